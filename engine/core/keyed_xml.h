@@ -1,0 +1,35 @@
+#pragma once
+
+#include <tinyxml2.h>
+
+#include <cstddef>
+#include <cstdio>
+
+// Loading and saving XML documents that may be stored scrambled: a scrambled file starts with
+// four zero bytes, and byte j of its body is byte j of the plain text XOR key[j % keyLength].
+// Statuses are tinyxml2's error codes; 0 is success. After a failed load the document is empty.
+namespace tq {
+
+using XmlStatus = tinyxml2::XMLError;
+
+// Replaces the document with the file's contents. The body is unscrambled when a key is given
+// and either the file carries the marker or force is set.
+XmlStatus LoadFile(tinyxml2::XMLDocument& doc, const char* path, const void* key, size_t keyLength,
+                   bool force = false);
+
+// The same on a file the caller opened for binary reading (and closes).
+XmlStatus LoadFile(tinyxml2::XMLDocument& doc, FILE* file, const void* key, size_t keyLength,
+                   bool force = false);
+
+// Prints the document (compact or indented) and, with a key, stores it scrambled. The file is
+// written beside the target and renamed over it, so a failed save leaves the old file whole.
+XmlStatus SaveFile(const tinyxml2::XMLDocument& doc, const char* path, bool compact, const void* key,
+                   size_t keyLength);
+
+// Turns a plain file into its scrambled form or a scrambled one back into plain text, in place.
+XmlStatus ToggleFileScramble(const char* path, const void* key, size_t keyLength);
+
+// True when the bytes start with the four-zero-byte marker of a scrambled file.
+bool isScrambled(const void* bytes, size_t size);
+
+} // namespace tq

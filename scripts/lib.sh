@@ -1,0 +1,51 @@
+# Shared by the scripts: installing packages, configuring builds, starting Xvfb.
+# shellcheck shell=bash
+
+TQ_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+TQ_JOBS="${TQ_JOBS:-$(nproc)}"
+
+tq_as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# Installs the packages of scripts/packages.txt that are not installed yet.
+tq_install_deps() {
+    local missing=()
+    local pkg
+    while read -r pkg; do
+        pkg="${pkg%%#*}"
+        pkg="$(echo "$pkg" | tr -d '[:space:]')"
+        [ -z "$pkg" ] && continue
+        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$pkg")
+        fi
+    done < "$TQ_ROOT/scripts/packages.txt"
+    if [ "${#missing[@]}" -gt 0 ]; then
+        echo "Installing: ${missing[*]}"
+        tq_as_root apt-get update -qq
+        tq_as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    fi
+}
+
+# tq_build <build folder> <cmake options...>: configures (once) and builds with Ninja.
+tq_configure() {
+    local dir="$1"; shift
+    cmake -S "$TQ_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+}
+
+# Starts Xvfb on a free display unless a display is set; exports DISPLAY.
+tq_start_xvfb() {
+    if [ -n "${DISPLAY:-}" ]; then return 0; fi
+    local fdfile
+    fdfile="$(mktemp)"
+    Xvfb -displayfd 5 -screen 0 1280x720x24 -nolisten tcp -noreset 5>"$fdfile" 2>/dev/null &
+    TQ_XVFB_PID=$!
+    local i
+    for i in $(seq 1 100); do
+        if [ -s "$fdfile" ]; then break; fi
+        sleep 0.1
+    done
+    export DISPLAY=":$(head -n1 "$fdfile")"
+    rm -f "$fdfile"
+    trap 'kill "$TQ_XVFB_PID" 2>/dev/null' EXIT
+}

@@ -1,0 +1,84 @@
+#include "tests/support/gl_test_context.h"
+
+#include <epoxy/gl.h>
+#include <epoxy/glx.h>
+
+#include <cstdlib>
+
+namespace tq::test {
+namespace {
+
+int ignoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+} // namespace
+
+GlTestContext::GlTestContext() {
+    XInitThreads();
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) {
+        error_ = "cannot open the X display";
+        return;
+    }
+    display_ = dpy;
+    const int fbAttribs[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT,
+                             GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8,
+                             GLX_BLUE_SIZE, 8, GLX_ALPHA_SIZE, 8, GLX_DEPTH_SIZE, 24,
+                             GLX_STENCIL_SIZE, 8, None};
+    int count = 0;
+    GLXFBConfig* configs = glXChooseFBConfig(dpy, DefaultScreen(dpy), fbAttribs, &count);
+    if (!configs || count == 0) {
+        error_ = "no GLX framebuffer configuration";
+        return;
+    }
+    GLXFBConfig config = configs[0];
+    XFree(configs);
+    const int ctxAttribs[] = {GLX_CONTEXT_MAJOR_VERSION_ARB, 4, GLX_CONTEXT_MINOR_VERSION_ARB, 5,
+                              GLX_CONTEXT_PROFILE_MASK_ARB, GLX_CONTEXT_CORE_PROFILE_BIT_ARB,
+                              GLX_CONTEXT_FLAGS_ARB, GLX_CONTEXT_FORWARD_COMPATIBLE_BIT_ARB, None};
+    auto previous = XSetErrorHandler(ignoreXErrors);
+    GLXContext ctx = glXCreateContextAttribsARB(dpy, config, nullptr, True, ctxAttribs);
+    XSync(dpy, False);
+    XSetErrorHandler(previous);
+    if (!ctx) {
+        error_ = "cannot create an OpenGL 4.5 core context";
+        return;
+    }
+    const int pbAttribs[] = {GLX_PBUFFER_WIDTH, 16, GLX_PBUFFER_HEIGHT, 16, None};
+    pbuffer_ = glXCreatePbuffer(dpy, config, pbAttribs);
+    context_ = ctx;
+    makeCurrent();
+}
+
+GlTestContext::~GlTestContext() {
+    auto* dpy = static_cast<Display*>(display_);
+    if (!dpy)
+        return;
+    if (context_) {
+        glXMakeContextCurrent(dpy, None, None, nullptr);
+        glXDestroyContext(dpy, static_cast<GLXContext>(context_));
+    }
+    if (pbuffer_)
+        glXDestroyPbuffer(dpy, pbuffer_);
+    XCloseDisplay(dpy);
+}
+
+void GlTestContext::makeCurrent() {
+    if (context_)
+        glXMakeContextCurrent(static_cast<Display*>(display_), pbuffer_, pbuffer_,
+                              static_cast<GLXContext>(context_));
+}
+
+void GlTestContext::releaseCurrent() {
+    if (context_)
+        glXMakeContextCurrent(static_cast<Display*>(display_), None, None, nullptr);
+}
+
+void GlFixture::SetUp() {
+    if (gl_.ok())
+        return;
+    if (std::getenv("TQ_REQUIRE_GL"))
+        FAIL() << "OpenGL is required here: " << gl_.error();
+    GTEST_SKIP() << "no OpenGL: " << gl_.error();
+}
+
+} // namespace tq::test
