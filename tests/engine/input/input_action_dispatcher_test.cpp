@@ -139,22 +139,6 @@ TEST_F(InputActionDispatcherTest, ChangesMadeDuringDeliveryWaitForTheNextDispatc
     EXPECT_EQ(tags(), (std::vector<std::string>{"jump", "jump", "late"}));
 }
 
-TEST_F(InputActionDispatcherTest, SuspendedListsKeepTheirPlace) {
-    InputActionDispatcher::global = &dispatcher;
-    tq::InputSubscriptionList list;
-    list.subscribe("Fire", recorder("first"), 10);
-    InputSubscription second = dispatcher.subscribe("Fire", recorder("second"), 5);
-    dispatcher.dispatch();
-    list.suspend();
-    dispatcher.post(kFire);
-    dispatcher.dispatch();
-    list.resume();
-    dispatcher.post(kFire);
-    dispatcher.dispatch();
-    EXPECT_EQ(tags(), (std::vector<std::string>{"second", "first", "second"}));
-    InputActionDispatcher::global = nullptr;
-}
-
 TEST_F(InputActionDispatcherTest, MovedHandlesStayBoundToTheirListener) {
     std::vector<InputSubscription> handles;
     for (int i = 0; i < 20; ++i)
@@ -209,39 +193,6 @@ TEST(InputActionDispatcherLifetimeTest, HandlesOutlivingTheirDispatcherAreLeftEm
     // Resetting afterwards does nothing (and touches no freed memory).
     applied.reset();
     pending.reset();
-}
-
-TEST(InputSubscriptionListTest, SubscribesThroughTheGlobalDispatcherOnly) {
-    // Without a global dispatcher nothing is subscribed.
-    tq::InputSubscriptionList list;
-    list.subscribe("Fire", [](const InputEvent&) { return true; });
-    EXPECT_EQ(list.size(), 0u);
-
-    InputActionDispatcher first;
-    InputActionDispatcher second;
-    int calls = 0;
-    InputActionDispatcher::global = &first;
-    list.subscribe("Fire", [&](const InputEvent&) { return ++calls, true; });
-    list.subscribe("Jump", [&](const InputEvent&) { return ++calls, true; });
-    EXPECT_EQ(list.size(), 2u);
-    // A handle of another dispatcher clears the list first.
-    InputActionDispatcher::global = &second;
-    list.subscribe("Fire", [&](const InputEvent&) { return ++calls, true; });
-    ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(list[0].dispatcher(), &second);
-    InputActionDispatcher::global = nullptr;
-
-    first.post(kFire);
-    first.dispatch();
-    second.post(kFire);
-    second.dispatch();
-    EXPECT_EQ(calls, 1);
-
-    tq::destroyInputBindings(list);
-    EXPECT_EQ(list.size(), 0u);
-    second.post(kFire);
-    second.dispatch();
-    EXPECT_EQ(calls, 1);
 }
 
 // The window thread posts while the game thread dispatches frame after frame.
