@@ -52,10 +52,12 @@ Quaternion Quaternion::fromEuler(float x, float y, float z) {
 }
 
 Quaternion Quaternion::fromMatrix3x3(const Matrix3x3& m) {
-    const float trace = m(0, 0) + m(1, 1) + m(2, 2) + 1;
+    // w is solved for directly only while the trace is positive (|w| above 1/2): nearer a half
+    // turn, dividing by a small w would magnify the rounding of the matrix into a wrong rotation.
+    const float trace = m(0, 0) + m(1, 1) + m(2, 2);
     Quaternion q;
-    if (trace > 1e-8f) {
-        const float s = 2 * std::sqrt(trace);
+    if (trace > 0) {
+        const float s = 2 * std::sqrt(trace + 1);
         q = {s / 4, (m(1, 2) - m(2, 1)) / s, (m(2, 0) - m(0, 2)) / s, (m(0, 1) - m(1, 0)) / s};
     } else {
         q = fromDominantAxis(m, largestDiagonal(m));
