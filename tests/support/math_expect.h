@@ -2,6 +2,7 @@
 
 // Approximate comparisons of the math types for tests, printing both values on failure:
 //   EXPECT_TRUE(tq::test::isNear(actual, expected));
+// and a short way to write a rotation.
 
 #include "engine/core/matrix.h"
 #include "engine/core/quaternion.h"
@@ -49,6 +50,9 @@ template <typename T>
                    << " at component " << i << " by more than " << tolerance;
     return ::testing::AssertionSuccess();
 }
+
+// A turn by the angle (radians) about the axis, normalised.
+inline Quaternion turn(float angle, const Vector3& axis) { return Quaternion::fromAxisAngle(angle, axis, true); }
 
 // The same rotation: q and -q turn alike.
 inline ::testing::AssertionResult isSameRotation(const Quaternion& actual, const Quaternion& expected,

@@ -100,14 +100,21 @@ TEST(HierarchyTransformTest, ReparentingReachesTheChildren) {
     EXPECT_EQ(leaf.world().position, (Vector3{11, 0, 0}));
 }
 
-TEST(HierarchyTransformTest, AssignmentCopiesPlacementParentAndWorld) {
-    Transform parent;
-    moveTo(parent, {100, 0, 0});
-    HierarchyTransform source;
-    source.setParent(&parent);
-    moveTo(source, {1, 0, 0});
-    source.world();
+// A source at (1, 0, 0) under a parent at (100, 0, 0), its world built.
+class HierarchyTransformCopyTest : public ::testing::Test {
+protected:
+    HierarchyTransformCopyTest() {
+        moveTo(parent, {100, 0, 0});
+        source.setParent(&parent);
+        moveTo(source, {1, 0, 0});
+        source.world();
+    }
 
+    Transform parent;
+    HierarchyTransform source;
+};
+
+TEST_F(HierarchyTransformCopyTest, AssignmentCopiesPlacementParentAndWorld) {
     HierarchyTransform target;
     target.version = 50;
     target = source;
@@ -119,14 +126,8 @@ TEST(HierarchyTransformTest, AssignmentCopiesPlacementParentAndWorld) {
     EXPECT_EQ(target.world().version, copiedWorld);
 }
 
-TEST(HierarchyTransformTest, AssignmentOfAStaleWorldRebuildsIt) {
-    Transform parent;
-    moveTo(parent, {100, 0, 0});
-    HierarchyTransform source;
-    source.setParent(&parent);
-    moveTo(source, {1, 0, 0});
-    source.world();
-    moveTo(source, {5, 0, 0});  // world now stale
+TEST_F(HierarchyTransformCopyTest, CopiesOfAStaleWorldRebuildIt) {
+    moveTo(source, {5, 0, 0});
 
     // The target's next version happens to equal the local version the source's world was
     // built from; the stale world must not pass for current.

@@ -15,10 +15,9 @@ using tq::Quaternion;
 using tq::Vector3;
 using tq::test::isNear;
 using tq::test::isSameRotation;
+using tq::test::turn;
 
 constexpr float kPi = std::numbers::pi_v<float>;
-
-Quaternion turn(float angle, const Vector3& axis) { return Quaternion::fromAxisAngle(angle, axis, true); }
 
 Matrix3x3 rotationOf(const Quaternion& q) {
     Matrix4x4 m;

@@ -15,10 +15,9 @@ using tq::Transform;
 using tq::Vector3;
 using tq::test::isNear;
 using tq::test::isSameRotation;
+using tq::test::turn;
 
 constexpr float kPi = std::numbers::pi_v<float>;
-
-Quaternion turn(float angle, const Vector3& axis) { return Quaternion::fromAxisAngle(angle, axis, true); }
 
 Transform placed(const Vector3& position, const Vector3& scale, const Quaternion& rotation) {
     Transform t;
