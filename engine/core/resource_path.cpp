@@ -1,0 +1,53 @@
+#include "engine/core/resource_path.h"
+
+#include <vector>
+
+namespace tq {
+namespace {
+
+bool isSeparator(char c) { return c == '/' || c == '\\'; }
+
+// "/../" or "\..\" at i.
+bool parentStepAt(const std::string& text, size_t i) {
+    if (i + 4 > text.size())
+        return false;
+    const char separator = text[i];
+    return isSeparator(separator) && text[i + 1] == '.' && text[i + 2] == '.' && text[i + 3] == separator;
+}
+
+} // namespace
+
+std::string normalizePath(std::string_view path) {
+    std::string text(path);
+    // Positions of the separators that open the directories seen so far; 0 stands for the start.
+    std::vector<size_t> opened{0};
+    size_t i = 0;
+    while (i < text.size()) {
+        if (parentStepAt(text, i)) {
+            size_t p = 0;
+            if (!opened.empty()) {
+                p = opened.back();
+                opened.pop_back();
+            }
+            // Folding the first directory of a relative path drops its separator too, so that
+            // the result stays relative ("a/../b" is "b", not "/b").
+            const size_t resume = (p == 0 && !isSeparator(text[0])) ? i + 4 : i + 3;
+            text = text.substr(0, p) + text.substr(resume);
+            i = p;
+            continue;
+        }
+        if (text[i] == '\\' || (text[i] == '/' && i != 0))
+            opened.push_back(i);
+        ++i;
+    }
+    if (text.size() > 1 && text.compare(0, 2, "./") == 0)
+        text.erase(0, 2);
+    return text;
+}
+
+std::string directoryOfPath(std::string_view path) {
+    const size_t last = path.find_last_of("/\\");
+    return last == std::string_view::npos ? std::string() : std::string(path.substr(0, last + 1));
+}
+
+} // namespace tq
