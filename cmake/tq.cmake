@@ -27,4 +27,7 @@ function(tq_library)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_DEPS})
   target_compile_options(${name} PRIVATE ${TQ_WARNINGS})
+  # Resource classes register themselves from static initialisers and are often named only by
+  # data files; every program takes all of the library's objects so that none is left out.
+  target_link_options(${name} INTERFACE "LINKER:--whole-archive,$<TARGET_FILE:${name}>,--no-whole-archive")
 endfunction()

@@ -23,22 +23,30 @@ std::string normalizePath(std::string_view path) {
     std::vector<size_t> opened{0};
     size_t i = 0;
     while (i < text.size()) {
-        if (parentStepAt(text, i)) {
-            size_t p = 0;
-            if (!opened.empty()) {
-                p = opened.back();
-                opened.pop_back();
-            }
-            // Folding the first directory of a relative path drops its separator too, so that
-            // the result stays relative ("a/../b" is "b", not "/b").
-            const size_t resume = (p == 0 && !isSeparator(text[0])) ? i + 4 : i + 3;
-            text = text.substr(0, p) + text.substr(resume);
-            i = p;
+        if (!parentStepAt(text, i)) {
+            if (text[i] == '\\' || (text[i] == '/' && i != 0))
+                opened.push_back(i);
+            ++i;
             continue;
         }
-        if (text[i] == '\\' || (text[i] == '/' && i != 0))
+        size_t p = 0;
+        if (!opened.empty()) {
+            p = opened.back();
+            opened.pop_back();
+        }
+        const bool relativeStart = p == 0 && !isSeparator(text[0]);
+        const size_t first = relativeStart ? 0 : p + 1;
+        // A ".." that could not be folded earlier is no directory to step out of.
+        if (first < i && text.compare(first, i - first, "..") == 0) {
+            opened.push_back(p);
             opened.push_back(i);
-        ++i;
+            ++i;
+            continue;
+        }
+        // Folding the first directory of a relative path drops its separator too, so that the
+        // result stays relative ("a/../b" is "b", not "/b").
+        text = text.substr(0, p) + text.substr(relativeStart ? i + 4 : i + 3);
+        i = p;
     }
     if (text.size() > 1 && text.compare(0, 2, "./") == 0)
         text.erase(0, 2);
