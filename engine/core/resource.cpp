@@ -3,6 +3,7 @@
 #include "engine/core/binary_stream.h"
 #include "engine/core/keyed_xml.h"
 #include "engine/core/resource_manager.h"
+#include "engine/core/resource_path.h"
 #include "engine/core/resource_type_registry.h"
 
 #include <algorithm>
@@ -95,8 +96,10 @@ ResourceState Resource::loadFromStream(std::istream& in, ResourceManager* manage
 ResourceState Resource::loadFromFile(const std::string& path, ResourceManager* manager) {
     unload();
     path_ = path;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::ifstream in;
+    if (isRegularFile(path))
+        in.open(path, std::ios::binary);
+    if (!in.is_open()) {
         state_ = ResourceState::FileMissing;
         return state_;
     }

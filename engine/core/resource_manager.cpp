@@ -264,7 +264,7 @@ Resource* ResourceManager::inlineWithoutParent(const tinyxml2::XMLElement* eleme
 }
 
 Resource* ResourceManager::createFromFile(const std::string& path, bool delayed) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = isRegularFile(path) ? std::fopen(path.c_str(), "rb") : nullptr;
     if (!file)
         return nullptr;
     uint8_t head[4] = {};

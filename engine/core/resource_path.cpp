@@ -1,5 +1,7 @@
 #include "engine/core/resource_path.h"
 
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace tq {
@@ -56,6 +58,11 @@ std::string normalizePath(std::string_view path) {
 std::string directoryOfPath(std::string_view path) {
     const size_t last = path.find_last_of("/\\");
     return last == std::string_view::npos ? std::string() : std::string(path.substr(0, last + 1));
+}
+
+bool isRegularFile(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
 }
 
 } // namespace tq

@@ -15,4 +15,8 @@ std::string normalizePath(std::string_view path);
 // Everything up to and including the last separator; empty when there is none.
 std::string directoryOfPath(std::string_view path);
 
+// True for a regular file (or a link to one). Folders and devices open for reading here, but
+// are no resource files: a folder has no bytes, and a device may never end or block.
+bool isRegularFile(const std::string& path);
+
 } // namespace tq

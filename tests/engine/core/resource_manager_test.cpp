@@ -83,6 +83,7 @@ TEST_F(ResourceManagerTest, CreateFromFileFindsTheClass) {
         EXPECT_EQ(made->getPath(), dir.file(c.name));
     }
     EXPECT_EQ(manager.createFromFile(dir.file("missing.xml"), false), nullptr);
+    EXPECT_EQ(manager.createFromFile(dir.path().string(), false), nullptr);
 }
 
 TEST_F(ResourceManagerTest, ScrambledFilesLoadThroughTheKey) {

@@ -49,6 +49,8 @@ TEST(ResourceTest, RefusedFiles) {
         TestBlob blob;
         EXPECT_EQ(blob.loadFromFile(dir.file("none.bin"), nullptr), ResourceState::FileMissing);
         EXPECT_EQ(blob.state(), ResourceState::FileMissing);
+        // A folder opens for reading here, but holds no file.
+        EXPECT_EQ(blob.loadFromFile(dir.path().string(), nullptr), ResourceState::FileMissing);
     }
     {
         // Shorter than five bytes: taken for binary, and its tag cannot be read.
