@@ -6,25 +6,47 @@
 #include "engine/core/resource_path.h"
 #include "engine/core/resource_type_registry.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <utility>
 
 namespace tq {
 namespace {
 
-// Files that refer to themselves, directly or through others, would otherwise load each other
-// until the stack runs out.
-constexpr int kMaxNestedFileLoads = 32;
-thread_local int nestedFileLoads = 0;
-
-class FileLoadNesting {
+// The files being loaded on this thread, outermost first. A file that refers to itself,
+// directly or through others, would load copies of itself without end (and, with two such
+// references, in exponential time), so it is refused as soon as it comes round again; the
+// depth bound keeps the stack safe from very long chains of distinct files.
+class FileLoadChain {
 public:
-    FileLoadNesting() { ++nestedFileLoads; }
-    ~FileLoadNesting() { --nestedFileLoads; }
-    FileLoadNesting(const FileLoadNesting&) = delete;
-    FileLoadNesting& operator=(const FileLoadNesting&) = delete;
-    bool tooDeep() const { return nestedFileLoads > kMaxNestedFileLoads; }
+    explicit FileLoadChain(const std::string& path) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0)
+            file_ = {info.st_dev, info.st_ino};
+        const auto& chain = files();
+        refused_ = chain.size() >= kMaxDepth || std::find(chain.begin(), chain.end(), file_) != chain.end();
+        files().push_back(file_);
+    }
+    ~FileLoadChain() { files().pop_back(); }
+    FileLoadChain(const FileLoadChain&) = delete;
+    FileLoadChain& operator=(const FileLoadChain&) = delete;
+
+    bool refused() const { return refused_; }
+
+private:
+    using FileId = std::pair<dev_t, ino_t>;
+    static constexpr size_t kMaxDepth = 64;
+
+    static std::vector<FileId>& files() {
+        thread_local std::vector<FileId> chain;
+        return chain;
+    }
+
+    FileId file_{};
+    bool refused_ = false;
 };
 
 bool keepsRequestedState(ResourceState state) {
@@ -103,9 +125,9 @@ ResourceState Resource::loadFromFile(const std::string& path, ResourceManager* m
         state_ = ResourceState::FileMissing;
         return state_;
     }
-    const FileLoadNesting nesting;
-    if (nesting.tooDeep())
-        return refuse("files refer to each other too deeply");
+    const FileLoadChain chain(path);
+    if (chain.refused())
+        return refuse("the file refers to itself, or files nest too deeply");
     ResourceManager* chosen = managerOr(manager);
     // A binary file has its tag and a zero byte; XML text, plain or scrambled, has no zero there.
     in.seekg(4);

@@ -209,18 +209,23 @@ TEST(ResourceTest, ResourceCast) {
     EXPECT_EQ(tq::resourceCast<TestBlob>(static_cast<Resource*>(nullptr)), nullptr);
 }
 
-TEST(ResourceTest, FilesReferringToThemselvesEndInsteadOfRecursing) {
+TEST(ResourceTest, FilesReferringToThemselvesAreRefusedWhenTheyComeRound) {
     tq::test::TempDir dir;
+    // Two references each, so that anything but an early refusal would take exponential time.
     const std::string copied = dir.file("copied.xml");
-    dir.write("copied.xml", "<w rid=\"TestWidget\"><c rid=\"file://" + copied + "\" instance=\"1\"/></w>");
-    const std::string shared = dir.file("shared.xml");
-    dir.write("shared.xml", "<w rid=\"TestWidget\"><c rid=\"file://" + shared + "\"/></w>");
+    const std::string copy = "<c rid=\"file://" + copied + "\" instance=\"1\"/>";
+    dir.write("copied.xml", "<w rid=\"TestWidget\">" + copy + copy + "</w>");
+    const std::string shared = dir.file("sub/shared.xml");
+    const std::string share = "<c rid=\"file://../sub/./shared.xml\"/>";
+    dir.write("sub/shared.xml", "<w rid=\"TestWidget\">" + share + share + "</w>");
     tq::ResourceManager manager;
-    // Each level copies the file again until the nesting limit refuses the innermost one.
-    Resource* top = manager.get(copied);
+    auto* top = static_cast<TestWidget*>(manager.get(copied));
     ASSERT_NE(top, nullptr);
     EXPECT_EQ(top->state(), ResourceState::Loaded);
-    // A shared self-reference ends the same way; whatever object wins is registered once.
+    ASSERT_EQ(top->refs.size(), 2u);
+    EXPECT_EQ(top->refs[0]->state(), ResourceState::Refused);
+    EXPECT_EQ(top->refs[0]->dependents().size(), 0u);
+    // Spelled another way, the shared file is still the same file.
     Resource* first = manager.get(shared);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(manager.get(shared), first);
