@@ -28,7 +28,9 @@ struct LibraryFiles {
         std::ofstream library(folder / "library.xml");
         library << "<?xml version=\"1.0\"?>\n<library rid=\"ResourceLibrary\">\n";
         for (int i = 0; i < kResources; ++i) {
-            const std::string name = "r" + std::to_string(i) + ".xml";
+            std::string name = "r";
+            name += std::to_string(i);
+            name += ".xml";
             std::ofstream(folder / name) << "<?xml version=\"1.0\"?>\n<entry name=\"item" << i << "\" value=\"" << i
                                          << "\"><child a=\"1\" b=\"2\"/></entry>\n";
             library << "  <e" << i << " rid=\"file://" << name << "\"/>\n";

@@ -153,31 +153,21 @@ ResourceState Resource::loadXmlFile(ResourceManager* manager) {
         manager->getXmlDocument(path_, key.data(), key.size(), false, false);
     if (!document || !document->RootElement())
         return refuse("the XML document cannot be read");
-    ResourceManager::pushDirectory(path_);
-    const ResourceState state = loadFromXml(document->RootElement(), manager);
-    ResourceManager::popDirectory();
-    return state;
+    const ResourceManager::DirectoryScope directory(path_, true);
+    return loadFromXml(document->RootElement(), manager);
 }
 
 ResourceState Resource::loadBinaryFile(std::istream& in, ResourceManager* manager) {
-    if (manager)
-        ResourceManager::pushDirectory(path_);
-    const ResourceState state = loadFromStream(in, manager);
-    if (manager)
-        ResourceManager::popDirectory();
-    return state;
+    const ResourceManager::DirectoryScope directory(path_, manager != nullptr);
+    return loadFromStream(in, manager);
 }
 
 ResourceState Resource::reload(ResourceState requested, ResourceManager* manager) {
     state_ = requested;
     ResourceManager* chosen = managerOr(manager);
     const std::string path = path_;
-    if (chosen)
-        ResourceManager::pushDirectory(path);
-    const ResourceState state = loadFromFile(path, chosen);
-    if (chosen)
-        ResourceManager::popDirectory();
-    return state;
+    const ResourceManager::DirectoryScope directory(path, chosen != nullptr);
+    return loadFromFile(path, chosen);
 }
 
 void Resource::unload() {

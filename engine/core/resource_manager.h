@@ -91,6 +91,24 @@ public:
     static std::string popDirectory();
     static std::string currentDirectory();
 
+    // Keeps the directory of a path pushed for the scope's life (nothing when inactive).
+    class DirectoryScope {
+    public:
+        DirectoryScope(const std::string& path, bool active) : active_(active) {
+            if (active_)
+                pushDirectory(path);
+        }
+        ~DirectoryScope() {
+            if (active_)
+                popDirectory();
+        }
+        DirectoryScope(const DirectoryScope&) = delete;
+        DirectoryScope& operator=(const DirectoryScope&) = delete;
+
+    private:
+        bool active_;
+    };
+
     // resolveReference, kept only when the result is a T.
     template <class T>
     T* resolveReferenceAs(const tinyxml2::XMLElement* element, const std::string& parentPath, Resource* parent) {
