@@ -117,12 +117,8 @@ Resource* ResourceManager::get(const std::string& path, const std::string& alias
             found->reload(ResourceState::LoadRequested, this);
         return found;
     }
-    std::string opened = path;
-    Resource* made = createFromFile(path, noLoad);
-    if (!made) {
-        opened = fromThread;
-        made = createFromFile(fromThread, noLoad);
-    }
+    std::string opened;
+    Resource* made = createFromPathOrThreadPath(path, noLoad, opened);
     if (!made)
         return nullptr;
     Resource* shared = registerOrShare(made, opened, ownership);
@@ -130,22 +126,21 @@ Resource* ResourceManager::get(const std::string& path, const std::string& alias
     return shared;
 }
 
+Resource* ResourceManager::createFromPathOrThreadPath(const std::string& path, bool delayed, std::string& opened) {
+    opened = path;
+    if (Resource* made = createFromFile(path, delayed))
+        return made;
+    opened = threadPath(path);
+    return createFromFile(opened, delayed);
+}
+
 Resource* ResourceManager::registerOrShare(Resource* made, const std::string& id, ResourceOwnership ownership) {
     if (ownership == ResourceOwnership::Transient)
         return made;
     std::unique_lock lock(mutex_);
-    const auto entry = entries_.find(id);
-    Resource* existing = entry != entries_.end() ? entry->second : nullptr;
-    if (!existing) {
-        const auto alias = aliases_.find(id);
-        existing = alias != aliases_.end() ? alias->second : nullptr;
-    }
-    if (!existing) {
-        made->manager_ = this;
-        made->setOwnership(ownership);
-        entries_[id] = made;
+    if (registerLocked(made, id, ownership))
         return made;
-    }
+    Resource* existing = findLocked(id);
     // Another thread loaded the same file meanwhile: share its object, drop ours.
     lock.unlock();
     delete made;
@@ -162,14 +157,8 @@ std::string ResourceManager::chooseInstanceFile(const std::string& path) const {
 
 Resource* ResourceManager::createInstance(const std::string& path, bool delayed, ResourceOwnership ownership) {
     const std::string known = chooseInstanceFile(path);
-    Resource* made = nullptr;
-    if (!known.empty()) {
-        made = createFromFile(known, delayed);
-    } else {
-        made = createFromFile(path, delayed);
-        if (!made)
-            made = createFromFile(threadPath(path), delayed);
-    }
+    std::string opened;
+    Resource* made = known.empty() ? createFromPathOrThreadPath(path, delayed, opened) : createFromFile(known, delayed);
     if (made)
         registerResource(made, uniqueText(made) + "@" + path, ownership);
     return made;
@@ -323,10 +312,12 @@ std::string ResourceManager::classNameOfFile(const std::string& path, std::FILE*
 }
 
 bool ResourceManager::registerResource(Resource* resource, const std::string& id, ResourceOwnership ownership) {
-    if (!resource || ownership == ResourceOwnership::Transient)
-        return false;
     std::lock_guard lock(mutex_);
-    if (entries_.count(id) || aliases_.count(id))
+    return registerLocked(resource, id, ownership);
+}
+
+bool ResourceManager::registerLocked(Resource* resource, const std::string& id, ResourceOwnership ownership) {
+    if (!resource || ownership == ResourceOwnership::Transient || entries_.count(id) || aliases_.count(id))
         return false;
     resource->manager_ = this;
     resource->setOwnership(ownership);

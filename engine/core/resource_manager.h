@@ -122,6 +122,8 @@ private:
     Resource* findLocked(const std::string& id) const;
     std::string chooseInstanceFile(const std::string& path) const;
     std::string classNameOfFile(const std::string& path, std::FILE* file);
+    Resource* createFromPathOrThreadPath(const std::string& path, bool delayed, std::string& opened);
+    bool registerLocked(Resource* resource, const std::string& id, ResourceOwnership ownership);
     Resource* registerOrShare(Resource* made, const std::string& id, ResourceOwnership ownership);
     Resource* inlineUnderParent(const tinyxml2::XMLElement* element, const std::string& parentPath,
                                 Resource* parent, bool delayed);
