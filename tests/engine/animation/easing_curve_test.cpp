@@ -147,7 +147,7 @@ TEST(EasingCurveTest, SingleFloatValues) {
         // The exponential curves are not clamped at their ends.
         {"expIn", 0.0f, 1.0f / 1024.0f},
         {"expOut", 1.0f, 1.0f - 1.0f / 1024.0f},
-        // A breakpoint of bounceOut takes the next piece: 2/2.75 starts the third arc.
+        // A breakpoint of bounceOut belongs to the arc after it: 2/2.75 starts the third.
         {"bounceOut", 2.0f / 2.75f, 7.5625f * (2.0f / 2.75f - 0.8181818f) * (2.0f / 2.75f - 0.8181818f) + 0.9375f},
     };
     for (const Case& c : cases)
