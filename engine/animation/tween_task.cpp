@@ -114,9 +114,14 @@ template <class T>
 void TweenTask<T>::assign(T* target, const T& start, const T& end, float cycle, float limit, LoopMode mode,
                           EasingCurve curve, FinishCallback finish, float delay, uint32_t clockChannel,
                           TweenManager* registry) {
-    assign([target](const T& v, float) { *target = v; }, start, end, cycle, limit, mode, std::move(curve),
-           std::move(finish), delay, clockChannel, registry);
-    *target = start;
+    // A null target tweens nothing rather than writing through it.
+    UpdateCallback write;
+    if (target)
+        write = [target](const T& v, float) { *target = v; };
+    assign(std::move(write), start, end, cycle, limit, mode, std::move(curve), std::move(finish), delay,
+           clockChannel, registry);
+    if (target)
+        *target = start;
 }
 
 template <class T>

@@ -276,6 +276,13 @@ TEST_F(TweenTaskTest, EmptyCurveAndCallablesAreHarmless) {
     EXPECT_FLOAT_EQ(task.value, 1.0f);
     stepAt(2.0);
     EXPECT_EQ(task.getManager(), nullptr);
+
+    // A null target: the task runs and tweens its own value, writing nowhere.
+    FloatTask targetless;
+    tq::launchTween(&manager, targetless, static_cast<float*>(nullptr), 0.0f, 4.0f, 1.0f, tq::getEasingCurve("linear"),
+                    FloatTask::FinishCallback{});
+    stepAt(2.25);
+    EXPECT_FLOAT_EQ(targetless.value, 1.0f);
 }
 
 TEST_F(TweenTaskTest, StartUsesItsOwnManagerThenTheGlobalOne) {
