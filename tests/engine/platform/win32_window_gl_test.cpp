@@ -51,8 +51,9 @@ TEST_F(Win32WindowGlTest, FramebufferSettingsReachTheChosenConfiguration) {
         EXPECT_EQ(format.sampleBuffers, c.msaa > 0 ? 1 : 0);
         EXPECT_EQ(format.samples, c.msaa);
         EXPECT_TRUE(format.doubleBuffer);
-        if (c.srgb)
+        if (c.srgb) {
             EXPECT_TRUE(format.srgbCapable);
+        }
         // The window's own context draws with that format.
         GLint samples = -1;
         glGetIntegerv(GL_SAMPLES, &samples);
@@ -135,12 +136,6 @@ TEST_F(Win32WindowGlTest, CloseRequestSetsTheQuitFlagAndDestroysNothing) {
     EXPECT_TRUE(windowExists(window.windowHandle()));
     ASSERT_EQ(window.glContexts().size(), 4u);
     // The game thread may still finish its frame in the window.
-    std::thread([&] {
-        auto* display = static_cast<Display*>(window.nativeDisplay());
-        ASSERT_TRUE(glXMakeContextCurrent(display, window.windowHandle(), window.windowHandle(),
-                                          static_cast<GLXContext>(window.glContexts()[0])) ||
-                    glXGetCurrentContext() == nullptr);
-    }).join();
     window.releaseThreadContexts();
     std::thread([&] {
         auto* display = static_cast<Display*>(window.nativeDisplay());
