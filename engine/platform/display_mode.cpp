@@ -123,6 +123,11 @@ void rootSize(Display* display, Window root, int& width, int& height) {
     height = static_cast<int>(h);
 }
 
+void screenSize(int& width, int& height) {
+    if (Display* display = x11::display())
+        rootSize(display, DefaultRootWindow(display), width, height);
+}
+
 std::mutex savedMutex;
 SavedConfiguration savedConfiguration;
 
@@ -223,18 +228,14 @@ void restoreDisplayMode() {
 }
 
 int screenWidth() {
-    Display* display = x11::display();
     int width = 0, height = 0;
-    if (display)
-        rootSize(display, DefaultRootWindow(display), width, height);
+    screenSize(width, height);
     return width;
 }
 
 int screenHeight() {
-    Display* display = x11::display();
     int width = 0, height = 0;
-    if (display)
-        rootSize(display, DefaultRootWindow(display), width, height);
+    screenSize(width, height);
     return height;
 }
 

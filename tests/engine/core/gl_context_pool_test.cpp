@@ -50,13 +50,21 @@ struct Slots {
     void* audio(int i) { return &bytes[i][1]; }
 };
 
-void fill(GLContextPool& pool, Slots& slots, int count, tq::ContextBinder& binder) {
-    pool.setBinder(&binder);
-    for (int i = 0; i < count; ++i) {
-        pool.reserve();
-        pool.entries().push_back({static_cast<uint64_t>(100 + i), slots.gl(i), slots.audio(i), 0});
+// A pool of count entries bound through the binder, as the window fills it at start-up.
+class GLContextPoolThreadsTest : public testing::Test {
+protected:
+    void fill(int count, tq::ContextBinder& binder) {
+        pool.setBinder(&binder);
+        for (int i = 0; i < count; ++i) {
+            pool.reserve();
+            pool.entries().push_back({static_cast<uint64_t>(100 + i), slots.gl(i), slots.audio(i), 0});
+        }
     }
-}
+
+    GLContextPool pool;
+    Slots slots;
+    FakeBinder binder;
+};
 
 TEST(GLContextPoolTest, ReserveGrowsByHalfAndAtLeastByOne) {
     GLContextPool pool;
@@ -72,9 +80,7 @@ TEST(GLContextPoolTest, ReserveGrowsByHalfAndAtLeastByOne) {
     EXPECT_EQ(pool.entries().capacity(), 6u);
 }
 
-TEST(GLContextPoolThreadsTest, EmptyPoolOrNoEntryHeldChangesNothing) {
-    GLContextPool pool;
-    FakeBinder binder;
+TEST_F(GLContextPoolThreadsTest, EmptyPoolOrNoEntryHeldChangesNothing) {
     pool.setBinder(&binder);
     std::thread([&] {
         // acquire on an empty pool
@@ -86,11 +92,8 @@ TEST(GLContextPoolThreadsTest, EmptyPoolOrNoEntryHeldChangesNothing) {
     EXPECT_EQ(binder.calls, 0);
 }
 
-TEST(GLContextPoolThreadsTest, FifthThreadGetsNothingAndOthersHoldDistinctPairs) {
-    GLContextPool pool;
-    Slots slots;
-    FakeBinder binder;
-    fill(pool, slots, 4, binder);
+TEST_F(GLContextPoolThreadsTest, FifthThreadGetsNothingAndOthersHoldDistinctPairs) {
+    fill(4, binder);
     std::barrier acquired(5);
     std::atomic<int> without{0};
     std::vector<void*> held(5), audio(5);
@@ -121,11 +124,8 @@ TEST(GLContextPoolThreadsTest, FifthThreadGetsNothingAndOthersHoldDistinctPairs)
         EXPECT_EQ(entry.owner, 0u);
 }
 
-TEST(GLContextPoolThreadsTest, AcquireTwiceKeepsOneEntry) {
-    GLContextPool pool;
-    Slots slots;
-    FakeBinder binder;
-    fill(pool, slots, 4, binder);
+TEST_F(GLContextPoolThreadsTest, AcquireTwiceKeepsOneEntry) {
+    fill(4, binder);
     std::thread([&] {
         pool.acquire();
         pool.acquire();
@@ -140,11 +140,8 @@ TEST(GLContextPoolThreadsTest, AcquireTwiceKeepsOneEntry) {
     }).join();
 }
 
-TEST(GLContextPoolThreadsTest, ReleasedEntryGoesToTheNextThread) {
-    GLContextPool pool;
-    Slots slots;
-    FakeBinder binder;
-    fill(pool, slots, 1, binder);
+TEST_F(GLContextPoolThreadsTest, ReleasedEntryGoesToTheNextThread) {
+    fill(1, binder);
     std::thread([&] {
         pool.acquire();
         EXPECT_EQ(pool.heldEntry().glContext, slots.gl(0));
@@ -158,24 +155,24 @@ TEST(GLContextPoolThreadsTest, ReleasedEntryGoesToTheNextThread) {
     }).join();
 }
 
-TEST(GLContextPoolThreadsTest, MakeCurrentIsRetriedAtMostAHundredTimes) {
+TEST_F(GLContextPoolThreadsTest, MakeCurrentIsRetriedAtMostAHundredTimes) {
     struct Case {
         int attemptsNeeded;
         int expectedCalls;
         bool current;
     };
     for (const Case& c : {Case{3, 3, true}, Case{1000, 100, false}}) {
-        GLContextPool pool;
-        Slots slots;
-        FakeBinder binder(c.attemptsNeeded);
-        fill(pool, slots, 1, binder);
+        GLContextPool single;
+        FakeBinder stubborn(c.attemptsNeeded);
+        single.setBinder(&stubborn);
+        single.entries().push_back({100, slots.gl(0), slots.audio(0), 0});
         std::thread([&] {
-            pool.acquire();
-            EXPECT_EQ(binder.calls, c.expectedCalls) << c.attemptsNeeded;
+            single.acquire();
+            EXPECT_EQ(stubborn.calls, c.expectedCalls) << c.attemptsNeeded;
             EXPECT_EQ(FakeBinder::threadGl != nullptr, c.current) << c.attemptsNeeded;
             // The audio context is set whether or not the GL context took.
             EXPECT_EQ(FakeBinder::threadAudio, slots.audio(0));
-            pool.release();
+            single.release();
         }).join();
     }
 }
