@@ -155,6 +155,30 @@ TEST_F(GLContextPoolThreadsTest, ReleasedEntryGoesToTheNextThread) {
     }).join();
 }
 
+// A context may be current on one thread only: the entry stays claimed until its releasing
+// thread has let go of the context, so no other thread can make it current before that.
+TEST_F(GLContextPoolThreadsTest, EntryStaysClaimedWhileItsContextsAreReleased) {
+    struct WatchingBinder : FakeBinder {
+        void makeGlCurrent(uint64_t deviceContext, void* glContext) override {
+            if (!glContext)
+                ownerWhileUnbinding = pool->entries()[0].owner;
+            FakeBinder::makeGlCurrent(deviceContext, glContext);
+        }
+        GLContextPool* pool = nullptr;
+        uint32_t ownerWhileUnbinding = 0;
+    } watching;
+    watching.pool = &pool;
+    fill(1, watching);
+    uint32_t releasingThread = 0;
+    std::thread([&] {
+        releasingThread = tq::currentThreadId();
+        pool.acquire();
+        pool.release();
+    }).join();
+    EXPECT_EQ(watching.ownerWhileUnbinding, releasingThread);
+    EXPECT_EQ(pool.entries()[0].owner, 0u);
+}
+
 TEST_F(GLContextPoolThreadsTest, MakeCurrentIsRetriedAtMostAHundredTimes) {
     struct Case {
         int attemptsNeeded;
