@@ -143,9 +143,13 @@ Window Win32Window::Native::createWindow(uint32_t width, uint32_t height, uint32
     XSetWMProtocols(display, window, &state.deleteWindow, 1);
     if (style == kWindowStylePopup)
         x11::setNetWmState(display, window, false, true, fullScreen);
-    if (trap.sync() != 0)
-        return 0;
-    return window;
+    if (trap.sync() == 0)
+        return window;
+    if (window)
+        XDestroyWindow(display, window);
+    XFreeColormap(display, colormap);
+    colormap = 0;
+    return 0;
 }
 
 void Win32Window::Native::destroyWindow(Window window) {
@@ -270,7 +274,10 @@ bool Win32Window::createWindow(uint32_t width, uint32_t height, uint32_t style, 
         return false;
     window_ = window;
     deviceContext_ = window;
-    native_->state = {window, native_->state.protocols, native_->state.deleteWindow, native_->state.wake};
+    x11::TranslationState& state = native_->state;
+    state = {window, state.protocols, state.deleteWindow, state.wake};
+    state.width = std::max(width, 1u);
+    state.height = std::max(height, 1u);
     style_ = style;
     if (windowClass_.procedure)
         windowClass_.procedure(window_, WindowMessage::NcCreate, 0, reinterpret_cast<LParam>(this));
