@@ -33,7 +33,7 @@ public:
     ResourceManager& operator=(const ResourceManager&) = delete;
 
     // The key given to the keyed XML loader for every document this manager loads (bytes; may
-    // hold zero bytes; empty for none). The main manager gets EngineSettings::resourceXmlKey.
+    // hold zero bytes; empty for none). The main manager gets platformSettings().systemConfigKey.
     void setXmlKey(const void* bytes, size_t length);
     void setXmlKey(const std::string& key) { setXmlKey(key.data(), key.size()); }
     const std::string& xmlKey() const { return xmlKey_; }
