@@ -1,5 +1,6 @@
 #include "engine/input/input_context.h"
 
+#include "engine/core/resource_type_registry.h"
 #include "engine/core/text_utils.h"
 #include "engine/input/input_action_dispatcher.h"
 #include "engine/input/input_manager.h"
@@ -8,6 +9,9 @@
 #include <algorithm>
 
 namespace tq {
+
+TQ_REGISTER_RESOURCE(InputContext, "KCTX");
+
 namespace {
 
 uint16_t deviceAttribute(const tinyxml2::XMLElement* element) {
@@ -43,11 +47,11 @@ bool carriesDefaultFeedback(int32_t key) {
 
 } // namespace
 
-bool InputContext::readXml(const tinyxml2::XMLElement* root) {
+ResourceState InputContext::readXml(const tinyxml2::XMLElement* root, ResourceManager*) {
     for (const tinyxml2::XMLElement* action = root ? root->FirstChildElement("action") : nullptr; action;
          action = action->NextSiblingElement("action"))
         readAction(action);
-    return true;
+    return ResourceState::Loaded;
 }
 
 void InputContext::clear() {

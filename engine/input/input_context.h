@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/name_id.h"
+#include "engine/core/resource.h"
 
 #include <tinyxml2.h>
 
@@ -51,17 +52,19 @@ struct InputActionEntry {
     std::vector<InputFeedbackRef> feedback;
 };
 
-// Binds chords of device keys in given states to named actions, read from a ".kctx" file. The
-// input manager offers each key change to its active contexts; a context tries the actions
-// registered under that key, longest chords first, posts those whose chord holds in the
-// manager's table and answers whether the change was consumed.
-class InputContext {
-public:
-    InputContext() = default;
+// Binds chords of device keys in given states to named actions, read from a ".kctx" file (rid
+// "InputContext" or "KCTX"). The input manager offers each key change to its active contexts; a
+// context tries the actions registered under that key, longest chords first, posts those whose
+// chord holds in the manager's table and answers whether the change was consumed.
+//
+// A context is read completely before it is pushed; while pushed, it is matched on the window
+// thread under the input manager's context lock.
+class InputContext : public Resource {
+    TQ_RESOURCE_CLASS(InputContext)
 
     // Reads every "action" child of the root; nothing in the file makes reading fail.
-    bool readXml(const tinyxml2::XMLElement* root);
-    void clear();
+    ResourceState readXml(const tinyxml2::XMLElement* root, ResourceManager* manager) override;
+    void clear() override;
 
     // Window thread. Tries the actions of the device's key; true when the change is consumed
     // (a longer chord hid shorter ones, or a non-bubbling action matched).

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!data || doc.Parse(reinterpret_cast<const char*>(data), size) != tinyxml2::XML_SUCCESS)
         return 0;
     tq::InputContext context;
-    context.readXml(doc.RootElement());
+    context.readXml(doc.RootElement(), nullptr);
     tq::InputManager manager;
     tq::InputActionDispatcher dispatcher;
     manager.setDispatcher(&dispatcher);

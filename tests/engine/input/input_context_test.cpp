@@ -13,6 +13,20 @@ using tq::test::kMouse0;
 
 class InputContextTest : public tq::test::InputScript {};
 
+TEST_F(InputContextTest, ContextFilesLoadUnderEitherName) {
+    for (const char* rid : {"KCTX", "InputContext"}) {
+        tq::InputContext* context = load(std::string("<kctx rid=\"") + rid +
+                                         R"("><action name="Go"><input device="Keyboard0" key="G"/></action></kctx>)");
+        ASSERT_NE(context, nullptr) << rid;
+        EXPECT_EQ(context->typeId(), tq::hashTypeName("InputContext"));
+        EXPECT_NE(context->bucket(kKeyboard0, tq::keyFromName("Key_G")), nullptr);
+        // Unloading frees the bindings.
+        context->unload();
+        EXPECT_EQ(context->bucket(kKeyboard0, tq::keyFromName("Key_G")), nullptr);
+        EXPECT_EQ(context->actionName(tq::hashString("Go")), "");
+    }
+}
+
 TEST_F(InputContextTest, MasterChordFiresOnlyFromItsMasterKey) {
     manager.pushContext(load(R"(<kctx rid="KCTX">
         <action name="Save">
@@ -207,10 +221,6 @@ TEST_F(InputContextTest, ReadingNeverFails) {
     EXPECT_EQ(context->bucket(kKeyboard0, tq::keyFromName("Key_B")), nullptr);
     EXPECT_EQ(context->actionName(tq::hashString("Odd")), "Odd");
     EXPECT_EQ(context->actionName(tq::hashString("Other")), "");
-
-    context->clear();
-    EXPECT_EQ(context->bucket(0, 0), nullptr);
-    EXPECT_EQ(context->actionName(tq::hashString("Odd")), "");
 }
 
 TEST_F(InputContextTest, MatchedActionsAreDroppedWithoutADispatcher) {

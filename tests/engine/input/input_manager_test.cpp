@@ -117,10 +117,10 @@ TEST_F(InputManagerTest, ClearingTransientKeysReleasesPressedKeysInKeyOrder) {
 }
 
 TEST_F(InputManagerTest, ContextsAreKeptInPriorityOrder) {
-    manager.removeContext(contexts[0].get());
-    tq::InputContext* firstOne = load("<kctx/>");
-    tq::InputContext* two = load("<kctx/>");
-    tq::InputContext* secondOne = load("<kctx/>");
+    manager.removeContext(contexts[0]);
+    tq::InputContext* firstOne = load("<kctx></kctx>");
+    tq::InputContext* two = load("<kctx></kctx>");
+    tq::InputContext* secondOne = load("<kctx></kctx>");
     manager.pushContext(firstOne, 1);
     manager.pushContext(two, 2);
     manager.pushContext(secondOne, 1);

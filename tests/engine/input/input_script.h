@@ -1,15 +1,15 @@
 #pragma once
 
+#include "engine/core/resource_manager.h"
 #include "engine/input/input_action_dispatcher.h"
 #include "engine/input/input_context.h"
 #include "engine/input/input_manager.h"
 #include "engine/input/input_names.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
-#include <tinyxml2.h>
 
 #include <initializer_list>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,13 +27,15 @@ class InputScript : public ::testing::Test {
 protected:
     InputScript() { manager.setDispatcher(&dispatcher); }
 
-    // A context read from the text of a ".kctx" file; it lives as long as the test.
-    InputContext* load(const char* text) {
-        tinyxml2::XMLDocument doc;
-        EXPECT_EQ(doc.Parse(text), tinyxml2::XML_SUCCESS);
-        contexts.push_back(std::make_unique<InputContext>());
-        contexts.back()->readXml(doc.RootElement());
-        return contexts.back().get();
+    // A context loaded from a ".kctx" file of the given text (whose root needs no rid); the
+    // resource manager keeps it for the test's life.
+    InputContext* load(std::string text) {
+        if (text.find("rid=") == std::string::npos)
+            text.insert(text.find('>'), " rid=\"KCTX\"");
+        const std::string path = dir.write("context" + std::to_string(contexts.size()) + ".kctx", text);
+        contexts.push_back(resourceCast<InputContext>(resources.get(path)));
+        EXPECT_TRUE(contexts.back() && contexts.back()->state() == ResourceState::Loaded) << text;
+        return contexts.back();
     }
 
     void watch(std::initializer_list<const char*> actions) {
@@ -58,9 +60,11 @@ protected:
     // The floats of each action returned by the last call of fired().
     const std::vector<std::vector<float>>& values() const { return lastValues_; }
 
+    TempDir dir;
+    ResourceManager resources;
+    std::vector<InputContext*> contexts;
     InputManager manager;
     InputActionDispatcher dispatcher;
-    std::vector<std::unique_ptr<InputContext>> contexts;
     std::vector<InputSubscription> handles;
 
 private:
