@@ -1,160 +1,78 @@
-// Animation: sampling a 60-joint clip into the poses of 1,000 skeletons, by joint name and by
-// joint index, against interpolating the same two frames directly; and the world and skinning
-// passes of those poses against the same matrix products in a plain loop.
-#include "engine/animation/animation_clip.h"
-#include "engine/animation/skeleton.h"
-#include "engine/animation/skeleton_pose.h"
+// Tweens: one manager step over 10,000 running float tweens, against a plain loop that computes
+// the same values from the same data, in the same run.
+#include "engine/animation/tween_task.h"
+#include "engine/core/game_clock.h"
 
 #include "bench/bench_compare.h"
 
-#include <random>
-#include <string>
+#include <cmath>
 #include <vector>
 
 namespace {
 
-constexpr int kJoints = 60;
-constexpr int kFrames = 30;
+constexpr int kTweens = 10000;
+constexpr double kFrame = 1.0 / 60.0;
 
-std::string jointName(int i) { return "joint" + std::to_string(100 + i); }
+float durationOf(int i) { return 1.0f + static_cast<float>(i % 7) * 0.25f; }
 
-// A binary tree of joints, each resting one unit from its parent.
-tq::Skeleton makeSkeleton() {
-    std::vector<tq::SkeletonJoint> joints;
-    tq::Matrix4x4 rest;
-    rest.setRow(3, {0, 1, 0, 1});
-    for (int i = 0; i < kJoints; ++i)
-        joints.emplace_back(jointName(i), i == 0 ? "" : jointName((i - 1) / 2), tq::Matrix4x4{}, rest);
-    tq::Skeleton skeleton;
-    skeleton.addJoints(std::move(joints));
-    return skeleton;
+void setChannelTime(double seconds) {
+    tq::ClockChannel& channel = tq::GameClock::instance().channels[1];
+    channel.time.store(seconds);
+    channel.timeF = static_cast<float>(seconds);
 }
 
-// Every joint turning and moving at random, looping at 30 frames a second.
-tq::AnimationClip makeClip(bool indexed) {
-    std::mt19937 random(3);
-    std::uniform_real_distribution<float> unit(-1, 1);
-    tq::AnimationClip clip;
-    clip.indexed = indexed;
-    clip.loop = 1;
-    for (int i = 0; i < kJoints; ++i) {
-        clip.trackNames.push_back(jointName(i));
-        clip.trackIds.push_back(tq::hashString(jointName(i)));
-        clip.jointIndices.push_back(static_cast<uint64_t>(kJoints - 1 - i));
+void BM_TweenManagerStep(benchmark::State& state) {
+    setChannelTime(0.0);
+    std::vector<float> targets(kTweens);
+    // Declared before the manager so that the manager goes first and the tasks leave nothing.
+    std::vector<tq::TweenTask<float>> tasks(kTweens);
+    tq::TweenManager manager;
+    manager.update();
+    const tq::EasingCurve curve = tq::getEasingCurve("linear");
+    for (int i = 0; i < kTweens; ++i) {
+        tq::launchTween(&manager, tasks[i], &targets[i], 0.0f, static_cast<float>(i), durationOf(i), 0.0f,
+                        tq::LoopMode::Repeat, curve, 0.0f, 1);
     }
-    for (int k = 0; k < kFrames; ++k) {
-        tq::AnimationFrame frame;
-        frame.time = static_cast<float>(k) / clip.frameRate;
-        for (int i = 0; i < kJoints; ++i) {
-            tq::Transform t;
-            t.position = {unit(random), unit(random), unit(random)};
-            t.rotation = tq::Quaternion::fromAxisAngle(unit(random) * 3, {unit(random), unit(random), 1}, true);
-            frame.transforms.push_back(t);
-        }
-        clip.frames.push_back(frame);
+    double now = 0.0;
+    for (auto _ : state) {
+        now += kFrame;
+        setChannelTime(now);
+        manager.update();
+        benchmark::DoNotOptimize(targets.data());
     }
-    clip.duration = static_cast<float>(kFrames - 1) / clip.frameRate;
-    return clip;
+    state.SetItemsProcessed(state.iterations() * kTweens);
 }
+BENCHMARK(BM_TweenManagerStep);
 
-struct Crowd {
-    explicit Crowd(int64_t count) : skeleton(makeSkeleton()), poses(static_cast<size_t>(count)) {
-        for (tq::SkeletonPose& pose : poses)
-            pose.setSkeleton(&skeleton);
-    }
-    // Each skeleton a little further into the clip than the one before.
-    static float timeOf(size_t i) { return 0.013f * static_cast<float>(i % 70); }
-
-    tq::Skeleton skeleton;
-    std::vector<tq::SkeletonPose> poses;
+struct PlainTween {
+    float from;
+    float to;
+    float startTime;
+    float duration;
 };
 
-void sampleCrowd(benchmark::State& state, bool indexed) {
-    Crowd crowd(state.range(0));
-    const tq::AnimationClip clip = makeClip(indexed);
+// Baseline: the same repeating linear motion written straight into the same kind of targets.
+void BM_PlainLoopBaseline(benchmark::State& state) {
+    std::vector<float> targets(kTweens);
+    std::vector<PlainTween> tweens(kTweens);
+    for (int i = 0; i < kTweens; ++i)
+        tweens[i] = {0.0f, static_cast<float>(i), 0.0f, durationOf(i)};
+    double now = 0.0;
     for (auto _ : state) {
-        for (size_t i = 0; i < crowd.poses.size(); ++i)
-            clip.sample(Crowd::timeOf(i), crowd.skeleton, crowd.poses[i].transforms);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0) * kJoints);
-}
-
-void BM_SampleByName(benchmark::State& state) { sampleCrowd(state, false); }
-BENCHMARK(BM_SampleByName)->Arg(1000);
-
-void BM_SampleByIndex(benchmark::State& state) { sampleCrowd(state, true); }
-BENCHMARK(BM_SampleByIndex)->Arg(1000);
-
-// Baseline: the same two frames of each skeleton's time interpolated joint by joint, with the
-// frames, the blend factor and the joint found beforehand.
-void BM_InterpolateBaseline(benchmark::State& state) {
-    Crowd crowd(state.range(0));
-    const tq::AnimationClip clip = makeClip(false);
-    struct Work {
-        const tq::AnimationFrame* a;
-        const tq::AnimationFrame* b;
-        float t;
-    };
-    std::vector<Work> work;
-    for (size_t i = 0; i < crowd.poses.size(); ++i) {
-        const float x = Crowd::timeOf(i) * clip.frameRate;
-        const size_t f = static_cast<size_t>(x);
-        work.push_back({&clip.frames[f % kFrames], &clip.frames[(f + 1) % kFrames], x - static_cast<float>(f)});
-    }
-    for (auto _ : state) {
-        for (size_t i = 0; i < crowd.poses.size(); ++i)
-            for (size_t j = 0; j < kJoints; ++j)
-                crowd.poses[i].transforms[j].interpolate(work[i].a->transforms[j], work[i].b->transforms[j], work[i].t);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0) * kJoints);
-}
-BENCHMARK(BM_InterpolateBaseline)->Arg(1000);
-
-// Sampled poses (every local matrix stale) through the world and skinning passes.
-void BM_WorldAndSkinning(benchmark::State& state) {
-    Crowd crowd(state.range(0));
-    const tq::AnimationClip clip = makeClip(false);
-    for (auto _ : state) {
-        state.PauseTiming();
-        for (size_t i = 0; i < crowd.poses.size(); ++i)
-            clip.sample(Crowd::timeOf(i), crowd.skeleton, crowd.poses[i].transforms);
-        state.ResumeTiming();
-        for (tq::SkeletonPose& pose : crowd.poses) {
-            pose.updateWorldMatrices();
-            pose.updateSkinningMatrices();
+        now += kFrame;
+        const float nowF = static_cast<float>(now);
+        for (int i = 0; i < kTweens; ++i) {
+            const PlainTween& t = tweens[i];
+            const float p = std::fmod((nowF - t.startTime) / t.duration, 1.0f);
+            targets[i] = t.from + (t.to - t.from) * p;
         }
-        benchmark::ClobberMemory();
+        benchmark::DoNotOptimize(targets.data());
     }
-    state.SetItemsProcessed(state.iterations() * state.range(0) * kJoints);
+    state.SetItemsProcessed(state.iterations() * kTweens);
 }
-BENCHMARK(BM_WorldAndSkinning)->Arg(1000);
+BENCHMARK(BM_PlainLoopBaseline);
 
-// Baseline: the two products per joint on plain matrices, local matrices already built.
-void BM_MatrixProductsBaseline(benchmark::State& state) {
-    Crowd crowd(state.range(0));
-    std::vector<tq::Matrix4x4> locals(static_cast<size_t>(kJoints)), world(locals.size()), skinning(locals.size());
-    for (size_t j = 0; j < locals.size(); ++j)
-        locals[j] = crowd.poses[0].transforms[j].currentMatrix();
-    const std::vector<tq::SkeletonJoint>& joints = crowd.skeleton.joints();
-    for (auto _ : state) {
-        for (size_t i = 0; i < crowd.poses.size(); ++i)
-            for (size_t j = 0; j < joints.size(); ++j) {
-                const int64_t parent = joints[j].parentIndex;
-                world[j] = parent < 0 ? locals[j] : locals[j] * world[static_cast<size_t>(parent)];
-                skinning[j] = joints[j].invBindPose * world[j];
-            }
-        benchmark::DoNotOptimize(skinning.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * state.range(0) * kJoints);
-}
-BENCHMARK(BM_MatrixProductsBaseline)->Arg(1000);
-
-TQ_BENCH_COMPARE("BM_SampleByName/1000", "BM_InterpolateBaseline/1000");
-TQ_BENCH_COMPARE("BM_SampleByIndex/1000", "BM_InterpolateBaseline/1000");
-TQ_BENCH_COMPARE("BM_WorldAndSkinning/1000", "BM_MatrixProductsBaseline/1000");
+TQ_BENCH_COMPARE("BM_TweenManagerStep", "BM_PlainLoopBaseline");
 
 } // namespace
 
