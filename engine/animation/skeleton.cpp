@@ -1,8 +1,13 @@
 #include "engine/animation/skeleton.h"
 
+#include "engine/core/binary_stream.h"
+#include "engine/core/resource_type_registry.h"
+#include "engine/core/text_utils.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <queue>
 #include <utility>
 
@@ -132,7 +137,54 @@ private:
     uint64_t lastPass_ = 1;
 };
 
+// Smallest joint record: two empty names and the two matrices.
+constexpr uint64_t kMinJointBytes = 4 + 4 + 2 * sizeof(Matrix4x4);
+
+bool readName(std::istream& in, std::string& name) {
+    if (!readSizedString(in, name))
+        return false;
+    name.erase(std::find(name.begin(), name.end(), '\0'), name.end());
+    return true;
+}
+
+bool readJoint(std::istream& in, std::vector<SkeletonJoint>& joints) {
+    std::string name;
+    std::string parent;
+    Matrix4x4 invBindPose;
+    Matrix4x4 pose;
+    if (!readName(in, name) || !readName(in, parent) || !readValue(in, invBindPose) || !readValue(in, pose))
+        return false;
+    joints.emplace_back(std::move(name), parent, invBindPose, pose);
+    return true;
+}
+
+// Number k of the text goes to row k mod 4, column k div 4; numbers missing or after one that
+// does not read leave the identity's entries.
+Matrix4x4 readTransposedMatrix(const tinyxml2::XMLElement* element) {
+    Matrix4x4 m;
+    const char* text = element ? element->GetText() : nullptr;
+    if (!text)
+        return m;
+    std::vector<float> numbers;
+    parseFloatVector(text, numbers);
+    for (size_t k = 0; k < numbers.size() && k < 16; ++k)
+        m(static_cast<int>(k % 4), static_cast<int>(k / 4)) = numbers[k];
+    return m;
+}
+
+// The element's joint, then its nested joints (the parser bounds the nesting depth).
+void readXmlJoint(const tinyxml2::XMLElement& element, std::string_view parentName, std::vector<SkeletonJoint>& joints) {
+    const char* name = element.Attribute("name");
+    const std::string own = name ? name : "____NoName____";
+    joints.emplace_back(own, parentName, readTransposedMatrix(element.FirstChildElement("invBindPose")),
+                        readTransposedMatrix(element.FirstChildElement("pose")));
+    for (const auto* child = element.FirstChildElement("joint"); child; child = child->NextSiblingElement("joint"))
+        readXmlJoint(*child, own, joints);
+}
+
 } // namespace
+
+TQ_REGISTER_RESOURCE(Skeleton);
 
 SkeletonJoint::SkeletonJoint(std::string name, std::string_view parentName, const Matrix4x4& invBindPose,
                              const Matrix4x4& pose)
@@ -158,6 +210,49 @@ void Skeleton::restPose(std::vector<Transform>& pose) const {
 void Skeleton::clear() {
     joints_.clear();
     jointMap_.clear();
+}
+
+ResourceState Skeleton::readXml(const tinyxml2::XMLElement* element, ResourceManager*) {
+    clear();
+    std::vector<SkeletonJoint> joints;
+    for (const auto* child = element->FirstChildElement("joint"); child; child = child->NextSiblingElement("joint"))
+        readXmlJoint(*child, "", joints);
+    addJoints(std::move(joints));
+    return ResourceState::Loaded;
+}
+
+ResourceState Skeleton::readStream(std::istream& in, ResourceManager*) {
+    clear();
+    uint32_t count = 0;
+    if (!readValue(in, count))
+        return ResourceState::Refused;
+    std::vector<SkeletonJoint> joints;
+    joints.reserve(static_cast<size_t>(std::min<uint64_t>(count, bytesLeft(in) / kMinJointBytes)));
+    while (joints.size() < count)
+        if (!readJoint(in, joints))
+            break;
+    const bool complete = joints.size() == count;
+    if (!complete)
+        std::printf("\nSkeleton: the body ends after %zu of its %u joints", joints.size(), count);
+    addJoints(std::move(joints));
+    return complete && in.good() ? ResourceState::Loaded : ResourceState::Refused;
+}
+
+SaveStatus Skeleton::writeXml(std::ostream& out, ResourceManager*) {
+    out.precision(20);
+    return 0;
+}
+
+SaveStatus Skeleton::writeStream(std::ostream& out, ResourceManager*) {
+    writeValue(out, static_cast<uint32_t>(joints_.size()));
+    for (SkeletonJoint& joint : joints_) {
+        writeSizedString(out, joint.name);
+        const bool root = joint.parentIndex < 0 || static_cast<uint64_t>(joint.parentIndex) >= joints_.size();
+        writeSizedString(out, root ? std::string_view() : joints_[static_cast<size_t>(joint.parentIndex)].name);
+        writeValue(out, joint.invBindPose);
+        writeValue(out, joint.pose.currentMatrix());
+    }
+    return out.good() ? 1 : 2;
 }
 
 void Skeleton::orderJoints() {
