@@ -1,12 +1,16 @@
 #include "engine/animation/animation_clip.h"
 
+#include "engine/core/binary_stream.h"
+#include "engine/core/resource_manager.h"
 #include "tests/support/math_expect.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <sstream>
 
 namespace tq {
 namespace {
@@ -185,6 +189,176 @@ TEST_F(AnimationClipTest, ClearEmptiesTheClip) {
     EXPECT_EQ(clip.loop, 0);
     EXPECT_FALSE(clip.indexed);
     EXPECT_TRUE(clip.frames.empty() && clip.trackIds.empty() && clip.trackNames.empty() && clip.jointIndices.empty());
+}
+
+std::string headed(const std::string& body) { return std::string("ANIM\0", 5) + body; }
+
+// A body of frameCount frames at 30 a second with the given flags and tracks ("b" index 1 and
+// "c" index 2 when bit 2 is set); track ids written as zero. Frame k moves every track to (k, 0, 0).
+std::string clipBody(uint32_t flags, uint32_t frameCount) {
+    std::ostringstream out;
+    writeValue(out, 30.0f);
+    writeValue(out, flags);
+    writeValue(out, uint32_t{2});
+    for (const char* name : {"b", "c"}) {
+        writeSizedString(out, name);
+        writeValue(out, uint64_t{0});
+        if (flags & 4)
+            writeValue(out, uint32_t(name[0] - 'a'));
+    }
+    writeValue(out, frameCount);
+    for (uint32_t k = 0; k < frameCount; ++k) {
+        writeValue(out, uint32_t{2});
+        for (int track = 0; track < 2; ++track)
+            writeValue(out, at({static_cast<float>(k), 0, 0}).currentMatrix());
+    }
+    return out.str();
+}
+
+ResourceState load(AnimationClip& clip, const std::string& bytes) {
+    std::istringstream in(bytes);
+    return clip.loadFromStream(in, nullptr);
+}
+
+uint32_t writtenFlags(AnimationClip& clip) {
+    std::ostringstream out;
+    EXPECT_EQ(clip.saveToStream(out, false, nullptr), 1);
+    std::istringstream in(out.str());
+    float rate = 0;
+    uint32_t flags = 0;
+    EXPECT_TRUE(readValue(in, rate) && readValue(in, flags));
+    return flags;
+}
+
+TEST_F(AnimationClipTest, ReadsTheBinaryBody) {
+    const struct {
+        uint32_t flags;
+        int32_t loop;
+        bool indexed;
+        size_t jointIndices;
+        uint32_t flagsWritten;
+        float duration;
+    } cases[] = {
+        {0, 0, false, 0, 0, 10.0f / 30},
+        {1, 1, false, 0, 1, 9.0f / 30},
+        {2, 0, false, 0, 0, 10.0f / 30},  // bit 1 alone is not kept
+        {4, 0, false, 2, 4, 10.0f / 30},  // indices kept, tracks still go by name
+        {6, 0, true, 2, 6, 10.0f / 30},
+        {0xfffffff9, 1, false, 0, 1, 9.0f / 30},  // unknown bits ignored
+    };
+    for (const auto& c : cases) {
+        AnimationClip read;
+        ASSERT_EQ(load(read, headed(clipBody(c.flags, 10))), ResourceState::Loaded) << c.flags;
+        EXPECT_EQ(read.loop, c.loop) << c.flags;
+        EXPECT_EQ(read.indexed, c.indexed) << c.flags;
+        EXPECT_EQ(read.jointIndices.size(), c.jointIndices) << c.flags;
+        EXPECT_FLOAT_EQ(read.duration, c.duration) << c.flags;
+        EXPECT_EQ(writtenFlags(read), c.flagsWritten) << c.flags;
+    }
+    AnimationClip read;
+    ASSERT_EQ(load(read, headed(clipBody(4, 10))), ResourceState::Loaded);
+    EXPECT_EQ(read.frameRate, 30);
+    EXPECT_EQ(read.trackNames, (std::vector<std::string>{"b", "c"}));
+    EXPECT_EQ(read.trackIds, (std::vector<NameId>{hashString("b"), hashString("c")}));  // not the stored zeros
+    EXPECT_EQ(read.jointIndices, (std::vector<uint64_t>{1, 2}));
+    ASSERT_EQ(read.frames.size(), 10u);
+    EXPECT_FLOAT_EQ(read.frames[3].time, 0.1f);
+    EXPECT_TRUE(test::isNear(read.frames[3].transforms[1].position, Vector3{3, 0, 0}));
+    read.sample(0.1f, skeleton, pose);
+    EXPECT_TRUE(test::isNear(pose[2].position, Vector3{3, 0, 0}));
+}
+
+TEST_F(AnimationClipTest, RoundTripsThroughAFile) {
+    const test::TempDir dir;
+    const std::string path = dir.file("walk.anim");
+    clip.loop = 1;
+    clip.indexed = true;
+    clip.jointIndices = {1, 2};
+    clip.frames[2].transforms[1].rotation = test::turn(1, {0, 0, 1});
+    clip.frames[2].transforms[1].scale = {2, 2, 2};
+    ++clip.frames[2].transforms[1].version;
+    ASSERT_EQ(clip.saveToFile(path, false, nullptr), 1);
+    EXPECT_EQ(dir.read("walk.anim").substr(0, 5), std::string("ANIM\0", 5));
+
+    AnimationClip copy;
+    ASSERT_EQ(copy.loadFromFile(path, nullptr), ResourceState::Loaded);
+    EXPECT_EQ(copy.frameRate, 8);
+    EXPECT_EQ(copy.loop, 1);
+    EXPECT_TRUE(copy.indexed);
+    EXPECT_FLOAT_EQ(copy.duration, 3.0f / 8);
+    EXPECT_EQ(copy.trackNames, clip.trackNames);
+    EXPECT_EQ(copy.jointIndices, clip.jointIndices);
+    ASSERT_EQ(copy.frames.size(), clip.frames.size());
+    for (size_t k = 0; k < copy.frames.size(); ++k)
+        for (size_t i = 0; i < 2; ++i)
+            EXPECT_TRUE(test::isNear(copy.frames[k].transforms[i].currentMatrix(),
+                                     clip.frames[k].transforms[i].currentMatrix()))
+                << "frame " << k << " track " << i;
+
+    ResourceManager manager;
+    EXPECT_NE(resourceCast<AnimationClip>(manager.get(path)), nullptr);
+}
+
+TEST_F(AnimationClipTest, RefusesBrokenBodies) {
+    testing::internal::CaptureStdout();
+    // Cut anywhere inside: refused, keeping what was read.
+    {
+        const std::string body = clipBody(4, 3);
+        for (size_t cut = 0; cut < body.size(); ++cut) {
+            AnimationClip read;
+            EXPECT_EQ(load(read, headed(body.substr(0, cut))), ResourceState::Refused) << "cut at " << cut;
+            EXPECT_LE(read.trackNames.size(), 2u);
+            EXPECT_TRUE(std::isnan(read.duration) || read.duration <= 3.0f / 30) << "cut at " << cut;
+            read.sample(0.05f, skeleton, pose);
+        }
+    }
+    // Counts of tracks, frames and transforms far beyond the bytes.
+    const auto bodyWith = [](uint32_t tracks, uint32_t frames, uint32_t transforms) {
+        std::ostringstream out;
+        writeValue(out, 30.0f);
+        writeValue(out, uint32_t{0});
+        writeValue(out, tracks);
+        writeSizedString(out, "b");
+        writeValue(out, uint64_t{0});
+        writeValue(out, frames);
+        writeValue(out, transforms);
+        writeValue(out, kIdentity4x4);
+        return out.str();
+    };
+    {
+        AnimationClip read;
+        EXPECT_EQ(load(read, headed(bodyWith(0xffffffff, 1, 1))), ResourceState::Refused);
+        EXPECT_TRUE(read.trackNames.empty());
+    }
+    {
+        AnimationClip read;
+        EXPECT_EQ(load(read, headed(bodyWith(1, 0xffffffff, 1))), ResourceState::Refused);
+        EXPECT_EQ(read.trackNames.size(), 1u);
+        EXPECT_TRUE(read.frames.empty());
+    }
+    {
+        AnimationClip read;
+        EXPECT_EQ(load(read, headed(bodyWith(1, 1, 0xffffffff))), ResourceState::Refused);
+        ASSERT_EQ(read.frames.size(), 1u);
+        EXPECT_TRUE(read.frames[0].transforms.empty());
+    }
+    // Another resource's tag.
+    {
+        AnimationClip read;
+        EXPECT_EQ(load(read, std::string("SKEL\0", 5) + clipBody(0, 1)), ResourceState::Refused);
+    }
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("\nAnimationClip: 4294967295 frames cannot fit in the"), std::string::npos) << log;
+}
+
+TEST_F(AnimationClipTest, ReadingAgainReplacesTheClip) {
+    AnimationClip read;
+    ASSERT_EQ(load(read, headed(clipBody(5, 4))), ResourceState::Loaded);
+    ASSERT_EQ(load(read, headed(clipBody(0, 2))), ResourceState::Loaded);
+    EXPECT_EQ(read.trackNames.size(), 2u);
+    EXPECT_EQ(read.frames.size(), 2u);
+    EXPECT_TRUE(read.jointIndices.empty());
+    EXPECT_EQ(read.loop, 0);
 }
 
 } // namespace
