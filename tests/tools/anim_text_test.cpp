@@ -82,11 +82,13 @@ TEST(AnimTextTest, ClipFramesCarryTracksOverAndChangeWhereKeyed) {
     EXPECT_TRUE(test::isNear(clip.frames[2].transforms[1].scale, Vector3{1, 2, 1}));
 }
 
+struct Mistake {
+    const char* text;
+    const char* message;
+};
+
 TEST(AnimTextTest, MistakesAreReportedWithTheirLine) {
-    const struct {
-        const char* text;
-        const char* message;
-    } skeletons[] = {
+    const Mistake skeletons[] = {
         {"joint a -\nbone b a\n", "line 2: expected joint"},
         {"joint a\n", "line 1: expected joint"},
         {"joint a -\njoint a -\n", "line 2: joint a is given twice"},
@@ -106,10 +108,7 @@ TEST(AnimTextTest, MistakesAreReportedWithTheirLine) {
         testing::internal::GetCapturedStdout();
         EXPECT_NE(error.find(c.message), std::string::npos) << c.text << " gave: " << error;
     }
-    const struct {
-        const char* text;
-        const char* message;
-    } clips[] = {
+    const Mistake clips[] = {
         {"rate 0\n", "line 1: the rate is a number of frames per second above 0"},
         {"rate fast\n", "line 1: the rate"},
         {"loop 2\n", "line 1: expected rate"},

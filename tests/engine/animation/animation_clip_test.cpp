@@ -11,6 +11,7 @@
 #include <limits>
 #include <numbers>
 #include <sstream>
+#include <thread>
 
 namespace tq {
 namespace {
@@ -359,6 +360,28 @@ TEST_F(AnimationClipTest, ReadingAgainReplacesTheClip) {
     EXPECT_EQ(read.frames.size(), 2u);
     EXPECT_TRUE(read.jointIndices.empty());
     EXPECT_EQ(read.loop, 0);
+}
+
+// One clip and one skeleton shared by four threads, each sampling its own poses.
+class AnimationClipThreadsTest : public AnimationClipTest {};
+
+TEST_F(AnimationClipThreadsTest, ThreadsShareAClipAndASkeleton) {
+    constexpr int kThreads = 4;
+    std::vector<std::vector<Transform>> poses(kThreads, pose);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i)
+        threads.emplace_back([&, i] {
+            for (int step = 0; step < 200; ++step) {
+                clip.sample(0.01f * static_cast<float>(step), skeleton, poses[i]);
+                clip.sampleFrame(static_cast<uint64_t>(step % 5), skeleton, poses[i]);
+                clip.sample(-1, skeleton, poses[i]);
+                clip.sample(0.4375f, skeleton, poses[i]);
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const std::vector<Transform>& result : poses)
+        EXPECT_TRUE(test::isNear(result[1].position, Vector3{1.5f, 0, 0}));
 }
 
 } // namespace

@@ -24,10 +24,10 @@ void readBinary(T& resource, const std::string& tag, const std::string& bytes) {
 void play(tq::Skeleton& skeleton, tq::AnimationClip& clip) {
     tq::SkeletonPose pose;
     pose.setSkeleton(&skeleton);
-    for (const float time : {0.0f, 0.37f, clip.duration, -1.0f, 1e30f}) {
+    for (const float time : {0.0f, 0.37f, clip.duration, -1.0f, 1e30f})
         clip.sample(time, skeleton, pose.transforms);
-        clip.sampleFrame(static_cast<uint64_t>(time < 0 ? 0 : time), skeleton, pose.transforms);
-    }
+    for (const uint64_t frame : {uint64_t{0}, uint64_t{1}, ~uint64_t{0}})
+        clip.sampleFrame(frame, skeleton, pose.transforms);
     pose.updateWorldMatrices();
     pose.updateSkinningMatrices();
     std::ostringstream out;
