@@ -18,15 +18,16 @@
 namespace tq {
 namespace {
 
-struct JointSpec {
+// A joint by its name and its parent's name (empty for a root).
+struct NamePair {
     std::string name;
     std::string parent;
 };
 
-Skeleton skeletonOf(const std::vector<JointSpec>& specs) {
+Skeleton skeletonOf(const std::vector<NamePair>& pairs) {
     std::vector<SkeletonJoint> joints;
-    for (const JointSpec& spec : specs)
-        joints.emplace_back(spec.name, spec.parent, Matrix4x4{}, Matrix4x4{});
+    for (const NamePair& pair : pairs)
+        joints.emplace_back(pair.name, pair.parent, Matrix4x4{}, Matrix4x4{});
     Skeleton skeleton;
     skeleton.addJoints(std::move(joints));
     return skeleton;
@@ -48,8 +49,8 @@ std::vector<int64_t> parentsOf(const Skeleton& skeleton) {
 
 // The ordering walk step by step as first described: sort, then move every joint whose parent
 // lies ahead of it to the end. Empty when it runs away (a cycle) or links a joint to itself.
-std::optional<std::vector<JointSpec>> walkOrder(std::vector<JointSpec> joints, std::vector<int64_t>& parents) {
-    std::stable_sort(joints.begin(), joints.end(), [](const JointSpec& a, const JointSpec& b) { return a.name < b.name; });
+std::optional<std::vector<NamePair>> walkOrder(std::vector<NamePair> joints, std::vector<int64_t>& parents) {
+    std::stable_sort(joints.begin(), joints.end(), [](const NamePair& a, const NamePair& b) { return a.name < b.name; });
     parents.clear();
     size_t moves = 0;
     for (size_t i = 0; i < joints.size();) {
@@ -74,7 +75,7 @@ std::optional<std::vector<JointSpec>> walkOrder(std::vector<JointSpec> joints, s
 TEST(SkeletonTest, OrdersJointsByNameWithParentsFirst) {
     struct Case {
         const char* what;
-        std::vector<JointSpec> joints;
+        std::vector<NamePair> joints;
         std::vector<std::string> names;
         std::vector<int64_t> parents;
     };
@@ -103,19 +104,19 @@ TEST(SkeletonTest, OrderMatchesTheStepByStepWalk) {
     const std::string names[] = {"a", "b", "c", "d", "e", "f", "g", "h"};
     int compared = 0;
     for (int round = 0; round < 2000; ++round) {
-        std::vector<JointSpec> joints(1 + random() % 8);
-        for (JointSpec& joint : joints) {
+        std::vector<NamePair> joints(1 + random() % 8);
+        for (NamePair& joint : joints) {
             joint.name = names[random() % 8];
             const uint32_t parent = random() % 10;
             joint.parent = parent < 8 ? names[parent] : "";
         }
         std::vector<int64_t> expectedParents;
-        const std::optional<std::vector<JointSpec>> expected = walkOrder(joints, expectedParents);
+        const std::optional<std::vector<NamePair>> expected = walkOrder(joints, expectedParents);
         if (!expected)
             continue;
         const Skeleton skeleton = skeletonOf(joints);
         std::vector<std::string> expectedNames;
-        for (const JointSpec& joint : *expected)
+        for (const NamePair& joint : *expected)
             expectedNames.push_back(joint.name);
         ASSERT_EQ(namesOf(skeleton), expectedNames) << "round " << round;
         ASSERT_EQ(parentsOf(skeleton), expectedParents) << "round " << round;
@@ -134,11 +135,11 @@ TEST(SkeletonTest, ParentCyclesBecomeRoots) {
     EXPECT_EQ(parentsOf(self), (std::vector<int64_t>{-1, 0}));
 
     // Two cycles, one hanging below a root, with a long chain below one of them.
-    std::vector<JointSpec> specs = {{"r", ""}, {"x", "y"}, {"y", "x"}, {"p", "q"}, {"q", "p"}, {"k", "r"}};
+    std::vector<NamePair> pairs = {{"r", ""}, {"x", "y"}, {"y", "x"}, {"p", "q"}, {"q", "p"}, {"k", "r"}};
     for (int i = 0; i < 200; ++i)
-        specs.push_back({"n" + std::to_string(1000 - i), i == 0 ? "q" : "n" + std::to_string(1001 - i)});
-    const Skeleton tangled = skeletonOf(specs);
-    ASSERT_EQ(tangled.jointCount(), specs.size());
+        pairs.push_back({"n" + std::to_string(1000 - i), i == 0 ? "q" : "n" + std::to_string(1001 - i)});
+    const Skeleton tangled = skeletonOf(pairs);
+    ASSERT_EQ(tangled.jointCount(), pairs.size());
     for (size_t i = 0; i < tangled.jointCount(); ++i)
         EXPECT_LT(tangled.joints()[i].parentIndex, static_cast<int64_t>(i)) << tangled.joints()[i].name;
     for (const char* name : {"x", "y", "p", "q"})
@@ -149,14 +150,14 @@ TEST(SkeletonTest, ParentCyclesBecomeRoots) {
 
 // A chain named so that every child sorts before its parent: each pass places one joint.
 TEST(SkeletonTest, OrdersLongReversedChains) {
-    std::vector<JointSpec> specs;
+    std::vector<NamePair> pairs;
     const int count = 20000;
     for (int i = 0; i < count; ++i)
-        specs.push_back({"j" + std::to_string(100000 + i), i + 1 < count ? "j" + std::to_string(100001 + i) : ""});
-    const Skeleton skeleton = skeletonOf(specs);
+        pairs.push_back({"j" + std::to_string(100000 + i), i + 1 < count ? "j" + std::to_string(100001 + i) : ""});
+    const Skeleton skeleton = skeletonOf(pairs);
     ASSERT_EQ(skeleton.jointCount(), static_cast<size_t>(count));
-    EXPECT_EQ(skeleton.joints().front().name, specs.back().name);
-    EXPECT_EQ(skeleton.joints().back().name, specs.front().name);
+    EXPECT_EQ(skeleton.joints().front().name, pairs.back().name);
+    EXPECT_EQ(skeleton.joints().back().name, pairs.front().name);
 }
 
 TEST(SkeletonTest, FindsJointsByNameId) {
