@@ -132,12 +132,11 @@ int overlapBoxes(Box& a, Box& b) {
     }
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
-            Vector3 c = cross(fa.axes.row(i), fb.axes.row(j));
-            const float length2 = dot(c, c);
-            // Nearly parallel edges: the face axes above already cover them.
-            if (length2 < 0.001f)
+            const Vector3 c = cross(fa.axes.row(i), fb.axes.row(j));
+            // Nearly parallel edges: the face axes above already cover them. The test below
+            // scales with the axis, so the axis needs no normalising.
+            if (dot(c, c) < 0.001f)
                 continue;
-            c *= 1 / std::sqrt(length2);
             if (fa.radiusAlong(c) + fb.radiusAlong(c) - std::fabs(dot(c, between)) < 0)
                 return 0;
         }

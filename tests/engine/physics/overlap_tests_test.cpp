@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <new>
 #include <numbers>
 #include <random>
 
@@ -584,6 +586,64 @@ TEST(OverlapTestsTest, ClassifyPlaneDispatchesOnTheKind) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(tq::Collider::classifyPlane(*c.collider, ground), c.expected);
     }
+}
+
+} // namespace
+
+// Every allocation of this program passes here; the tests below count those made between two
+// points of one thread.
+namespace {
+thread_local long gAllocations = 0;
+} // namespace
+
+void* operator new(std::size_t size) {
+    ++gAllocations;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+// The operator new above takes its memory from malloc, which the compiler cannot see.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+TEST(OverlapTestsTest, TestsAllocateNothing) {
+    tq::Sphere sphere = sphereAt({0.5f, 0, -5}, 1);
+    tq::Box box = boxAt({0, 0.5f, -5}, kUnit, turn(kEighthTurn, kZ));
+    tq::AlignedBox aligned = alignedBoxAt({0, 0, -5.5f}, kUnit);
+    tq::Frustum frustum = defaultFrustum();
+    tq::Ray ray = rayFrom({0, 0, 5}, -kZ, 20);
+    tq::PlaneCollider ground = plane(kY, 0);
+    tq::Construct construct;
+    construct.addMember(new tq::Sphere(1));
+    construct.addMember(new tq::AlignedBox);
+    tq::InfiniteCollider infinite;
+    tq::Collider* colliders[] = {&sphere, &box, &aligned, &frustum, &ray, &ground, &construct, &infinite};
+
+    const long before = gAllocations;
+    int hits = tq::overlapSpheres(sphere, aligned.boundingSphere()) + tq::overlapAlignedBoxes(aligned, aligned) +
+               tq::overlapBoxes(box, aligned) + tq::overlapSphereBox(sphere, box) +
+               tq::overlapSphereAlignedBox(sphere, aligned) + tq::overlapFrustumSphere(frustum, sphere) +
+               tq::overlapFrustumBox(frustum, box) + tq::overlapFrustumAlignedBox(frustum, aligned) +
+               tq::overlapFrustumRay(frustum, ray) + frustum.classifyAlignedBox(aligned) +
+               tq::intersectRaySphere(sphere, ray) + tq::intersectRayPlane(ray, ground) +
+               tq::intersectRayBox(ray, box) + tq::intersectRayAlignedBox(ray, aligned) +
+               tq::classifySpherePlane(sphere, ground) + tq::classifyAlignedBoxPlane(aligned, ground) +
+               tq::classifyBoxPlane(box, ground) + tq::classifyFrustumPlane(frustum, ground);
+    for (tq::Collider* collider : colliders)
+        hits += tq::Collider::overlapsAlignedBox(*collider, aligned) + tq::Collider::classifyPlane(*collider, ground);
+    const long made = gAllocations - before;
+
+    EXPECT_EQ(made, 0);
+    EXPECT_GT(hits, 10);
+    // The counter sees allocations at all.
+    delete new int(1);
+    EXPECT_EQ(gAllocations, before + 1);
 }
 
 } // namespace
