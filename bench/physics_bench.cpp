@@ -12,6 +12,7 @@
 
 #include <deque>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -32,20 +33,16 @@ struct Field {
     }
 
     // Shapes hold pointers into themselves, so they live in deques, which never move them.
-    std::deque<tq::Sphere> spheres(int count) {
-        std::deque<tq::Sphere> out;
-        for (int i = 0; i < count; ++i) {
-            out.emplace_back(size(random));
-            out.back().setTransform(placement());
-        }
-        return out;
-    }
-    template <class B>
-    std::deque<B> boxes(int count) {
-        std::deque<B> out;
-        for (int i = 0; i < count; ++i) {
-            out.emplace_back();
-            out.back().setHalfLengths(halfLengths());
+    template <class Shape>
+    std::deque<Shape> make(int64_t count) {
+        std::deque<Shape> out;
+        for (int64_t i = 0; i < count; ++i) {
+            if constexpr (std::is_same_v<Shape, tq::Sphere>) {
+                out.emplace_back(size(random));
+            } else {
+                out.emplace_back();
+                out.back().setHalfLengths(halfLengths());
+            }
             out.back().setTransform(placement());
         }
         return out;
@@ -61,8 +58,8 @@ struct PlainSphere {
 void BM_SphereDistanceBaseline(benchmark::State& state) {
     const int pairs = static_cast<int>(state.range(0));
     Field field;
-    std::deque<tq::Sphere> a = field.spheres(pairs);
-    std::deque<tq::Sphere> b = field.spheres(pairs);
+    std::deque<tq::Sphere> a = field.make<tq::Sphere>(pairs);
+    std::deque<tq::Sphere> b = field.make<tq::Sphere>(pairs);
     std::vector<PlainSphere> plainA, plainB;
     for (int i = 0; i < pairs; ++i) {
         plainA.push_back({a[i].worldTransform().position, a[i].radius});
@@ -81,91 +78,59 @@ void BM_SphereDistanceBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_SphereDistanceBaseline)->Arg(64)->Arg(1024);
 
-template <class A, class B, class Test>
-void runPairs(benchmark::State& state, std::deque<A>& a, std::deque<B>& b, Test test) {
-    const int pairs = static_cast<int>(a.size());
-    int hits = 0;
+// Runs test(i) for each of the count pairs once an iteration.
+template <class Test>
+void runTests(benchmark::State& state, int64_t count, Test test) {
+    int64_t hits = 0;
     for (auto _ : state) {
-        for (int i = 0; i < pairs; ++i)
-            hits += test(a[i], b[i]);
+        for (int64_t i = 0; i < count; ++i)
+            hits += test(i);
         benchmark::DoNotOptimize(hits);
     }
-    state.SetItemsProcessed(state.iterations() * pairs);
-    state.counters["hit_share"] = static_cast<double>(hits) / static_cast<double>(state.iterations() * pairs);
+    state.SetItemsProcessed(state.iterations() * count);
+    state.counters["hit_share"] = static_cast<double>(hits) / static_cast<double>(state.iterations() * count);
 }
 
-void BM_OverlapSpheres(benchmark::State& state) {
-    const int pairs = static_cast<int>(state.range(0));
+// Shape i of a field of A against shape i of a field of B.
+template <class A, class B>
+void benchPairs(benchmark::State& state, int (*test)(A&, B&)) {
     Field field;
-    std::deque<tq::Sphere> a = field.spheres(pairs);
-    std::deque<tq::Sphere> b = field.spheres(pairs);
-    runPairs(state, a, b, tq::overlapSpheres);
+    std::deque<A> a = field.make<A>(state.range(0));
+    std::deque<B> b = field.make<B>(state.range(0));
+    runTests(state, state.range(0), [&](int64_t i) { return test(a[i], b[i]); });
 }
+
+void BM_OverlapSpheres(benchmark::State& state) { benchPairs(state, tq::overlapSpheres); }
 BENCHMARK(BM_OverlapSpheres)->Arg(64)->Arg(1024);
 
-void BM_OverlapSphereBox(benchmark::State& state) {
-    const int pairs = static_cast<int>(state.range(0));
-    Field field;
-    std::deque<tq::Sphere> a = field.spheres(pairs);
-    std::deque<tq::Box> b = field.boxes<tq::Box>(pairs);
-    runPairs(state, a, b, tq::overlapSphereBox);
-}
+void BM_OverlapSphereBox(benchmark::State& state) { benchPairs(state, tq::overlapSphereBox); }
 BENCHMARK(BM_OverlapSphereBox)->Arg(64)->Arg(1024);
 
-void BM_OverlapSphereAlignedBox(benchmark::State& state) {
-    const int pairs = static_cast<int>(state.range(0));
-    Field field;
-    std::deque<tq::Sphere> a = field.spheres(pairs);
-    std::deque<tq::AlignedBox> b = field.boxes<tq::AlignedBox>(pairs);
-    runPairs(state, a, b, tq::overlapSphereAlignedBox);
-}
+void BM_OverlapSphereAlignedBox(benchmark::State& state) { benchPairs(state, tq::overlapSphereAlignedBox); }
 BENCHMARK(BM_OverlapSphereAlignedBox)->Arg(64)->Arg(1024);
 
-void BM_OverlapBoxes(benchmark::State& state) {
-    const int pairs = static_cast<int>(state.range(0));
-    Field field;
-    std::deque<tq::Box> a = field.boxes<tq::Box>(pairs);
-    std::deque<tq::Box> b = field.boxes<tq::Box>(pairs);
-    runPairs(state, a, b, tq::overlapBoxes);
-}
+void BM_OverlapBoxes(benchmark::State& state) { benchPairs<tq::Box, tq::Box>(state, tq::overlapBoxes); }
 BENCHMARK(BM_OverlapBoxes)->Arg(64)->Arg(1024);
 
-void BM_OverlapAlignedBoxes(benchmark::State& state) {
-    const int pairs = static_cast<int>(state.range(0));
-    Field field;
-    std::deque<tq::AlignedBox> a = field.boxes<tq::AlignedBox>(pairs);
-    std::deque<tq::AlignedBox> b = field.boxes<tq::AlignedBox>(pairs);
-    runPairs(state, a, b, tq::overlapAlignedBoxes);
-}
+void BM_OverlapAlignedBoxes(benchmark::State& state) { benchPairs(state, tq::overlapAlignedBoxes); }
 BENCHMARK(BM_OverlapAlignedBoxes)->Arg(64)->Arg(1024);
 
 // A camera in the middle of the field looking along -z, culling the field's aligned boxes.
-std::deque<tq::Frustum> camera() {
-    std::deque<tq::Frustum> out(1);
-    out.front().setPerspective(1.0471976f, 1.7777778f, 0.1f, 8.0f);
-    out.front().update();
-    return out;
+template <class Test>
+void benchCamera(benchmark::State& state, Test test) {
+    Field field;
+    tq::Frustum frustum;
+    frustum.setPerspective(1.0471976f, 1.7777778f, 0.1f, 8.0f);
+    frustum.update();
+    std::deque<tq::AlignedBox> boxes = field.make<tq::AlignedBox>(state.range(0));
+    runTests(state, state.range(0), [&](int64_t i) { return test(frustum, boxes[i]); });
 }
 
-void BM_OverlapFrustumAlignedBox(benchmark::State& state) {
-    const int pairs = static_cast<int>(state.range(0));
-    Field field;
-    std::deque<tq::Frustum> frustum = camera();
-    std::deque<tq::AlignedBox> boxes = field.boxes<tq::AlignedBox>(pairs);
-    runPairs(state, boxes, boxes, [&](tq::AlignedBox& box, tq::AlignedBox&) {
-        return tq::overlapFrustumAlignedBox(frustum.front(), box);
-    });
-}
+void BM_OverlapFrustumAlignedBox(benchmark::State& state) { benchCamera(state, tq::overlapFrustumAlignedBox); }
 BENCHMARK(BM_OverlapFrustumAlignedBox)->Arg(64)->Arg(1024);
 
 void BM_FrustumClassifyAlignedBox(benchmark::State& state) {
-    const int pairs = static_cast<int>(state.range(0));
-    Field field;
-    std::deque<tq::Frustum> frustum = camera();
-    std::deque<tq::AlignedBox> boxes = field.boxes<tq::AlignedBox>(pairs);
-    runPairs(state, boxes, boxes, [&](tq::AlignedBox& box, tq::AlignedBox&) {
-        return frustum.front().classifyAlignedBox(box) != 0 ? 1 : 0;
-    });
+    benchCamera(state, [](tq::Frustum& frustum, tq::AlignedBox& box) { return frustum.classifyAlignedBox(box) != 0; });
 }
 BENCHMARK(BM_FrustumClassifyAlignedBox)->Arg(64)->Arg(1024);
 
