@@ -1,5 +1,6 @@
 #include "engine/physics/collider.h"
 
+#include "engine/physics/physics_material.h"
 #include "engine/physics/sphere.h"
 
 #include "tests/engine/physics/shape_builders.h"
@@ -72,14 +73,17 @@ TEST(ColliderTest, AttachedColliderFollowsItsParent) {
     EXPECT_EQ(&s.cachedWorldTransform(), &s.transform());
 }
 
-TEST(ColliderTest, CopyKeepsParentAndMass) {
+TEST(ColliderTest, CopyKeepsParentMassAndMaterial) {
     Transform parent = placement({5, 0, 0});
+    tq::PhysicsMaterial material;
     Sphere s(2);
     s.attachTo(&parent);
     s.setMass(8);
+    s.setMaterial(&material);
     Sphere copy(s);
     EXPECT_EQ(copy.radius, 2.0f);
     EXPECT_EQ(copy.inverseMass(), 0.125f);
+    EXPECT_EQ(copy.material(), &material);
     EXPECT_EQ(copy.transform().parent(), &parent);
 }
 

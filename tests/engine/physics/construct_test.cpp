@@ -2,6 +2,7 @@
 
 #include "engine/physics/infinite_collider.h"
 #include "engine/physics/overlap_tests.h"
+#include "engine/physics/physics_material.h"
 
 #include "tests/engine/physics/shape_builders.h"
 #include "tests/support/math_expect.h"
@@ -58,6 +59,19 @@ TEST(ConstructTest, MembersFollowTheConstructAndTheSphereEnclosesThem) {
                             static_cast<Sphere&>(*member).radius;
         EXPECT_LE(reach, bounds.radius + 1e-5f);
     }
+}
+
+TEST(ConstructTest, MaterialGoesToMembersWithoutOne) {
+    tq::PhysicsMaterial own;
+    tq::PhysicsMaterial shared;
+    Construct c;
+    c.addMember(newSphere({}, 1));
+    c.addMember(newSphere({}, 1));
+    c.members()[0]->setMaterial(&own);
+    c.setMaterial(&shared);
+    EXPECT_EQ(c.material(), &shared);
+    EXPECT_EQ(c.members()[0]->material(), &own);
+    EXPECT_EQ(c.members()[1]->material(), &shared);
 }
 
 TEST(ConstructTest, CloneCopiesEveryMemberOntoTheCopy) {
