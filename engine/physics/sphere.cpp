@@ -4,6 +4,16 @@
 #include <limits>
 
 namespace tq {
+namespace {
+
+void placeAt(Sphere& sphere, const Vector3& centre, float radius) {
+    sphere.transform().position = centre;
+    ++sphere.transform().version;
+    sphere.radius = radius;
+    sphere.update();
+}
+
+} // namespace
 
 Collider* Sphere::clone() const { return new Sphere(*this); }
 
@@ -23,20 +33,14 @@ void Sphere::enclose(Sphere& out, Sphere& a, Sphere& b) {
     // Negated so that two infinite radii (a difference that is not a number) count as one
     // sphere holding the other instead of spreading NaN into the centre.
     if (!((rb - ra) * (rb - ra) < d2)) {
-        Sphere& larger = rb < ra ? a : b;
-        if (&larger != &out) {
-            out.transform() = larger.transform();
-            out.radius = larger.radius;
-        }
-        out.update();
+        // The larger sphere's centre, not its transform: out keeps its own parent.
+        const bool aLarger = rb < ra;
+        placeAt(out, aLarger ? ca : cb, aLarger ? ra : rb);
         return;
     }
     const float d = std::sqrt(d2);
     const float r = (ra + d + rb) * 0.5f;
-    out.transform().position = ca + between * ((r - ra) / d);
-    ++out.transform().version;
-    out.radius = r;
-    out.update();
+    placeAt(out, ca + between * ((r - ra) / d), r);
 }
 
 Sphere& rayBoundingSphere() {

@@ -19,7 +19,8 @@ public:
     Sphere& boundingSphere() override { return *this; }
 
     // Makes out the smallest sphere enclosing a and b. out may be a or b. The centre is written
-    // as out's local position, so out must have no parent, or one at the identity, meanwhile.
+    // as out's local position (out keeps its parent), so out must have no parent, or one at the
+    // identity, meanwhile.
     static void enclose(Sphere& out, Sphere& a, Sphere& b);
 };
 

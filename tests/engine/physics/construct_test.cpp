@@ -95,6 +95,22 @@ TEST(ConstructTest, CloneCopiesEveryMemberOntoTheCopy) {
                        c.boundingSphere().worldTransform().position));
 }
 
+TEST(ConstructTest, BoundingSphereStaysWithTheConstructWhenAMemberHoldsTheRest) {
+    Construct c;
+    auto* box = new tq::Box;
+    box->setHalfLengths({10, 10, 10});
+    box->setTransform(placement({1, 0, 0}));
+    c.addMember(box);
+    c.addMember(newSphere({2, 0, 0}, 1));
+    EXPECT_EQ(c.boundingSphere().transform().parent(), &c.transform());
+    EXPECT_TRUE(isNear(c.boundingSphere().worldTransform().position, Vector3{1, 0, 0}));
+
+    const std::unique_ptr<tq::Collider> clone(c.clone());
+    clone->setTransform(placement({0, 10, 0}));
+    EXPECT_TRUE(isNear(clone->boundingSphere().worldTransform().position, Vector3{1, 10, 0}));
+    EXPECT_EQ(clone->boundingSphere().radius, c.boundingSphere().radius);
+}
+
 TEST(ConstructTest, InertiaSumsTheTurnedMemberTensors) {
     Construct c;
     auto* box = new tq::Box;
