@@ -14,6 +14,10 @@ function(tq_setup_sanitizers)
     add_compile_options(${flags})
     add_link_options(${flags})
   endif()
+  # Without coverage instrumentation in the libraries, libFuzzer sees only the target's own file.
+  if(TQ_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+  endif()
 endfunction()
 
 # The library of a source folder: every .cpp file of the folder, named after the folder

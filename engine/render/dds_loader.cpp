@@ -259,7 +259,10 @@ DDSLoader::Outcome DDSLoader::readTGA(Source& src) {
         return refused("image side above the limit");
     if (!src.skip(header[0]))
         return refused("TGA image ID cut short");
-    if (const char* problem = pixelBytesProblem(imageBytes(), type == 2 ? src.remaining() : kMaxBytes))
+    // A run-length packet of one header byte and one pixel gives at most 128 pixels.
+    const uint64_t available =
+        type == 2 ? src.remaining() : src.remaining() / (1 + bytesPerPixel) * kTgaPacketPixels * bytesPerPixel;
+    if (const char* problem = pixelBytesProblem(imageBytes(), available))
         return refused(problem);
     data.resize(imageBytes());
     const bool read = type == 2 ? src.read(data.data(), data.size()) : readRunLength(src);
@@ -271,13 +274,8 @@ DDSLoader::Outcome DDSLoader::readTGA(Source& src) {
 }
 
 bool DDSLoader::readRunLength(Source& src) {
-    const uint64_t pixels = uint64_t{width} * height;
-    // Every packet covers at most 128 pixels with at least one header byte and one pixel.
-    const uint64_t packets = (pixels + kTgaPacketPixels - 1) / kTgaPacketPixels;
-    if (packets * (1 + bytesPerPixel) > src.remaining())
-        return false;
     uint8_t* out = data.data();
-    uint64_t left = pixels;
+    uint64_t left = uint64_t{width} * height;
     while (left > 0) {
         uint8_t packet = 0;
         if (!src.read(&packet, 1))
