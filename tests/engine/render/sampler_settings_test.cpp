@@ -1,5 +1,7 @@
 #include "engine/render/sampler_settings.h"
 
+#include "tests/support/gl_test_context.h"
+
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
@@ -107,6 +109,96 @@ TEST(SamplerSettingsTest, MipLevelCount) {
     EXPECT_EQ(tq::mipLevelCount(1, 1, GL_NEAREST_MIPMAP_LINEAR), 1u);
     EXPECT_EQ(tq::mipLevelCount(256, 64, GL_LINEAR), 1u);
     EXPECT_EQ(tq::mipLevelCount(256, 64, GL_NEAREST), 1u);
+}
+
+} // namespace
+
+namespace {
+
+class SamplerSettingsGlTest : public tq::test::GlFixture {
+protected:
+    void TearDown() override {
+        glDeleteTextures(static_cast<GLsizei>(textures_.size()), textures_.data());
+        glDisable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
+    }
+
+    GLuint applied(GLenum target, const SamplerSettings& settings, bool clampAnisotropy = true) {
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        textures_.push_back(texture);
+        tq::applySampler(target, texture, settings, clampAnisotropy);
+        return texture;
+    }
+
+    static GLint parameter(GLuint texture, GLenum name) {
+        GLint value = 0;
+        glGetTextureParameteriv(texture, name, &value);
+        return value;
+    }
+
+    static float anisotropyOf(GLuint texture) {
+        GLfloat value = 0.0f;
+        glGetTextureParameterfv(texture, GL_TEXTURE_MAX_ANISOTROPY_EXT, &value);
+        return value;
+    }
+
+    std::vector<GLuint> textures_;
+};
+
+TEST_F(SamplerSettingsGlTest, SetsParametersAndLeavesTheTextureBound) {
+    SamplerSettings settings;
+    settings.minFilter = GL_NEAREST_MIPMAP_LINEAR;
+    settings.wrap = {GL_CLAMP_TO_EDGE};
+    settings.compareFunc = GL_LEQUAL;
+    settings.borderColor = std::array<float, 4>{1.0f, 0.5f, 0.0f, 0.25f};
+    const GLuint texture = applied(GL_TEXTURE_2D, settings);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), texture);
+    EXPECT_EQ(parameter(texture, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
+    // A short wrap list is completed with GL_REPEAT.
+    EXPECT_EQ(parameter(texture, GL_TEXTURE_WRAP_T), GL_REPEAT);
+    EXPECT_EQ(parameter(texture, GL_TEXTURE_WRAP_R), GL_REPEAT);
+    EXPECT_EQ(parameter(texture, GL_TEXTURE_MIN_FILTER), GL_NEAREST_MIPMAP_LINEAR);
+    EXPECT_EQ(parameter(texture, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
+    EXPECT_EQ(parameter(texture, GL_TEXTURE_COMPARE_MODE), GL_COMPARE_REF_TO_TEXTURE);
+    EXPECT_EQ(parameter(texture, GL_TEXTURE_COMPARE_FUNC), GL_LEQUAL);
+    GLfloat border[4] = {};
+    glGetTextureParameterfv(texture, GL_TEXTURE_BORDER_COLOR, border);
+    EXPECT_EQ(border[1], 0.5f);
+    EXPECT_EQ(border[3], 0.25f);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+    settings.minFilter = GL_NEAREST;
+    settings.compareFunc = 0;
+    const GLuint nearest = applied(GL_TEXTURE_2D, settings);
+    EXPECT_EQ(parameter(nearest, GL_TEXTURE_MAG_FILTER), GL_NEAREST);
+    EXPECT_EQ(parameter(nearest, GL_TEXTURE_COMPARE_MODE), GL_NONE);
+}
+
+TEST_F(SamplerSettingsGlTest, AnisotropyIsClampedToTheDriversMaximum) {
+    GLfloat maximum = 0.0f;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maximum);
+    ASSERT_GE(maximum, 1.0f);
+    SamplerSettings settings;
+    settings.anisotropy = maximum * 4;
+    EXPECT_EQ(anisotropyOf(applied(GL_TEXTURE_2D, settings)), maximum);
+    // GL refuses a value below 1 with an error rather than clamping it.
+    settings.anisotropy = 0.5f;
+    EXPECT_EQ(anisotropyOf(applied(GL_TEXTURE_2D, settings)), 1.0f);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    settings.anisotropy = 2.0f;
+    EXPECT_EQ(anisotropyOf(applied(GL_TEXTURE_2D, settings)), std::min(2.0f, maximum));
+}
+
+TEST_F(SamplerSettingsGlTest, CubeMapsTurnOnSeamlessFiltering) {
+    applied(GL_TEXTURE_2D, SamplerSettings{});
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_CUBE_MAP_SEAMLESS));
+    applied(GL_TEXTURE_CUBE_MAP, SamplerSettings{});
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_CUBE_MAP_SEAMLESS));
+    glDisable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
+    applied(GL_TEXTURE_CUBE_MAP_ARRAY, SamplerSettings{});
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_CUBE_MAP_SEAMLESS));
 }
 
 } // namespace
