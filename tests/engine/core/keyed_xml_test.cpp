@@ -64,8 +64,9 @@ TEST(KeyedXmlTest, NineByteKeyLeavesEveryNinthByteUnchanged) {
     for (size_t j = 0; j < plain.size(); ++j) {
         const char expected = static_cast<char>(plain[j] ^ kKey9[j % 9]);
         EXPECT_EQ(bytes[4 + j], expected) << j;
-        if (j % 9 == 8)
+        if (j % 9 == 8) {
             EXPECT_EQ(bytes[4 + j], plain[j]) << j;
+        }
     }
 }
 

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "engine/core/transform.h"
+
+#include <cstdint>
+
+namespace tq {
+
+// A transform placed relative to a parent transform (not owned), with its world transform
+// cached: the world is rebuilt only when this transform's version or the parent world's version
+// has moved since the last build.
+class HierarchyTransform : public Transform {
+public:
+    HierarchyTransform() = default;
+    HierarchyTransform(const HierarchyTransform& other);
+    // Copies the local and world placements (both versions move on), the parent and whether the
+    // world was current.
+    HierarchyTransform& operator=(const HierarchyTransform& other);
+
+    // Without a parent this transform itself.
+    Transform& world() override;
+    // Sets or clears the parent; the next world query rebuilds. Versions seen by observers of
+    // the world keep growing across the change.
+    virtual void setParent(Transform* parent);
+
+    Transform* parent() const { return parent_; }
+
+private:
+    Transform* parent_ = nullptr;
+    Transform world_;
+    uint64_t parentVersionSeen_ = 0;
+    uint64_t localVersionSeen_ = 0;
+};
+
+} // namespace tq

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "engine/core/game_clock.h"
+#include "engine/core/message.h"
+#include "engine/core/subscription.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace tq {
+
+// One handler registered with a bus, and how it filters senders: 0 takes anonymous messages,
+// kAnySender every sender, any other value that sender only.
+struct MessageSubscriber {
+    uint64_t handle = 0;
+    NameId messageId = 0;
+    uint64_t senderFilter = 0;
+    // Callers may clear it (through findSubscriber) to skip the handler without removing it.
+    std::atomic<bool> active{true};
+    // The handle object that currently represents this record, or null.
+    Subscription* subscription = nullptr;
+    MessageHandler handler;
+    // Set by unsubscribe: the record stays until the next flush, but its owner may already be
+    // gone, so it is never called again.
+    std::atomic<bool> unsubscribed{false};
+};
+
+// Carries named messages between parts of the program that do not know each other. A message is
+// sent (delivered at once on the calling thread) or posted (delivered by the next pump), possibly
+// delayed on a clock channel and possibly repeating.
+//
+// Threads: post, postDelayed, subscribing and unsubscribe may be called from any thread.
+// pump and send run on the game thread only; they read the subscriber tables without a lock,
+// because only a flush on that thread changes them. New subscriptions and removals take effect at
+// the next flush (the start of a pump, or of a send made outside any delivery).
+class MessageBus {
+public:
+    // The bus of the process, published by its owner; null when there is none.
+    static std::atomic<MessageBus*> global;
+
+    explicit MessageBus(GameClock& clock = GameClock::instance());
+    MessageBus(const MessageBus&) = delete;
+    MessageBus& operator=(const MessageBus&) = delete;
+    // Clears every subscription still bound to this bus, and the global pointer when it names
+    // this bus.
+    ~MessageBus();
+
+    // The returned subscription is bound to the new record. Without a sender the filter is 0.
+    Subscription subscribe(std::string_view name, MessageHandler handler);
+    Subscription subscribe(std::string_view name, std::string_view senderName, MessageHandler handler);
+    Subscription subscribe(std::string_view name, uint64_t sender, MessageHandler handler);
+    Subscription subscribe(NameId id, std::string_view senderName, MessageHandler handler);
+    Subscription subscribe(NameId id, uint64_t sender, MessageHandler handler);
+    // Whether the handle was registered (pending additions do not count). From the moment this is
+    // called the handler is no longer called.
+    bool unsubscribe(uint64_t handle);
+    // Records where the subscription of a handle now lives; whether the handle is known.
+    bool bindSubscription(uint64_t handle, Subscription* subscription);
+    // The registered record of the handle, else the pending one, else null.
+    MessageSubscriber* findSubscriber(uint64_t handle);
+
+    // Delivers at once to the active records of the id whose filter is the sender or kAnySender,
+    // in subscription order, until a handler answers false.
+    void send(const Message& message);
+    // Queues a copy on the global bus for its next pump; nothing when there is no global bus.
+    static void post(const Message& message);
+    // Queues a copy due `delay` seconds from the channel's current time, repeating every
+    // `interval` seconds when that is above 0. Refuses a channel out of range or a delay that is
+    // not a number.
+    void postDelayed(const Message& message, double delay, double interval, uint32_t channel);
+    // Once per frame: delivers the messages posted before it, then the delayed ones that are due.
+    // A posted message with sender 0 reaches every active record of its id.
+    void pump();
+
+    GameClock& clock() const { return clock_; }
+
+private:
+    friend class Subscription;
+    using SubscriberPtr = std::unique_ptr<MessageSubscriber>;
+    struct DelayedList {
+        std::mutex mutex;
+        std::vector<Message> messages;
+    };
+
+    Subscription addSubscriber(NameId id, uint64_t senderFilter, MessageHandler handler);
+    // Unsubscribes for a subscription that is going away: it must not be touched again.
+    void release(uint64_t handle);
+    bool markRemoved(uint64_t handle, bool forget);
+    MessageSubscriber* findLocked(uint64_t handle);
+    // Clears the subscription bound to the record, if any.
+    static void detach(MessageSubscriber& subscriber);
+    bool deliveryInProgress() const;
+    void flush();
+    // Removed records go to `dropped`, to be destroyed once the lock is released.
+    void applyRemovals(std::vector<SubscriberPtr>& dropped);
+    void removeRegistered(uint64_t handle, std::vector<SubscriberPtr>& dropped);
+    void collectDue();
+    void deliver(const Message& message, bool anonymousReachesAll);
+
+    GameClock& clock_;
+    std::vector<Message> incoming_;
+    std::vector<Message> processing_;
+    std::array<DelayedList, GameClock::kChannelCount> delayed_;
+    std::mutex queueMutex_;
+    std::mutex subscriberMutex_;
+    bool pumping_ = false;
+    std::atomic<int32_t> nesting_{0};
+    // Set under the subscriber mutex when anything is pending, so that a send need not lock.
+    std::atomic<bool> pending_{false};
+    std::unordered_map<NameId, std::vector<SubscriberPtr>> subscribers_;
+    std::unordered_map<uint64_t, MessageSubscriber*> handles_;
+    std::vector<SubscriberPtr> pendingAdditions_;
+    std::vector<uint64_t> pendingRemovals_;
+    uint64_t nextHandle_ = 0;
+};
+
+} // namespace tq

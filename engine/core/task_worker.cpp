@@ -1,0 +1,112 @@
+#include "engine/core/task_worker.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace tq {
+
+TaskWorker::TaskWorker() {
+    start();
+}
+
+TaskWorker::~TaskWorker() {
+    stop();
+}
+
+TaskWorker& TaskWorker::instance() {
+    static TaskWorker worker;
+    return worker;
+}
+
+void TaskWorker::start() {
+    if (started_)
+        return;
+    for (uint32_t i = 0; i < kActiveWorkers; ++i) {
+        Worker& worker = workers_[i];
+        worker.go = false;
+        worker.quit = false;
+        worker.thread = std::thread([this, i] { workerLoop(i); });
+    }
+    started_ = true;
+}
+
+void TaskWorker::stop() {
+    if (!started_)
+        return;
+    for (Worker& worker : workers_) {
+        {
+            std::lock_guard lock(worker.mutex);
+            worker.go = true;
+            worker.quit = true;
+        }
+        worker.wake.notify_one();
+    }
+    for (Worker& worker : workers_)
+        worker.thread.join();
+    started_ = false;
+}
+
+uint64_t TaskWorker::addJob(Job job) {
+    jobs_.push_back(std::move(job));
+    return jobs_.size() - 1;
+}
+
+void TaskWorker::run(uint64_t job, uint64_t n) {
+    if (job >= jobs_.size()) {
+        std::printf("\nTaskWorker: refused to run unknown job %llu", static_cast<unsigned long long>(job));
+        return;
+    }
+    if (n < kActiveWorkers || !started_)
+        runOnCaller(jobs_[job], n);
+    else
+        dispatch(job, n);
+}
+
+void TaskWorker::runOnCaller(const Job& job, uint64_t n) {
+    for (uint64_t item = 0; item < n; ++item)
+        job(item, 0);
+}
+
+void TaskWorker::dispatch(uint64_t job, uint64_t n) {
+    const uint64_t per = n / kActiveWorkers;
+    const uint64_t rem = n % kActiveWorkers;
+    // No worker is running now, so the count can be cleared before any is woken.
+    doneCount_.store(0, std::memory_order_relaxed);
+    uint64_t first = 0;
+    for (uint32_t i = 0; i < kActiveWorkers; ++i) {
+        Worker& worker = workers_[i];
+        const uint64_t end = first + per + (i < rem ? 1 : 0);
+        {
+            std::lock_guard lock(worker.mutex);
+            worker.job = job;
+            worker.next = first;
+            worker.end = end;
+            worker.go = true;
+        }
+        worker.wake.notify_one();
+        first = end;
+    }
+    std::unique_lock lock(doneMutex_);
+    doneCondition_.wait(lock, [this] { return doneCount_.load(std::memory_order_relaxed) == static_cast<int32_t>(kActiveWorkers); });
+}
+
+void TaskWorker::workerLoop(uint32_t number) {
+    Worker& worker = workers_[number];
+    std::unique_lock lock(worker.mutex);
+    for (;;) {
+        worker.wake.wait(lock, [&worker] { return worker.go; });
+        if (worker.quit)
+            return;
+        const Job& job = jobs_[worker.job];
+        while (worker.next < worker.end)
+            job(worker.next++, number);
+        worker.go = false;
+        {
+            std::lock_guard done(doneMutex_);
+            doneCount_.fetch_add(1, std::memory_order_relaxed);
+        }
+        doneCondition_.notify_one();
+    }
+}
+
+} // namespace tq

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "engine/core/matrix.h"
+#include "engine/core/quaternion.h"
+#include "engine/core/vector.h"
+
+#include <cstdint>
+
+namespace tq {
+
+// The placement of anything in space: position, rotation and scale, with the matrix (scale, then
+// rotation, then translation) and its inverse cached behind version counters.
+//
+// Whoever writes position, rotation or scale increments `version`; the matrix is current while
+// `matrixVersion == version`, the inverse while also `inverseVersion == matrixVersion`. Versions
+// only grow, so observers compare them for equality, never the matrices. Reading a stale
+// transform rebuilds its caches, so a transform that may be stale is read by one thread at a time.
+class Transform {
+public:
+    Vector3 position{0, 0, 0};
+    Vector3 scale{1, 1, 1};
+    Quaternion rotation;
+    // The rotation alone, rows being the rotated axes; all zero until the first rebuild.
+    Matrix3x3 rotationMatrix{{0, 0, 0, 0, 0, 0, 0, 0, 0}};
+    Matrix4x4 matrix;
+    Matrix4x4 inverse;
+    uint64_t version = 1;
+    uint64_t matrixVersion = 0;
+    uint64_t inverseVersion = 0;
+
+    Transform() = default;
+    // Decomposes m; the cached matrix is m itself, bit for bit.
+    explicit Transform(const Matrix4x4& m);
+    // Copies position, scale and rotation only: the copy's caches rebuild on first use.
+    Transform(const Transform& other);
+    // Takes position, scale and rotation and increments the version, so that whoever watches
+    // this transform sees the change.
+    Transform& operator=(const Transform& other);
+    virtual ~Transform() = default;
+
+    // The transform in world space: this one for a plain transform.
+    virtual Transform& world() { return *this; }
+
+    // Normalises the rotation and rebuilds the matrix and the rotation matrix.
+    void updateMatrix();
+    // The matrix, rebuilt first when stale.
+    const Matrix4x4& currentMatrix();
+    // Decomposes m into position, rotation and scale (row lengths) and caches m as the matrix.
+    void setMatrix(const Matrix4x4& m);
+    // The inverse of the matrix, rebuilding what is stale; a singular matrix keeps the previous
+    // inverse.
+    const Matrix4x4& inverseMatrix();
+
+    // out = other's matrix * this matrix: other applied first, then this.
+    void multiply(Matrix4x4& out, Transform& other);
+    // (p, 1) * matrix.
+    Vector3 transformPoint(const Vector3& p);
+    // Turns so that the z axis points along the unit direction.
+    void turnTowards(const Vector3& direction);
+
+    // Position and scale linear, rotation spherical; t is not clamped.
+    void interpolate(const Transform& a, const Transform& b, float t);
+    // Weighted sums of positions and scales, sign-corrected weighted sum of rotations.
+    void blend3(const Transform& a, const Transform& b, const Transform& c, float wa, float wb, float wc);
+    // An offset applied by parts: positions summed, scales multiplied component by component,
+    // rotations summed component by component and normalised (not composed).
+    static Transform add(const Transform& a, const Transform& b);
+
+private:
+    Transform(const Vector3& position, const Vector3& scale, const Quaternion& rotation);
+};
+
+} // namespace tq

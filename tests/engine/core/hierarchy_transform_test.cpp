@@ -1,0 +1,143 @@
+#include "engine/core/hierarchy_transform.h"
+
+#include "tests/support/math_expect.h"
+
+#include <gtest/gtest.h>
+
+#include <numbers>
+
+namespace {
+
+using tq::HierarchyTransform;
+using tq::Quaternion;
+using tq::Transform;
+using tq::Vector3;
+using tq::test::isNear;
+
+void moveTo(Transform& t, const Vector3& position) {
+    t.position = position;
+    ++t.version;
+}
+
+TEST(HierarchyTransformTest, WithoutParentTheWorldIsItself) {
+    HierarchyTransform t;
+    EXPECT_EQ(&t.world(), &t);
+}
+
+TEST(HierarchyTransformTest, WorldFollowsTheParentAtTheNextQuery) {
+    Transform parent;
+    moveTo(parent, {10, 0, 0});
+    HierarchyTransform child;
+    moveTo(child, {1, 0, 0});
+    child.setParent(&parent);
+    EXPECT_EQ(child.world().position, (Vector3{11, 0, 0}));
+
+    // Moved without its version: the cached world stands.
+    parent.position = {20, 0, 0};
+    EXPECT_EQ(child.world().position, (Vector3{11, 0, 0}));
+    ++parent.version;
+    EXPECT_EQ(child.world().position, (Vector3{21, 0, 0}));
+
+    moveTo(child, {2, 0, 0});
+    EXPECT_EQ(child.world().position, (Vector3{22, 0, 0}));
+}
+
+TEST(HierarchyTransformTest, WorldComposesRotationAndScale) {
+    Transform parent;
+    parent.position = {5, 0, 0};
+    parent.scale = {2, 2, 2};
+    parent.rotation = Quaternion::fromAxisAngle(std::numbers::pi_v<float> / 2, {0, 0, 1}, false);
+    ++parent.version;
+    HierarchyTransform child;
+    moveTo(child, {1, 0, 0});
+    child.setParent(&parent);
+
+    const Transform& world = child.world();
+    EXPECT_TRUE(isNear(world.position, Vector3{5, 2, 0}));
+    EXPECT_TRUE(isNear(world.scale, Vector3{2, 2, 2}));
+    EXPECT_TRUE(isNear(world.rotationMatrix.row(0), Vector3{0, 1, 0}));
+}
+
+TEST(HierarchyTransformTest, ChangesPassDownAChainThroughVersions) {
+    HierarchyTransform root, middle, leaf;
+    moveTo(root, {100, 0, 0});
+    moveTo(middle, {10, 0, 0});
+    moveTo(leaf, {1, 0, 0});
+    middle.setParent(&root);
+    leaf.setParent(&middle);
+    EXPECT_EQ(leaf.world().position, (Vector3{111, 0, 0}));
+
+    // Nothing moved: nothing is rebuilt.
+    const uint64_t leafWorld = leaf.world().version;
+    const uint64_t middleWorld = middle.world().version;
+    EXPECT_EQ(leaf.world().version, leafWorld);
+    EXPECT_EQ(middle.world().version, middleWorld);
+
+    // The root moves: each level rebuilds once, at the next query from below.
+    moveTo(root, {200, 0, 0});
+    EXPECT_EQ(leaf.world().position, (Vector3{211, 0, 0}));
+    EXPECT_EQ(leaf.world().version, leafWorld + 1);
+    EXPECT_EQ(middle.world().version, middleWorld + 1);
+}
+
+TEST(HierarchyTransformTest, ReparentingReachesTheChildren) {
+    Transform anchor;
+    moveTo(anchor, {100, 0, 0});
+    HierarchyTransform middle, leaf;
+    moveTo(middle, {10, 0, 0});
+    moveTo(leaf, {1, 0, 0});
+    leaf.setParent(&middle);
+    EXPECT_EQ(leaf.world().position, (Vector3{11, 0, 0}));
+
+    middle.setParent(&anchor);
+    EXPECT_EQ(leaf.world().position, (Vector3{111, 0, 0}));
+
+    // Detached, the middle's world is its own placement again, under a version its children
+    // have not seen.
+    const uint64_t seen = middle.world().version;
+    middle.setParent(nullptr);
+    EXPECT_GT(middle.version, seen);
+    EXPECT_EQ(leaf.world().position, (Vector3{11, 0, 0}));
+}
+
+// A source at (1, 0, 0) under a parent at (100, 0, 0), its world built.
+class HierarchyTransformCopyTest : public ::testing::Test {
+protected:
+    HierarchyTransformCopyTest() {
+        moveTo(parent, {100, 0, 0});
+        source.setParent(&parent);
+        moveTo(source, {1, 0, 0});
+        source.world();
+    }
+
+    Transform parent;
+    HierarchyTransform source;
+};
+
+TEST_F(HierarchyTransformCopyTest, AssignmentCopiesPlacementParentAndWorld) {
+    HierarchyTransform target;
+    target.version = 50;
+    target = source;
+    EXPECT_EQ(target.parent(), &parent);
+    EXPECT_EQ(target.version, 51u);
+    // The copied world was current: it is reused, not rebuilt.
+    const uint64_t copiedWorld = target.world().version;
+    EXPECT_EQ(target.world().position, (Vector3{101, 0, 0}));
+    EXPECT_EQ(target.world().version, copiedWorld);
+}
+
+TEST_F(HierarchyTransformCopyTest, CopiesOfAStaleWorldRebuildIt) {
+    moveTo(source, {5, 0, 0});
+
+    // The target's next version happens to equal the local version the source's world was
+    // built from; the stale world must not pass for current.
+    HierarchyTransform target;
+    target.version = source.version - 2;
+    target = source;
+    EXPECT_EQ(target.world().position, (Vector3{105, 0, 0}));
+
+    HierarchyTransform copy(source);
+    EXPECT_EQ(copy.world().position, (Vector3{105, 0, 0}));
+}
+
+} // namespace

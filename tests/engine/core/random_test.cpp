@@ -1,0 +1,121 @@
+#include "engine/core/random.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A source of unit floats that replays a script and counts the draws.
+struct ScriptedUnits {
+    std::vector<float> values;
+    size_t drawn = 0;
+    float operator()() { return values.at(drawn++); }
+};
+
+TEST(RandomTest, UnitFromBitsCoversTheClosedRange) {
+    EXPECT_EQ(tq::unitFromBits(0), 0.0f);
+    EXPECT_EQ(tq::unitFromBits(0x80000000u), 0.5f);
+    // The largest draws round up to exactly 1 in single precision.
+    EXPECT_EQ(tq::unitFromBits(0xFFFFFFFFu), 1.0f);
+    EXPECT_EQ(tq::unitFromBits(0xFFFFFF80u), 1.0f);
+    EXPECT_LT(tq::unitFromBits(0xFFFFFF7Fu), 1.0f);
+}
+
+TEST(RandomTest, UniformDrawsStayInRange) {
+    double unitSum = 0, signedSum = 0;
+    const int n = 20000;
+    for (int i = 0; i < n; ++i) {
+        const float u = tq::randomUnit();
+        const float s = tq::randomSigned();
+        ASSERT_TRUE(u >= 0 && u <= 1) << u;
+        ASSERT_TRUE(s >= -1 && s <= 1) << s;
+        unitSum += u;
+        signedSum += s;
+    }
+    EXPECT_NEAR(unitSum / n, 0.5, 0.02);
+    EXPECT_NEAR(signedSum / n, 0, 0.04);
+}
+
+TEST(RandomTest, SixtyFourBitDrawsFillBothHalves) {
+    uint64_t highBits = 0, lowBits = 0;
+    for (int i = 0; i < 64; ++i) {
+        const uint64_t v = tq::RandomU64();
+        highBits |= v >> 32;
+        lowBits |= v & 0xFFFFFFFFu;
+    }
+    EXPECT_EQ(highBits, 0xFFFFFFFFu);
+    EXPECT_EQ(lowBits, 0xFFFFFFFFu);
+}
+
+TEST(RandomTest, PolarGaussianUsesOnePairForTwoDraws) {
+    tq::PolarGaussian gaussian;
+    ScriptedUnits units{{0.75f, 0.25f, 0.9f, 0.9f}};
+    const float first = gaussian.next(units);
+    EXPECT_EQ(units.drawn, 2u);
+    // a = 0.5, b = -0.5, s = 0.5
+    const float f = std::sqrt(-2 * std::log(0.5f) / 0.5f);
+    EXPECT_FLOAT_EQ(first, 0.5f * f);
+    // The second value of the pair draws nothing.
+    EXPECT_FLOAT_EQ(gaussian.next(units), -0.5f * f);
+    EXPECT_EQ(units.drawn, 2u);
+}
+
+TEST(RandomTest, PolarGaussianRejectsPointsOffTheDiscAndAtItsCentre) {
+    tq::PolarGaussian gaussian;
+    // (0.5, 0.5) is the centre, s = 0: its log is -infinity. (1, 1) lies outside, s = 2.
+    ScriptedUnits units{{0.5f, 0.5f, 1.0f, 1.0f, 0.75f, 0.5f}};
+    const float value = gaussian.next(units);
+    EXPECT_EQ(units.drawn, 6u);
+    EXPECT_FLOAT_EQ(value, 0.5f * std::sqrt(-2 * std::log(0.25f) / 0.25f));
+    EXPECT_EQ(gaussian.next(units), 0.0f);
+}
+
+TEST(RandomTest, GaussianMomentsAndZeroDeviation) {
+    const int n = 40000;
+    double sum = 0, squares = 0;
+    for (int i = 0; i < n; ++i) {
+        const float g = tq::randomGaussian();
+        ASSERT_TRUE(std::isfinite(g));
+        sum += g;
+        squares += g * g;
+    }
+    EXPECT_NEAR(sum / n, 0, 0.03);
+    EXPECT_NEAR(squares / n, 1, 0.04);
+
+    EXPECT_EQ(tq::randomGaussian(3.5f, 0), 3.5f);
+    double shifted = 0;
+    for (int i = 0; i < 1000; ++i)
+        shifted += tq::randomGaussian(10, 0.5f);
+    EXPECT_NEAR(shifted / 1000, 10, 0.1);
+}
+
+TEST(RandomThreadsTest, SharedGeneratorServesManyThreads) {
+    const int threads = 4, draws = 20000;
+    std::vector<int> bad(threads, 0);
+    std::vector<uint64_t> mix(threads, 0);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&bad, &mix, t] {
+            for (int i = 0; i < draws; ++i) {
+                const float u = tq::randomUnit();
+                const float g = tq::randomGaussian();
+                if (!(u >= 0 && u <= 1) || !std::isfinite(g))
+                    ++bad[t];
+                mix[t] = mix[t] * 31 + tq::RandomU64() + tq::RandomU32();
+            }
+        });
+    for (std::thread& w : workers)
+        w.join();
+    for (int t = 0; t < threads; ++t) {
+        EXPECT_EQ(bad[t], 0) << "thread " << t;
+        // One shared sequence: no two threads replay the same draws.
+        for (int u = t + 1; u < threads; ++u)
+            EXPECT_NE(mix[t], mix[u]);
+    }
+}
+
+} // namespace
