@@ -1,5 +1,7 @@
 #include "engine/render/dds_loader.h"
 
+#include "engine/core/resource_type_registry.h"
+
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -73,6 +75,8 @@ uint32_t rgbFormat(uint32_t bytesPerPixel, uint32_t r, uint32_t g, uint32_t b, u
 
 } // namespace
 
+TQ_REGISTER_RESOURCE(DDSLoader);
+
 // The input stream with the count of bytes it still holds, so that no size read from the file
 // is trusted before the bytes behind it are known to exist.
 class DDSLoader::Source {
@@ -121,23 +125,23 @@ private:
     uint64_t remaining_ = 0;
 };
 
-int DDSLoader::loadFromFile(const std::string& path) {
-    path_ = path;
+ResourceState DDSLoader::loadFromFile(const std::string& path, ResourceManager*) {
+    unload();
+    setPath(path);
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        clear();
         std::printf("\nDDSLoader: cannot open \"%s\"", path.c_str());
-        state_ = 3;
-        return state_;
+        setState(ResourceState::Refused);
+        return state();
     }
     return parse(in);
 }
 
-int DDSLoader::parse(std::istream& in) {
-    clear();
+ResourceState DDSLoader::parse(std::istream& in) {
+    unload();
     Source src(in);
-    state_ = decode(src) ? 1 : 3;
-    return state_;
+    setState(decode(src) ? ResourceState::Loaded : ResourceState::Refused);
+    return state();
 }
 
 bool DDSLoader::decode(Source& src) {
@@ -305,9 +309,8 @@ void DDSLoader::flipRows() {
 }
 
 bool DDSLoader::refuse(const char* reason) {
-    std::printf("\nDDSLoader: refused \"%s\": %s", path_.c_str(), reason);
+    std::printf("\nDDSLoader: refused \"%s\": %s", getPath().c_str(), reason);
     clear();
-    state_ = 3;
     return false;
 }
 

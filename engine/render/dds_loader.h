@@ -1,12 +1,11 @@
 #pragma once
 
-#include "engine/core/name_id.h"
+#include "engine/core/resource.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <istream>
-#include <string>
 #include <vector>
 
 namespace tq {
@@ -39,20 +38,20 @@ public:
 
     DDSLoader() = default;
     DDSLoader(const DDSLoader&) = delete;
-    DDSLoader& operator=(const DDSLoader&) = delete;
 
-    // Opens the file and decodes it; returns and stores the state, 1 (loaded) or 3 (refused,
-    // also for a file that cannot be opened).
-    int loadFromFile(const std::string& path);
-    // Decodes one image from the stream's current position; returns and stores 1 or 3.
-    int parse(std::istream& in);
+    // Keeps the path, opens the file and decodes it; returns and stores the state, Loaded or
+    // Refused (also for a file that cannot be opened). The manager is not used.
+    ResourceState loadFromFile(const std::string& path, ResourceManager* manager) override;
+    // Unloads, then decodes one image from the stream's current position; returns and stores
+    // Loaded or Refused.
+    ResourceState parse(std::istream& in);
 
     // True for the first four bytes (little-endian) of a 0x7766 bitmap or a TGA of type 2 or 10.
     static bool isImageMagic(uint32_t magic);
+    // The same test: a DDS file is known by its tag, these formats by their headers.
+    bool isType(TypeId id) const override { return isImageMagic(id); }
 
-    void clear();
-    int state() const { return state_; }
-    const std::string& path() const { return path_; }
+    void clear() override;
 
     // Byte size of one face's image at a mipmap level; 0 past level 31.
     size_t levelSize(uint32_t level) const;
@@ -98,9 +97,6 @@ private:
     static const char* pixelBytesProblem(uint64_t bytes, uint64_t available);
     bool refuse(const char* reason);
     Outcome refused(const char* reason);
-
-    std::string path_;
-    int state_ = 5;
 };
 
 } // namespace tq

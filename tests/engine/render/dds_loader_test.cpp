@@ -15,7 +15,10 @@ using tq::test::DdsHeader;
 using tq::test::rampBytes;
 namespace fmt = tq::image_format;
 
-int parse(DDSLoader& reader, const std::string& bytes) {
+constexpr auto kLoaded = tq::ResourceState::Loaded;
+constexpr auto kRefused = tq::ResourceState::Refused;
+
+tq::ResourceState parse(DDSLoader& reader, const std::string& bytes) {
     std::istringstream in(bytes);
     return reader.parse(in);
 }
@@ -36,7 +39,7 @@ void expectEmpty(const DDSLoader& reader) {
 
 TEST(DDSLoaderTest, NewReaderIsEmptyAndNotLoaded) {
     DDSLoader reader;
-    EXPECT_EQ(reader.state(), 5);
+    EXPECT_EQ(reader.state(), tq::ResourceState::NotLoaded);
     expectEmpty(reader);
     EXPECT_EQ(reader.levelData(0, 0), nullptr);
 }
@@ -46,7 +49,7 @@ TEST(DDSLoaderTest, BlockCompressedLevelSizes) {
     DdsHeader h;
     h.width = 1;
     h.height = 1;
-    ASSERT_EQ(parse(reader, tq::test::ddsFile(h, rampBytes(8))), 1);
+    ASSERT_EQ(parse(reader, tq::test::ddsFile(h, rampBytes(8))), kLoaded);
     EXPECT_EQ(reader.format, fmt::kDXT1);
     EXPECT_EQ(reader.blockSize, 8u);
     EXPECT_EQ(reader.bytesPerPixel, 0u);
@@ -60,7 +63,7 @@ TEST(DDSLoaderTest, BlockCompressedLevelSizes) {
     h.fourCC = "DXT5";
     h.mipCount = 3;
     const std::string pixels = rampBytes(32 + 16 + 16);
-    ASSERT_EQ(parse(reader, tq::test::ddsFile(h, pixels)), 1);
+    ASSERT_EQ(parse(reader, tq::test::ddsFile(h, pixels)), kLoaded);
     EXPECT_EQ(reader.format, fmt::kDXT5);
     EXPECT_EQ(reader.blockSize, 16u);
     EXPECT_EQ(reader.extraLevels, 2u);
@@ -88,7 +91,7 @@ TEST(DDSLoaderTest, MipmapCountGivesLevelsPerFace) {
     for (const Case& c : {Case{0, 0, 64}, Case{1, 0, 64}, Case{2, 1, 80}, Case{3, 2, 84}}) {
         SCOPED_TRACE(c.mipCount);
         DDSLoader reader;
-        ASSERT_EQ(parse(reader, tq::test::bgraDds(4, 4, rampBytes(c.pixelBytes), c.mipCount)), 1);
+        ASSERT_EQ(parse(reader, tq::test::bgraDds(4, 4, rampBytes(c.pixelBytes), c.mipCount)), kLoaded);
         EXPECT_EQ(reader.extraLevels, c.extraLevels);
         EXPECT_EQ(reader.data.size() + reader.mipData.size(), c.pixelBytes);
     }
@@ -98,7 +101,7 @@ TEST(DDSLoaderTest, CompleteCubeMapReadsSixFacesInFileOrder) {
     // 2x2 BGRA with two levels per face: 16 + 4 bytes, face after face.
     const std::string pixels = rampBytes(6 * 20);
     DDSLoader reader;
-    ASSERT_EQ(parse(reader, tq::test::bgraDds(2, 2, pixels, 2, 0xFE00)), 1);
+    ASSERT_EQ(parse(reader, tq::test::bgraDds(2, 2, pixels, 2, 0xFE00)), kLoaded);
     EXPECT_EQ(reader.faceCount, 6u);
     for (uint32_t face = 0; face < 6; ++face) {
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(reader.levelData(face, 0)), 16),
@@ -109,7 +112,7 @@ TEST(DDSLoaderTest, CompleteCubeMapReadsSixFacesInFileOrder) {
     EXPECT_EQ(reader.levelData(6, 0), nullptr);
 
     // Any further caps2 bit makes it a plain image of one face.
-    ASSERT_EQ(parse(reader, tq::test::bgraDds(2, 2, pixels, 2, 0xFE00 | 0x200000)), 1);
+    ASSERT_EQ(parse(reader, tq::test::bgraDds(2, 2, pixels, 2, 0xFE00 | 0x200000)), kLoaded);
     EXPECT_EQ(reader.faceCount, 1u);
 }
 
@@ -145,7 +148,7 @@ TEST(DDSLoaderTest, UncompressedFormatFromBytesPerPixelAndMasks) {
         h.masks[2] = c.b;
         h.masks[3] = c.a;
         DDSLoader reader;
-        ASSERT_EQ(parse(reader, tq::test::ddsFile(h, rampBytes(2 * c.bitCount / 8))), 1);
+        ASSERT_EQ(parse(reader, tq::test::ddsFile(h, rampBytes(2 * c.bitCount / 8))), kLoaded);
         EXPECT_EQ(reader.format, c.format);
         EXPECT_EQ(reader.bytesPerPixel, c.bitCount / 8);
         EXPECT_EQ(reader.glPixelFormat(), c.glFormat);
@@ -160,7 +163,7 @@ TEST(DDSLoaderTest, Dx10HeaderIsSkippedBeforeRgbPixels) {
     h.fourCC = "DX10";
     h.bitCount = 8;
     DDSLoader reader;
-    ASSERT_EQ(parse(reader, tq::test::ddsFile(h, "\x7f")), 1);
+    ASSERT_EQ(parse(reader, tq::test::ddsFile(h, "\x7f")), kLoaded);
     EXPECT_EQ(reader.data, std::vector<uint8_t>{0x7f});
 }
 
@@ -170,8 +173,8 @@ TEST(DDSLoaderTest, RunLengthTgaDecodesLikeRawTga) {
     const std::string raw = p0 + p0 + p0 + p1 + p2 + p3 + p1 + p2 + p2 + p2;
     const std::string packets = "\x82" + p0 + "\x03" + p1 + p2 + p3 + p1 + "\x82" + p2;
     DDSLoader rawReader, rleReader;
-    ASSERT_EQ(parse(rawReader, tq::test::tgaFile(2, 5, 2, 24, 0, raw)), 1);
-    ASSERT_EQ(parse(rleReader, tq::test::tgaFile(10, 5, 2, 24, 0, packets)), 1);
+    ASSERT_EQ(parse(rawReader, tq::test::tgaFile(2, 5, 2, 24, 0, raw)), kLoaded);
+    ASSERT_EQ(parse(rleReader, tq::test::tgaFile(10, 5, 2, 24, 0, packets)), kLoaded);
     EXPECT_EQ(bytesOf(rleReader.data), raw);
     EXPECT_EQ(rleReader.data, rawReader.data);
     EXPECT_EQ(rleReader.format, fmt::kBGR8);
@@ -179,14 +182,14 @@ TEST(DDSLoaderTest, RunLengthTgaDecodesLikeRawTga) {
 
     // A packet running past the image stops at its last pixel; the rest of the file is unread.
     const std::string pixel = "\x01\x02\x03\x04";
-    ASSERT_EQ(parse(rleReader, tq::test::tgaFile(10, 2, 1, 32, 0, "\xff" + pixel + "junk")), 1);
+    ASSERT_EQ(parse(rleReader, tq::test::tgaFile(10, 2, 1, 32, 0, "\xff" + pixel + "junk")), kLoaded);
     EXPECT_EQ(bytesOf(rleReader.data), pixel + pixel);
     EXPECT_EQ(rleReader.format, fmt::kBGRA8);
 }
 
 TEST(DDSLoaderTest, TgaImageIdIsSkipped) {
     DDSLoader reader;
-    ASSERT_EQ(parse(reader, tq::test::tgaFile(2, 1, 1, 24, 0, "abc", "identity")), 1);
+    ASSERT_EQ(parse(reader, tq::test::tgaFile(2, 1, 1, 24, 0, "abc", "identity")), kLoaded);
     EXPECT_EQ(bytesOf(reader.data), "abc");
 }
 
@@ -207,12 +210,12 @@ TEST(DDSLoaderTest, TopFirstTgaIsFlippedToBottomFirst) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
         DDSLoader reader;
-        ASSERT_EQ(parse(reader, tq::test::tgaFile(2, 1, c.height, 24, c.descriptor, c.stored)), 1);
+        ASSERT_EQ(parse(reader, tq::test::tgaFile(2, 1, c.height, 24, c.descriptor, c.stored)), kLoaded);
         EXPECT_EQ(bytesOf(reader.data), c.expected);
     }
     // An image with a side of 0 holds no pixel, though a level is never smaller than one pixel.
     DDSLoader empty;
-    EXPECT_EQ(parse(empty, tq::test::tgaFile(10, 0, 7, 32, 0x20, "")), 1);
+    EXPECT_EQ(parse(empty, tq::test::tgaFile(10, 0, 7, 32, 0x20, "")), kLoaded);
     EXPECT_TRUE(empty.data.empty());
     EXPECT_EQ(empty.levelSize(0), 28u);
     EXPECT_EQ(empty.levelBytes(0, 0), 0u);
@@ -221,13 +224,13 @@ TEST(DDSLoaderTest, TopFirstTgaIsFlippedToBottomFirst) {
 TEST(DDSLoaderTest, BitmapKeepsFileOrder) {
     DDSLoader reader;
     const std::string pixels = rampBytes(2 * 2 * 4);
-    ASSERT_EQ(parse(reader, tq::test::bitmapFile(2, 2, 32, pixels)), 1);
+    ASSERT_EQ(parse(reader, tq::test::bitmapFile(2, 2, 32, pixels)), kLoaded);
     EXPECT_EQ(reader.format, fmt::kBGRA8);
     EXPECT_EQ(reader.bytesPerPixel, 4u);
     EXPECT_EQ(reader.faceCount, 1u);
     EXPECT_EQ(bytesOf(reader.data), pixels);
 
-    ASSERT_EQ(parse(reader, tq::test::bitmapFile(1, 2, 24, "abcdef")), 1);
+    ASSERT_EQ(parse(reader, tq::test::bitmapFile(1, 2, 24, "abcdef")), kLoaded);
     EXPECT_EQ(reader.format, fmt::kBGR8);
     EXPECT_EQ(bytesOf(reader.data), "abcdef");
 }
@@ -249,8 +252,8 @@ TEST(DDSLoaderTest, ImageMagic) {
 
 TEST(DDSLoaderTest, ParseReplacesThePreviousImage) {
     DDSLoader reader;
-    ASSERT_EQ(parse(reader, tq::test::bgraDds(2, 2, rampBytes(6 * 20), 2, 0xFE00)), 1);
-    ASSERT_EQ(parse(reader, tq::test::tgaFile(2, 1, 1, 24, 0, "abc")), 1);
+    ASSERT_EQ(parse(reader, tq::test::bgraDds(2, 2, rampBytes(6 * 20), 2, 0xFE00)), kLoaded);
+    ASSERT_EQ(parse(reader, tq::test::tgaFile(2, 1, 1, 24, 0, "abc")), kLoaded);
     EXPECT_EQ(reader.faceCount, 1u);
     EXPECT_EQ(reader.extraLevels, 0u);
     EXPECT_TRUE(reader.mipData.empty());
@@ -260,11 +263,11 @@ TEST(DDSLoaderTest, ParseReplacesThePreviousImage) {
 TEST(DDSLoaderTest, LoadsFromFile) {
     tq::test::TempDir dir;
     DDSLoader reader;
-    EXPECT_EQ(reader.loadFromFile(dir.write("a.tga", tq::test::tgaFile(2, 1, 1, 24, 0, "abc"))), 1);
-    EXPECT_EQ(reader.state(), 1);
-    EXPECT_EQ(reader.path(), dir.file("a.tga"));
+    EXPECT_EQ(reader.loadFromFile(dir.write("a.tga", tq::test::tgaFile(2, 1, 1, 24, 0, "abc")), nullptr), kLoaded);
+    EXPECT_EQ(reader.state(), kLoaded);
+    EXPECT_EQ(reader.getPath(), dir.file("a.tga"));
     EXPECT_EQ(bytesOf(reader.data), "abc");
-    EXPECT_EQ(reader.loadFromFile(dir.file("missing.tga")), 3);
+    EXPECT_EQ(reader.loadFromFile(dir.file("missing.tga"), nullptr), kRefused);
     expectEmpty(reader);
 }
 
@@ -320,8 +323,8 @@ TEST(DDSLoaderTest, HostileOrUnsupportedImagesAreRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         DDSLoader reader;
-        EXPECT_EQ(parse(reader, c.bytes), 3);
-        EXPECT_EQ(reader.state(), 3);
+        EXPECT_EQ(parse(reader, c.bytes), kRefused);
+        EXPECT_EQ(reader.state(), kRefused);
         expectEmpty(reader);
     }
 }

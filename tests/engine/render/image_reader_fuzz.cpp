@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     tq::DDSLoader reader;
-    if (reader.parse(in) != 1)
+    if (reader.parse(in) != tq::ResourceState::Loaded)
         return 0;
     volatile uint8_t sink = 0;
     for (uint32_t face = 0; face < reader.faceCount; ++face) {

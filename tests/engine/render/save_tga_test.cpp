@@ -25,7 +25,7 @@ TEST(SaveTgaTest, ReadsBackThroughTheImageReader) {
         pixels[i] = static_cast<uint8_t>(i * 7);
     ASSERT_EQ(tq::saveTGA(3, 2, pixels.data(), dir.file("shot.tga")), 1);
     tq::DDSLoader reader;
-    ASSERT_EQ(reader.loadFromFile(dir.file("shot.tga")), 1);
+    ASSERT_EQ(reader.loadFromFile(dir.file("shot.tga"), nullptr), tq::ResourceState::Loaded);
     EXPECT_EQ(reader.width, 3u);
     EXPECT_EQ(reader.height, 2u);
     EXPECT_EQ(reader.format, tq::image_format::kBGRA8);

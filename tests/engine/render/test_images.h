@@ -101,4 +101,22 @@ inline std::string rampBytes(size_t count, uint8_t start = 0) {
     return out;
 }
 
+// One DXT1 block whose sixteen pixels all take the 5:6:5 colour.
+inline std::string dxt1Block(uint16_t rgb565) {
+    std::string block(8, '\0');
+    putLe(block, 0, rgb565, 2);
+    putLe(block, 2, rgb565, 2);
+    return block;
+}
+
+// A BGRA pixel repeated count times.
+inline std::string bgraPixels(uint32_t bgra, size_t count) {
+    std::string pixel(4, '\0');
+    putLe(pixel, 0, bgra, 4);
+    std::string out;
+    for (size_t i = 0; i < count; ++i)
+        out += pixel;
+    return out;
+}
+
 } // namespace tq::test
