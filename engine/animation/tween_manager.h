@@ -1,0 +1,54 @@
+#pragma once
+
+#include "engine/animation/tween_task_base.h"
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tq {
+
+// Steps every registered tween once a frame. It never owns a tween: the tween's user does, and
+// the tween is only registered here while it runs.
+//
+// The owner thread is the one that last ran update (the game thread). Registrations and removals
+// made there apply at once; those from other threads wait in locked pending lists until the
+// start of the next update, removals before additions. The lock is never held while tweens are
+// stepped, so their callbacks may add and remove freely.
+class TweenManager {
+public:
+    // The manager of tweens started without one of their own; set by the owner of the engine
+    // services at start-up, null before and after.
+    static inline std::atomic<TweenManager*> global{nullptr};
+
+    TweenManager() = default;
+    // Clears the manager of every tween still registered, pending ones included.
+    ~TweenManager();
+    TweenManager(const TweenManager&) = delete;
+    TweenManager& operator=(const TweenManager&) = delete;
+
+    // Registers the task and records this manager in it. No check for a task already present:
+    // adding it twice steps it twice.
+    void add(TweenTaskBase* task);
+    // Clears the task's manager and takes every occurrence of it out, pending additions included.
+    void remove(TweenTaskBase* task);
+    // Applies what other threads asked for, then steps each registered task once and drops those
+    // that finished. A task a callback registers is stepped in the same pass.
+    void update();
+
+private:
+    bool onOwnerThread() const;
+    void flushPending();
+    void flushRemovals();
+    // Steps the task in slot index; true when that slot now holds a task not stepped yet.
+    bool stepSlot(size_t index);
+
+    std::vector<TweenTaskBase*> active;
+    std::vector<TweenTaskBase*> pendingAdd;
+    std::vector<TweenTaskBase*> pendingRemove;
+    std::mutex mutex;
+    std::atomic<std::thread::id> ownerThread{};
+};
+
+} // namespace tq

@@ -1,0 +1,40 @@
+#include "engine/core/platform_settings.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace tq {
+namespace {
+
+bool isKeyCharacter(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+PlatformSettings makeSettings() {
+    PlatformSettings settings;
+    if (const char* key = std::getenv("TQ_SYSTEM_CONFIG_KEY"))
+        setSystemConfigKey(settings, key);
+    return settings;
+}
+
+} // namespace
+
+PlatformSettings& platformSettings() {
+    static PlatformSettings settings = makeSettings();
+    return settings;
+}
+
+bool setSystemConfigKey(PlatformSettings& settings, std::string_view text) {
+    bool valid = text.size() == settings.systemConfigKey.size() - 1;
+    for (char c : text)
+        valid = valid && isKeyCharacter(c);
+    if (!valid) {
+        // The text may be a mistyped key: never print it.
+        std::printf("\nSystem configuration key refused: it must be 8 upper-case letters or digits");
+        return false;
+    }
+    for (size_t i = 0; i < text.size(); ++i)
+        settings.systemConfigKey[i] = text[i];
+    settings.systemConfigKey.back() = '\0';
+    return true;
+}
+
+} // namespace tq

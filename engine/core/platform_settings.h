@@ -1,0 +1,28 @@
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace tq {
+
+// A key for scrambled XML: eight upper-case letters or digits and a zero byte. The zero byte
+// belongs to the key, so every ninth byte of a scrambled file is stored unchanged.
+using XmlKey = std::array<char, 9>;
+
+inline constexpr XmlKey kDefaultSystemConfigKey = {'Q', 'K', '7', 'R', 'V', 'W', 'T', 'N', '\0'};
+
+// Values the program needs before any configuration file can be read.
+struct PlatformSettings {
+    // The key of "./data/sysconfig.xml" and of every XML document the resource manager loads.
+    XmlKey systemConfigKey = kDefaultSystemConfigKey;
+};
+
+// The process-wide settings. On first use the environment variable TQ_SYSTEM_CONFIG_KEY, when
+// set to a valid key text, replaces the default key.
+PlatformSettings& platformSettings();
+
+// Sets the key from eight upper-case letters or digits; any other text is refused with a log
+// line and leaves the key as it was.
+bool setSystemConfigKey(PlatformSettings& settings, std::string_view text);
+
+} // namespace tq
