@@ -30,9 +30,12 @@ inline constexpr uint32_t kDXT5 = 77;
 // kMaxSide, more levels than a full chain, more than kMaxBytes of pixels, or pixels that the
 // file does not hold refuse the image (state 3) and leave the reader empty. A refused or never
 // loaded reader therefore always has consistent (zero) sizes.
-class DDSLoader {
-public:
-    static constexpr TypeId kTypeId = makeTag("DDS ");
+//
+// Registered under the literal tag "DDS "; the resource provider also makes one for files that
+// start with a bitmap or TGA header (isImageMagic).
+class DDSLoader : public Resource {
+    TQ_RESOURCE_CLASS_TAG(DDSLoader, "DDS ")
+
     static constexpr uint32_t kMaxSide = 32768;
     static constexpr uint64_t kMaxBytes = uint64_t{1} << 30;
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/resource_manager.h"
 #include "engine/core/resource_type_registry.h"
+#include "engine/render/texture_format.h"
 #include "engine/render/texture_image.h"
 #include "engine/render/texture_upload.h"
 #include "engine/render/texture_xml.h"

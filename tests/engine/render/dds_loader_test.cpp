@@ -1,5 +1,7 @@
 #include "engine/render/dds_loader.h"
 
+#include "engine/core/resource_manager.h"
+#include "engine/core/resource_provider.h"
 #include "tests/engine/render/test_images.h"
 #include "tests/support/temp_dir.h"
 
@@ -327,6 +329,29 @@ TEST(DDSLoaderTest, HostileOrUnsupportedImagesAreRefused) {
         EXPECT_EQ(reader.state(), kRefused);
         expectEmpty(reader);
     }
+}
+
+TEST(DDSLoaderTest, ProviderMakesAReaderForImageFiles) {
+    tq::ResourceProvider provider;
+    auto isReader = [](tq::Resource* made) {
+        const bool reader = tq::resourceCast<DDSLoader>(made) != nullptr;
+        delete made;
+        return reader;
+    };
+    EXPECT_TRUE(isReader(provider.createByName("DDS ")));
+    EXPECT_TRUE(isReader(provider.createByName("DDSLoader")));
+    EXPECT_TRUE(isReader(provider.createForMagic(tq::makeTag("DDS "))));
+    EXPECT_TRUE(isReader(provider.createForMagic(0x000A0000)));
+    EXPECT_TRUE(isReader(provider.createForMagic(0x00007766)));
+
+    // Through the manager, a TGA file becomes a loaded reader of its own kind.
+    tq::test::TempDir dir;
+    tq::ResourceManager manager;
+    const std::string path = dir.write("a.tga", tq::test::tgaFile(2, 1, 1, 24, 0, "abc"));
+    const auto* reader = tq::resourceCast<DDSLoader>(manager.get(path));
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->state(), kLoaded);
+    EXPECT_EQ(bytesOf(reader->data), "abc");
 }
 
 } // namespace

@@ -71,15 +71,14 @@ TEST_F(GLTexture2DArrayGlTest, MissingLaterImageLeavesItsLayerUndefined) {
 
 TEST_F(GLTexture2DArrayGlTest, RawImageAllocatesLayers) {
     GLTexture2DArray texture;
-    ASSERT_EQ(texture.loadFromFile(dir_.write("raw.tex", "<texture rid=\"GLTexture2DArray\"><rawimage width=\"16\" "
-                                                         "height=\"8\" depth=\"5\"/></texture>"), nullptr),
-              ResourceState::Loaded);
+    const std::string path =
+        dir_.write("raw.tex", rawTextureXml("GLTexture2DArray", "width=\"16\" height=\"8\" depth=\"5\""));
+    ASSERT_EQ(texture.loadFromFile(path, nullptr), ResourceState::Loaded);
     EXPECT_EQ(levelParameter(texture.glName(), 0, GL_TEXTURE_DEPTH), 5);
     EXPECT_EQ(levelParameter(texture.glName(), 3, GL_TEXTURE_WIDTH), 2);
     GLTexture2DArray noDepth;
-    EXPECT_EQ(noDepth.loadFromFile(dir_.write("raw.tex", "<texture rid=\"GLTexture2DArray\"><rawimage width=\"16\" "
-                                                         "height=\"8\"/></texture>"), nullptr),
-              ResourceState::Refused);
+    dir_.write("raw.tex", rawTextureXml("GLTexture2DArray", "width=\"16\" height=\"8\""));
+    EXPECT_EQ(noDepth.loadFromFile(path, nullptr), ResourceState::Refused);
 }
 
 TEST_F(GLTexture2DArrayGlTest, ReloadImageRebuildsFromItsImages) {

@@ -50,7 +50,9 @@ TEST_F(GLTexture2DGlTest, RegistersUnderItsNameAndAlias) {
 
 TEST_F(GLTexture2DGlTest, EmptyTextureGetsAFullChainUnderAMipmapFilter) {
     GLTexture2D texture;
-    ASSERT_NE(texture.create(300, 200, SamplerSettings{}), 0u);
+    SamplerSettings mipmapped;
+    mipmapped.internalFormat = GL_RGBA8;
+    ASSERT_NE(texture.create(300, 200, mipmapped), 0u);
     EXPECT_EQ(textureParameter(texture.glName(), GL_TEXTURE_IMMUTABLE_LEVELS), 9);
     EXPECT_EQ(texture.glTarget(), static_cast<uint32_t>(GL_TEXTURE_2D));
     EXPECT_EQ(texture.depth(), 1u);
@@ -149,7 +151,8 @@ TEST_F(GLTexture2DGlTest, ReadsTextureFiles) {
          ResourceState::Loaded},
         {"image path without the prefix keeps every character",
          "<texture rid=\"L2DT\"><image rid=\"" + image + "\"/></texture>", ResourceState::Loaded},
-        {"raw image", "<texture rid=\"L2DT\"><rawimage width=\"8\" height=\"4\"/></texture>", ResourceState::Loaded},
+        {"raw image", "<texture rid=\"L2DT\"><sampler><compression>RGBA8</compression></sampler>"
+                      "<rawimage width=\"8\" height=\"4\"/></texture>", ResourceState::Loaded},
         {"raw image without height", "<texture rid=\"L2DT\"><rawimage width=\"8\"/></texture>",
          ResourceState::Refused},
         {"image without rid text", "<texture rid=\"L2DT\"><image rid=\"\"/></texture>", ResourceState::Refused},

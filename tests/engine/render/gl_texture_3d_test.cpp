@@ -52,14 +52,12 @@ TEST_F(GLTexture3DGlTest, PlainImageGivesOneSlice) {
 
 TEST_F(GLTexture3DGlTest, RawImageDepthIsOptional) {
     GLTexture3D texture;
-    ASSERT_EQ(texture.loadFromFile(dir_.write("v.tex", "<texture rid=\"GLTexture3D\"><sampler/>"
-                                                       "<rawimage width=\"8\" height=\"4\" depth=\"2\"/></texture>"),
-                                   nullptr),
-              ResourceState::Loaded);
+    const std::string path =
+        dir_.write("v.tex", rawTextureXml("GLTexture3D", "width=\"8\" height=\"4\" depth=\"2\""));
+    ASSERT_EQ(texture.loadFromFile(path, nullptr), ResourceState::Loaded);
     EXPECT_EQ(levelParameter(texture.glName(), 0, GL_TEXTURE_DEPTH), 2);
-    EXPECT_EQ(texture.loadFromFile(dir_.write("v.tex", "<texture rid=\"GLTexture3D\"><rawimage width=\"8\" "
-                                                       "height=\"4\"/></texture>"), nullptr),
-              ResourceState::Loaded);
+    dir_.write("v.tex", rawTextureXml("GLTexture3D", "width=\"8\" height=\"4\""));
+    EXPECT_EQ(texture.loadFromFile(path, nullptr), ResourceState::Loaded);
     EXPECT_EQ(texture.depth(), 0u);
 }
 

@@ -21,10 +21,9 @@ protected:
 
 TEST_F(GLTextureCubemapArrayGlTest, RawImageAllocatesLayerFacesAndLevels) {
     GLTextureCubemapArray texture;
-    ASSERT_EQ(texture.loadFromFile(dir_.write("a.tex", "<texture rid=\"GLTextureCubemapArray\"><rawimage "
-                                                       "width=\"128\" height=\"128\" depth=\"2\"/></texture>"),
-                                   nullptr),
-              ResourceState::Loaded);
+    const std::string path =
+        dir_.write("a.tex", rawTextureXml("GLTextureCubemapArray", "width=\"128\" height=\"128\" depth=\"2\""));
+    ASSERT_EQ(texture.loadFromFile(path, nullptr), ResourceState::Loaded);
     EXPECT_EQ(texture.depth(), 2u);
     EXPECT_EQ(texture.glTarget(), static_cast<uint32_t>(GL_TEXTURE_CUBE_MAP_ARRAY));
     EXPECT_EQ(textureParameter(texture.glName(), GL_TEXTURE_IMMUTABLE_LEVELS), 8);
@@ -42,9 +41,9 @@ TEST_F(GLTextureCubemapArrayGlTest, ImageChildMakesNothing) {
               ResourceState{0});
     EXPECT_EQ(texture.glName(), 0u);
     EXPECT_EQ(texture.reloadImage(nullptr), ResourceState{0});
-    EXPECT_EQ(texture.loadFromFile(dir_.write("a.tex", "<texture rid=\"GLTextureCubemapArray\"><rawimage "
-                                                       "width=\"8\" height=\"8\"/></texture>"), nullptr),
-              ResourceState::Refused);
+    const std::string noDepth =
+        dir_.write("a.tex", rawTextureXml("GLTextureCubemapArray", "width=\"8\" height=\"8\""));
+    EXPECT_EQ(texture.loadFromFile(noDepth, nullptr), ResourceState::Refused);
 }
 
 } // namespace

@@ -117,9 +117,8 @@ TEST_F(GLTextureCubemapGlTest, ImageWithoutCubeFlagsFillsTheFirstFace) {
 
 TEST_F(GLTextureCubemapGlTest, RawImageAllocatesImmutableStorage) {
     GLTextureCubemap texture;
-    ASSERT_EQ(texture.loadFromFile(dir_.write("raw.tex", "<texture rid=\"GLTextureCubemap\"><rawimage width=\"32\" "
-                                                         "height=\"32\"/></texture>"), nullptr),
-              ResourceState::Loaded);
+    const std::string path = dir_.write("raw.tex", rawTextureXml("GLTextureCubemap", "width=\"32\" height=\"32\""));
+    ASSERT_EQ(texture.loadFromFile(path, nullptr), ResourceState::Loaded);
     EXPECT_EQ(textureParameter(texture.glName(), GL_TEXTURE_IMMUTABLE_LEVELS), 6);
     EXPECT_EQ(texture.depth(), 6u);
 }
