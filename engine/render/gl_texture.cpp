@@ -1,5 +1,7 @@
 #include "engine/render/gl_texture.h"
 
+#include "engine/render/texture_upload.h"
+
 #include <epoxy/gl.h>
 
 
@@ -62,6 +64,20 @@ void GLTexture::setSize(uint32_t width, uint32_t height, uint32_t depth, uint32_
     height_ = height;
     depth_ = depth;
     internalFormat_ = internalFormat;
+}
+
+uint32_t GLTexture::createImmutable(uint32_t target, uint32_t width, uint32_t height, uint32_t depth,
+                                    uint64_t layers, const SamplerSettings& settings) {
+    if (!beginCreate(target, settings))
+        return 0;
+    setSize(width, height, depth, settings.internalFormat);
+    if (!hasTextureStorage()) {
+        deleteTexture();
+        return 0;
+    }
+    allocateImmutable(target, mipLevelCount(width, height, settings.minFilter), settings.internalFormat, width,
+                      height, layers);
+    return glName_;
 }
 
 ResourceState GLTexture::reloadOrRebuild(uint32_t target, const SamplerSettings& defaults, ResourceManager* manager,

@@ -45,6 +45,11 @@ protected:
     // when there is none; the internal format is the texture's own.
     SamplerSettings currentSampler(uint32_t target, const SamplerSettings& defaults) const;
     void setSize(uint32_t width, uint32_t height, uint32_t depth, uint32_t internalFormat);
+    // beginCreate, then immutable storage of the settings' internal format with mipLevelCount
+    // levels: 2D storage without layers, else 3D storage of that many layers. Returns the GL
+    // name; 0 (and no texture) on a GL without immutable storage.
+    uint32_t createImmutable(uint32_t target, uint32_t width, uint32_t height, uint32_t depth, uint64_t layers,
+                             const SamplerSettings& settings);
     // Reloads the resource from its own file; when that does not give a texture, builds it again
     // with rebuild, passing the sampler settings that the current GL texture had (read before the
     // reload deletes it) or the defaults. Stores and returns the outcome.

@@ -1,6 +1,5 @@
 #include "engine/render/gl_texture_2d.h"
 
-#include "engine/core/resource_manager.h"
 #include "engine/core/resource_type_registry.h"
 #include "engine/render/texture_format.h"
 #include "engine/render/texture_image.h"
@@ -72,16 +71,13 @@ uint32_t GLTexture2D::createFromImage(const std::string& path, const SamplerSett
 }
 
 uint32_t GLTexture2D::create(uint32_t width, uint32_t height, const SamplerSettings& settings) {
+    if (hasTextureStorage())
+        return createImmutable(GL_TEXTURE_2D, width, height, 1, 0, settings);
     if (!beginCreate(GL_TEXTURE_2D, settings))
         return 0;
     setSize(width, height, 1, settings.internalFormat);
     const UnpackAlignmentOne alignment;
     const auto w = static_cast<GLsizei>(width), h = static_cast<GLsizei>(height);
-    if (hasTextureStorage()) {
-        glTexStorage2D(GL_TEXTURE_2D, static_cast<GLsizei>(mipLevelCount(width, height, settings.minFilter)),
-                       settings.internalFormat, w, h);
-        return glName();
-    }
     glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(settings.internalFormat), w, h, 0,
                  transferFormatFor(settings.internalFormat), GL_UNSIGNED_BYTE, nullptr);
     if (isMipmapFilter(settings.minFilter))

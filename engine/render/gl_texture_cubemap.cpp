@@ -102,16 +102,7 @@ uint32_t GLTextureCubemap::createFromFaces(const FacePaths& paths, const Sampler
 }
 
 uint32_t GLTextureCubemap::create(uint32_t width, uint32_t height, const SamplerSettings& settings) {
-    if (!beginCreate(GL_TEXTURE_CUBE_MAP, settings))
-        return 0;
-    setSize(width, height, 6, settings.internalFormat);
-    if (!hasTextureStorage()) {
-        deleteTexture();
-        return 0;
-    }
-    glTexStorage2D(GL_TEXTURE_CUBE_MAP, static_cast<GLsizei>(mipLevelCount(width, height, settings.minFilter)),
-                   settings.internalFormat, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
-    return glName();
+    return createImmutable(GL_TEXTURE_CUBE_MAP, width, height, 6, 0, settings);
 }
 
 } // namespace tq

@@ -6,6 +6,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <limits>
 
 namespace tq {
 
@@ -46,6 +47,18 @@ uint32_t levelExtent(uint32_t size, uint32_t level) {
     if (level == 0)
         return size;
     return level < 32 ? std::max(1u, size >> level) : 1;
+}
+
+void allocateImmutable(uint32_t target, uint32_t levels, uint32_t internalFormat, uint32_t width, uint32_t height,
+                       uint64_t layers) {
+    const auto count = static_cast<GLsizei>(levels), w = static_cast<GLsizei>(width),
+               h = static_cast<GLsizei>(height);
+    if (layers == 0) {
+        glTexStorage2D(target, count, internalFormat, w, h);
+        return;
+    }
+    const auto depth = static_cast<GLsizei>(std::min<uint64_t>(layers, std::numeric_limits<GLsizei>::max()));
+    glTexStorage3D(target, count, internalFormat, w, h, depth);
 }
 
 void allocateVolume(uint32_t target, uint32_t width, uint32_t height, uint32_t depth, uint32_t internalFormat,

@@ -45,6 +45,12 @@ bool hasTextureStorage();
 // A side at a mipmap level: the level-0 side itself, then halved per level, at least 1.
 uint32_t levelExtent(uint32_t size, uint32_t level);
 
+// Immutable storage of the texture bound to the target: 2D storage without layers, else 3D
+// storage of that many layers (a count the GL cannot take is passed on as too large to
+// allocate, never wrapped round to a small one).
+void allocateImmutable(uint32_t target, uint32_t levels, uint32_t internalFormat, uint32_t width, uint32_t height,
+                       uint64_t layers);
+
 // Storage of a 3D or 2D-array texture bound to the target, without data, as the transfer format
 // of the internal format; then the mipmap levels when asked for.
 void allocateVolume(uint32_t target, uint32_t width, uint32_t height, uint32_t depth, uint32_t internalFormat,

@@ -127,6 +127,18 @@ TEST_F(GLTexture2DGlTest, DdsTwinIsPreferredOnlyWhenAskedAndWhenItReads) {
     EXPECT_EQ(uploaded(tga), kWhite);
 }
 
+TEST_F(GLTexture2DGlTest, ImageSharedInTheManagerOutlivesTheUpload) {
+    tq::ResourceManager manager;
+    const std::string path = dir_.write("s.tga", tgaFile(2, 1, 1, 32, 0, bgraPixels(kGreen, 1)));
+    auto* shared = tq::resourceCast<tq::DDSLoader>(manager.get(path));
+    ASSERT_NE(shared, nullptr);
+    GLTexture2D texture;
+    ASSERT_NE(texture.createFromImage(path, linearSampler(), &manager), 0u);
+    EXPECT_EQ(texelAt(texture.glName(), 0, 0), kGreen);
+    EXPECT_EQ(manager.find(path), shared);
+    EXPECT_EQ(shared->width, 1u);
+}
+
 TEST_F(GLTexture2DGlTest, ImageThatDoesNotReadGivesNoTexture) {
     const std::string broken = dir_.write("b.tga", tgaFile(2, 4, 4, 32, 0, "short"));
     tq::ResourceManager manager;
