@@ -94,6 +94,7 @@ void GLShader::clear() {
     program_ = 0;
     uniforms_.clear();
     uniformsByName_.clear();
+    ++uniformsGeneration_;
 }
 
 ResourceState GLShader::readXml(const tinyxml2::XMLElement* element, ResourceManager* manager) {
@@ -217,6 +218,7 @@ uint32_t GLShader::link(const AttributeBindings& bindings) {
     if (program_ == 0)
         program_ = glCreateProgram();
     ++linkCount_;
+    ++uniformsGeneration_;
     for (const Stage& stage : stages_) {
         for (uint32_t object : stage.second) {
             if (!compiled(object))

@@ -69,8 +69,11 @@ class GLShader : public Resource {
     static uint32_t sourceType(const tinyxml2::XMLElement& source);
 
     uint32_t program() const { return program_; }
-    // Counts every link attempt; materials rebind their properties when it changes.
+    // Counts every link attempt.
     uint64_t linkCount() const { return linkCount_; }
+    // Changes whenever the uniform objects may have been deleted or re-created (every link
+    // attempt and every clear): materials rebind their properties when it changes.
+    uint64_t uniformsGeneration() const { return uniformsGeneration_; }
     const std::vector<std::unique_ptr<GLUniform>>& uniforms() const { return uniforms_; }
     GLUniform* findUniform(NameId id) const;
     // Pasted after every "#version" line of the sources compiled from now on.
@@ -86,6 +89,7 @@ private:
 
     uint32_t program_ = 0;
     uint64_t linkCount_ = 0;
+    uint64_t uniformsGeneration_ = 0;
     // Stage types in the order first compiled, each with its objects in compile order.
     std::vector<Stage> stages_;
     std::vector<std::unique_ptr<GLUniform>> uniforms_;

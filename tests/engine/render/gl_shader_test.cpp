@@ -220,12 +220,14 @@ TEST_F(GLShaderGlTest, SourceFileFallsBackToTheShaderFolderAndMissingFilesFail) 
     EXPECT_NE(testing::internal::GetCapturedStdout().find(": FAILED"), std::string::npos);
 }
 
-TEST_F(GLShaderGlTest, ClearKeepsTheLinkCount) {
+TEST_F(GLShaderGlTest, ClearKeepsTheLinkCountAndStartsANewUniformGeneration) {
     const auto shader = loadFromXmlText<GLShader>(
         shaderXml(source("vertex", tq::test::kQuadVertexSource) + source("fragment", kFragmentAllTypes)));
     ASSERT_EQ(shader->linkCount(), 1u);
     const GLuint program = shader->program();
+    const uint64_t generation = shader->uniformsGeneration();
     shader->unload();
+    EXPECT_NE(shader->uniformsGeneration(), generation);
     EXPECT_EQ(shader->program(), 0u);
     EXPECT_TRUE(shader->uniforms().empty());
     EXPECT_EQ(shader->linkCount(), 1u);
