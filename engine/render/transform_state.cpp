@@ -47,12 +47,9 @@ void TransformState::setView(const Matrix4x4& view, bool upload) {
                              -(m[4] * m[12] + m[5] * m[13] + m[6] * m[14]),
                              -(m[8] * m[12] + m[9] * m[13] + m[10] * m[14]), 1.0f};
     block_.view = view;
-    if (deferOrUploadAll(upload))
-        return;
-    block_.projectionView = block_.view * block_.projection;
-    block_.projectionViewModel = block_.model * block_.projectionView;
-    block_.viewModel = block_.model * block_.view;
-    sendBlock();
+    // Every product depends on the view: the full upload is the uploading path.
+    if (!deferOrUploadAll(upload))
+        this->upload();
 }
 
 void TransformState::setModel(const Matrix4x4& model, bool upload) {
