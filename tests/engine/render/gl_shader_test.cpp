@@ -183,7 +183,7 @@ TEST_F(GLShaderGlTest, UniformOfAnotherTypeIsNeverWritten) {
         shaderXml(source("vertex", tq::test::kQuadVertexSource) + source("fragment", kFragmentAllTypes)));
     testing::internal::CaptureStdout();
     EXPECT_EQ(shader->addUniform<tq::Matrix4x4>("f", tq::kIdentity4x4), nullptr);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("Uniform \"f\" is of type float: a mat4 value"),
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Uniform \"f\" is of type float: a value of type mat4"),
               std::string::npos);
     EXPECT_EQ(shader->findUniform(tq::hashString("f"))->as<float>()->value(), 0.0f);
 }

@@ -66,7 +66,7 @@ TEST(PropertyBindTest, ValuesOfAnotherTypeAreRefused) {
         PropertyBind<tq::Matrix4x4> alpha("alpha", tq::kIdentity4x4);
         testing::internal::CaptureStdout();
         EXPECT_EQ(alpha.bind(shader), nullptr);
-        EXPECT_NE(testing::internal::GetCapturedStdout().find("Uniform \"alpha\" is of type float: a mat4 value"),
+        EXPECT_NE(testing::internal::GetCapturedStdout().find("Uniform \"alpha\" is of type float: a value of type mat4"),
                   std::string::npos);
         alpha.apply();
         EXPECT_EQ(shader.findUniform(tq::hashString("alpha"))->as<float>()->value(), 0.5f);
@@ -76,7 +76,7 @@ TEST(PropertyBindTest, ValuesOfAnotherTypeAreRefused) {
         PropertyBind<int32_t> count("count", 3);
         testing::internal::CaptureStdout();
         EXPECT_EQ(count.as<tq::Vector4>(), nullptr);
-        EXPECT_NE(testing::internal::GetCapturedStdout().find("Property \"count\" is of type int: a vec4 value"),
+        EXPECT_NE(testing::internal::GetCapturedStdout().find("Property \"count\" is of type int: a value of type vec4"),
                   std::string::npos);
     }
     // Copying between properties of two types changes nothing.

@@ -21,10 +21,13 @@ std::unique_ptr<T> loadFromXmlText(const std::string& xml, ResourceManager* mana
     return resource;
 }
 
-// A vertex stage that places a triangle strip quad, given in "position", across the target.
+// A vertex stage that covers the target with a quad: four vertices drawn as a triangle strip,
+// with a vertex array bound but no vertex buffers.
 inline const char* const kQuadVertexSource =
     "#version 450 core\n"
-    "in vec2 position;\n"
-    "void main() { gl_Position = vec4(position, 0.0, 1.0); }\n";
+    "void main() {\n"
+    "    vec2 corner = vec2(gl_VertexID & 1, gl_VertexID >> 1);\n"
+    "    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);\n"
+    "}\n";
 
 } // namespace tq::test
