@@ -11,7 +11,25 @@ namespace tq {
 
 TQ_REGISTER_RESOURCE(ShaderState, "SHDS");
 
-size_t shaderStateAlignment(UniformType type) { return isCompositeUniform(type) ? 16 : 4; }
+size_t shaderStateAlignment(UniformType type) {
+    switch (type) {
+    case UniformType::Float: case UniformType::Int: case UniformType::Uint: return 4;
+    case UniformType::Vec2: case UniformType::IVec2: case UniformType::UVec2: return 8;
+    default: return 16;
+    }
+}
+
+size_t std140Size(UniformType type) {
+    switch (type) {
+    case UniformType::Mat2: return 32;
+    case UniformType::Mat3: return 48;
+    case UniformType::Mat4: return 64;
+    case UniformType::Float: case UniformType::Int: case UniformType::Uint: return 4;
+    case UniformType::Vec2: case UniformType::IVec2: case UniformType::UVec2: return 8;
+    case UniformType::Vec3: case UniformType::IVec3: case UniformType::UVec3: return 12;
+    default: return 16;
+    }
+}
 
 void ShaderState::clear() {
     members_.clear();

@@ -12,9 +12,9 @@ namespace tq {
 
 // A block of constants shared by shaders through a static uniform buffer:
 //   <state rid="ShaderState" bind="3">float gloss = 0.5; vec3 rim = 1, 1, 1; mat3 warp</state>
-// The members (property text, without "sampler") are laid out in declaration order, each on its
-// type's alignment; a mat3 takes 36 bytes. A float, vec3, float, mat3, vec2 lie at offsets 0,
-// 16, 28, 32, 80, in 88 bytes. The binding point is "bind", else "location", else 0.
+// The members (property text, without "sampler") are laid out in declaration order by the std140
+// rules, so a GLSL block declared the same way reads them: a float, vec3, float, mat3, vec2 lie
+// at offsets 0, 16, 28, 32, 80, in 88 bytes. The binding point is "bind", else "location", else 0.
 class ShaderState : public ShaderStateInterface {
     TQ_RESOURCE_CLASS(ShaderState)
 

@@ -52,42 +52,57 @@ TEST_F(ShaderStateGlTest, LaysOutTheBlockLikeTheGlStd140BlockAndUploadsTheValues
     EXPECT_EQ(valueAt<float>(bytes, 0), 1.5f);
     EXPECT_EQ(valueAt<tq::Vector3>(bytes, 16), (tq::Vector3{1, 2, 3}));
     EXPECT_EQ(valueAt<float>(bytes, 28), 4.0f);
-    EXPECT_EQ(valueAt<tq::Matrix3x3>(bytes, 32), (tq::Matrix3x3{{9, 0, 0, 0, 1, 0, 0, 0, 1}}));
+    // A mat3 is three rows, each on 16 bytes, as the shader reads its columns.
+    EXPECT_EQ(valueAt<tq::Vector3>(bytes, 32), (tq::Vector3{9, 0, 0}));
+    EXPECT_EQ(valueAt<tq::Vector3>(bytes, 48), (tq::Vector3{0, 1, 0}));
+    EXPECT_EQ(valueAt<tq::Vector3>(bytes, 64), (tq::Vector3{0, 0, 1}));
     EXPECT_EQ(valueAt<tq::Vector2>(bytes, 80), (tq::Vector2{5, 6}));
-
-    // GL places the members of the same std140 block at the same offsets.
-    const auto shader = loadFromXmlText<tq::GLShader>(R"(<shader rid="GLShader"><source type="vertex"><![CDATA[
-#version 450 core
-layout(std140) uniform S { float a; vec3 b; float c; mat3 d; vec2 e; };
-void main() { gl_Position = vec4(a + b.x + c + d[0][0] + e.x); }
-]]></source></shader>)");
-    const char* names[] = {"a", "b", "c", "d", "e"};
-    GLuint indices[5] = {};
-    GLint offsets[5] = {};
-    glGetUniformIndices(shader->program(), 5, names, indices);
-    glGetActiveUniformsiv(shader->program(), 5, indices, GL_UNIFORM_OFFSET, offsets);
-    EXPECT_EQ(std::vector<GLint>(offsets, offsets + 5), (std::vector<GLint>{0, 16, 28, 32, 80}));
 }
 
-TEST_F(ShaderStateGlTest, AlignsScalarsOnFourAndTheRestOnSixteenBytes) {
+// The same members declared in a GLSL std140 block lie where GL puts them, whatever the mix.
+TEST_F(ShaderStateGlTest, OffsetsMatchWhatGlGivesTheSameBlock) {
     const struct {
-        const char* text;
-        std::vector<size_t> offsets;
+        const char* state;
+        const char* glsl;
         size_t size;
     } cases[] = {
-        {"float a 1; vec2 b 1 2", {0, 16}, 24},
-        {"vec3 a 1 2 3; float b 1", {0, 12}, 16},
-        {"mat3 a 1; float b 1", {0, 36}, 40},
-        {"bool a true; int b 1; uint c 1; ivec4 d 1", {0, 4, 8, 16}, 32},
-        {"mat2 a 1; mat4 b 1; uivec3 c 1; float d 1", {0, 16, 80, 92}, 96},
-        {"float a 1; frob x 1; float short; sampler s 1; float b 2", {0, 4}, 8},
+        {"float a 1; vec3 b 1; float c 1; mat3 d 1; vec2 e 1", "float a; vec3 b; float c; mat3 d; vec2 e;", 88},
+        {"float a 1; vec2 b 1 2", "float a; vec2 b;", 16},
+        {"vec3 a 1 2 3; float b 1", "vec3 a; float b;", 16},
+        {"mat3 a 1; float b 1", "mat3 a; float b;", 52},
+        {"bool a true; int b 1; uint c 1; ivec4 d 1", "bool a; int b; uint c; ivec4 d;", 32},
+        {"mat2 a 1; mat4 b 1; uivec3 c 1; float d 1", "mat2 a; mat4 b; uvec3 c; float d;", 112},
+        {"float a 1; vec2 b 1; float c 1; vec2 d 1; mat2 e 1", "float a; vec2 b; float c; vec2 d; mat2 e;", 64},
     };
     for (const auto& c : cases) {
-        const auto state = loadFromXmlText<ShaderState>(std::string("<s rid=\"SHDS\">") + c.text + "</s>");
-        EXPECT_EQ(offsetsOf(*state), c.offsets) << c.text;
-        EXPECT_EQ(state->blockSize(), c.size) << c.text;
-        EXPECT_EQ(bufferBytes(state->buffer()).size(), c.size) << c.text;
+        const auto state = loadFromXmlText<ShaderState>(std::string("<s rid=\"SHDS\">") + c.state + "</s>");
+        EXPECT_EQ(state->blockSize(), c.size) << c.state;
+        EXPECT_EQ(bufferBytes(state->buffer()).size(), c.size) << c.state;
+        const auto shader = loadFromXmlText<tq::GLShader>(
+            std::string(R"(<shader rid="GLShader"><source type="vertex"><![CDATA[
+#version 450 core
+layout(std140) uniform S { )") + c.glsl + R"( };
+void main() { gl_Position = vec4(0.0); }
+]]></source></shader>)");
+        const auto offsets = offsetsOf(*state);
+        GLint blockSize = 0;
+        glGetActiveUniformBlockiv(shader->program(), 0, GL_UNIFORM_BLOCK_DATA_SIZE, &blockSize);
+        EXPECT_GE(static_cast<size_t>(blockSize), c.size) << c.state;
+        const char* names[] = {"a", "b", "c", "d", "e"};
+        for (size_t i = 0; i < offsets.size(); ++i) {
+            GLuint index = GL_INVALID_INDEX;
+            glGetUniformIndices(shader->program(), 1, &names[i], &index);
+            ASSERT_NE(index, GL_INVALID_INDEX) << c.glsl << " " << names[i];
+            GLint offset = -1;
+            glGetActiveUniformsiv(shader->program(), 1, &index, GL_UNIFORM_OFFSET, &offset);
+            EXPECT_EQ(static_cast<size_t>(offset), offsets[i]) << c.state << " " << names[i];
+        }
     }
+    // Words that declare nothing leave no gap.
+    const auto skipped =
+        loadFromXmlText<ShaderState>("<s rid=\"SHDS\">float a 1; frob x 1; float short; sampler s 1; float b 2</s>");
+    EXPECT_EQ(offsetsOf(*skipped), (std::vector<size_t>{0, 4}));
+    EXPECT_EQ(skipped->blockSize(), 8u);
 }
 
 TEST_F(ShaderStateGlTest, BindsAtBindElseLocationElseZero) {
