@@ -6,23 +6,17 @@
 #include "engine/render/mesh_surface.h"
 #include "engine/render/read_primitive.h"
 #include "tests/support/temp_dir.h"
+#include "tests/tools/run_tool.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <vector>
 
 namespace tq {
 namespace {
 
-int run(std::vector<std::string> words, std::string& errors) {
-    std::vector<const char*> argv{"tq-meshtool"};
-    for (const std::string& word : words)
-        argv.push_back(word.c_str());
-    std::ostringstream out;
-    const int status = runMeshTool(static_cast<int>(argv.size()), argv.data(), out);
-    errors = out.str();
-    return status;
+int run(const std::vector<std::string>& words, std::string& errors) {
+    return test::runTool(runMeshTool, "tq-meshtool", words, errors);
 }
 
 void collectNodes(const MeshSurfaceNode& node, std::vector<const MeshSurfaceNode*>& nodes) {
