@@ -59,8 +59,8 @@ std::optional<Triangles> checkedTriangles(MeshData& mesh) {
     Triangles triangles{positions->values, positions->components, positions->values.size() / positions->components,
                         faces->values, faces->components};
     if (!triangles.indicesFit()) {
-        std::printf("\nMeshData: %s: a face index reaches past the %llu vertices; nothing generated",
-                    mesh.getPath().c_str(), static_cast<unsigned long long>(triangles.vertexCount));
+        std::printf("\nMeshData: a face index reaches past the %llu vertices of \"%s\"; nothing generated",
+                    static_cast<unsigned long long>(triangles.vertexCount), mesh.getPath().c_str());
         return std::nullopt;
     }
     return triangles;
