@@ -4,7 +4,10 @@
 #include "engine/core/resource_manager.h"
 #include "engine/core/resource_type_registry.h"
 #include "engine/physics/mesh_collider.h"
+#include "engine/physics/physics_body.h"
 #include "engine/physics/read_collider.h"
+#include "engine/render/skinning_palette.h"
+#include "engine/render/transform_state.h"
 #include "engine/scene/compose_transform.h"
 
 namespace tq {
@@ -26,20 +29,22 @@ RenderableInterface* asRenderable(Resource* resource) {
 
 } // namespace
 
-PhysicsActor* Entity::physicsActor() { return nullptr; }
+PhysicsActor* Entity::physicsActor() { return physicsBody_ ? physicsBody_->physicsActor() : nullptr; }
 
-Collider* Entity::collider() { return nullptr; }
+Collider* Entity::collider() { return physicsBody_ ? physicsBody_->collider() : nullptr; }
 
 void Entity::updateColliders() {
     if (cullingCollider_)
         cullingCollider_->update();
+    if (physicsBody_)
+        physicsBody_->updateColliders();
     if (surface_)
         surface_->update();
 }
 
 MeshSurface* Entity::effectSurface(uint64_t, RenderEffectKey) { return nullptr; }
 
-Collider* Entity::cullingCollider() { return cullingCollider_.get(); }
+Collider* Entity::cullingCollider() { return cullingCollider_ ? cullingCollider_.get() : collider(); }
 
 RenderableInterface* Entity::drawPart() {
     if (!renderable_)
@@ -81,7 +86,16 @@ void Entity::drawAll(RenderEffectKey key, uint32_t mode) {
 
 void Entity::draw(RenderEffectKey key) { drawAll(key, 0); }
 
-void Entity::bindStates() {}
+void Entity::bindStates() {
+    if (transformState_) {
+        transformState_->setModel(transform_.world().currentMatrix(), true);
+        transformState_->bind();
+    }
+    if (skinningPalette_) {
+        skinningPalette_->upload(pose()->skinningMatrices());
+        skinningPalette_->bind();
+    }
+}
 
 void Entity::clear() {
     renderable_ = nullptr;
@@ -116,10 +130,16 @@ void Entity::readParts(const tinyxml2::XMLElement* element, ResourceManager& man
     cullingCollider_.reset(readCollider(element->FirstChildElement("culling"), &manager, this));
     if (cullingCollider_)
         cullingCollider_->attachTo(&transform_);
+    physicsBody_ = resourceCast<PhysicsBody>(
+        manager.createInlineInstance(element->FirstChildElement("physics"), path, this, false));
+    if (physicsBody_)
+        physicsBody_->setTransform(&transform_);
     surface_ = resourceCast<MeshCollider>(
         manager.createInlineInstance(element->FirstChildElement("surface"), path, this, false));
     if (surface_)
         surface_->attachTo(&transform_);
+    transformState_ = manager.resolveReferenceAs<TransformState>(element->FirstChildElement("transformstate"), path, this);
+    skinningPalette_ = manager.resolveReferenceAs<SkinningPalette>(element->FirstChildElement("skin"), path, this);
 }
 
 } // namespace tq

@@ -4,9 +4,12 @@
 #include "engine/core/resource_manager.h"
 #include "engine/core/resource_type_registry.h"
 #include "engine/physics/mesh_collider.h"
+#include "engine/physics/physics_body.h"
 #include "engine/physics/sphere.h"
+#include "engine/render/mesh_culling_record.h"
 
 #include "tests/engine/scene/read_xml.h"
+#include "tests/engine/scene/recording_renderable.h"
 #include "tests/support/math_expect.h"
 #include "tests/support/temp_dir.h"
 
@@ -24,49 +27,6 @@ using tq::Vector3;
 using tq::test::isNear;
 using tq::test::loadXml;
 
-// A drawable of the renderable family that notes each draw it is asked for.
-class RecordingRenderable : public tq::Resource, public tq::RenderableInterface {
-    TQ_RESOURCE_CLASS(RecordingRenderable)
-
-    struct Call {
-        std::string entry;
-        tq::RenderEffectKey key;
-        uint32_t mode;
-        uint32_t first;
-        uint32_t count;
-
-        bool operator==(const Call&) const = default;
-    };
-
-    bool isKindOf(tq::TypeId id) const override { return id == tq::hashTypeName("Renderable"); }
-    void clear() override {}
-    ResourceState readXml(const tinyxml2::XMLElement*, tq::ResourceManager*) override { return ResourceState::Loaded; }
-
-    void drawGroups(tq::RenderEffectKey key, uint32_t mode, const tq::MeshCullingRecord&) override {
-        calls.push_back({"groups", key, mode, 0, 0});
-    }
-    void drawTriangleGroups(tq::RenderEffectKey key, const tq::MeshCullingRecord&) override {
-        calls.push_back({"triangleGroups", key, 4, 0, 0});
-    }
-    void drawGroup(tq::RenderEffectKey key, uint32_t mode, const tq::MeshDrawGroup&) override {
-        calls.push_back({"group", key, mode, 0, 0});
-    }
-    void drawTriangleGroup(tq::RenderEffectKey key, const tq::MeshDrawGroup&) override {
-        calls.push_back({"triangleGroup", key, 4, 0, 0});
-    }
-    void drawRange(tq::RenderEffectKey key, uint32_t mode, uint32_t first, uint32_t count) override {
-        calls.push_back({"range", key, mode, first, count});
-    }
-    void drawSection(tq::RenderEffectKey key, uint32_t mode, uint32_t section) override {
-        calls.push_back({"section", key, mode, section, 0});
-    }
-    void drawAll(tq::RenderEffectKey key, uint32_t mode) override { calls.push_back({"all", key, mode, 0, 0}); }
-    void draw(tq::RenderEffectKey key) override { calls.push_back({"draw", key, 0, 0, 0}); }
-
-    std::vector<Call> calls;
-};
-
-TQ_REGISTER_RESOURCE(RecordingRenderable);
 
 // Entities read through a manager, their files in a temporary folder.
 class EntityTest : public ::testing::Test {
@@ -133,14 +93,23 @@ TEST_F(EntityTest, RefusedWithoutAManager) {
 TEST_F(EntityTest, DrawEntriesReachTheRenderable) {
     ASSERT_EQ(read(R"(<e rid="Entity"><renderable rid="RecordingRenderable"/></e>)"), ResourceState::Loaded);
     EXPECT_TRUE(entity.isReady());
-    auto* drawn = dynamic_cast<RecordingRenderable*>(entity.renderable());
+    auto* drawn = dynamic_cast<tq::test::RecordingRenderable*>(entity.renderable());
     ASSERT_NE(drawn, nullptr);
+    const tq::MeshCullingRecord record;
+    const tq::MeshDrawGroup group;
+    entity.drawGroups(5, 1, record);
+    entity.drawTriangleGroups(6, record);
+    entity.drawGroup(7, 2, group);
+    entity.drawTriangleGroup(8, group);
     entity.drawRange(9, 4, 10, 20);
     entity.drawSection(10, 5, 3);
     entity.drawAll(11, 6);
     entity.draw(12);
-    using Call = RecordingRenderable::Call;
+    using Call = tq::test::RecordingRenderable::Call;
+    // The triangle entries reach the groups entries as triangles (mode 4), draw reaches drawAll
+    // with mode 0, the vertex array's own.
     const std::vector<Call> expected = {
+        {"groups", 5, 1, 0, 0},  {"groups", 6, 4, 0, 0},    {"group", 7, 2, 0, 0}, {"group", 8, 4, 0, 0},
         {"range", 9, 4, 10, 20}, {"section", 10, 5, 3, 0}, {"all", 11, 6, 0, 0}, {"all", 12, 0, 0, 0},
     };
     EXPECT_EQ(drawn->calls, expected);
@@ -218,6 +187,29 @@ TEST_F(EntityTest, CullingColliderFollowsTheEntity) {
     entity.updateColliders();
     EXPECT_TRUE(isNear(sphere.cachedWorldTransform().position, Vector3{3, 0, 0}));
     read(R"(<e rid="Entity"/>)");
+    EXPECT_EQ(entity.cullingCollider(), nullptr);
+}
+
+TEST_F(EntityTest, PhysicsBodyFollowsTheEntity) {
+    read(R"(<e rid="Entity"><transform type="euler">0 2 0</transform>
+        <physics rid="PhysicsBody"><collider rid="sphere"><radius>0.5</radius></collider></physics></e>)");
+    tq::PhysicsBody* body = entity.physicsBody();
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->transform(), &entity.transform());
+    EXPECT_EQ(entity.physicsActor(), body->physicsActor());
+    EXPECT_EQ(entity.physicsActor()->transform(), &entity.transform());
+    EXPECT_EQ(entity.collider(), body->collider());
+    // Without a culling collider of its own, culling tests the body's.
+    EXPECT_EQ(entity.cullingCollider(), body->collider());
+    EXPECT_TRUE(isNear(entity.collider()->worldTransform().position, Vector3{0, 2, 0}));
+    entity.transform().position = {0, -2, 0};
+    ++entity.transform().version;
+    entity.updateColliders();
+    EXPECT_TRUE(isNear(entity.collider()->cachedWorldTransform().position, Vector3{0, -2, 0}));
+    read(R"(<e rid="Entity"><culling rid="sphere"/><physics rid="PhysicsBody"/></e>)");
+    EXPECT_NE(entity.cullingCollider(), entity.collider());
+    read(R"(<e rid="Entity"><physics rid="PhysicsMaterial"/></e>)");
+    EXPECT_EQ(entity.physicsBody(), nullptr);
     EXPECT_EQ(entity.cullingCollider(), nullptr);
 }
 
