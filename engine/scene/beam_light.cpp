@@ -11,20 +11,16 @@ BeamLight::BeamLight() {
     camera.setParent(&transform_);
 }
 
-ResourceState BeamLight::readXml(const tinyxml2::XMLElement* element, ResourceManager* manager) {
-    Light::readXml(element, manager);
-    if (!readsSettings())
-        return ResourceState::Loaded;
-    readDirection(element->FirstChildElement("direction"));
-    const tinyxml2::XMLElement* parameters = element->FirstChildElement("parameters");
+void BeamLight::readSettings(const tinyxml2::XMLElement& element) {
+    readDirection(element.FirstChildElement("direction"));
+    const tinyxml2::XMLElement* parameters = element.FirstChildElement("parameters");
     if (!parameters)
-        return ResourceState::Loaded;
+        return;
     radius = parameters->FloatAttribute("radius", 1);
     length = parameters->FloatAttribute("length", 4);
     parameters->QueryFloatAttribute("radialFalloff", &radialFalloff);
     parameters->QueryFloatAttribute("distFalloff", &distFalloff);
     camera.setOrtho(-radius, radius, -radius, radius, 0, length);
-    return ResourceState::Loaded;
 }
 
 } // namespace tq

@@ -30,7 +30,6 @@ public:
     OrthoCamera* orthoCamera(size_t) override { return &camera; }
     bool hasDirection() const override { return true; }
     bool updateShadowCameras(Camera*) override { return true; }
-    ResourceState readXml(const tinyxml2::XMLElement* element, ResourceManager* manager) override;
 
     float radius = 1;
     float length = 2;
@@ -38,6 +37,9 @@ public:
     float distFalloff = 1;
     // Follows the light, looking along it.
     OrthoCamera camera;
+
+protected:
+    void readSettings(const tinyxml2::XMLElement& element) override;
 };
 
 } // namespace tq

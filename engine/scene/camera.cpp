@@ -63,6 +63,7 @@ Frustum& Camera::frustum() {
     if (placed != frustumVersion_) {
         frustumVersion_ = placed;
         frustum_.update();
+        sphere_.update();
     }
     return frustum_;
 }

@@ -10,8 +10,8 @@ namespace tq {
 
 // The perspective camera: a projection (depth 0 at near, 1 at far), the view frustum that
 // culling tests against and a bounding sphere of radius far around the eye. Both shapes follow
-// the camera; the frustum's world data is refreshed on demand whenever the camera's world
-// placement has moved, parented or not.
+// the camera: asking for the frustum refreshes both whenever the camera's world placement has
+// moved, parented or not, so once refreshed they may be read from several threads at once.
 //
 // A copy follows its own placement, not the original's. Not assignable.
 class Camera : public CameraFrame {

@@ -11,18 +11,14 @@ CapsuleLight::CapsuleLight() {
     volume.attachTo(&transform_);
 }
 
-ResourceState CapsuleLight::readXml(const tinyxml2::XMLElement* element, ResourceManager* manager) {
-    Light::readXml(element, manager);
-    if (!readsSettings())
-        return ResourceState::Loaded;
-    const tinyxml2::XMLElement* parameters = element->FirstChildElement("parameters");
+void CapsuleLight::readSettings(const tinyxml2::XMLElement& element) {
+    const tinyxml2::XMLElement* parameters = element.FirstChildElement("parameters");
     if (!parameters)
-        return ResourceState::Loaded;
+        return;
     const float radius = parameters->FloatAttribute("radius", 1);
     const float length = parameters->FloatAttribute("length", 1);
     parameters->QueryFloatAttribute("distFalloff", &distFalloff);
     volume.setHalfLengths({radius, radius, length * 0.5f + radius});
-    return ResourceState::Loaded;
 }
 
 } // namespace tq

@@ -28,10 +28,12 @@ public:
     OrthoCamera* orthoCamera(size_t) override { return nullptr; }
     bool hasDirection() const override { return false; }
     bool updateShadowCameras(Camera*) override { return false; }
-    ResourceState readXml(const tinyxml2::XMLElement* element, ResourceManager* manager) override;
 
     float distFalloff = 0;
     Box volume;
+
+protected:
+    void readSettings(const tinyxml2::XMLElement& element) override;
 };
 
 } // namespace tq

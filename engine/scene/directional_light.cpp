@@ -92,16 +92,13 @@ bool DirectionalLight::updateShadowCameras(Camera* camera) {
     return true;
 }
 
-ResourceState DirectionalLight::readXml(const tinyxml2::XMLElement* element, ResourceManager* manager) {
-    Light::readXml(element, manager);
-    if (!readsSettings())
-        return ResourceState::Loaded;
-    element->QueryBoolAttribute("sun", &sun);
-    readDirection(element->FirstChildElement("direction"));
-    const tinyxml2::XMLElement* shadows = element->FirstChildElement("shadows");
+void DirectionalLight::readSettings(const tinyxml2::XMLElement& element) {
+    element.QueryBoolAttribute("sun", &sun);
+    readDirection(element.FirstChildElement("direction"));
+    const tinyxml2::XMLElement* shadows = element.FirstChildElement("shadows");
     if (!shadows) {
         cascades.clear();
-        return ResourceState::Loaded;
+        return;
     }
     int count = 1;
     shadows->QueryIntAttribute("cascades", &count);
@@ -113,7 +110,6 @@ ResourceState DirectionalLight::readXml(const tinyxml2::XMLElement* element, Res
     cascades.resize(static_cast<size_t>(std::max(count, 0)));
     shadows->QueryFloatAttribute("csmbias", &cascadeLambda);
     shadows->QueryFloatAttribute("zexpand", &depthExpand);
-    return ResourceState::Loaded;
 }
 
 } // namespace tq

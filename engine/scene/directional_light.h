@@ -42,13 +42,15 @@ public:
     // uniform steps by cascadeLambda): each looks along the light from the origin and bounds the
     // slice's corners, its depth widened by depthExpand on both sides. False without a camera.
     bool updateShadowCameras(Camera* camera) override;
-    ResourceState readXml(const tinyxml2::XMLElement* element, ResourceManager* manager) override;
 
     InfiniteCollider volume;
     std::vector<OrthoCamera> cascades;
     float cascadeLambda = 0.985f;
     float depthExpand = 0;
     bool sun = false;
+
+protected:
+    void readSettings(const tinyxml2::XMLElement& element) override;
 };
 
 } // namespace tq

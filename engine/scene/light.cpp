@@ -28,7 +28,7 @@ void readColor(const tinyxml2::XMLElement* element, Vector4& color) {
 } // namespace
 
 ResourceState Light::readXml(const tinyxml2::XMLElement* element, ResourceManager*) {
-    if (!readsSettings())
+    if (state() == ResourceState::LoadDeferred)
         return ResourceState::Loaded;
     composeTransform(transform_, transform_, element->FirstChildElement("transform"));
     renderFlags = readRenderFlags(element);
@@ -48,6 +48,7 @@ ResourceState Light::readXml(const tinyxml2::XMLElement* element, ResourceManage
         shadows->QueryFloatAttribute("faceOffsetFactor", &faceOffsetFactor);
         shadows->QueryFloatAttribute("faceOffsetUnits", &faceOffsetUnits);
     }
+    readSettings(*element);
     return ResourceState::Loaded;
 }
 

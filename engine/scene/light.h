@@ -63,7 +63,8 @@ public:
     // Nothing: a light keeps everything over unload.
     void clear() override {}
     bool isKindOf(TypeId id) const override { return id == kTypeId; }
-    ResourceState readXml(const tinyxml2::XMLElement* element, ResourceManager* manager) override;
+    // The settings every light reads, then the class's own; always Loaded.
+    ResourceState readXml(const tinyxml2::XMLElement* element, ResourceManager* manager) final;
 
     // Set by the world area from the item's name.
     NameId id = 0;
@@ -78,8 +79,8 @@ public:
     bool shafts = false;
 
 protected:
-    // False for a deferred load, which leaves the light as it is.
-    bool readsSettings() const { return state() != ResourceState::LoadDeferred; }
+    // The class's own settings, read after the common ones (not for a deferred load).
+    virtual void readSettings(const tinyxml2::XMLElement& element) = 0;
     // Up to three numbers of the text (commas count as blanks); those missing default to
     // (0, 0, -1). Null text gives the default.
     static Vector3 parseDirection(const char* text);

@@ -5,7 +5,7 @@ namespace tq {
 OrthoCamera::OrthoCamera() : projection_(Matrix4x4::orthographic(-1, 1, -1, 1, -1, 1)) {
     box_.setHalfLengths({1, 1, 1});
     lookAt({0, 0, -1}, {0, 1, 0});
-    box_.attachTo(this);
+    attachBox();
 }
 
 OrthoCamera::OrthoCamera(const OrthoCamera& other)
@@ -20,7 +20,12 @@ OrthoCamera::OrthoCamera(const OrthoCamera& other)
       far_(other.far_),
       zoom_(other.zoom_) {
     // The copied box still follows the original camera.
+    attachBox();
+}
+
+void OrthoCamera::attachBox() {
     box_.attachTo(this);
+    boxVersion_ = world().version;
 }
 
 void OrthoCamera::setOrthoByAspect(float left, float right, float aspect, float near, float far) {
@@ -33,6 +38,7 @@ void OrthoCamera::setOrtho(float left, float right, float bottom, float top, flo
     box_.transform().position = {(left + right) / 2, (bottom + top) / 2, -(near + far) / 2};
     ++box_.transform().version;
     box_.setLengths({right - left, top - bottom, far - near});
+    boxVersion_ = world().version;
     left_ = left;
     right_ = right;
     bottom_ = bottom;
@@ -46,7 +52,11 @@ void OrthoCamera::unprojectMatrix(Matrix4x4& out, float width, float height) con
 }
 
 Box& OrthoCamera::cullingBox() {
-    box_.update();
+    const uint64_t placed = world().version;
+    if (placed != boxVersion_) {
+        boxVersion_ = placed;
+        box_.update();
+    }
     return box_;
 }
 

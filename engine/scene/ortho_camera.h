@@ -3,10 +3,13 @@
 #include "engine/physics/box.h"
 #include "engine/scene/camera_frame.h"
 
+#include <cstdint>
+
 namespace tq {
 
 // The orthographic camera: a projection (depth -1 at near, 1 at far) and the box it sees, which
-// follows the camera. The zoom scales the projection and the box only: the extents it keeps and
+// follows the camera; like the perspective camera's frustum, the box's world data is refreshed
+// on demand, so once refreshed it may be read from several threads at once. The zoom scales the projection and the box only: the extents it keeps and
 // reports (left, right, bottom, top) are always the unzoomed ones.
 //
 // A copy follows its own placement, not the original's. Not assignable.
@@ -28,7 +31,7 @@ public:
     virtual void setOrtho(float left, float right, float bottom, float top, float near, float far);
     // As the perspective camera's: the inverse of projection and viewport mapping.
     virtual void unprojectMatrix(Matrix4x4& out, float width, float height) const;
-    // The box brought up to date with the camera's placement.
+    // The box, brought up to date when the camera's world placement has moved.
     virtual Box& cullingBox();
     // Each replaces one extent and sets the projection from the stored extents without zoom.
     virtual void setLeft(float left);
@@ -49,6 +52,8 @@ public:
     float zoom() const { return zoom_; }
 
 private:
+    void attachBox();
+
     Box box_;
     Matrix4x4 projection_;
     float left_ = -1;
@@ -58,6 +63,8 @@ private:
     float near_ = -1;
     float far_ = 1;
     float zoom_ = 1;
+    // The world version the box was last placed at.
+    uint64_t boxVersion_ = 0;
 };
 
 } // namespace tq

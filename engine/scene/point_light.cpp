@@ -55,19 +55,16 @@ bool PointLight::updateShadowCameras(Camera*) {
     return true;
 }
 
-ResourceState PointLight::readXml(const tinyxml2::XMLElement* element, ResourceManager* manager) {
-    Light::readXml(element, manager);
-    if (!readsSettings())
-        return ResourceState::Loaded;
-    if (const tinyxml2::XMLElement* parameters = element->FirstChildElement("parameters")) {
+void PointLight::readSettings(const tinyxml2::XMLElement& element) {
+    if (const tinyxml2::XMLElement* parameters = element.FirstChildElement("parameters")) {
         parameters->QueryFloatAttribute("radius", &volume.radius);
         parameters->QueryFloatAttribute("distFalloff", &distFalloff);
         volume.update();
     }
-    const tinyxml2::XMLElement* shadows = element->FirstChildElement("shadows");
+    const tinyxml2::XMLElement* shadows = element.FirstChildElement("shadows");
     if (!shadows) {
         updateShadowCameras(nullptr);
-        return ResourceState::Loaded;
+        return;
     }
     shadowCameras.clear();
     if (shadows->BoolAttribute("paraboloid", false)) {
@@ -79,7 +76,6 @@ ResourceState PointLight::readXml(const tinyxml2::XMLElement* element, ResourceM
             renderFlags |= RenderFlag::kCubeShadows;
         readShadowCameras(shadows);
     }
-    return ResourceState::Loaded;
 }
 
 void PointLight::readShadowCameras(const tinyxml2::XMLElement* shadows) {

@@ -37,11 +37,13 @@ public:
     // -z with the identity as projection, otherwise six cube faces following the light, 90
     // degrees wide and as deep as the sphere. The camera is not used. True.
     bool updateShadowCameras(Camera* camera) override;
-    ResourceState readXml(const tinyxml2::XMLElement* element, ResourceManager* manager) override;
 
     float distFalloff = 0;
     Sphere volume;
     std::vector<Camera> shadowCameras;
+
+protected:
+    void readSettings(const tinyxml2::XMLElement& element) override;
 
 private:
     // A camera at the light looking along the direction, following the light.

@@ -23,14 +23,11 @@ SpotLight::SpotLight() {
     camera.setParent(&transform_);
 }
 
-ResourceState SpotLight::readXml(const tinyxml2::XMLElement* element, ResourceManager* manager) {
-    Light::readXml(element, manager);
-    if (!readsSettings())
-        return ResourceState::Loaded;
-    readDirection(element->FirstChildElement("direction"));
-    const tinyxml2::XMLElement* parameters = element->FirstChildElement("parameters");
+void SpotLight::readSettings(const tinyxml2::XMLElement& element) {
+    readDirection(element.FirstChildElement("direction"));
+    const tinyxml2::XMLElement* parameters = element.FirstChildElement("parameters");
     if (!parameters)
-        return ResourceState::Loaded;
+        return;
     parameters->QueryFloatAttribute("radius", &range);
     parameters->QueryFloatAttribute("distFalloff", &distFalloff);
     float near = 0.1f;
@@ -44,7 +41,6 @@ ResourceState SpotLight::readXml(const tinyxml2::XMLElement* element, ResourceMa
     float falloff = 0;
     if (parameters->QueryFloatAttribute("angFalloff", &falloff) == tinyxml2::XML_SUCCESS)
         angFalloff = std::cos(halfInRadians(falloff));
-    return ResourceState::Loaded;
 }
 
 } // namespace tq

@@ -31,7 +31,6 @@ public:
     OrthoCamera* orthoCamera(size_t) override { return nullptr; }
     bool hasDirection() const override { return true; }
     bool updateShadowCameras(Camera*) override { return true; }
-    ResourceState readXml(const tinyxml2::XMLElement* element, ResourceManager* manager) override;
 
     float range = 1;
     float cosHalfAngle = 0.9238795f;
@@ -42,6 +41,9 @@ public:
     float distFalloff = 1;
     // Follows the light, looking along it.
     Camera camera;
+
+protected:
+    void readSettings(const tinyxml2::XMLElement& element) override;
 };
 
 } // namespace tq
