@@ -11,8 +11,9 @@ namespace tq {
 class AnimationStateMachine;
 class SkinningPalette;
 
-// The general entity ("Entity", alias "ENTT"): a placement with what it draws, what culls it,
-// what it collides with and how it animates, each part optional:
+// The general entity ("Entity", alias "ENTT"): a placement with what it draws (any resource of
+// the "Renderable" family), what culls it, what it collides with and how it animates, each part
+// optional:
 //   <entity rid="Entity" translucent="true" eventFrame="true">
 //     <transform type="euler">0 1 0</transform>
 //     <renderable rid="file://crate.rend"/>
@@ -50,6 +51,7 @@ public:
     RenderableInterface* renderable() override { return renderable_; }
     PhysicsBody* physicsBody() override { return physicsBody_; }
     TransformState* transformState() override { return transformState_; }
+    // Null: the renderable is held through its draw contract, which names no section trees.
     MeshSurface* effectSurface(uint64_t lod, RenderEffectKey key) override;
     // Its own culling collider, else the physics body's collider, else null.
     Collider* cullingCollider() override;

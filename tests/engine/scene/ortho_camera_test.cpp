@@ -51,6 +51,17 @@ TEST(OrthoCameraTest, BoxFollowsTheCamera) {
     EXPECT_TRUE(isNear(camera.cullingBox().worldTransform().position, Vector3{5, 0, 20}, 1e-5f));
 }
 
+TEST(OrthoCameraTest, BoxFollowsTheParent) {
+    tq::HierarchyTransform rig;
+    OrthoCamera camera;
+    camera.setOrtho(-1, 1, -1, 1, 0, 10);
+    camera.setParent(&rig);
+    EXPECT_TRUE(isNear(camera.cullingBox().worldTransform().position, Vector3{0, 0, -5}));
+    rig.position = {0, 3, 0};
+    ++rig.version;
+    EXPECT_TRUE(isNear(camera.cullingBox().corners[7], Vector3{1, 4, 0}));
+}
+
 TEST(OrthoCameraTest, CopyFollowsItsOwnPlacement) {
     OrthoCamera original;
     OrthoCamera copy(original);
