@@ -59,9 +59,7 @@ void Camera::unprojectMatrix(Matrix4x4& out, float width, float height) const {
 }
 
 Frustum& Camera::frustum() {
-    const uint64_t placed = world().version;
-    if (placed != frustumVersion_) {
-        frustumVersion_ = placed;
+    if (movedSince(frustumVersion_)) {
         frustum_.update();
         sphere_.update();
     }

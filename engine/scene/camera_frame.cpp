@@ -64,6 +64,14 @@ void CameraFrame::lookAt(const Vector3& target, const Vector3& up) {
     ++version;
 }
 
+bool CameraFrame::movedSince(uint64_t& seen) {
+    const uint64_t placed = world().version;
+    if (placed == seen)
+        return false;
+    seen = placed;
+    return true;
+}
+
 void unprojectWindow(Matrix4x4& out, const Matrix4x4& projection, float width, float height) {
     Matrix4x4 window;
     window(0, 0) = width / 2;

@@ -4,6 +4,8 @@
 #include "engine/core/matrix.h"
 #include "engine/core/vector.h"
 
+#include <cstdint>
+
 namespace tq {
 
 class Camera;
@@ -35,6 +37,10 @@ public:
     // along z. Nothing changes when the target is the camera's position. A parented camera keeps
     // its local placement relative to the parent's world.
     void lookAt(const Vector3& target, const Vector3& up);
+
+protected:
+    // True, recording the version, when the world placement has moved since seen was recorded.
+    bool movedSince(uint64_t& seen);
 };
 
 // out = inverse(projection, then the viewport mapping of normalised device coordinates onto a

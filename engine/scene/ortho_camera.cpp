@@ -52,11 +52,8 @@ void OrthoCamera::unprojectMatrix(Matrix4x4& out, float width, float height) con
 }
 
 Box& OrthoCamera::cullingBox() {
-    const uint64_t placed = world().version;
-    if (placed != boxVersion_) {
-        boxVersion_ = placed;
+    if (movedSince(boxVersion_))
         box_.update();
-    }
     return box_;
 }
 

@@ -4,6 +4,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/sphere.h"
 
+#include "tests/engine/scene/view_axes.h"
 #include "tests/support/math_expect.h"
 
 #include <gtest/gtest.h>
@@ -16,12 +17,7 @@ namespace {
 using tq::CameraFrame;
 using tq::Vector3;
 using tq::test::isNear;
-
-Vector3 axis(tq::Transform& frame, int row) {
-    tq::Transform& world = frame.world();
-    world.currentMatrix();
-    return world.rotationMatrix.row(row);
-}
+using tq::test::worldAxis;
 
 TEST(CameraFrameTest, BareFrameSeesEverything) {
     CameraFrame frame;
@@ -44,10 +40,10 @@ TEST(CameraFrameTest, LookAtTurnsTowardsTheTarget) {
     frame.position = {1, 2, 3};
     ++frame.version;
     frame.lookAt({1, 2, -7}, {0, 1, 0});
-    EXPECT_TRUE(isNear(axis(frame, 2), Vector3{0, 0, 1}));
-    EXPECT_TRUE(isNear(axis(frame, 1), Vector3{0, 1, 0}));
+    EXPECT_TRUE(isNear(worldAxis(frame, 2), Vector3{0, 0, 1}));
+    EXPECT_TRUE(isNear(worldAxis(frame, 1), Vector3{0, 1, 0}));
     frame.lookAt({11, 2, 3}, {0, 1, 0});
-    EXPECT_TRUE(isNear(axis(frame, 2), Vector3{-1, 0, 0}));
+    EXPECT_TRUE(isNear(worldAxis(frame, 2), Vector3{-1, 0, 0}));
     EXPECT_TRUE(isNear(frame.position, Vector3{1, 2, 3}));
 }
 
@@ -79,10 +75,10 @@ TEST(CameraFrameTest, UpAlongTheViewIsReplaced) {
     for (const Case& c : cases) {
         CameraFrame frame;
         frame.lookAt(c.target, c.up);
-        const Vector3 y = axis(frame, 1);
+        const Vector3 y = worldAxis(frame, 1);
         EXPECT_TRUE(isNear(y * (1 / tq::length(y)), y));
         EXPECT_NEAR(std::fabs(tq::dot(y, c.expectedUpAxis)), 1.0f, 1e-5f);
-        EXPECT_TRUE(isNear(axis(frame, 2) * -10.0f, c.target, 1e-4f));
+        EXPECT_TRUE(isNear(worldAxis(frame, 2) * -10.0f, c.target, 1e-4f));
     }
 }
 
@@ -98,8 +94,8 @@ TEST(CameraFrameTest, ParentedLookAtKeepsTheWorldPlacement) {
     const Vector3 eye = frame.world().position;
     frame.lookAt({0, 0, 0}, {0, 1, 0});
     EXPECT_TRUE(isNear(frame.world().position, eye, 1e-4f));
-    EXPECT_TRUE(isNear(axis(frame, 2) * -1.0f, tq::normalize(Vector3{0, 0, 0} - eye), 1e-5f));
-    EXPECT_TRUE(isNear(axis(frame, 1), Vector3{0, 1, 0}, 1e-5f));
+    EXPECT_TRUE(isNear(worldAxis(frame, 2) * -1.0f, tq::normalize(Vector3{0, 0, 0} - eye), 1e-5f));
+    EXPECT_TRUE(isNear(worldAxis(frame, 1), Vector3{0, 1, 0}, 1e-5f));
 }
 
 } // namespace

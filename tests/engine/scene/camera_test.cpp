@@ -2,6 +2,7 @@
 
 #include "engine/physics/overlap_tests.h"
 
+#include "tests/engine/scene/view_axes.h"
 #include "tests/support/math_expect.h"
 
 #include <gtest/gtest.h>
@@ -14,19 +15,8 @@ using tq::Camera;
 using tq::Vector3;
 using tq::Vector4;
 using tq::test::isNear;
-
-// The world direction the camera looks along (its -z axis).
-Vector3 viewDirection(tq::Transform& camera) {
-    tq::Transform& world = camera.world();
-    world.currentMatrix();
-    return world.rotationMatrix.row(2) * -1.0f;
-}
-
-Vector3 upAxis(tq::Transform& camera) {
-    tq::Transform& world = camera.world();
-    world.currentMatrix();
-    return world.rotationMatrix.row(1);
-}
+using tq::test::lookDirection;
+using tq::test::upDirection;
 
 // A small sphere at the world point, for asking whether the frustum sees it.
 bool sees(Camera& camera, const Vector3& point) {
@@ -46,7 +36,7 @@ TEST(CameraTest, Defaults) {
     EXPECT_EQ(camera.asPerspective(), &camera);
     EXPECT_EQ(camera.asOrthographic(), nullptr);
     EXPECT_EQ(camera.projectionMatrix(), tq::Matrix4x4::perspective(85, 1.7777778, 0.1, 10000));
-    EXPECT_TRUE(isNear(viewDirection(camera), Vector3{0, 0, -1}));
+    EXPECT_TRUE(isNear(lookDirection(camera), Vector3{0, 0, -1}));
     EXPECT_EQ(camera.boundingSphere().radius, 10000.0f);
     EXPECT_EQ(&camera.cullingVolume(), &camera.frustum());
     EXPECT_TRUE(sees(camera, {0, 0, -5}));
@@ -56,7 +46,7 @@ TEST(CameraTest, Defaults) {
 TEST(CameraTest, PlacedAtPositionLookingAtTarget) {
     Camera camera(60, 1, 1, 100, {0, 0, 10}, {10, 0, 10});
     EXPECT_TRUE(isNear(camera.position, Vector3{0, 0, 10}));
-    EXPECT_TRUE(isNear(viewDirection(camera), Vector3{1, 0, 0}));
+    EXPECT_TRUE(isNear(lookDirection(camera), Vector3{1, 0, 0}));
     EXPECT_EQ(camera.farDistance(), 100.0f);
     EXPECT_TRUE(sees(camera, {50, 0, 10}));
     EXPECT_FALSE(sees(camera, {0, 0, 0}));
@@ -150,11 +140,10 @@ TEST(CameraTest, MirrorCameraSeesTheReflectedView) {
     Camera mirror;
     mirror.setMirrorOf(viewer, {0, 1, 0, 0});
     EXPECT_TRUE(isNear(mirror.world().position, Vector3{0, -5, 10}, 1e-4f));
-    EXPECT_TRUE(isNear(viewDirection(mirror), tq::normalize(Vector3{0, 5, -10}), 1e-5f));
+    EXPECT_TRUE(isNear(lookDirection(mirror), tq::normalize(Vector3{0, 5, -10}), 1e-5f));
     // The reflected image stays upright: the camera's up still leans towards +y.
-    EXPECT_GT(upAxis(mirror).y, 0.8f);
-    EXPECT_TRUE(isNear(tq::cross(mirror.world().rotationMatrix.row(0), upAxis(mirror)),
-                       mirror.world().rotationMatrix.row(2), 1e-5f));
+    EXPECT_GT(upDirection(mirror).y, 0.8f);
+    EXPECT_TRUE(isNear(tq::cross(tq::test::worldAxis(mirror, 0), upDirection(mirror)), tq::test::worldAxis(mirror, 2), 1e-5f));
     EXPECT_EQ(mirror.fieldOfView(), 60.0f);
     EXPECT_EQ(mirror.aspect(), 1.5f);
     EXPECT_EQ(mirror.nearDistance(), 0.5f);
@@ -168,7 +157,7 @@ TEST(CameraTest, MirrorInAnOffsetPlane) {
     // The plane x = 1, facing -x: the camera lands at x = -1.
     mirror.setMirrorOf(viewer, {-1, 0, 0, 1});
     EXPECT_TRUE(isNear(mirror.world().position, Vector3{-1, 0, 0}, 1e-5f));
-    EXPECT_TRUE(isNear(viewDirection(mirror), Vector3{0, 0, -1}, 1e-5f));
+    EXPECT_TRUE(isNear(lookDirection(mirror), Vector3{0, 0, -1}, 1e-5f));
 }
 
 } // namespace

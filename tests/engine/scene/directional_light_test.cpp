@@ -3,6 +3,7 @@
 #include "engine/scene/camera.h"
 
 #include "tests/engine/scene/read_xml.h"
+#include "tests/engine/scene/view_axes.h"
 #include "tests/support/math_expect.h"
 
 #include <gtest/gtest.h>
@@ -155,8 +156,7 @@ TEST(DirectionalLightTest, EachCascadeHoldsItsSlice) {
         for (size_t i = 0; i < 3; ++i) {
             OrthoCamera& cascade = light.cascades[i];
             ASSERT_TRUE(isFinite(cascade)) << c.direction << " cascade " << i;
-            cascade.currentMatrix();
-            EXPECT_TRUE(tq::test::isNear(cascade.rotationMatrix.row(2) * -1.0f, shines, 1e-5f)) << c.direction;
+            EXPECT_TRUE(tq::test::isNear(tq::test::lookDirection(cascade), shines, 1e-5f)) << c.direction;
             Camera slice(viewer);
             slice.setPerspective(60, 1.5f, split(i, 3, 0.5f, 80, 0.7f), split(i + 1, 3, 0.5f, 80, 0.7f));
             for (const Vector3& corner : slice.frustum().worldCorners)

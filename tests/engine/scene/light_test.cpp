@@ -8,6 +8,7 @@
 #include "engine/scene/spot_light.h"
 
 #include "tests/engine/scene/read_xml.h"
+#include "tests/engine/scene/view_axes.h"
 #include "tests/support/math_expect.h"
 
 #include <gtest/gtest.h>
@@ -22,14 +23,8 @@ using tq::ResourceState;
 using tq::Vector3;
 using tq::Vector4;
 using tq::test::isNear;
+using tq::test::lookDirection;
 using tq::test::loadXml;
-
-// The direction the light shines along: its transform's -z axis in the world.
-Vector3 shining(Light& light) {
-    tq::Transform& world = light.transform().world();
-    world.currentMatrix();
-    return world.rotationMatrix.row(2) * -1.0f;
-}
 
 TEST(LightTest, EveryKindIsRegisteredAndAnswersItsFamily) {
     struct Case {
@@ -156,7 +151,7 @@ TEST(LightTest, DirectionTurnsTheLightToShineAlongIt) {
         tq::SpotLight light;
         const std::string xml = std::string(R"(<l rid="SpotLight">)") + c.direction + "</l>";
         loadXml(light, xml.c_str());
-        EXPECT_TRUE(isNear(shining(light), c.shines)) << c.direction;
+        EXPECT_TRUE(isNear(lookDirection(light.transform()), c.shines)) << c.direction;
     }
 }
 

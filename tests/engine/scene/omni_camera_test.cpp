@@ -1,5 +1,6 @@
 #include "engine/scene/omni_camera.h"
 
+#include "tests/engine/scene/view_axes.h"
 #include "tests/support/math_expect.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +16,8 @@ TEST(OmniCameraTest, SixFacesInCubeMapOrder) {
     const Vector3 ups[6] = {{0, -1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}, {0, -1, 0}, {0, -1, 0}};
     for (int i = 0; i < 6; ++i) {
         tq::Camera& face = omni.cameras[i];
-        face.currentMatrix();
-        EXPECT_TRUE(isNear(face.rotationMatrix.row(2) * -1.0f, directions[i])) << "face " << i;
-        EXPECT_TRUE(isNear(face.rotationMatrix.row(1), ups[i])) << "face " << i;
+        EXPECT_TRUE(isNear(tq::test::lookDirection(face), directions[i])) << "face " << i;
+        EXPECT_TRUE(isNear(tq::test::upDirection(face), ups[i])) << "face " << i;
         EXPECT_EQ(face.fieldOfView(), 90.0f);
         EXPECT_EQ(face.aspect(), 1.0f);
         EXPECT_EQ(face.nearDistance(), 0.1f);

@@ -1,6 +1,7 @@
 #include "engine/scene/point_light.h"
 
 #include "tests/engine/scene/read_xml.h"
+#include "tests/engine/scene/view_axes.h"
 #include "tests/support/math_expect.h"
 
 #include <gtest/gtest.h>
@@ -11,19 +12,9 @@ using tq::Camera;
 using tq::PointLight;
 using tq::Vector3;
 using tq::test::isNear;
+using tq::test::lookDirection;
+using tq::test::upDirection;
 using tq::test::loadXml;
-
-Vector3 looks(Camera& camera) {
-    tq::Transform& world = camera.world();
-    world.currentMatrix();
-    return world.rotationMatrix.row(2) * -1.0f;
-}
-
-Vector3 upOf(Camera& camera) {
-    tq::Transform& world = camera.world();
-    world.currentMatrix();
-    return world.rotationMatrix.row(1);
-}
 
 TEST(PointLightTest, SphereVolumeFromParameters) {
     PointLight light;
@@ -57,8 +48,8 @@ TEST(PointLightTest, CubeCamerasByDefault) {
         for (size_t i = 0; i < 6; ++i) {
             Camera& camera = *light.perspectiveCamera(i);
             EXPECT_EQ(camera.parent(), &light.transform());
-            EXPECT_TRUE(isNear(looks(camera), directions[i])) << text << " face " << i;
-            EXPECT_TRUE(isNear(upOf(camera), ups[i])) << text << " face " << i;
+            EXPECT_TRUE(isNear(lookDirection(camera), directions[i])) << text << " face " << i;
+            EXPECT_TRUE(isNear(upDirection(camera), ups[i])) << text << " face " << i;
             EXPECT_EQ(camera.fieldOfView(), 90.0f);
             EXPECT_EQ(camera.aspect(), 1.0f);
             EXPECT_EQ(camera.nearDistance(), 0.01f);
@@ -102,11 +93,11 @@ TEST(PointLightTest, ProjectorsFollowTheLight) {
     EXPECT_EQ(first.aspect(), 1.5f);
     EXPECT_EQ(first.nearDistance(), 0.0001f);
     EXPECT_EQ(first.farDistance(), 25.0f);
-    EXPECT_TRUE(isNear(looks(first), Vector3{0, -1, 0}));
+    EXPECT_TRUE(isNear(lookDirection(first), Vector3{0, -1, 0}));
     Camera& second = light.shadowCameras[1];
     EXPECT_EQ(second.fieldOfView(), 90.0f);
     EXPECT_EQ(second.aspect(), 1.0f);
-    EXPECT_TRUE(isNear(looks(second), Vector3{0, 0, -1}));
+    EXPECT_TRUE(isNear(lookDirection(second), Vector3{0, 0, -1}));
     light.transform().position = {0, 9, 0};
     ++light.transform().version;
     EXPECT_TRUE(isNear(first.world().position, Vector3{0, 9, 0}));
@@ -120,8 +111,8 @@ TEST(PointLightTest, ParaboloidCameras) {
         loadXml(light, R"(<l rid="PointLight"><parameters radius="8"/><shadows paraboloid="true">
             <paraboloid direction="1 0 0" dual="true"/></shadows></l>)");
         ASSERT_EQ(light.perspectiveCameraCount(), 2u);
-        EXPECT_TRUE(isNear(looks(light.shadowCameras[0]), Vector3{1, 0, 0}));
-        EXPECT_TRUE(isNear(looks(light.shadowCameras[1]), Vector3{-1, 0, 0}));
+        EXPECT_TRUE(isNear(lookDirection(light.shadowCameras[0]), Vector3{1, 0, 0}));
+        EXPECT_TRUE(isNear(lookDirection(light.shadowCameras[1]), Vector3{-1, 0, 0}));
         for (Camera& camera : light.shadowCameras) {
             EXPECT_EQ(camera.projectionMatrix(), tq::kIdentity4x4);
             EXPECT_EQ(camera.parent(), &light.transform());
@@ -133,19 +124,19 @@ TEST(PointLightTest, ParaboloidCameras) {
         PointLight light;
         loadXml(light, R"(<l rid="PointLight"><shadows paraboloid="true"><paraboloid/></shadows></l>)");
         ASSERT_EQ(light.perspectiveCameraCount(), 1u);
-        EXPECT_TRUE(isNear(looks(light.shadowCameras[0]), Vector3{0, 0, -1}));
+        EXPECT_TRUE(isNear(lookDirection(light.shadowCameras[0]), Vector3{0, 0, -1}));
     }
     {
         // No paraboloid element: two free cameras along +z and -z.
         PointLight light;
         loadXml(light, R"(<l rid="PointLight"><shadows paraboloid="true"/></l>)");
         ASSERT_EQ(light.perspectiveCameraCount(), 2u);
-        EXPECT_TRUE(isNear(looks(light.shadowCameras[0]), Vector3{0, 0, 1}));
-        EXPECT_TRUE(isNear(looks(light.shadowCameras[1]), Vector3{0, 0, -1}));
+        EXPECT_TRUE(isNear(lookDirection(light.shadowCameras[0]), Vector3{0, 0, 1}));
+        EXPECT_TRUE(isNear(lookDirection(light.shadowCameras[1]), Vector3{0, 0, -1}));
         for (Camera& camera : light.shadowCameras) {
             EXPECT_EQ(camera.parent(), nullptr);
             EXPECT_EQ(camera.projectionMatrix(), tq::kIdentity4x4);
-            EXPECT_TRUE(isNear(upOf(camera), Vector3{0, 1, 0}));
+            EXPECT_TRUE(isNear(upDirection(camera), Vector3{0, 1, 0}));
         }
     }
 }
