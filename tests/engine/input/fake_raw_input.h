@@ -2,8 +2,6 @@
 
 #include "engine/platform/raw_input.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <map>
 #include <string>
