@@ -61,7 +61,11 @@ void removeSwapLast(std::vector<Resource*>& list, size_t index) {
 } // namespace
 
 Resource::Resource(const Resource& other)
-    : ownership_(other.ownership_), manager_(other.manager_), path_(other.path_), state_(other.state_) {
+    : ownership_(other.ownership_),
+      manager_(other.manager_),
+      path_(other.path_),
+      state_(other.state_),
+      definition_(other.definition_) {
     for (const Resource* dependent : other.dependents_)
         if (Resource* copy = dependent ? dependent->clone() : nullptr)
             dependents_.push_back(copy);
@@ -165,9 +169,26 @@ ResourceState Resource::loadBinaryFile(std::istream& in, ResourceManager* manage
 ResourceState Resource::reload(ResourceState requested, ResourceManager* manager) {
     state_ = requested;
     ResourceManager* chosen = managerOr(manager);
+    if (path_.empty() && definition_)
+        return reloadDefinition(chosen);
     const std::string path = path_;
     const ResourceManager::DirectoryScope directory(path, chosen != nullptr);
     return loadFromFile(path, chosen);
+}
+
+// No directory is pushed: relative references resolve against the directory of whoever holds
+// the definition, which is on the stack while it reloads its dependents.
+ResourceState Resource::reloadDefinition(ResourceManager* manager) {
+    // The reader may keep a new definition; this one must outlive the read.
+    const std::shared_ptr<const tinyxml2::XMLDocument> definition = definition_;
+    unload();
+    return loadFromXml(definition->RootElement(), manager);
+}
+
+void Resource::keepDefinition(const tinyxml2::XMLElement* element) {
+    auto copy = std::make_shared<tinyxml2::XMLDocument>();
+    copy->InsertEndChild(element->DeepClone(copy.get()));
+    definition_ = std::move(copy);
 }
 
 void Resource::unload() {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -72,7 +73,8 @@ public:
     // Unloads, keeps the path, and reads the file as binary (fifth byte zero, or shorter than
     // five bytes) or as XML (through the manager's document cache and key when there is one).
     virtual ResourceState loadFromFile(const std::string& path, ResourceManager* manager);
-    // Loads the file of the path again with the requested state visible to the readers.
+    // Loads the file of the path again with the requested state visible to the readers; a
+    // resource without a path that keeps the element it was defined by reads that instead.
     virtual ResourceState reload(ResourceState requested, ResourceManager* manager);
     // clear, releaseTransientDependents, and back to NotLoaded unless a load was requested.
     virtual void unload();
@@ -110,6 +112,10 @@ public:
     void setState(ResourceState state) { state_ = state; }
     ResourceManager* manager() const { return manager_; }
     const std::vector<Resource*>& dependents() const { return dependents_; }
+    // Keeps a copy of the element that defines the resource inline, so that a reload reads it
+    // again: an inline definition has no file of its own, and the document holding the element
+    // may be gone by then.
+    void keepDefinition(const tinyxml2::XMLElement* element);
 
 private:
     friend class ResourceManager;
@@ -119,12 +125,14 @@ private:
     ResourceState readerResult(ResourceState state);
     ResourceState loadXmlFile(ResourceManager* manager);
     ResourceState loadBinaryFile(std::istream& in, ResourceManager* manager);
+    ResourceState reloadDefinition(ResourceManager* manager);
 
     ResourceOwnership ownership_ = ResourceOwnership::Caller;
     ResourceManager* manager_ = nullptr;
     std::string path_;
     std::vector<Resource*> dependents_;
     ResourceState state_ = ResourceState::NotLoaded;
+    std::shared_ptr<const tinyxml2::XMLDocument> definition_;
 };
 
 // The resource as a T when it is one (its type id is T's, or it answers T's family); null

@@ -190,10 +190,12 @@ Resource* ResourceManager::createInlineInstance(const tinyxml2::XMLElement* elem
 Resource* ResourceManager::readInline(Resource* resource, const tinyxml2::XMLElement* element,
                                       const std::string& parentPath, bool delayed) {
     resource->setPath(parentPath);
-    if (delayed)
+    if (delayed) {
         resource->setState(ResourceState::NotLoaded);
-    else
+        resource->keepDefinition(element);
+    } else {
         resource->loadFromXml(element, this);
+    }
     return resource;
 }
 

@@ -54,7 +54,8 @@ public:
     Resource* resolveReference(const tinyxml2::XMLElement* element, const std::string& parentPath,
                                Resource* parent, bool delayed);
     // The element's own resource: with a parent, kept under an id made from the parent and the
-    // element, so resolving the same element again returns (and re-reads) the same object.
+    // element, so resolving the same element again returns (and re-reads) the same object. A
+    // delayed definition keeps a copy of its element, which its first reload reads.
     Resource* createInlineInstance(const tinyxml2::XMLElement* element, const std::string& parentPath,
                                    Resource* parent, bool delayed);
     // A new, unregistered resource of the file's class (by its magic, the root's rid, or plain

@@ -65,11 +65,10 @@ TEST_F(ResourceLibraryTest, DelayedEntriesLoadOnceOnFirstAccess) {
     EXPECT_EQ(widget->state(), ResourceState::Loaded);
     EXPECT_EQ(library->get("later"), widget);
     EXPECT_EQ(widget->reads, 1);
-    // An inline entry has no file: its first access ends in FileMissing, and it is returned all
-    // the same.
+    // An inline entry has no file: its first access reads the element it was defined by.
     Resource* inlineEntry = library->get("inline");
     ASSERT_NE(inlineEntry, nullptr);
-    EXPECT_EQ(inlineEntry->state(), ResourceState::FileMissing);
+    EXPECT_EQ(inlineEntry->state(), ResourceState::Loaded);
 }
 
 TEST_F(ResourceLibraryTest, XmlChildrenPreloadDocuments) {

@@ -236,15 +236,25 @@ TEST_F(ResourceManagerTest, InlineDefinitionsBelongToTheirParent) {
     EXPECT_NE(manager.resolveReference(element, path, nullptr, false), loose);
 }
 
-TEST_F(ResourceManagerTest, DelayedInlineDefinitionHasNoFileToReload) {
-    auto* widget = static_cast<TestWidget*>(
-        manager.get(write("w.xml", "<w rid=\"TestWidget\"><part rid=\"TestPart\" delayed=\"true\"/></w>")));
+TEST_F(ResourceManagerTest, DelayedInlineDefinitionReloadsFromItsElement) {
+    const std::string path = write("w.xml", "<w rid=\"TestWidget\"><part rid=\"TestPart\" label=\"x\" delayed=\"true\"/></w>");
+    auto* widget = static_cast<TestWidget*>(manager.get(path));
     ASSERT_NE(widget, nullptr);
     ASSERT_EQ(widget->refs.size(), 1u);
-    Resource* part = widget->refs[0];
+    auto* part = static_cast<TestPart*>(widget->refs[0]);
     EXPECT_EQ(part->state(), ResourceState::NotLoaded);
+    EXPECT_EQ(part->reads, 0);
     EXPECT_EQ(part->getPath(), "");
-    EXPECT_EQ(part->reload(ResourceState::LoadRequested, nullptr), ResourceState::FileMissing);
+    // The element is read from the kept copy: the widget's document is gone by then.
+    manager.clearXmlDocuments();
+    EXPECT_EQ(part->reload(ResourceState::LoadRequested, nullptr), ResourceState::Loaded);
+    EXPECT_EQ(part->reads, 1);
+    EXPECT_EQ(part->label, "x");
+    // Unloaded and reloaded again, as a world area does with its items.
+    part->unload();
+    EXPECT_EQ(part->label, "");
+    EXPECT_EQ(part->reload(ResourceState::LoadDeferred, nullptr), ResourceState::Loaded);
+    EXPECT_EQ(part->label, "x");
 }
 
 TEST_F(ResourceManagerTest, InstanceCopiesArePrivateToEachParent) {

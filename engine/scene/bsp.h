@@ -1,0 +1,178 @@
+#pragma once
+
+#include "engine/physics/plane_collider.h"
+#include "engine/scene/plane_tree.h"
+#include "engine/scene/space_partition.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace tq {
+
+// A node of a fixed plane tree. An inner node has a plane and both children; a leaf neither.
+// `owned` holds the elements that reached a leaf, or that lie across an inner node's plane
+// (owned by the first plane they cross); `shared` the copies of elements owned above that
+// reach this node. Walks read `owned` only.
+template <class T>
+class BSPNode {
+public:
+    // Stored as read, not normalised.
+    PlaneCollider plane;
+    std::vector<T> shared;
+    std::vector<T> owned;
+    // Elements added through this node since the last clear.
+    int32_t count = 0;
+    std::unique_ptr<BSPNode> back;
+    std::unique_ptr<BSPNode> front;
+
+    BSPNode() = default;
+    BSPNode(const BSPNode&) = delete;
+    BSPNode& operator=(const BSPNode&) = delete;
+
+    // Gives the node the plane (and children, when it has none) and places the elements owned
+    // in its subtree again through it; the subtree's shared copies are dropped on the way.
+    void setPlane(const Vector3& normal, float distance) {
+        plane.normal = normal;
+        plane.distance = distance;
+        std::vector<T> moved;
+        collect(moved, true);
+        if (!back) {
+            back = std::make_unique<BSPNode>();
+            front = std::make_unique<BSPNode>();
+        }
+        for (const T element : moved)
+            add(element);
+    }
+
+    void insert(T element, bool spanning) { insertIntoPlaneTree(*this, element, spanning); }
+    void add(T element) {
+        insert(element, false);
+        ++count;
+    }
+    void keepOwned(T element) { owned.push_back(element); }
+    void keepShared(T element) { shared.push_back(element); }
+
+    // Every occurrence, owned or shared, in the whole subtree.
+    void removeElement(T element) {
+        eraseAll(owned, element);
+        eraseAll(shared, element);
+        if (back) {
+            back->removeElement(element);
+            front->removeElement(element);
+        }
+    }
+
+    // Appends the subtree's owned elements (back side first); with remove, empties both lists
+    // of every node on the way.
+    void collect(std::vector<T>& out, bool remove) {
+        out.insert(out.end(), owned.begin(), owned.end());
+        if (remove) {
+            owned.clear();
+            shared.clear();
+        }
+        if (back) {
+            back->collect(out, remove);
+            front->collect(out, remove);
+        }
+    }
+
+    void clearNode() {
+        owned.clear();
+        shared.clear();
+        count = 0;
+    }
+
+private:
+    static void eraseAll(std::vector<T>& list, T element) {
+        for (size_t i = 0; i < list.size();) {
+            if (list[i] == element) {
+                list[i] = list.back();
+                list.pop_back();
+            } else {
+                ++i;
+            }
+        }
+    }
+};
+
+// The BSP partition: elements distributed into a tree of planes read from the group element;
+// the tree's shape never changes, builds only empty and refill its nodes.
+//   <group type="bsp" name="halls">
+//     <split x="1" y="0" z="0" d="0">
+//       <back x="0" y="0" z="1" d="-5"/>
+//     </split>
+//   </group>
+// The render flags are read from the plane elements, the last one read winning. Walks start at
+// root() and may use nodeList (every node, root first, each before its back and then its front
+// subtree) to visit all nodes without recursion.
+template <class T>
+class BSP : public SpacePartition<T> {
+public:
+    std::vector<BSPNode<T>*> nodeList;
+
+    BSP() : nodeList{&root_} {}
+
+    PartitionKind kind() const override { return PartitionKind::BSP; }
+    BSPNode<T>& root() { return root_; }
+
+    void clear() override {
+        this->items.clear();
+        clearNodes();
+    }
+
+    bool remove(T element) override {
+        if (!SpacePartition<T>::remove(element))
+            return false;
+        root_.removeElement(element);
+        for (auto n = std::count(this->items.begin(), this->items.end(), element); n > 0; --n)
+            root_.add(element);
+        return true;
+    }
+
+    void build() override {
+        if (this->count() <= this->threshold || (this->renderFlags & RenderFlag::kStatic))
+            return;
+        clearNodes();
+        for (const T element : this->items)
+            root_.add(element);
+    }
+
+    // False without a "split" child, which then leaves a single leaf.
+    bool readXml(const tinyxml2::XMLElement* group) override {
+        const tinyxml2::XMLElement* split = group ? group->FirstChildElement("split") : nullptr;
+        if (split)
+            readPlaneTree(root_, *split,
+                          [this](const tinyxml2::XMLElement& plane) { this->renderFlags = readRenderFlags(&plane); });
+        nodeList.clear();
+        collectPlaneTreeNodes(root_, nodeList);
+        return split != nullptr;
+    }
+
+    void query(AlignedBox& box, std::vector<T>& out) override {
+        if (this->isSmall()) {
+            this->scan(box, out);
+            return;
+        }
+        walkPlaneTree(root_, box, [&box, &out](BSPNode<T>& node) {
+            for (const T element : node.owned)
+                if (touches(element, box))
+                    out.push_back(element);
+        });
+    }
+
+private:
+    void clearNodes() {
+        for (BSPNode<T>* node : nodeList)
+            node->clearNode();
+    }
+
+    BSPNode<T> root_;
+};
+
+#define TQ_EXTERN_BSP(T) extern template class BSP<T>;
+TQ_PARTITION_ELEMENTS(TQ_EXTERN_BSP)
+#undef TQ_EXTERN_BSP
+
+} // namespace tq

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "engine/physics/plane_collider.h"
+#include "engine/scene/bvh.h"
+#include "engine/scene/plane_tree.h"
+#include "engine/scene/space_partition.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace tq {
+
+// A node of a fixed plane tree that keeps its elements in two bounding-sphere trees instead
+// of lists: `ownedTree` as a BSP node's `owned`, `sharedTree` as its `shared`. Walks read the
+// owned tree only. The trees are filled by insertion alone, never built or refitted.
+template <class T>
+class BSPHNode {
+public:
+    PlaneCollider plane;
+    BVHTree<T> sharedTree;
+    BVHTree<T> ownedTree;
+    std::unique_ptr<BSPHNode> back;
+    std::unique_ptr<BSPHNode> front;
+
+    explicit BSPHNode(float decayThreshold) { setDecayThreshold(decayThreshold); }
+    BSPHNode(const BSPHNode&) = delete;
+    BSPHNode& operator=(const BSPHNode&) = delete;
+
+    // Elements already in the node stay where they are.
+    void setPlane(const Vector3& normal, float distance) {
+        plane.normal = normal;
+        plane.distance = distance;
+        if (back)
+            return;
+        back = std::make_unique<BSPHNode>(ownedTree.decayThreshold);
+        front = std::make_unique<BSPHNode>(ownedTree.decayThreshold);
+    }
+
+    void insert(T element, bool spanning) { insertIntoPlaneTree(*this, element, spanning); }
+    void add(T element) { insert(element, false); }
+    void keepOwned(T element) { ownedTree.insert(element); }
+    void keepShared(T element) { sharedTree.insert(element); }
+
+    void resetTrees() {
+        ownedTree.reset();
+        sharedTree.reset();
+    }
+
+    void setDecayThreshold(float decayThreshold) {
+        ownedTree.decayThreshold = decayThreshold;
+        sharedTree.decayThreshold = decayThreshold;
+    }
+};
+
+// The BSPH partition: the BSP partition's fixed plane tree with bounding-sphere trees in its
+// nodes. Its render flags come from the group element; the "split" element may give the trees'
+// decayThreshold (0.5 when absent):
+//   <group type="bsph" name="city" visible="true">
+//     <split x="0" y="0" z="1" d="0" decayThreshold="0.5"/>
+//   </group>
+// Walks start at root(); nodeList holds every node, root first, each before its back and then
+// its front subtree.
+template <class T>
+class BSPH : public SpacePartition<T> {
+public:
+    std::vector<BSPHNode<T>*> nodeList;
+
+    BSPH() : nodeList{&root_} {}
+
+    PartitionKind kind() const override { return PartitionKind::BSPH; }
+    BSPHNode<T>& root() { return root_; }
+
+    void clear() override {
+        this->items.clear();
+        resetNodes();
+    }
+
+    bool remove(T element) override {
+        if (!SpacePartition<T>::remove(element))
+            return false;
+        for (BSPHNode<T>* node : nodeList) {
+            node->ownedTree.dropAll(element);
+            node->sharedTree.dropAll(element);
+        }
+        for (auto n = std::count(this->items.begin(), this->items.end(), element); n > 0; --n)
+            root_.add(element);
+        return true;
+    }
+
+    void build() override {
+        if (this->count() <= this->threshold || (this->renderFlags & RenderFlag::kStatic))
+            return;
+        resetNodes();
+        for (const T element : this->items)
+            root_.add(element);
+    }
+
+    // False, changing nothing, without a "split" child.
+    bool readXml(const tinyxml2::XMLElement* group) override {
+        const tinyxml2::XMLElement* split = group ? group->FirstChildElement("split") : nullptr;
+        if (!split)
+            return false;
+        this->renderFlags = readRenderFlags(group);
+        readPlaneTree(root_, *split, [](const tinyxml2::XMLElement&) {});
+        nodeList.clear();
+        collectPlaneTreeNodes(root_, nodeList);
+        const float decayThreshold = split->FloatAttribute("decayThreshold", 0.5f);
+        for (BSPHNode<T>* node : nodeList)
+            node->setDecayThreshold(decayThreshold);
+        return true;
+    }
+
+    void query(AlignedBox& box, std::vector<T>& out) override {
+        if (this->isSmall()) {
+            this->scan(box, out);
+            return;
+        }
+        walkPlaneTree(root_, box, [&box, &out](BSPHNode<T>& node) { node.ownedTree.query(box, out); });
+    }
+
+private:
+    void resetNodes() {
+        for (BSPHNode<T>* node : nodeList)
+            node->resetTrees();
+    }
+
+    BSPHNode<T> root_{0.5f};
+};
+
+#define TQ_EXTERN_BSPH(T) extern template class BSPH<T>;
+TQ_PARTITION_ELEMENTS(TQ_EXTERN_BSPH)
+#undef TQ_EXTERN_BSPH
+
+} // namespace tq

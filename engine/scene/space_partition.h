@@ -1,0 +1,89 @@
+#pragma once
+
+#include "engine/physics/aligned_box.h"
+#include "engine/render/render_flags.h"
+#include "engine/scene/partition_element.h"
+#include "engine/scene/rtti.h"
+
+#include <tinyxml2.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace tq {
+
+// Pointers to scene elements of one type (T is one of the four of partition_element.h) with
+// what a query volume may touch among them. Every partition keeps the flat list `items`; the
+// tree kinds also keep a tree derived from it by build. Queries and culling scan the flat list
+// while the partition is small (isSmall), and walk the tree otherwise.
+//
+// The tree reflects `items` as of its last build, with one exception: remove and clear take
+// the element out of the tree at once, so a removed element is never found again. Elements
+// added since the last build are in the flat list only.
+//
+// A partition owns its tree, never its elements. It has no lock: one thread changes it, and
+// parallel readers only read it.
+template <class T>
+class SpacePartition : public RTTI {
+public:
+    SpacePartition() = default;
+    // Trees point into themselves.
+    SpacePartition(const SpacePartition&) = delete;
+    SpacePartition& operator=(const SpacePartition&) = delete;
+
+    // Every element added and not removed; a removal moves the last entry into the gap.
+    std::vector<T> items;
+    // While count() is at most this, queries scan `items` and most kinds skip their build.
+    uint64_t threshold = 30;
+    // The render passes the partition takes part in. Bit static (0x8) says every member is
+    // static: build then does nothing, and only rebuild refreshes the tree.
+    RenderFlags renderFlags = 0xFFFFFFFF;
+
+    // Appends, without a duplicate check.
+    virtual void add(T element) { items.push_back(element); }
+    virtual void clear() { items.clear(); }
+    virtual uint64_t count() const { return items.size(); }
+    // Takes out the first entry equal to the element; false when absent.
+    virtual bool remove(T element) {
+        const auto found = std::find(items.begin(), items.end(), element);
+        if (found == items.end())
+            return false;
+        *found = items.back();
+        items.pop_back();
+        return true;
+    }
+    virtual bool contains(T element) const { return std::find(items.begin(), items.end(), element) != items.end(); }
+    virtual bool isSmall() const { return count() <= threshold; }
+    // A smaller threshold builds at once; a larger one waits for the next build.
+    virtual void setThreshold(uint64_t n) {
+        const bool smaller = n < threshold;
+        threshold = n;
+        if (smaller)
+            build();
+    }
+    // Builds even a static partition, keeping its static bit as it was.
+    virtual void rebuild() {
+        const RenderFlags wasStatic = renderFlags & RenderFlag::kStatic;
+        renderFlags &= ~RenderFlag::kStatic;
+        build();
+        renderFlags |= wasStatic;
+    }
+    // Refreshes the kind's tree from `items` by the kind's policy.
+    virtual void build() = 0;
+    // Configures the partition from its "group" element; false when the kind's configuration
+    // is missing (the partition keeps its defaults).
+    virtual bool readXml(const tinyxml2::XMLElement*) { return false; }
+    // Appends every element that touches the box (an element without a bounding collider
+    // touches everything), each entry once: from `items` while small, else from the tree.
+    virtual void query(AlignedBox& box, std::vector<T>& out) { scan(box, out); }
+
+protected:
+    void scan(AlignedBox& box, std::vector<T>& out) const {
+        for (T element : items)
+            if (touches(element, box))
+                out.push_back(element);
+    }
+};
+
+} // namespace tq
