@@ -64,7 +64,7 @@ void WorldArea::setName(const std::string& newName) {
 }
 
 template <class T>
-bool WorldArea::adoptGroup(const std::string& groupName, std::unique_ptr<SpacePartition<T>>&& partition,
+bool WorldArea::adoptGroup(const std::string& groupName, std::unique_ptr<SpacePartition<T>>& partition,
                            std::vector<SpacePartition<T>*>& groups, GroupsByName<T>& byName) {
     if (!partition || byName.count(groupName))
         return false;
@@ -79,12 +79,12 @@ bool WorldArea::adoptGroup(const std::string& groupName, std::unique_ptr<SpacePa
     return true;
 }
 
-bool WorldArea::addVisibilityGroup(const std::string& groupName, std::unique_ptr<VisibilityGroup>&& partition) {
-    return adoptGroup(groupName, std::move(partition), visibilityGroups, visibilityGroupsByName);
+bool WorldArea::addVisibilityGroup(const std::string& groupName, std::unique_ptr<VisibilityGroup>& partition) {
+    return adoptGroup(groupName, partition, visibilityGroups, visibilityGroupsByName);
 }
 
-bool WorldArea::addCollisionGroup(const std::string& groupName, std::unique_ptr<CollisionGroup>&& partition) {
-    return adoptGroup(groupName, std::move(partition), collisionGroups, collisionGroupsByName);
+bool WorldArea::addCollisionGroup(const std::string& groupName, std::unique_ptr<CollisionGroup>& partition) {
+    return adoptGroup(groupName, partition, collisionGroups, collisionGroupsByName);
 }
 
 WorldArea::VisibilityGroup* WorldArea::findVisibilityGroup(const std::string& groupName) const {

@@ -85,11 +85,11 @@ public:
     // Sets name and nameId together.
     void setName(const std::string& newName);
 
-    // Takes the partition and returns true, unless a group of the same kind has the name (the
-    // caller then keeps it). The elements already in it join the frame lists as their event
+    // Takes the partition (leaving the pointer empty) and returns true, unless a group of the
+    // same kind has the name: the caller then keeps it. The elements already in it join the frame lists as their event
     // flags ask, but not itemsById. The owner's change counter moves.
-    bool addVisibilityGroup(const std::string& groupName, std::unique_ptr<VisibilityGroup>&& partition);
-    bool addCollisionGroup(const std::string& groupName, std::unique_ptr<CollisionGroup>&& partition);
+    bool addVisibilityGroup(const std::string& groupName, std::unique_ptr<VisibilityGroup>& partition);
+    bool addCollisionGroup(const std::string& groupName, std::unique_ptr<CollisionGroup>& partition);
     VisibilityGroup* findVisibilityGroup(const std::string& groupName) const;
     CollisionGroup* findCollisionGroup(const std::string& groupName) const;
 
@@ -155,7 +155,7 @@ public:
 
 private:
     template <class T>
-    bool adoptGroup(const std::string& groupName, std::unique_ptr<SpacePartition<T>>&& partition,
+    bool adoptGroup(const std::string& groupName, std::unique_ptr<SpacePartition<T>>& partition,
                     std::vector<SpacePartition<T>*>& groups, GroupsByName<T>& byName);
     template <class T>
     bool insertMember(SpacePartition<T>* group, T element, std::vector<SpacePartition<T>*> AreaMembership::* list);
