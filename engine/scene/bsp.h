@@ -2,7 +2,6 @@
 
 #include "engine/physics/plane_collider.h"
 #include "engine/scene/plane_tree.h"
-#include "engine/scene/space_partition.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -53,6 +52,11 @@ public:
     }
     void keepOwned(T element) { owned.push_back(element); }
     void keepShared(T element) { shared.push_back(element); }
+    void queryOwned(AlignedBox& box, std::vector<T>& out) {
+        for (const T element : owned)
+            if (touches(element, box))
+                out.push_back(element);
+    }
 
     // Every occurrence, owned or shared, in the whole subtree.
     void removeElement(T element) {
@@ -97,78 +101,24 @@ private:
     }
 };
 
-// The BSP partition: elements distributed into a tree of planes read from the group element;
-// the tree's shape never changes, builds only empty and refill its nodes.
+// The BSP partition: elements distributed into a tree of planes read from the group element.
 //   <group type="bsp" name="halls">
 //     <split x="1" y="0" z="0" d="0">
 //       <back x="0" y="0" z="1" d="-5"/>
 //     </split>
 //   </group>
-// The render flags are read from the plane elements, the last one read winning. Walks start at
-// root() and may use nodeList (every node, root first, each before its back and then its front
-// subtree) to visit all nodes without recursion.
+// The render flags are read from the plane elements, the last one read winning.
 template <class T>
-class BSP : public SpacePartition<T> {
+class BSP : public PlaneTreePartition<T, BSPNode<T>> {
 public:
-    std::vector<BSPNode<T>*> nodeList;
-
-    BSP() : nodeList{&root_} {}
-
     PartitionKind kind() const override { return PartitionKind::BSP; }
-    BSPNode<T>& root() { return root_; }
 
-    void clear() override {
-        this->items.clear();
-        clearNodes();
-    }
-
-    bool remove(T element) override {
-        if (!SpacePartition<T>::remove(element))
-            return false;
-        root_.removeElement(element);
-        for (auto n = std::count(this->items.begin(), this->items.end(), element); n > 0; --n)
-            root_.add(element);
-        return true;
-    }
-
-    void build() override {
-        if (this->count() <= this->threshold || (this->renderFlags & RenderFlag::kStatic))
-            return;
-        clearNodes();
-        for (const T element : this->items)
-            root_.add(element);
-    }
-
-    // False without a "split" child, which then leaves a single leaf.
+    // False without a "split" child, which leaves a single leaf.
     bool readXml(const tinyxml2::XMLElement* group) override {
         const tinyxml2::XMLElement* split = group ? group->FirstChildElement("split") : nullptr;
-        if (split)
-            readPlaneTree(root_, *split,
-                          [this](const tinyxml2::XMLElement& plane) { this->renderFlags = readRenderFlags(&plane); });
-        nodeList.clear();
-        collectPlaneTreeNodes(root_, nodeList);
+        this->readTree(split, [this](const tinyxml2::XMLElement& plane) { this->renderFlags = readRenderFlags(&plane); });
         return split != nullptr;
     }
-
-    void query(AlignedBox& box, std::vector<T>& out) override {
-        if (this->isSmall()) {
-            this->scan(box, out);
-            return;
-        }
-        walkPlaneTree(root_, box, [&box, &out](BSPNode<T>& node) {
-            for (const T element : node.owned)
-                if (touches(element, box))
-                    out.push_back(element);
-        });
-    }
-
-private:
-    void clearNodes() {
-        for (BSPNode<T>* node : nodeList)
-            node->clearNode();
-    }
-
-    BSPNode<T> root_;
 };
 
 #define TQ_EXTERN_BSP(T) extern template class BSP<T>;

@@ -3,9 +3,7 @@
 #include "engine/physics/plane_collider.h"
 #include "engine/scene/bvh.h"
 #include "engine/scene/plane_tree.h"
-#include "engine/scene/space_partition.h"
 
-#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -41,8 +39,20 @@ public:
     void add(T element) { insert(element, false); }
     void keepOwned(T element) { ownedTree.insert(element); }
     void keepShared(T element) { sharedTree.insert(element); }
+    void queryOwned(AlignedBox& box, std::vector<T>& out) { ownedTree.query(box, out); }
 
-    void resetTrees() {
+    // Every occurrence in the subtree's trees.
+    void removeElement(T element) {
+        ownedTree.dropAll(element);
+        sharedTree.dropAll(element);
+        if (back) {
+            back->removeElement(element);
+            front->removeElement(element);
+        }
+    }
+
+    // Empties both trees, keeping their nodes for reuse.
+    void clearNode() {
         ownedTree.reset();
         sharedTree.reset();
     }
@@ -59,42 +69,12 @@ public:
 //   <group type="bsph" name="city" visible="true">
 //     <split x="0" y="0" z="1" d="0" decayThreshold="0.5"/>
 //   </group>
-// Walks start at root(); nodeList holds every node, root first, each before its back and then
-// its front subtree.
 template <class T>
-class BSPH : public SpacePartition<T> {
+class BSPH : public PlaneTreePartition<T, BSPHNode<T>> {
 public:
-    std::vector<BSPHNode<T>*> nodeList;
-
-    BSPH() : nodeList{&root_} {}
+    BSPH() : PlaneTreePartition<T, BSPHNode<T>>(0.5f) {}
 
     PartitionKind kind() const override { return PartitionKind::BSPH; }
-    BSPHNode<T>& root() { return root_; }
-
-    void clear() override {
-        this->items.clear();
-        resetNodes();
-    }
-
-    bool remove(T element) override {
-        if (!SpacePartition<T>::remove(element))
-            return false;
-        for (BSPHNode<T>* node : nodeList) {
-            node->ownedTree.dropAll(element);
-            node->sharedTree.dropAll(element);
-        }
-        for (auto n = std::count(this->items.begin(), this->items.end(), element); n > 0; --n)
-            root_.add(element);
-        return true;
-    }
-
-    void build() override {
-        if (this->count() <= this->threshold || (this->renderFlags & RenderFlag::kStatic))
-            return;
-        resetNodes();
-        for (const T element : this->items)
-            root_.add(element);
-    }
 
     // False, changing nothing, without a "split" child.
     bool readXml(const tinyxml2::XMLElement* group) override {
@@ -102,30 +82,12 @@ public:
         if (!split)
             return false;
         this->renderFlags = readRenderFlags(group);
-        readPlaneTree(root_, *split, [](const tinyxml2::XMLElement&) {});
-        nodeList.clear();
-        collectPlaneTreeNodes(root_, nodeList);
+        this->readTree(split, [](const tinyxml2::XMLElement&) {});
         const float decayThreshold = split->FloatAttribute("decayThreshold", 0.5f);
-        for (BSPHNode<T>* node : nodeList)
+        for (BSPHNode<T>* node : this->nodeList)
             node->setDecayThreshold(decayThreshold);
         return true;
     }
-
-    void query(AlignedBox& box, std::vector<T>& out) override {
-        if (this->isSmall()) {
-            this->scan(box, out);
-            return;
-        }
-        walkPlaneTree(root_, box, [&box, &out](BSPHNode<T>& node) { node.ownedTree.query(box, out); });
-    }
-
-private:
-    void resetNodes() {
-        for (BSPHNode<T>* node : nodeList)
-            node->resetTrees();
-    }
-
-    BSPHNode<T> root_{0.5f};
 };
 
 #define TQ_EXTERN_BSPH(T) extern template class BSPH<T>;

@@ -264,15 +264,6 @@ public:
         tree.reset();
     }
 
-    bool remove(T element) override {
-        if (!SpacePartition<T>::remove(element))
-            return false;
-        tree.dropAll(element);
-        for (auto n = std::count(this->items.begin(), this->items.end(), element); n > 0; --n)
-            tree.insert(element);
-        return true;
-    }
-
     // The tree never holds an element the flat list lacks (removals take it out at once), so
     // equal counts mean the same members and a refit keeps the tree exact.
     void build() override {
@@ -304,6 +295,13 @@ public:
             this->scan(box, out);
         else
             tree.query(box, out);
+    }
+
+protected:
+    void forget(T element) override {
+        tree.dropAll(element);
+        for (size_t n = this->copiesLeft(element); n > 0; --n)
+            tree.insert(element);
     }
 };
 

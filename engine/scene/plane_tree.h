@@ -3,6 +3,7 @@
 #include "engine/physics/aligned_box.h"
 #include "engine/physics/plane_collider.h"
 #include "engine/scene/partition_element.h"
+#include "engine/scene/space_partition.h"
 
 #include <tinyxml2.h>
 
@@ -11,8 +12,9 @@
 namespace tq {
 
 // What the two plane-tree partitions (BSP and BSPH) share: the side an element lies on, the
-// insertion walk, the query walk and the reading of the tree from XML. A node type provides
-// `plane`, `back` and `front` (both or neither), keepOwned and keepShared.
+// insertion walk, the query walk, the reading of the tree from XML and the partition itself. A
+// node type provides `plane`, `back` and `front` (both or neither), setPlane, add, keepOwned,
+// keepShared, removeElement (every occurrence in its subtree), clearNode and queryOwned.
 
 // 1 wholly in front of the plane, -1 wholly behind, 0 across. An element without a collider,
 // an unbounded one and a ray (whose plane test only says whether it reaches the plane) count as
@@ -93,5 +95,64 @@ void collectPlaneTreeNodes(Node& node, std::vector<Node*>& out) {
     collectPlaneTreeNodes(*node.back, out);
     collectPlaneTreeNodes(*node.front, out);
 }
+
+// A partition whose elements are distributed into a fixed tree of planes: the tree's shape
+// comes from configuration and never changes; builds only empty and refill its nodes. Walks
+// start at root() and may use nodeList (every node, root first, each before its back and then
+// its front subtree) to visit all nodes without recursion.
+template <class T, class Node>
+class PlaneTreePartition : public SpacePartition<T> {
+public:
+    std::vector<Node*> nodeList;
+
+    Node& root() { return root_; }
+
+    void clear() override {
+        this->items.clear();
+        clearNodes();
+    }
+
+    void build() override {
+        if (this->count() <= this->threshold || (this->renderFlags & RenderFlag::kStatic))
+            return;
+        clearNodes();
+        for (const T element : this->items)
+            root_.add(element);
+    }
+
+    void query(AlignedBox& box, std::vector<T>& out) override {
+        if (this->isSmall())
+            this->scan(box, out);
+        else
+            walkPlaneTree(root_, box, [&box, &out](Node& node) { node.queryOwned(box, out); });
+    }
+
+protected:
+    void forget(T element) override {
+        root_.removeElement(element);
+        for (size_t n = this->copiesLeft(element); n > 0; --n)
+            root_.add(element);
+    }
+
+    template <class... RootArguments>
+    explicit PlaneTreePartition(RootArguments... arguments) : nodeList{&root_}, root_(arguments...) {}
+
+    // Reads the "split" element into the root and lists the nodes again.
+    template <class OnElement>
+    void readTree(const tinyxml2::XMLElement* split, OnElement&& onElement) {
+        if (split)
+            readPlaneTree(root_, *split, onElement);
+        nodeList.clear();
+        collectPlaneTreeNodes(root_, nodeList);
+    }
+
+private:
+    void clearNodes() {
+        for (Node* node : nodeList)
+            node->clearNode();
+    }
+
+    Node root_;
+};
 
 } // namespace tq

@@ -259,16 +259,6 @@ public:
         refreshNodeList();
     }
 
-    bool remove(T element) override {
-        if (!SpacePartition<T>::remove(element))
-            return false;
-        root_.dropAll(element);
-        for (auto n = std::count(this->items.begin(), this->items.end(), element); n > 0; --n)
-            root_.add(element);
-        refreshNodeList();
-        return true;
-    }
-
     void build() override {
         if (this->count() <= this->threshold || (this->renderFlags & RenderFlag::kStatic))
             return;
@@ -305,6 +295,14 @@ public:
             return;
         }
         queryNode(root_, box, out, true);
+    }
+
+protected:
+    void forget(T element) override {
+        root_.dropAll(element);
+        for (size_t n = this->copiesLeft(element); n > 0; --n)
+            root_.add(element);
+        refreshNodeList();
     }
 
 private:

@@ -44,13 +44,15 @@ public:
     virtual void add(T element) { items.push_back(element); }
     virtual void clear() { items.clear(); }
     virtual uint64_t count() const { return items.size(); }
-    // Takes out the first entry equal to the element; false when absent.
+    // Takes out the first entry equal to the element (and the element out of the tree); false
+    // when absent.
     virtual bool remove(T element) {
         const auto found = std::find(items.begin(), items.end(), element);
         if (found == items.end())
             return false;
         *found = items.back();
         items.pop_back();
+        forget(element);
         return true;
     }
     virtual bool contains(T element) const { return std::find(items.begin(), items.end(), element) != items.end(); }
@@ -79,6 +81,11 @@ public:
     virtual void query(AlignedBox& box, std::vector<T>& out) { scan(box, out); }
 
 protected:
+    // Tree kinds take every entry of a removed element out of their tree and put back as many
+    // as the flat list still holds, so the tree never holds what the list lacks.
+    virtual void forget(T) {}
+    size_t copiesLeft(T element) const { return static_cast<size_t>(std::count(items.begin(), items.end(), element)); }
+
     void scan(AlignedBox& box, std::vector<T>& out) const {
         for (T element : items)
             if (touches(element, box))

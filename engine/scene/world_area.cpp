@@ -239,37 +239,36 @@ void WorldArea::readContainers(const tinyxml2::XMLElement* root, const char* ite
     }
 }
 
-// Made unloaded, owned by the area; the load step reads it.
-Resource* WorldArea::readPrototype(const tinyxml2::XMLElement& item) {
-    return manager.createInlineInstance(item.FirstChildElement("prototype"), getPath(), this, true);
-}
-
-std::string WorldArea::itemName(const tinyxml2::XMLElement& item) {
+// The item's prototype, made unloaded and owned by the area (the load step reads it), when it
+// is a T: placed and named.
+template <class T>
+T* WorldArea::acceptItem(const tinyxml2::XMLElement& item) {
+    T* accepted =
+        resourceCast<T>(manager.createInlineInstance(item.FirstChildElement("prototype"), getPath(), this, true));
+    if (!accepted)
+        return nullptr;
+    place(accepted->transform(), item);
     const char* given = item.Attribute("name");
     const size_t index = acceptedItems_++;
-    return given ? std::string(given) : "__Anon" + std::to_string(index);
+    accepted->id = hashString(given ? std::string(given) : "__Anon" + std::to_string(index));
+    return accepted;
 }
 
 void WorldArea::readLight(const tinyxml2::XMLElement& item, bool isStatic) {
-    Light* light = resourceCast<Light>(readPrototype(item));
+    Light* light = acceptItem<Light>(item);
     if (!light)
         return;
-    place(light->transform(), item);
-    light->id = hashString(itemName(item));
     setStatic(light->renderFlags, isStatic);
     if (const char* group = item.Attribute("group"))
         addToLightGroup(group, light);
 }
 
 void WorldArea::readSurface(const tinyxml2::XMLElement& item, bool isStatic) {
-    auto* surface = resourceCast<EntityResourceInterface>(readPrototype(item));
+    auto* surface = acceptItem<EntityResourceInterface>(item);
     if (!surface)
         return;
-    Transform& transform = surface->transform();
-    place(transform, item);
-    transform.updateMatrix();
-    transform.inverseMatrix();
-    surface->id = hashString(itemName(item));
+    surface->transform().updateMatrix();
+    surface->transform().inverseMatrix();
     setStatic(surface->renderFlags, isStatic);
     if (item.BoolAttribute("visible", true))
         visibleSurfaces.push_back(surface);
@@ -279,11 +278,9 @@ void WorldArea::readSurface(const tinyxml2::XMLElement& item, bool isStatic) {
 }
 
 void WorldArea::readEntity(const tinyxml2::XMLElement& item, bool isStatic) {
-    auto* entity = resourceCast<EntityResourceInterface>(readPrototype(item));
+    auto* entity = acceptItem<EntityResourceInterface>(item);
     if (!entity)
         return;
-    place(entity->transform(), item);
-    entity->id = hashString(itemName(item));
     setStatic(entity->renderFlags, isStatic);
     if (const char* group = item.Attribute("visibility"))
         if (VisibilityGroup* visibility = findVisibilityGroup(group))
@@ -294,11 +291,9 @@ void WorldArea::readEntity(const tinyxml2::XMLElement& item, bool isStatic) {
 }
 
 void WorldArea::readTrigger(const tinyxml2::XMLElement& item, bool isStatic) {
-    auto* trigger = resourceCast<TriggerInterface>(readPrototype(item));
+    auto* trigger = acceptItem<TriggerInterface>(item);
     if (!trigger)
         return;
-    place(trigger->transform(), item);
-    trigger->id = hashString(itemName(item));
     const char* groupName = item.Attribute("group");
     const auto group = groupName ? triggerGroupsByName.find(groupName) : triggerGroupsByName.end();
     if (group != triggerGroupsByName.end()) {

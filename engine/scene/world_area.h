@@ -168,8 +168,8 @@ private:
                     GroupsByName<T>& byName, Taken taken);
     template <class Reader>
     void readContainers(const tinyxml2::XMLElement* root, const char* itemName, Reader read);
-    Resource* readPrototype(const tinyxml2::XMLElement& item);
-    std::string itemName(const tinyxml2::XMLElement& item);
+    template <class T>
+    T* acceptItem(const tinyxml2::XMLElement& item);
     void readLight(const tinyxml2::XMLElement& item, bool isStatic);
     void readSurface(const tinyxml2::XMLElement& item, bool isStatic);
     void readEntity(const tinyxml2::XMLElement& item, bool isStatic);
