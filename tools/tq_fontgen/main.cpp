@@ -1,5 +1,5 @@
-// fontgen: renders a bitmap font (description and page image) from an outline font.
-//   fontgen --font FILE --size PIXELS --chars LIST --material RID --xml OUT.xml --page OUT.tga
+// tq-fontgen: renders a bitmap font (description and page image) from an outline font.
+//   tq-fontgen --font FILE --size PIXELS --chars LIST --material RID --xml OUT.xml --page OUT.tga
 //           [--outline PIXELS] [--padding PIXELS] [--spacing PIXELS] [--width PIXELS]
 // LIST: comma-separated code points, ranges "32-126" and mappings "id=source".
 #include "tools/font_generator.h"
@@ -58,20 +58,20 @@ int main(int argc, char** argv) {
     std::string error;
     for (int i = 1; i < argc; i += 2) {
         if (i + 1 >= argc) {
-            std::fprintf(stderr, "fontgen: option %s needs a value\n", argv[i]);
+            std::fprintf(stderr, "tq-fontgen: option %s needs a value\n", argv[i]);
             return 2;
         }
         if (!readOption(argv[i], argv[i + 1], options, error)) {
-            std::fprintf(stderr, "fontgen: %s\n", error.c_str());
+            std::fprintf(stderr, "tq-fontgen: %s\n", error.c_str());
             return 2;
         }
     }
     if (options.fontFile.empty() || options.xmlPath.empty() || options.pagePath.empty() || options.characters.empty()) {
-        std::fprintf(stderr, "fontgen: --font, --chars, --xml and --page are required\n");
+        std::fprintf(stderr, "tq-fontgen: --font, --chars, --xml and --page are required\n");
         return 2;
     }
     if (!tq::tools::generateFont(options, error)) {
-        std::fprintf(stderr, "fontgen: %s\n", error.c_str());
+        std::fprintf(stderr, "tq-fontgen: %s\n", error.c_str());
         return 1;
     }
     return 0;
