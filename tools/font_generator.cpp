@@ -1,5 +1,7 @@
 #include "tools/font_generator.h"
 
+#include "engine/render/save_tga.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -250,12 +252,7 @@ private:
 
     bool writePage(std::string& error) {
         const std::vector<uint8_t> page = pagePixels();
-        const uint8_t header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                    uint8_t(options_.pageWidth), uint8_t(options_.pageWidth >> 8),
-                                    uint8_t(pageHeight_), uint8_t(pageHeight_ >> 8), 32, 0};
-        FileHandle file(std::fopen(options_.pagePath.c_str(), "wb"));
-        if (!file || std::fwrite(header, 1, sizeof header, file.get()) != sizeof header ||
-            std::fwrite(page.data(), 1, page.size(), file.get()) != page.size() || std::fclose(file.release()) != 0) {
+        if (saveTGA(options_.pageWidth, uint32_t(pageHeight_), page.data(), options_.pagePath) != 1) {
             error = "cannot write the page \"" + options_.pagePath + "\"";
             return false;
         }

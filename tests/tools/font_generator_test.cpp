@@ -1,5 +1,6 @@
 #include "tools/font_generator.h"
 
+#include "engine/render/dds_loader.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -16,25 +17,16 @@ using tq::tools::FontGeneratorOptions;
 
 const char* const kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
+// The page as the engine's image reader decodes it: B, G, R, A, bottom row first.
 struct Page {
-    int width = 0, height = 0;
-    std::string pixels;  // B, G, R, A; bottom row first
+    tq::DDSLoader image;
 
+    bool load(const std::string& path) { return image.loadFromFile(path, nullptr) == tq::ResourceState::Loaded; }
     // Channel c of the pixel at (x, y) counted from the top-left, as the description places glyphs.
     uint8_t at(int x, int y, int c) const {
-        return static_cast<uint8_t>(pixels[((size_t(height) - 1 - y) * width + x) * 4 + c]);
+        return image.data[((size_t(image.height) - 1 - y) * image.width + x) * 4 + c];
     }
 };
-
-Page readPage(const std::string& bytes) {
-    Page page;
-    if (bytes.size() < 18)
-        return page;
-    page.width = uint8_t(bytes[12]) | uint8_t(bytes[13]) << 8;
-    page.height = uint8_t(bytes[14]) | uint8_t(bytes[15]) << 8;
-    page.pixels = bytes.substr(18);
-    return page;
-}
 
 struct Rect {
     int x, y, width, height;
@@ -122,14 +114,16 @@ TEST_F(FontGeneratorTest, WritesGlyphsKerningAndAPageThatHoldsThem) {
             av = k->IntAttribute("amount");
     EXPECT_LT(av, 0);
 
-    const Page page = readPage(dir_.read("font.tga"));
-    ASSERT_EQ(page.width, common->IntAttribute("scaleW"));
-    ASSERT_EQ(page.height, common->IntAttribute("scaleH"));
-    ASSERT_EQ(page.pixels.size(), size_t(page.width) * page.height * 4);
+    Page page;
+    ASSERT_TRUE(page.load(o.pagePath));
+    ASSERT_EQ(page.image.width, common->UnsignedAttribute("scaleW"));
+    ASSERT_EQ(page.image.height, common->UnsignedAttribute("scaleH"));
+    ASSERT_EQ(page.image.bytesPerPixel, 4u);
+    const int width = int(page.image.width), height = int(page.image.height);
     const Rect a = rectOf(charOf(font, 65)), v = rectOf(charOf(font, 86));
     int fill = 0, borderOnly = 0, outside = 0;
-    for (int y = 0; y < page.height; ++y) {
-        for (int x = 0; x < page.width; ++x) {
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
             if (!contains(a, x, y) && !contains(v, x, y)) {
                 outside += page.at(x, y, 0) != 0 || page.at(x, y, 3) != 0;
                 continue;
