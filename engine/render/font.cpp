@@ -3,6 +3,7 @@
 #include "engine/core/resource_manager.h"
 #include "engine/core/resource_type_registry.h"
 #include "engine/render/gl_material.h"
+#include "engine/render/gl_texture.h"
 
 #include <epoxy/gl.h>
 
