@@ -1,10 +1,19 @@
 #include "engine/render/font.h"
 
+#include "engine/core/resource_library.h"
 #include "engine/core/resource_manager.h"
+#include "engine/render/font_library.h"
+#include "engine/render/gl_material.h"
+#include "engine/render/gl_shader.h"
+#include "engine/render/gl_texture.h"
+#include "tests/engine/render/shader_test_support.h"
+#include "tests/support/gl_test_context.h"
 #include "tests/support/temp_dir.h"
 
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -176,6 +185,88 @@ TEST(FontFileTest, LoadsThroughTheManagerAndLeavesAnUnresolvedMaterialNull) {
     EXPECT_EQ(font->lineHeight, 12u);
     EXPECT_EQ(font->material, nullptr);
     EXPECT_FLOAT_EQ(font->glyph(65).width, 5.0f);
+}
+
+class FontGlTest : public tq::test::GlFixture {
+protected:
+    static std::string dataPath(const std::string& path) {
+        const char* source = std::getenv("TQ_SOURCE_DIR");
+        return std::string(source ? source : ".") + "/data/" + path;
+    }
+
+    // A font of the game whose glyph page is its material's only texture, drawn by a linked shader.
+    static void expectDrawable(Font* font, uint32_t character) {
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(font->state(), ResourceState::Loaded);
+        EXPECT_GT(font->lineHeight, 0u);
+        EXPECT_GT(font->glyph(character).width, 0.0f) << font->getPath();
+        ASSERT_NE(font->material, nullptr) << font->getPath();
+        ASSERT_NE(font->material->shader(), nullptr);
+        EXPECT_NE(font->material->shader()->program(), 0u);
+        EXPECT_EQ(font->material->shader()->state(), ResourceState::Loaded);
+        ASSERT_EQ(font->material->textures().size(), 1u);
+        const tq::GLTexture* page = font->material->textures()[0].texture;
+        EXPECT_NE(page->glName(), 0u);
+        EXPECT_EQ(float(page->width()), font->scaleW);
+        EXPECT_EQ(float(page->height()), font->scaleH);
+    }
+
+    tq::ResourceManager manager_;
+};
+
+TEST_F(FontGlTest, TheGamesFontsLoadWithTheirPagesMaterialsAndShaders) {
+    auto* library = tq::resourceCast<tq::ResourceLibrary>(manager_.get(dataPath("gfx/fonts/fonts.xml")));
+    ASSERT_NE(library, nullptr);
+    tq::fontLibrary = library;
+    Font* main = tq::defaultFont();
+    tq::fontLibrary = nullptr;
+    expectDrawable(main, 'A');
+    EXPECT_GT(main->glyph(0x20AC).width, 0.0f);
+    EXPECT_EQ(tq::resourceCast<Font>(library->get("DefaultFont")), main);
+    expectDrawable(tq::resourceCast<Font>(library->get("XboxButtonsFont")), 's');
+    expectDrawable(tq::resourceCast<Font>(library->get("PS4ButtonsFont")), '7');
+    auto* basic = tq::resourceCast<tq::GLMaterial>(library->get("BasicFontMaterial"));
+    ASSERT_NE(basic, nullptr);
+    ASSERT_NE(basic->shader(), nullptr);
+    EXPECT_NE(basic->shader()->program(), 0u);
+    EXPECT_FALSE(basic->hasBoundBorderFlag());
+
+    expectDrawable(tq::resourceCast<Font>(manager_.get(dataPath("tqsystem/fonts/dejavu/plain100px.fnt"))), '0');
+
+    // The outline shader draws in two passes; the fonts' own draw in one.
+    const auto border = tq::test::loadFromXmlText<tq::GLMaterial>(
+        "<material rid=\"GLMaterial\"><shader rid=\"file://" + dataPath("shaders/text_border.shader") + "\"/></material>",
+        &manager_);
+    EXPECT_TRUE(border->hasBoundBorderFlag());
+    EXPECT_FALSE(main->material->hasBoundBorderFlag());
+}
+
+TEST_F(FontGlTest, BindTexturesBindsEveryTextureOfTheMaterialOnItsUnit) {
+    tq::test::TempDir dir;
+    const char* const raw = R"(<texture rid="GLTexture2D"><rawimage width="4" height="4"/></texture>)";
+    dir.write("a.tex", raw);
+    dir.write("b.tex", raw);
+    dir.write("m.mat", R"(<material rid="GLMaterial"><texture rid="file://a.tex"/>
+        <texture rid="file://b.tex" tiu="3"/></material>)");
+    Font* font = tq::resourceCast<Font>(manager_.get(dir.write("f.fnt", R"(<?xml version="1.0"?>
+        <font rid="Font"><material rid="file://m.mat"/></font>)")));
+    ASSERT_NE(font, nullptr);
+    ASSERT_NE(font->material, nullptr);
+    ASSERT_EQ(font->material->textures().size(), 2u);
+    for (int unit : {0, 3}) {
+        glActiveTexture(GL_TEXTURE0 + unit);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    font->bindTextures();
+    for (size_t i = 0; i < 2; ++i) {
+        const auto& entry = font->material->textures()[i];
+        GLint bound = 0;
+        glActiveTexture(GL_TEXTURE0 + entry.unit);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        EXPECT_EQ(static_cast<uint32_t>(bound), entry.texture->glName()) << entry.unit;
+    }
+    EXPECT_EQ(font->material->textures()[1].unit, 3);
+    glActiveTexture(GL_TEXTURE0);
 }
 
 } // namespace
