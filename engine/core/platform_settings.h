@@ -15,10 +15,14 @@ inline constexpr XmlKey kDefaultSystemConfigKey = {'Q', 'K', '7', 'R', 'V', 'W',
 struct PlatformSettings {
     // The key of "./data/sysconfig.xml" and of every XML document the resource manager loads.
     XmlKey systemConfigKey = kDefaultSystemConfigKey;
+    // Whether the mouse feed writes its lines on every mouse report: a debugging aid that would
+    // otherwise fill the log with thousands of lines a second.
+    bool logInputReports = false;
 };
 
 // The process-wide settings. On first use the environment variable TQ_SYSTEM_CONFIG_KEY, when
-// set to a valid key text, replaces the default key.
+// set to a valid key text, replaces the default key, and TQ_LOG_INPUT_REPORTS set to "1" turns
+// the report lines on.
 PlatformSettings& platformSettings();
 
 // Sets the key from eight upper-case letters or digits; any other text is refused with a log
