@@ -7,6 +7,7 @@
 #include "engine/render/gl_material.h"
 #include "engine/render/gl_texture_2d.h"
 #include "engine/render/gl_vertex_array.h"
+#include "engine/render/mesh_culling_record.h"
 #include "engine/render/mesh_data.h"
 #include "engine/render/sampler_settings.h"
 #include "tests/engine/render/shader_test_support.h"
@@ -17,6 +18,9 @@
 #include <epoxy/gl.h>
 
 #include <array>
+#include <functional>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -61,6 +65,28 @@ inline void fillUnindexedStrip(GLVertexArray& array, uint32_t stride) {
         positions.insert(positions.end(), corners.begin() + 3 * index, corners.begin() + 3 * index + 3);
     array.addAttribute(array.addFloatBuffer(positions.data(), positions.size(), stride, 0), 0, 3, 0);
 }
+
+// The draw group of whole quads of the strip.
+inline MeshDrawGroup quadGroup(int32_t key, std::initializer_list<uint64_t> quads) {
+    MeshDrawGroup group;
+    group.key = key;
+    for (const uint64_t quad : quads) {
+        group.byteOffsets.push_back(4 * 6 * quad);
+        group.indexCounts.push_back(6);
+    }
+    return group;
+}
+
+// The colours of the strip's quads, 0 where nothing was drawn.
+using QuadColours = std::array<uint32_t, 4>;
+inline constexpr uint32_t kOff = 0;
+
+// A row of a table of draws: what a draw call should leave on the strip's quads.
+struct DrawCase {
+    const char* name;
+    std::function<void()> draw;
+    QuadColours expected;
+};
 
 // Meshes take their position at location 0; the material's "turn" turns them about y.
 inline const char* const kFlatShaderXml = R"(<shader rid="GLShader"><source type="vertex"><![CDATA[
@@ -125,10 +151,23 @@ protected:
 
     uint32_t pixel(int x, int y) { return texelAt(target.glName(), 0, 0, x, y); }
 
-    // The colour at the middle of each quad of the strip (0 where nothing was drawn).
-    std::array<uint32_t, 4> quadColours() {
+    // The colour at the middle of each quad of the strip.
+    QuadColours quadColours() {
         glFinish();
         return {pixel(2, 2), pixel(6, 2), pixel(10, 2), pixel(14, 2)};
+    }
+
+    // What the draw leaves on a cleared target, with the blue material bound before it.
+    QuadColours drawn(const std::function<void()>& draw) {
+        clearTarget();
+        material("blue.mat")->bind(true, true, true);
+        draw();
+        return quadColours();
+    }
+
+    void expectDraws(std::span<const DrawCase> cases) {
+        for (const DrawCase& c : cases)
+            EXPECT_EQ(drawn(c.draw), c.expected) << c.name;
     }
 
     TempDir dir;

@@ -7,7 +7,6 @@
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -22,44 +21,18 @@ using tq::MeshSection;
 using tq::ResourceState;
 using tq::test::kBlue;
 
-using Colours = std::array<uint32_t, 4>;
-constexpr uint32_t kOff = 0;
-
-// The draw group of whole quads of the strip.
-MeshDrawGroup quadGroup(int32_t key, std::initializer_list<uint64_t> quads) {
-    MeshDrawGroup group;
-    group.key = key;
-    for (const uint64_t quad : quads) {
-        group.byteOffsets.push_back(4 * 6 * quad);
-        group.indexCounts.push_back(6);
-    }
-    return group;
-}
+using tq::test::DrawCase;
+using tq::test::kOff;
+using tq::test::quadGroup;
+using Colours = tq::test::QuadColours;
 
 class GLVertexArrayGlTest : public tq::test::DrawGlTest {
 protected:
-    void SetUp() override {
-        DrawGlTest::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
-        flat = material("blue.mat");
-        ASSERT_NE(flat, nullptr);
-    }
-
-    Colours drawn(const std::function<void()>& draw) {
-        clearTarget();
-        flat->bind(true, true, true);
-        draw();
-        return quadColours();
-    }
-
     int attributeParameter(uint32_t vao, uint32_t location, GLenum name) {
         GLint value = 0;
         glGetVertexArrayIndexediv(vao, location, name, &value);
         return value;
     }
-
-    tq::GLMaterial* flat = nullptr;
 };
 
 TEST(DrawModeTest, NamesGiveTheirPrimitiveModesAndAnythingElseTriangles) {
@@ -166,12 +139,7 @@ TEST_F(GLVertexArrayGlTest, EachDrawEntryDrawsWhatItNames) {
     record.groups[1] = quadGroup(1, {3});
     record.groupCount = 1;
 
-    struct Case {
-        const char* name;
-        std::function<void()> draw;
-        Colours expected;
-    };
-    const Case cases[] = {
+    const DrawCase cases[] = {
         {"drawAll", [&] { array.drawAll(0, GL_TRIANGLES); }, {kBlue, kBlue, kBlue, kBlue}},
         {"draw", [&] { array.draw(0); }, {kBlue, kBlue, kBlue, kBlue}},
         {"drawSection", [&] { array.drawSection(0, GL_TRIANGLES, 1); }, {kOff, kOff, kBlue, kBlue}},
@@ -188,8 +156,7 @@ TEST_F(GLVertexArrayGlTest, EachDrawEntryDrawsWhatItNames) {
         // Points light the quads' corners, not their middles: the mode is passed on.
         {"drawAll as points", [&] { array.drawAll(0, GL_POINTS); }, {kOff, kOff, kOff, kOff}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(drawn(c.draw), c.expected) << c.name;
+    expectDraws(cases);
     EXPECT_EQ(array.ranges().size(), 2u);
 }
 
@@ -207,12 +174,7 @@ TEST_F(GLVertexArrayGlTest, AnArrayWithoutIndicesDrawsItsVertices) {
     GLVertexArray array;
     tq::test::fillUnindexedStrip(array, 3);
     EXPECT_EQ(array.vertexCount(), 24u);
-    struct Case {
-        const char* name;
-        std::function<void()> draw;
-        Colours expected;
-    };
-    const Case cases[] = {
+    const DrawCase cases[] = {
         {"drawAll", [&] { array.drawAll(0, GL_TRIANGLES); }, {kBlue, kBlue, kBlue, kBlue}},
         {"drawSection, whatever the index", [&] { array.drawSection(0, GL_TRIANGLES, 7); },
          {kBlue, kBlue, kBlue, kBlue}},
@@ -222,8 +184,7 @@ TEST_F(GLVertexArrayGlTest, AnArrayWithoutIndicesDrawsItsVertices) {
         // Offsets into an index buffer mean nothing here.
         {"drawGroup", [&] { array.drawGroup(0, GL_TRIANGLES, quadGroup(0, {0})); }, {kOff, kOff, kOff, kOff}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(drawn(c.draw), c.expected) << c.name;
+    expectDraws(cases);
     EXPECT_TRUE(array.ranges().empty());
 }
 

@@ -11,8 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
-#include <sstream>
 #include <vector>
 
 namespace {
@@ -30,19 +28,11 @@ using tq::test::kBlue;
 using tq::test::kGreen;
 using tq::test::kRed;
 
-using Colours = std::array<uint32_t, 4>;
-constexpr uint32_t kOff = 0;
+using tq::test::DrawCase;
+using tq::test::kOff;
+using tq::test::quadGroup;
+using Colours = tq::test::QuadColours;
 constexpr tq::RenderEffectKey kLit = hashString("lit");
-
-MeshDrawGroup quadGroup(int32_t key, std::initializer_list<uint64_t> quads) {
-    MeshDrawGroup group;
-    group.key = key;
-    for (const uint64_t quad : quads) {
-        group.byteOffsets.push_back(4 * 6 * quad);
-        group.indexCounts.push_back(6);
-    }
-    return group;
-}
 
 // The strip's section over quad i, drawn with the material of the slot.
 std::string quadSection(int quad, int slot) {
@@ -191,13 +181,6 @@ protected:
     Renderable* load(const std::string& name, const std::string& body) {
         return loadRenderable(dir, manager, name, body);
     }
-
-    Colours drawn(const std::function<void()>& draw) {
-        clearTarget();
-        material("blue.mat")->bind(true, true, true);
-        draw();
-        return quadColours();
-    }
 };
 
 TEST_F(RenderableGlTest, ACubeWithAMaterialCoversItsProjectedArea) {
@@ -239,12 +222,7 @@ TEST_F(RenderableGlTest, EachEntryDrawsTheEffectItNamesWithTheMaterialsOfItsRang
     record.groups[2] = quadGroup(0, {3});
     record.groupCount = 2;
 
-    struct Case {
-        const char* name;
-        std::function<void()> draw;
-        Colours expected;
-    };
-    const Case cases[] = {
+    const DrawCase cases[] = {
         {"drawAll in the default mode", [&] { renderable->drawAll(kLit, 0); }, {kRed, kRed, kGreen, kGreen}},
         {"draw", [&] { renderable->draw(kLit); }, {kRed, kRed, kGreen, kGreen}},
         {"drawSection", [&] { renderable->drawSection(kLit, GL_TRIANGLES, 1); }, {kOff, kOff, kGreen, kGreen}},
@@ -262,8 +240,7 @@ TEST_F(RenderableGlTest, EachEntryDrawsTheEffectItNamesWithTheMaterialsOfItsRang
         // Mode 0 is the array's own only for drawAll; to the others it is points.
         {"drawSection as points", [&] { renderable->drawSection(kLit, 0, 0); }, {kOff, kOff, kOff, kOff}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(drawn(c.draw), c.expected) << c.name;
+    expectDraws(cases);
 }
 
 TEST_F(RenderableGlTest, EachEntryFallsBackToItsOwnMaterial) {
@@ -278,12 +255,7 @@ TEST_F(RenderableGlTest, EachEntryFallsBackToItsOwnMaterial) {
     tq::MeshCullingRecord record;
     record.groups = {quadGroup(1, {0}), quadGroup(3, {1}), quadGroup(2, {2}), quadGroup(0, {3})};
     record.groupCount = 4;
-    struct Case {
-        const char* name;
-        std::function<void()> draw;
-        Colours expected;
-    };
-    const Case cases[] = {
+    const DrawCase cases[] = {
         // The slot's material or none, so the one bound before stays.
         {"drawAll", [&] { renderable->drawAll(kLit, GL_TRIANGLES); }, {kBlue, kBlue, kGreen, kRed}},
         // The slot's entry, even empty; slot 0 past the last slot.
@@ -299,8 +271,7 @@ TEST_F(RenderableGlTest, EachEntryFallsBackToItsOwnMaterial) {
          {kRed, kOff, kOff, kOff}},
         {"drawGroups", [&] { renderable->drawGroups(kLit, GL_TRIANGLES, record); }, {kRed, kRed, kGreen, kRed}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(drawn(c.draw), c.expected) << c.name;
+    expectDraws(cases);
 }
 
 TEST_F(RenderableGlTest, AnArrayWithoutIndicesIsDrawnWholeWithSlotZero) {
