@@ -14,6 +14,10 @@ function(tq_setup_sanitizers)
     add_compile_options(${flags})
     add_link_options(${flags})
   endif()
+  # Coverage for the fuzzer's guidance in every library, not only in the fuzz target itself.
+  if(TQ_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+  endif()
 endfunction()
 
 # The library of a source folder: every .cpp file of the folder, named after the folder
@@ -27,4 +31,7 @@ function(tq_library)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_DEPS})
   target_compile_options(${name} PRIVATE ${TQ_WARNINGS})
+  # Resource classes register themselves from static initialisers and are often named only by
+  # data files; every program takes all of the library's objects so that none is left out.
+  target_link_options(${name} INTERFACE "LINKER:--whole-archive,$<TARGET_FILE:${name}>,--no-whole-archive")
 endfunction()

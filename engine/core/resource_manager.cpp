@@ -1,0 +1,486 @@
+#include "engine/core/resource_manager.h"
+
+#include "engine/core/keyed_xml.h"
+#include "engine/core/resource_path.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <vector>
+
+namespace tq {
+namespace {
+
+constexpr std::string_view kFileScheme = "file://";
+// How far into a file the class detection looks for the root's rid.
+constexpr int kRidScanLimit = 1000;
+
+thread_local std::deque<std::string> directoryStack{std::string()};
+
+// Unique among live objects and stable for the object's life: its address.
+std::string uniqueText(const void* object) {
+    char text[2 + 16 + 1];
+    std::snprintf(text, sizeof text, "%" PRIxPTR, reinterpret_cast<uintptr_t>(object));
+    return text;
+}
+
+// A non-zero integer, or the word "true".
+bool readsTrue(const char* value) {
+    if (!value)
+        return false;
+    if (std::strcmp(value, "true") == 0)
+        return true;
+    char* end = nullptr;
+    const long number = std::strtol(value, &end, 10);
+    return end != value && number != 0;
+}
+
+bool isBlank(int c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The root element is 0; below it every node counts, in document order.
+int positionInDocument(const tinyxml2::XMLElement* element) {
+    const tinyxml2::XMLNode* root = element;
+    while (root->Parent() && root->Parent()->ToElement())
+        root = root->Parent();
+    int position = 0;
+    for (const tinyxml2::XMLNode* node = root; node;) {
+        if (node == element)
+            return position;
+        ++position;
+        if (node->FirstChild()) {
+            node = node->FirstChild();
+            continue;
+        }
+        while (node != root && !node->NextSibling())
+            node = node->Parent();
+        node = node == root ? nullptr : node->NextSibling();
+    }
+    return position;
+}
+
+// The text of a quoted value whose opening quote was just read.
+std::string readQuotedValue(std::FILE* file) {
+    std::string value;
+    for (int c = std::fgetc(file); c != EOF && c != '"'; c = std::fgetc(file))
+        value.push_back(static_cast<char>(c));
+    return value;
+}
+
+// The first item of a map whose value is the resource.
+auto findValue(auto& map, const Resource* resource) {
+    return std::find_if(map.begin(), map.end(), [resource](const auto& item) { return item.second == resource; });
+}
+
+std::string_view ridOf(const tinyxml2::XMLElement* element) {
+    const char* rid = element->Attribute("rid");
+    return rid ? rid : "";
+}
+
+} // namespace
+
+ResourceManager::ResourceManager() : provider_(std::make_shared<ResourceProvider>()) {}
+
+ResourceManager::~ResourceManager() { clear(); }
+
+void ResourceManager::setXmlKey(const void* bytes, size_t length) {
+    xmlKey_.assign(static_cast<const char*>(bytes), bytes ? length : 0);
+}
+
+void ResourceManager::pushDirectory(const std::string& path) {
+    directoryStack.push_back(normalizePath(directoryOfPath(path)));
+}
+
+std::string ResourceManager::popDirectory() {
+    std::string top = directoryStack.back();
+    if (directoryStack.size() > 1)
+        directoryStack.pop_back();
+    return top;
+}
+
+std::string ResourceManager::currentDirectory() { return directoryStack.back(); }
+
+std::string ResourceManager::threadPath(const std::string& path) { return normalizePath(currentDirectory() + path); }
+
+Resource* ResourceManager::get(const std::string& path, const std::string& alias, bool noLoad,
+                               ResourceOwnership ownership) {
+    const std::string fromThread = threadPath(path);
+    Resource* found = find(path);
+    if (!found)
+        found = find(fromThread);
+    if (!found && !alias.empty())
+        found = find(alias);
+    if (found) {
+        if (found->state() != ResourceState::Loaded && !noLoad)
+            found->reload(ResourceState::LoadRequested, this);
+        return found;
+    }
+    std::string opened;
+    Resource* made = createFromPathOrThreadPath(path, noLoad, opened);
+    if (!made)
+        return nullptr;
+    Resource* shared = registerOrShare(made, opened, ownership);
+    addAlias(shared, alias);
+    return shared;
+}
+
+Resource* ResourceManager::createFromPathOrThreadPath(const std::string& path, bool delayed, std::string& opened) {
+    opened = path;
+    if (Resource* made = createFromFile(path, delayed))
+        return made;
+    opened = threadPath(path);
+    return createFromFile(opened, delayed);
+}
+
+Resource* ResourceManager::registerOrShare(Resource* made, const std::string& id, ResourceOwnership ownership) {
+    if (ownership == ResourceOwnership::Transient)
+        return made;
+    std::unique_lock lock(mutex_);
+    if (registerLocked(made, id, ownership))
+        return made;
+    Resource* existing = findLocked(id);
+    // Another thread loaded the same file meanwhile: share its object, drop ours.
+    lock.unlock();
+    delete made;
+    return existing;
+}
+
+std::string ResourceManager::chooseInstanceFile(const std::string& path) const {
+    if (const Resource* known = find(path))
+        return known->getPath();
+    if (const Resource* known = find(threadPath(path)))
+        return known->getPath();
+    return {};
+}
+
+Resource* ResourceManager::createInstance(const std::string& path, bool delayed, ResourceOwnership ownership) {
+    const std::string known = chooseInstanceFile(path);
+    std::string opened;
+    Resource* made = known.empty() ? createFromPathOrThreadPath(path, delayed, opened) : createFromFile(known, delayed);
+    if (made)
+        registerResource(made, uniqueText(made) + "@" + path, ownership);
+    return made;
+}
+
+Resource* ResourceManager::resolveReference(const tinyxml2::XMLElement* element, const std::string& parentPath,
+                                            Resource* parent, bool delayed) {
+    if (!element || !element->Attribute("rid"))
+        return nullptr;
+    if (readsTrue(element->Attribute("instance")) || readsTrue(element->Attribute("instanced")))
+        return createInlineInstance(element, parentPath, parent, delayed);
+    const std::string_view rid = ridOf(element);
+    const size_t scheme = rid.find(kFileScheme);
+    if (scheme != std::string_view::npos)
+        return get(std::string(rid.substr(scheme + kFileScheme.size())), {}, delayed, ResourceOwnership::Manager);
+    if (!rid.empty())
+        return createInlineInstance(element, parentPath, parent, delayed);
+    return nullptr;
+}
+
+Resource* ResourceManager::createInlineInstance(const tinyxml2::XMLElement* element, const std::string& parentPath,
+                                                Resource* parent, bool delayed) {
+    if (!element)
+        return nullptr;
+    return parent ? inlineUnderParent(element, parentPath, parent, delayed)
+                  : inlineWithoutParent(element, parentPath, delayed);
+}
+
+Resource* ResourceManager::readInline(Resource* resource, const tinyxml2::XMLElement* element,
+                                      const std::string& parentPath, bool delayed) {
+    resource->setPath(parentPath);
+    if (delayed)
+        resource->setState(ResourceState::NotLoaded);
+    else
+        resource->loadFromXml(element, this);
+    return resource;
+}
+
+Resource* ResourceManager::inlineUnderParent(const tinyxml2::XMLElement* element, const std::string& parentPath,
+                                             Resource* parent, bool delayed) {
+    const std::string rid(ridOf(element));
+    const std::string id = parentPath + "@" + element->Name() + "#" + std::to_string(positionInDocument(element)) +
+                           "@" + rid + "@" + uniqueText(parent);
+    const size_t scheme = rid.find(kFileScheme);
+    if (scheme != std::string::npos) {
+        const std::string file = rid.substr(scheme + kFileScheme.size());
+        if (Resource* existing = find(id)) {
+            // Read again from the file it was made from, which may have been found through
+            // the directory stack of the first resolution.
+            const std::string path = existing->getPath();
+            if (delayed)
+                existing->setState(ResourceState::NotLoaded);
+            else
+                existing->loadFromFile(path.empty() ? file : path, this);
+            return existing;
+        }
+        Resource* made = createInstance(file, delayed, ResourceOwnership::Manager);
+        if (!made)
+            return nullptr;
+        rename(made, id);
+        parent->addDependent(made, ResourceOwnership::Parent);
+        return made;
+    }
+    if (rid.empty())
+        return nullptr;
+    Resource* resource = find(id);
+    const bool made = !resource;
+    if (made)
+        resource = provider_->createByName(rid);
+    if (!resource)
+        return nullptr;
+    readInline(resource, element, parentPath, delayed);
+    if (registerResource(resource, id, ResourceOwnership::Parent) || made)
+        parent->addDependent(resource, ResourceOwnership::Parent);
+    resource->setPath({});
+    return resource;
+}
+
+Resource* ResourceManager::inlineWithoutParent(const tinyxml2::XMLElement* element, const std::string& parentPath,
+                                               bool delayed) {
+    const std::string rid(ridOf(element));
+    const size_t scheme = rid.find(kFileScheme);
+    if (scheme != std::string::npos)
+        return createInstance(rid.substr(scheme + kFileScheme.size()), false, ResourceOwnership::Manager);
+    Resource* resource = rid.empty() ? nullptr : provider_->createByName(rid);
+    if (!resource)
+        return nullptr;
+    readInline(resource, element, parentPath, delayed);
+    registerResource(resource, uniqueText(resource) + "@" + parentPath, ResourceOwnership::Manager);
+    resource->setPath({});
+    return resource;
+}
+
+Resource* ResourceManager::createFromFile(const std::string& path, bool delayed) {
+    std::FILE* file = isRegularFile(path) ? std::fopen(path.c_str(), "rb") : nullptr;
+    if (!file)
+        return nullptr;
+    uint8_t head[4] = {};
+    if (std::fread(head, 1, sizeof head, file) != sizeof head) {
+        std::fclose(file);
+        return nullptr;
+    }
+    uint32_t magic = 0;
+    std::memcpy(&magic, head, sizeof magic);
+    Resource* made = provider_->createForMagic(magic);
+    if (!made) {
+        const std::string name = classNameOfFile(path, file);
+        made = provider_->createByName(name);
+        if (!made)
+            std::printf("\nResourceManager: no resource class for %s (rid \"%s\")", path.c_str(), name.c_str());
+    }
+    std::fclose(file);
+    if (!made)
+        return nullptr;
+    made->setPath(path);
+    if (delayed)
+        made->setState(ResourceState::NotLoaded);
+    else
+        made->loadFromFile(path, this);
+    return made;
+}
+
+// The root's rid, found by a scan of the first characters so that the file is not parsed
+// twice; plain XML without one is "XML"; anything else is parsed (a scrambled file) for it.
+std::string ResourceManager::classNameOfFile(const std::string& path, std::FILE* file) {
+    std::rewind(file);
+    char window[4] = {'_', '_', '_', '_'};
+    const auto windowIs = [&window](const char* text) { return std::memcmp(window, text, 4) == 0; };
+    bool sawXml = false;
+    int taken = 0;
+    for (int c = std::fgetc(file); c != EOF && taken < kRidScanLimit; c = std::fgetc(file)) {
+        if (!sawXml && windowIs("?xml")) {
+            sawXml = true;
+        } else if (isBlank(c) && (windowIs(" rid") || windowIs("rid="))) {
+            continue;
+        } else if (c == '"' && windowIs("rid=")) {
+            return readQuotedValue(file);
+        }
+        std::memmove(window, window + 1, 3);
+        window[3] = static_cast<char>(c);
+        ++taken;
+    }
+    if (sawXml)
+        return "XML";
+    const tinyxml2::XMLDocument* document = getXmlDocument(path, xmlKey_.data(), xmlKey_.size(), false, false);
+    if (!document)
+        return {};
+    const tinyxml2::XMLElement* root = document->RootElement();
+    const char* rid = root ? root->Attribute("rid") : nullptr;
+    return rid ? rid : "XML";
+}
+
+bool ResourceManager::registerResource(Resource* resource, const std::string& id, ResourceOwnership ownership) {
+    std::lock_guard lock(mutex_);
+    return registerLocked(resource, id, ownership);
+}
+
+bool ResourceManager::registerLocked(Resource* resource, const std::string& id, ResourceOwnership ownership) {
+    if (!resource || ownership == ResourceOwnership::Transient || entries_.count(id) || aliases_.count(id))
+        return false;
+    resource->manager_ = this;
+    resource->setOwnership(ownership);
+    entries_[id] = resource;
+    return true;
+}
+
+Resource* ResourceManager::findLocked(const std::string& id) const {
+    for (const Map* map : {&entries_, &aliases_, &linked_}) {
+        const auto found = map->find(id);
+        if (found != map->end())
+            return found->second;
+    }
+    return nullptr;
+}
+
+Resource* ResourceManager::find(const std::string& id) const {
+    std::lock_guard lock(mutex_);
+    return findLocked(id);
+}
+
+bool ResourceManager::contains(const std::string& id) const { return find(id) != nullptr; }
+
+bool ResourceManager::findId(const Resource* resource, std::string& id) const {
+    std::lock_guard lock(mutex_);
+    const auto found = findValue(entries_, resource);
+    if (found == entries_.end())
+        return false;
+    id = found->first;
+    return true;
+}
+
+bool ResourceManager::isKnown(const Resource* resource) const {
+    std::lock_guard lock(mutex_);
+    return findValue(entries_, resource) != entries_.end() || findValue(linked_, resource) != linked_.end();
+}
+
+void ResourceManager::forgetResource(const Resource* resource) {
+    std::erase_if(aliases_, [resource](const auto& item) { return item.second == resource; });
+}
+
+bool ResourceManager::release(Resource* resource) {
+    std::lock_guard lock(mutex_);
+    const auto entry = findValue(entries_, resource);
+    if (entry != entries_.end()) {
+        if (resource->manager_ == this) {
+            resource->manager_ = nullptr;
+            if (resource->ownership() == ResourceOwnership::Manager)
+                resource->setOwnership(ResourceOwnership::Caller);
+        }
+        entries_.erase(entry);
+        forgetResource(resource);
+        return true;
+    }
+    const auto link = findValue(linked_, resource);
+    if (link == linked_.end())
+        return false;
+    linked_.erase(link);
+    forgetResource(resource);
+    return true;
+}
+
+bool ResourceManager::rename(Resource* resource, const std::string& newId) {
+    std::lock_guard lock(mutex_);
+    const auto entry = findValue(entries_, resource);
+    if (entry == entries_.end() || entries_.count(newId) || aliases_.count(newId))
+        return false;
+    entries_.erase(entry);
+    entries_[newId] = resource;
+    return true;
+}
+
+bool ResourceManager::addAlias(Resource* resource, const std::string& alias) {
+    std::lock_guard lock(mutex_);
+    const bool known = findValue(entries_, resource) != entries_.end() || findValue(linked_, resource) != linked_.end();
+    if (!resource || !known || alias.empty() || entries_.count(alias) || aliases_.count(alias))
+        return false;
+    aliases_[alias] = resource;
+    return true;
+}
+
+void ResourceManager::importEntries(const ResourceManager& other) {
+    if (&other == this)
+        return;
+    Map otherEntries;
+    Map otherAliases;
+    {
+        std::lock_guard lock(other.mutex_);
+        otherEntries = other.entries_;
+        otherAliases = other.aliases_;
+    }
+    std::lock_guard lock(mutex_);
+    for (const auto& [id, resource] : otherEntries) {
+        if (!resource || findLocked(id))
+            continue;
+        linked_[id] = resource;
+        for (const auto& [alias, named] : otherAliases)
+            if (named == resource && !entries_.count(alias) && !aliases_.count(alias))
+                aliases_[alias] = resource;
+    }
+}
+
+void ResourceManager::clear() {
+    clearXmlDocuments();
+    Map taken;
+    {
+        std::lock_guard lock(mutex_);
+        taken.swap(entries_);
+    }
+    // Detach everything first: deleting a resource deletes its dependents, which may be
+    // entries too and must not be touched again.
+    std::vector<Resource*> owned;
+    for (const auto& [id, resource] : taken) {
+        if (resource->manager_ != this)
+            continue;
+        resource->manager_ = nullptr;
+        if (resource->ownership() == ResourceOwnership::Manager)
+            owned.push_back(resource);
+    }
+    for (Resource* resource : owned) {
+        resource->setOwnership(ResourceOwnership::Caller);
+        delete resource;
+    }
+    std::lock_guard lock(mutex_);
+    aliases_.clear();
+    linked_.clear();
+}
+
+const tinyxml2::XMLDocument* ResourceManager::getXmlDocument(const std::string& path, const void* key,
+                                                             size_t keyLength, bool force, bool reload) {
+    tinyxml2::XMLDocument* cached = nullptr;
+    {
+        std::lock_guard lock(mutex_);
+        const auto found = documents_.find(path);
+        if (found != documents_.end()) {
+            if (!reload)
+                return found->second.get();
+            cached = found->second.get();
+        }
+    }
+    std::unique_ptr<tinyxml2::XMLDocument> fresh;
+    if (!cached)
+        fresh = std::make_unique<tinyxml2::XMLDocument>();
+    tinyxml2::XMLDocument& document = cached ? *cached : *fresh;
+    bool loaded = LoadFile(document, path.c_str(), key, keyLength, force) == tinyxml2::XML_SUCCESS;
+    // Plain files open even when the manager has a key.
+    if (!loaded && key && keyLength > 0)
+        loaded = LoadFile(document, path.c_str(), nullptr, 0) == tinyxml2::XML_SUCCESS;
+    std::lock_guard lock(mutex_);
+    if (!loaded) {
+        if (cached)
+            documents_.erase(path);
+        return nullptr;
+    }
+    if (cached)
+        return cached;
+    // A document that another thread entered meanwhile wins; ours is freed.
+    return documents_.try_emplace(path, std::move(fresh)).first->second.get();
+}
+
+void ResourceManager::clearXmlDocuments() {
+    std::lock_guard lock(mutex_);
+    documents_.clear();
+}
+
+} // namespace tq

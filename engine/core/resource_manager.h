@@ -1,0 +1,145 @@
+#pragma once
+
+#include "engine/core/resource.h"
+#include "engine/core/resource_provider.h"
+
+#include <tinyxml2.h>
+
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+namespace tq {
+
+// Creates resources from files, shares them by path, keeps aliases, resolves the references
+// that XML files make to other resources and caches parsed XML documents.
+//
+// A reference is an element's "rid": "file://" and a path names a file shared by path (or, with
+// the attribute "instance" or "instanced" true, a private copy for the element); any other rid
+// names the class of a resource that the element itself defines, owned by the enclosing
+// resource. Relative paths resolve against the calling thread's directory stack, which a
+// resource pushes its own directory on while it loads.
+//
+// Every method may be called from any thread: the maps are guarded by one mutex, which is never
+// held while a resource loads, so loading may call back into the manager. clear (and so the
+// destructor) must run when no other thread uses the manager.
+class ResourceManager {
+public:
+    ResourceManager();
+    ~ResourceManager();
+    ResourceManager(const ResourceManager&) = delete;
+    ResourceManager& operator=(const ResourceManager&) = delete;
+
+    // The key given to the keyed XML loader for every document this manager loads (bytes; may
+    // hold zero bytes; empty for none). The main manager gets platformSettings().systemConfigKey.
+    void setXmlKey(const void* bytes, size_t length);
+    void setXmlKey(const std::string& key) { setXmlKey(key.data(), key.size()); }
+    const std::string& xmlKey() const { return xmlKey_; }
+
+    std::shared_ptr<ResourceProvider> provider() const { return provider_; }
+
+    // The resource registered under the path, under the current directory plus the path, or
+    // under the alias; loaded again unless ready or noLoad is set. Otherwise created from the
+    // file, registered under the path that opened with the given ownership, and aliased.
+    // Ownership Transient is never registered: each call makes a fresh object for the caller.
+    // Two threads asking at once for the same new path both get the object registered first.
+    Resource* get(const std::string& path, const std::string& alias = {}, bool noLoad = false,
+                  ResourceOwnership ownership = ResourceOwnership::Manager);
+    // A fresh object loaded from the file (found as get would find it), registered under an id
+    // of its own, never shared.
+    Resource* createInstance(const std::string& path, bool delayed, ResourceOwnership ownership);
+    // The resource an element refers to (see the class comment); null without an element or rid.
+    Resource* resolveReference(const tinyxml2::XMLElement* element, const std::string& parentPath,
+                               Resource* parent, bool delayed);
+    // The element's own resource: with a parent, kept under an id made from the parent and the
+    // element, so resolving the same element again returns (and re-reads) the same object.
+    Resource* createInlineInstance(const tinyxml2::XMLElement* element, const std::string& parentPath,
+                                   Resource* parent, bool delayed);
+    // A new, unregistered resource of the file's class (by its magic, the root's rid, or plain
+    // XML); null when the file cannot be opened, is 3 bytes or shorter, or has no known class.
+    Resource* createFromFile(const std::string& path, bool delayed);
+
+    // Refused for null, ownership Transient, or an id already in entries or aliases.
+    bool registerResource(Resource* resource, const std::string& id, ResourceOwnership ownership);
+    // Entries, then aliases, then linked entries.
+    Resource* find(const std::string& id) const;
+    bool contains(const std::string& id) const;
+    bool findId(const Resource* resource, std::string& id) const;
+    bool isKnown(const Resource* resource) const;
+    // Drops one entries item naming the resource (ownership Manager becomes Caller) or its
+    // linked item, and every alias naming it.
+    bool release(Resource* resource);
+    bool rename(Resource* resource, const std::string& newId);
+    bool addAlias(Resource* resource, const std::string& alias);
+    // Makes the other manager's entries (and their aliases) visible here, never owned.
+    void importEntries(const ResourceManager& other);
+    // Forgets every entry, deleting those it owns, and every cached document.
+    void clear();
+
+    // The cached document of the path (exactly as passed); else the file loaded with the key,
+    // and without it when that fails. Null when it cannot be read. Documents stay cached until
+    // clearXmlDocuments; callers never free them.
+    const tinyxml2::XMLDocument* getXmlDocument(const std::string& path, const void* key, size_t keyLength,
+                                                bool force, bool reload);
+    void clearXmlDocuments();
+
+    // The calling thread's directory stack; every thread starts with one empty entry, which is
+    // never popped.
+    static void pushDirectory(const std::string& path);
+    static std::string popDirectory();
+    static std::string currentDirectory();
+
+    // Keeps the directory of a path pushed for the scope's life (nothing when inactive).
+    class DirectoryScope {
+    public:
+        DirectoryScope(const std::string& path, bool active) : active_(active) {
+            if (active_)
+                pushDirectory(path);
+        }
+        ~DirectoryScope() {
+            if (active_)
+                popDirectory();
+        }
+        DirectoryScope(const DirectoryScope&) = delete;
+        DirectoryScope& operator=(const DirectoryScope&) = delete;
+
+    private:
+        bool active_;
+    };
+
+    // resolveReference, kept only when the result is a T.
+    template <class T>
+    T* resolveReferenceAs(const tinyxml2::XMLElement* element, const std::string& parentPath, Resource* parent) {
+        return resourceCast<T>(resolveReference(element, parentPath, parent, false));
+    }
+
+private:
+    using Map = std::unordered_map<std::string, Resource*>;
+
+    static std::string threadPath(const std::string& path);
+    Resource* findLocked(const std::string& id) const;
+    std::string chooseInstanceFile(const std::string& path) const;
+    std::string classNameOfFile(const std::string& path, std::FILE* file);
+    Resource* createFromPathOrThreadPath(const std::string& path, bool delayed, std::string& opened);
+    bool registerLocked(Resource* resource, const std::string& id, ResourceOwnership ownership);
+    Resource* registerOrShare(Resource* made, const std::string& id, ResourceOwnership ownership);
+    Resource* inlineUnderParent(const tinyxml2::XMLElement* element, const std::string& parentPath,
+                                Resource* parent, bool delayed);
+    Resource* inlineWithoutParent(const tinyxml2::XMLElement* element, const std::string& parentPath,
+                                  bool delayed);
+    Resource* readInline(Resource* resource, const tinyxml2::XMLElement* element, const std::string& parentPath,
+                         bool delayed);
+    void forgetResource(const Resource* resource);
+
+    mutable std::mutex mutex_;
+    Map entries_;
+    Map linked_;
+    Map aliases_;
+    std::unordered_map<std::string, std::unique_ptr<tinyxml2::XMLDocument>> documents_;
+    std::string xmlKey_;
+    std::shared_ptr<ResourceProvider> provider_;
+};
+
+} // namespace tq

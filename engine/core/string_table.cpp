@@ -1,0 +1,83 @@
+#include "engine/core/string_table.h"
+
+#include "engine/core/resource_type_registry.h"
+
+namespace tq {
+
+TQ_REGISTER_RESOURCE(StringTable);
+
+ResourceState StringTable::readXml(const tinyxml2::XMLElement* root, ResourceManager*) {
+    for (const tinyxml2::XMLElement* child = root->FirstChildElement("string"); child;
+         child = child->NextSiblingElement("string")) {
+        const char* token = child->Attribute("token");
+        const tinyxml2::XMLText* text = child->FirstChild() ? child->FirstChild()->ToText() : nullptr;
+        if (token && *token && text)
+            setValue(token, text->Value());
+    }
+    return ResourceState::Loaded;
+}
+
+void StringTable::clear() { entries_.clear(); }
+
+void StringTable::set(std::string_view token, std::string text) { entries_[hashString(token)] = std::move(text); }
+
+bool StringTable::contains(std::string_view token) const { return entries_.count(hashString(token)) != 0; }
+
+std::string StringTable::lookup(std::string_view token) const {
+    const auto found = entries_.find(hashString(token));
+    return found == entries_.end() ? std::string(token) : found->second;
+}
+
+std::string StringTable::expand(std::string_view source) const {
+    std::string result;
+    result.reserve(source.size());
+    int budget = kMaxExpandedTokens;
+    expandInto(source, 0, budget, result);
+    return result;
+}
+
+void StringTable::expandInto(std::string_view source, int depth, int& budget, std::string& result) const {
+    constexpr size_t kClosed = std::string_view::npos;
+    size_t tokenStart = kClosed;
+    for (size_t i = 0; i < source.size(); ++i) {
+        const char c = source[i];
+        if (c != '@') {
+            if (tokenStart == kClosed)
+                result.push_back(c);
+            continue;
+        }
+        // A second "@" right after the first keeps the token open, starting after it.
+        if (tokenStart == kClosed || i == tokenStart) {
+            tokenStart = i + 1;
+            continue;
+        }
+        const std::string text = lookup(source.substr(tokenStart, i - tokenStart));
+        if (depth < kMaxExpandDepth && budget > 0) {
+            --budget;
+            expandInto(text, depth + 1, budget, result);
+        } else {
+            result += text;
+        }
+        tokenStart = kClosed;
+    }
+}
+
+template <class T>
+void StringTable::formatAndSet(std::string_view token, const T& value) {
+    std::lock_guard lock(mutex_);
+    formatter_.clear();
+    formatter_.str(std::string());
+    formatter_ << value;
+    set(token, formatter_.str());
+}
+
+void StringTable::setValue(std::string_view token, const char* value) { formatAndSet(token, value ? value : ""); }
+void StringTable::setValue(std::string_view token, const std::string& value) { formatAndSet(token, value); }
+void StringTable::setValue(std::string_view token, int32_t value) { formatAndSet(token, value); }
+void StringTable::setValue(std::string_view token, uint32_t value) { formatAndSet(token, value); }
+void StringTable::setValue(std::string_view token, int64_t value) { formatAndSet(token, value); }
+void StringTable::setValue(std::string_view token, uint64_t value) { formatAndSet(token, value); }
+void StringTable::setValue(std::string_view token, float value) { formatAndSet(token, value); }
+
+} // namespace tq
+

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "engine/core/resource.h"
+
+#include <cstdint>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace tq {
+
+// Tokens to texts, keyed by the token's name id. A text may refer to other tokens written
+// between two "@" characters, which expand when the text is shown; game code also stores live
+// values (scores, times) under tokens of its own.
+//
+// File: the root carries rid "StringTable"; each child <string token="Name">text</string>
+// defines one entry.
+//
+// setValue may be called from any thread; set, lookup, contains and expand take no lock and
+// belong to the game thread.
+class StringTable : public Resource {
+    TQ_RESOURCE_CLASS(StringTable)
+
+    // Loaded, so that asking the manager for the table again keeps the values stored since.
+    ResourceState readXml(const tinyxml2::XMLElement* root, ResourceManager* manager) override;
+    void clear() override;
+
+    void set(std::string_view token, std::string text);
+    bool contains(std::string_view token) const;
+    // The stored text, or the token itself when there is none.
+    std::string lookup(std::string_view token) const;
+    // The text with every "@Token@" replaced by its expanded text (a missing token by its own
+    // name). A token left open at the end is dropped with what follows its "@". Texts that
+    // refer to themselves stop expanding after kMaxExpandDepth levels, and one call expands at
+    // most kMaxExpandedTokens tokens: beyond either a token gives its stored text as it is.
+    std::string expand(std::string_view source) const;
+
+    // Formats the value as a stream does by default (floats with 6 significant digits) and
+    // stores it.
+    void setValue(std::string_view token, const char* value);
+    void setValue(std::string_view token, const std::string& value);
+    void setValue(std::string_view token, int32_t value);
+    void setValue(std::string_view token, uint32_t value);
+    void setValue(std::string_view token, int64_t value);
+    void setValue(std::string_view token, uint64_t value);
+    void setValue(std::string_view token, float value);
+
+    static constexpr int kMaxExpandDepth = 8;
+    static constexpr int kMaxExpandedTokens = 4096;
+
+private:
+    template <class T>
+    void formatAndSet(std::string_view token, const T& value);
+    void expandInto(std::string_view source, int depth, int& budget, std::string& result) const;
+
+    std::unordered_map<NameId, std::string> entries_;
+    std::ostringstream formatter_;
+    std::mutex mutex_;
+};
+
+} // namespace tq

@@ -1,0 +1,448 @@
+#include "engine/core/resource_manager.h"
+
+#include "engine/core/keyed_xml.h"
+#include "engine/core/xml_resource.h"
+#include "tests/engine/core/test_resource_kinds.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using tq::Resource;
+using tq::ResourceManager;
+using tq::ResourceOwnership;
+using tq::ResourceState;
+using tq::test::TestBlob;
+using tq::test::TestPart;
+using tq::test::TestWidget;
+
+const char kKey[] = "TESTKEY1";  // with its zero byte: 9 bytes
+
+std::string hexOf(const void* object) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%" PRIxPTR, reinterpret_cast<uintptr_t>(object));
+    return text;
+}
+
+class ResourceManagerTest : public ::testing::Test {
+protected:
+    ResourceManagerTest() { manager.setXmlKey(kKey, sizeof kKey); }
+
+    std::string write(const std::string& name, const std::string& bytes) { return dir.write(name, bytes); }
+
+    // Writes the text scrambled with the manager's key.
+    std::string writeScrambled(const std::string& name, const char* text) {
+        tinyxml2::XMLDocument doc;
+        EXPECT_EQ(doc.Parse(text), tinyxml2::XML_SUCCESS);
+        const std::string path = dir.file(name);
+        EXPECT_EQ(tq::SaveFile(doc, path.c_str(), true, kKey, sizeof kKey), tinyxml2::XML_SUCCESS);
+        return path;
+    }
+
+    tq::test::TempDir dir;
+    ResourceManager manager;
+};
+
+TEST_F(ResourceManagerTest, CreateFromFileFindsTheClass) {
+    const std::string farComment = "<!--" + std::string(1100, 'c') + "-->";
+    const struct {
+        const char* name;
+        std::string bytes;
+        tq::TypeId type;  // 0: no resource
+    } cases[] = {
+        {"blob.bin", tq::test::blobFile({1}, "b"), TestBlob::kTypeId},
+        {"decl.xml", "<?xml version=\"1.0\"?>\n<w rid=\"TestWidget\"/>", TestWidget::kTypeId},
+        {"spaced.xml", "<?xml version=\"1.0\"?><w   rid  =  \"TWGT\"/>", TestWidget::kTypeId},
+        {"nodecl.xml", "<p rid=\"TestPart\"/>", TestPart::kTypeId},
+        {"plain.xml", "<?xml version=\"1.0\"?><config a=\"1\"/>", tq::XMLResource::kTypeId},
+        // Neither declaration nor rid: the document itself is read for it.
+        {"bare.xml", "<config a=\"1\"/>", tq::XMLResource::kTypeId},
+        // The scan stops after 1000 characters: with a declaration that makes it plain XML...
+        {"fardecl.xml", "<?xml version=\"1.0\"?>" + farComment + "<w rid=\"TestWidget\"/>", tq::XMLResource::kTypeId},
+        // ...without one the document is read and its root's rid found.
+        {"far.xml", farComment + "<w rid=\"TestWidget\"/>", TestWidget::kTypeId},
+        {"tiny.bin", "abc", 0},
+        {"unknown.xml", "<u rid=\"NoSuchClass\"/>", 0},
+        {"garbage.bin", "\x01\x02\x03\x04\x05 not xml", 0},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<Resource> made(manager.createFromFile(write(c.name, c.bytes), false));
+        if (c.type == 0) {
+            EXPECT_EQ(made, nullptr) << c.name;
+            continue;
+        }
+        ASSERT_NE(made, nullptr) << c.name;
+        EXPECT_EQ(made->typeId(), c.type) << c.name;
+        EXPECT_EQ(made->state(), ResourceState::Loaded) << c.name;
+        EXPECT_EQ(made->getPath(), dir.file(c.name));
+    }
+    EXPECT_EQ(manager.createFromFile(dir.file("missing.xml"), false), nullptr);
+    EXPECT_EQ(manager.createFromFile(dir.path().string(), false), nullptr);
+}
+
+TEST_F(ResourceManagerTest, ScrambledFilesLoadThroughTheKey) {
+    const std::string path = writeScrambled("s.xml", "<w rid=\"TestPart\" label=\"secret\"/>");
+    auto* part = tq::resourceCast<TestPart>(manager.get(path));
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->state(), ResourceState::Loaded);
+    EXPECT_EQ(part->label, "secret");
+    // Without the key the file is no known class.
+    ResourceManager keyless;
+    EXPECT_EQ(keyless.get(path), nullptr);
+}
+
+TEST_F(ResourceManagerTest, XmlDocumentsAreCachedAndRetriedWithoutTheKey) {
+    const std::string plain = write("plain.xml", "<config a=\"1\"/>");
+    const std::string scrambled = writeScrambled("s.xml", "<config a=\"2\"/>");
+    const tinyxml2::XMLDocument* doc = manager.getXmlDocument(plain, kKey, sizeof kKey, false, false);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->RootElement()->IntAttribute("a"), 1);
+    EXPECT_EQ(manager.getXmlDocument(plain, kKey, sizeof kKey, false, false), doc);
+    // Forced, the key turns the plain text into nonsense; the retry without it reads it.
+    const tinyxml2::XMLDocument* forced = manager.getXmlDocument(plain, kKey, sizeof kKey, true, true);
+    ASSERT_NE(forced, nullptr);
+    EXPECT_EQ(forced->RootElement()->IntAttribute("a"), 1);
+    const tinyxml2::XMLDocument* secret = manager.getXmlDocument(scrambled, kKey, sizeof kKey, false, false);
+    ASSERT_NE(secret, nullptr);
+    EXPECT_EQ(secret->RootElement()->IntAttribute("a"), 2);
+    EXPECT_EQ(manager.getXmlDocument(dir.file("none.xml"), kKey, sizeof kKey, false, false), nullptr);
+    // A reload that fails drops the cached document.
+    write("plain.xml", "<broken");
+    EXPECT_EQ(manager.getXmlDocument(plain, nullptr, 0, false, true), nullptr);
+    write("plain.xml", "<config a=\"3\"/>");
+    doc = manager.getXmlDocument(plain, nullptr, 0, false, false);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->RootElement()->IntAttribute("a"), 3);
+}
+
+TEST_F(ResourceManagerTest, GetSharesByPathAndReloadsWhatIsNotReady) {
+    const std::string good = write("good.xml", "<w rid=\"TestWidget\" value=\"5\"/>");
+    Resource* first = manager.get(good);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(manager.get(good), first);
+    EXPECT_EQ(first->state(), ResourceState::Loaded);
+    EXPECT_EQ(first->ownership(), ResourceOwnership::Manager);
+    EXPECT_EQ(static_cast<TestWidget*>(first)->reads, 1);
+    EXPECT_EQ(manager.get(dir.file("none.xml")), nullptr);
+
+    // A failed load stays registered and is read again, as a requested load, on every get.
+    auto* failing = static_cast<TestWidget*>(manager.get(write("fail.xml", "<w rid=\"TestWidget\" fail=\"1\"/>")));
+    ASSERT_NE(failing, nullptr);
+    EXPECT_EQ(failing->state(), ResourceState::Refused);
+    EXPECT_EQ(manager.get(dir.file("fail.xml")), failing);
+    EXPECT_EQ(failing->reads, 2);
+    EXPECT_EQ(failing->stateWhileReading, ResourceState::LoadRequested);
+    EXPECT_EQ(manager.get(dir.file("fail.xml"), {}, true), failing);
+    EXPECT_EQ(failing->reads, 2);
+
+    // Created delayed: registered, not loaded until asked for without the flag.
+    auto* delayed = static_cast<TestWidget*>(manager.get(write("later.xml", "<w rid=\"TestWidget\"/>"), {}, true));
+    ASSERT_NE(delayed, nullptr);
+    EXPECT_EQ(delayed->state(), ResourceState::NotLoaded);
+    EXPECT_EQ(delayed->reads, 0);
+    EXPECT_EQ(manager.get(dir.file("later.xml")), delayed);
+    EXPECT_EQ(delayed->state(), ResourceState::Loaded);
+}
+
+TEST_F(ResourceManagerTest, DeferredReloadIsSeenByReaders) {
+    auto* widget = static_cast<TestWidget*>(manager.get(write("w.xml", "<w rid=\"TestWidget\"/>")));
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(widget->reload(ResourceState::LoadDeferred, nullptr), ResourceState::Loaded);
+    EXPECT_EQ(widget->stateWhileReading, ResourceState::LoadDeferred);
+}
+
+TEST_F(ResourceManagerTest, LookupOrderAndAliases) {
+    write("ui/x.xml", "<w rid=\"TestWidget\" value=\"2\"/>");
+    Resource* inFolder = manager.get(dir.file("ui/x.xml"), "theWidget");
+    ASSERT_NE(inFolder, nullptr);
+    EXPECT_EQ(manager.find("theWidget"), inFolder);
+    EXPECT_EQ(manager.get("nothing-here.xml", "theWidget"), inFolder);
+    // x.xml from inside the folder: the folder's file, unless something is registered as x.xml.
+    ResourceManager::pushDirectory(dir.file("ui/a.xml"));
+    EXPECT_EQ(manager.get("x.xml"), inFolder);
+    TestPart bare;
+    ASSERT_TRUE(manager.registerResource(&bare, "x.xml", ResourceOwnership::Caller));
+    EXPECT_EQ(manager.get("x.xml"), &bare);
+    ResourceManager::popDirectory();
+    EXPECT_TRUE(manager.release(&bare));
+    // Normalised: the same file through "..".
+    EXPECT_EQ(manager.get(dir.file("ui/../ui/x.xml")), inFolder);
+}
+
+TEST_F(ResourceManagerTest, DirectoryStack) {
+    EXPECT_EQ(ResourceManager::currentDirectory(), "");
+    ResourceManager::pushDirectory("data/ui/../fonts/f.xml");
+    EXPECT_EQ(ResourceManager::currentDirectory(), "data/fonts/");
+    ResourceManager::pushDirectory("file.xml");
+    EXPECT_EQ(ResourceManager::currentDirectory(), "");
+    EXPECT_EQ(ResourceManager::popDirectory(), "");
+    EXPECT_EQ(ResourceManager::popDirectory(), "data/fonts/");
+    // The bottom entry is never popped.
+    EXPECT_EQ(ResourceManager::popDirectory(), "");
+    EXPECT_EQ(ResourceManager::currentDirectory(), "");
+}
+
+TEST_F(ResourceManagerTest, ReferencesInsideAFileResolveAgainstItsFolder) {
+    write("data/ui/child.xml", "<p rid=\"TestPart\" label=\"near\"/>");
+    const std::string parent = write("data/ui/parent.xml", "<w rid=\"TestWidget\"><c rid=\"file://child.xml\"/></w>");
+    auto* widget = static_cast<TestWidget*>(manager.get(parent));
+    ASSERT_NE(widget, nullptr);
+    ASSERT_EQ(widget->refs.size(), 1u);
+    auto* child = tq::resourceCast<TestPart>(widget->refs[0]);
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->label, "near");
+    EXPECT_EQ(manager.find(dir.file("data/ui/child.xml")), child);
+    EXPECT_EQ(ResourceManager::currentDirectory(), "");
+}
+
+TEST_F(ResourceManagerTest, InlineDefinitionsBelongToTheirParent) {
+    const std::string path =
+        write("w.xml", "<w rid=\"TestWidget\"><part rid=\"TestPart\" label=\"a\"/><!--c--><part rid=\"TestPart\" label=\"b\"/></w>");
+    auto* widget = static_cast<TestWidget*>(manager.get(path));
+    ASSERT_NE(widget, nullptr);
+    ASSERT_EQ(widget->refs.size(), 2u);
+    auto* a = tq::resourceCast<TestPart>(widget->refs[0]);
+    auto* b = tq::resourceCast<TestPart>(widget->refs[1]);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->label, "a");
+    EXPECT_EQ(b->label, "b");
+    EXPECT_EQ(a->ownership(), ResourceOwnership::Parent);
+    EXPECT_EQ(a->getPath(), "");
+    EXPECT_EQ(widget->dependents().size(), 2u);
+    // The id names the parent's path, the element, its place in the document, the rid and the
+    // parent object; the comment counts as a node.
+    std::string id;
+    ASSERT_TRUE(manager.findId(b, id));
+    EXPECT_EQ(id, path + "@part#3@TestPart@" + hexOf(widget));
+
+    // Resolving the same element again gives the same object, read again.
+    const tinyxml2::XMLDocument* doc = manager.getXmlDocument(path, nullptr, 0, false, false);
+    const tinyxml2::XMLElement* element = doc->RootElement()->FirstChildElement("part");
+    EXPECT_EQ(manager.resolveReference(element, path, widget, false), a);
+    EXPECT_EQ(a->reads, 2);
+    EXPECT_EQ(widget->dependents().size(), 2u);
+
+    // Without a parent every resolution makes a new object that the manager owns.
+    Resource* loose = manager.resolveReference(element, path, nullptr, false);
+    ASSERT_NE(loose, nullptr);
+    EXPECT_NE(loose, a);
+    EXPECT_EQ(loose->ownership(), ResourceOwnership::Manager);
+    EXPECT_NE(manager.resolveReference(element, path, nullptr, false), loose);
+}
+
+TEST_F(ResourceManagerTest, DelayedInlineDefinitionHasNoFileToReload) {
+    auto* widget = static_cast<TestWidget*>(
+        manager.get(write("w.xml", "<w rid=\"TestWidget\"><part rid=\"TestPart\" delayed=\"true\"/></w>")));
+    ASSERT_NE(widget, nullptr);
+    ASSERT_EQ(widget->refs.size(), 1u);
+    Resource* part = widget->refs[0];
+    EXPECT_EQ(part->state(), ResourceState::NotLoaded);
+    EXPECT_EQ(part->getPath(), "");
+    EXPECT_EQ(part->reload(ResourceState::LoadRequested, nullptr), ResourceState::FileMissing);
+}
+
+TEST_F(ResourceManagerTest, InstanceCopiesArePrivateToEachParent) {
+    const std::string shared = write("shared.xml", "<p rid=\"TestPart\" label=\"s\"/>");
+    const std::string body = "<c rid=\"file://" + shared + "\"/><c rid=\"file://" + shared + "\" instance=\"true\"/>";
+    auto* one = static_cast<TestWidget*>(manager.get(write("one.xml", "<w rid=\"TestWidget\">" + body + "</w>")));
+    auto* two = static_cast<TestWidget*>(manager.get(write("two.xml", "<w rid=\"TestWidget\">" + body + "</w>")));
+    ASSERT_TRUE(one && two);
+    ASSERT_EQ(one->refs.size(), 2u);
+    ASSERT_EQ(two->refs.size(), 2u);
+    Resource* common = manager.get(shared);
+    EXPECT_EQ(one->refs[0], common);
+    EXPECT_EQ(two->refs[0], common);
+    EXPECT_NE(one->refs[1], common);
+    EXPECT_NE(one->refs[1], two->refs[1]);
+    EXPECT_EQ(static_cast<TestPart*>(one->refs[1])->label, "s");
+    EXPECT_EQ(one->refs[1]->ownership(), ResourceOwnership::Parent);
+    std::string id;
+    ASSERT_TRUE(manager.findId(one->refs[1], id));
+    EXPECT_EQ(id, dir.file("one.xml") + "@c#2@file://" + shared + "@" + hexOf(one));
+
+    // Resolving the instance element again reads its file again into the same copy.
+    const tinyxml2::XMLDocument* doc = manager.getXmlDocument(dir.file("one.xml"), nullptr, 0, false, false);
+    const tinyxml2::XMLElement* element = doc->RootElement()->LastChildElement("c");
+    EXPECT_EQ(manager.resolveReference(element, one->getPath(), one, false), one->refs[1]);
+    EXPECT_EQ(static_cast<TestPart*>(one->refs[1])->reads, 2);
+}
+
+TEST_F(ResourceManagerTest, CreateInstanceNeverShares) {
+    const std::string path = write("p.xml", "<p rid=\"TestPart\"/>");
+    Resource* shared = manager.get(path);
+    Resource* copy = manager.createInstance(path, false, ResourceOwnership::Manager);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, shared);
+    EXPECT_EQ(copy->state(), ResourceState::Loaded);
+    std::string id;
+    ASSERT_TRUE(manager.findId(copy, id));
+    EXPECT_EQ(id, hexOf(copy) + "@" + path);
+    Resource* delayed = manager.createInstance(path, true, ResourceOwnership::Manager);
+    ASSERT_NE(delayed, nullptr);
+    EXPECT_EQ(delayed->state(), ResourceState::NotLoaded);
+}
+
+TEST_F(ResourceManagerTest, DeletionFollowsOwnership) {
+    const int before = tq::test::liveTestResources;
+    const std::string path = write("w.xml", "<w rid=\"TestWidget\"><part rid=\"TestPart\"/></w>");
+    const std::string callers = write("c.xml", "<p rid=\"TestPart\"/>");
+    {
+        ResourceManager local;
+        ASSERT_NE(local.get(path), nullptr);
+        Resource* kept = local.get(callers, {}, false, ResourceOwnership::Caller);
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(tq::test::liveTestResources, before + 3);
+        local.clear();
+        // The widget and its inline part are gone; the caller's object stays, unmanaged.
+        EXPECT_EQ(tq::test::liveTestResources, before + 1);
+        EXPECT_FALSE(kept->isManaged());
+        EXPECT_EQ(local.find(callers), nullptr);
+        delete kept;
+    }
+    EXPECT_EQ(tq::test::liveTestResources, before);
+}
+
+TEST_F(ResourceManagerTest, TransientGetMakesAFreshObjectEachTime) {
+    const std::string path = write("p.xml", "<p rid=\"TestPart\"/>");
+    std::unique_ptr<Resource> a(manager.get(path, {}, false, ResourceOwnership::Transient));
+    std::unique_ptr<Resource> b(manager.get(path, {}, false, ResourceOwnership::Transient));
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a, b);
+    EXPECT_FALSE(a->isManaged());
+    EXPECT_FALSE(manager.contains(path));
+}
+
+TEST_F(ResourceManagerTest, DeletingAParentReleasesItsInlineParts) {
+    auto* widget = static_cast<TestWidget*>(manager.get(write("w.xml", "<w rid=\"TestWidget\"><part rid=\"TestPart\"/></w>")));
+    ASSERT_NE(widget, nullptr);
+    std::string partId;
+    ASSERT_TRUE(manager.findId(widget->refs[0], partId));
+    delete widget;
+    EXPECT_FALSE(manager.contains(partId));
+    EXPECT_FALSE(manager.contains(dir.file("w.xml")));
+}
+
+TEST_F(ResourceManagerTest, RegistrationRules) {
+    TestPart a;
+    TestPart b;
+    {
+        // Null, transient, and ids already taken by entries or aliases are refused.
+        EXPECT_FALSE(manager.registerResource(nullptr, "n", ResourceOwnership::Caller));
+        EXPECT_FALSE(manager.registerResource(&a, "t", ResourceOwnership::Transient));
+        ASSERT_TRUE(manager.registerResource(&a, "a", ResourceOwnership::Caller));
+        EXPECT_FALSE(manager.registerResource(&b, "a", ResourceOwnership::Caller));
+        ASSERT_TRUE(manager.addAlias(&a, "alpha"));
+        EXPECT_FALSE(manager.registerResource(&b, "alpha", ResourceOwnership::Caller));
+    }
+    {
+        // Aliases need a known resource, a name, and a free one.
+        EXPECT_FALSE(manager.addAlias(&b, "beta"));
+        EXPECT_FALSE(manager.addAlias(&a, ""));
+        EXPECT_FALSE(manager.addAlias(&a, "a"));
+        EXPECT_FALSE(manager.addAlias(&a, "alpha"));
+    }
+    EXPECT_TRUE(a.isManaged());
+    EXPECT_TRUE(manager.isKnown(&a));
+    EXPECT_FALSE(manager.isKnown(&b));
+    EXPECT_TRUE(manager.rename(&a, "a2"));
+    EXPECT_FALSE(manager.contains("a"));
+    EXPECT_EQ(manager.find("a2"), &a);
+    EXPECT_FALSE(manager.rename(&b, "b2"));
+    ASSERT_TRUE(manager.registerResource(&b, "b", ResourceOwnership::Manager));
+    EXPECT_FALSE(manager.rename(&a, "b"));
+    // Release hands a manager-owned object back to the caller and forgets its aliases.
+    ASSERT_TRUE(manager.addAlias(&b, "beta"));
+    EXPECT_TRUE(manager.release(&b));
+    EXPECT_EQ(b.ownership(), ResourceOwnership::Caller);
+    EXPECT_FALSE(b.isManaged());
+    EXPECT_FALSE(manager.contains("beta"));
+    EXPECT_FALSE(manager.release(&b));
+    a.release();
+    EXPECT_FALSE(manager.contains("alpha"));
+}
+
+TEST_F(ResourceManagerTest, ImportedEntriesAreVisibleButNotOwned) {
+    const int before = tq::test::liveTestResources;
+    Resource* shared = manager.get(write("p.xml", "<p rid=\"TestPart\"/>"), "part");
+    ASSERT_NE(shared, nullptr);
+    {
+        ResourceManager area;
+        area.importEntries(manager);
+        EXPECT_EQ(area.find(dir.file("p.xml")), shared);
+        EXPECT_EQ(area.find("part"), shared);
+        EXPECT_TRUE(area.isKnown(shared));
+        std::string id;
+        EXPECT_FALSE(area.findId(shared, id));
+        EXPECT_EQ(area.get(dir.file("p.xml")), shared);
+    }
+    EXPECT_EQ(tq::test::liveTestResources, before + 1);
+    EXPECT_EQ(shared->manager(), &manager);
+}
+
+TEST_F(ResourceManagerTest, ResolveReferenceNeedsARid) {
+    tinyxml2::XMLDocument doc;
+    doc.Parse("<r><none/><empty rid=\"\"/><odd rid=\"NoSuchClass\"/></r>");
+    TestWidget parent;
+    for (const auto* e = doc.RootElement()->FirstChildElement(); e; e = e->NextSiblingElement())
+        EXPECT_EQ(manager.resolveReference(e, "p", &parent, false), nullptr) << e->Name();
+    EXPECT_EQ(manager.resolveReference(nullptr, "p", &parent, false), nullptr);
+    EXPECT_TRUE(parent.dependents().empty());
+}
+
+TEST_F(ResourceManagerTest, TypedResolution) {
+    tinyxml2::XMLDocument doc;
+    doc.Parse("<r><part rid=\"TestPart\"/></r>");
+    TestWidget parent;
+    const auto* element = doc.RootElement()->FirstChildElement();
+    EXPECT_EQ(manager.resolveReferenceAs<TestWidget>(element, "p", &parent), nullptr);
+    EXPECT_NE(manager.resolveReferenceAs<TestPart>(element, "p", &parent), nullptr);
+}
+
+TEST(ResourceManagerThreadsTest, ConcurrentGetEndsWithOneSharedObject) {
+    tq::test::TempDir dir;
+    const std::string path = dir.write("w.xml", "<w rid=\"TestWidget\"><part rid=\"TestPart\"/></w>");
+    const int before = tq::test::liveTestResources;
+    for (int round = 0; round < 20; ++round) {
+        ResourceManager manager;
+        constexpr int kThreads = 6;
+        std::vector<Resource*> got(kThreads, nullptr);
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                ++ready;
+                while (ready < kThreads) {
+                }
+                got[t] = manager.get(path);
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        for (Resource* resource : got)
+            EXPECT_EQ(resource, got[0]);
+        ASSERT_NE(got[0], nullptr);
+        EXPECT_EQ(got[0]->state(), ResourceState::Loaded);
+        // Only the shared widget and its part are left alive.
+        EXPECT_EQ(tq::test::liveTestResources, before + 2);
+    }
+    EXPECT_EQ(tq::test::liveTestResources, before);
+}
+
+TEST(ResourceManagerThreadsTest, DirectoryStacksBelongToTheirThread) {
+    ResourceManager::pushDirectory("main/thread/file.xml");
+    std::string seen = "unset";
+    std::thread other([&seen] {
+        seen = ResourceManager::currentDirectory();
+        ResourceManager::pushDirectory("other/file.xml");
+    });
+    other.join();
+    EXPECT_EQ(seen, "");
+    EXPECT_EQ(ResourceManager::popDirectory(), "main/thread/");
+}
+
+} // namespace
