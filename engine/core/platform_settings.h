@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace tq {
@@ -15,10 +16,14 @@ inline constexpr XmlKey kDefaultSystemConfigKey = {'Q', 'K', '7', 'R', 'V', 'W',
 struct PlatformSettings {
     // The key of "./data/sysconfig.xml" and of every XML document the resource manager loads.
     XmlKey systemConfigKey = kDefaultSystemConfigKey;
+    // When not empty, the folder that holds every folder the program writes to outside its
+    // data and working directories (documents and application data), so that tests and a second
+    // instance keep to their own files. Empty: the user's usual folders.
+    std::string userFolder;
 };
 
 // The process-wide settings. On first use the environment variable TQ_SYSTEM_CONFIG_KEY, when
-// set to a valid key text, replaces the default key.
+// set to a valid key text, replaces the default key, and TQ_USER_FOLDER sets the user folder.
 PlatformSettings& platformSettings();
 
 // Sets the key from eight upper-case letters or digits; any other text is refused with a log
