@@ -7,7 +7,6 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
 
 class FrameReadouts;
@@ -24,8 +23,8 @@ class SolumApp {
 public:
     static constexpr uint32_t kTestActions = 16;
     static constexpr uint32_t kGameLoadActions = 10;
-    // The clock channel whose pause stops the simulation.
-    static constexpr uint32_t kSimulationChannel = 2;
+    // The colour of a frame that nothing draws into: red, green, blue.
+    static constexpr uint8_t kClearColor[3] = {16, 24, 32};
 
     explicit SolumApp(SystemProviderWin32& provider);
     SolumApp();

@@ -1,8 +1,12 @@
 #include "game/app/system_provider_win32.h"
 
 #include "engine/core/game_clock.h"
+#include "engine/platform/display_mode.h"
+#include "engine/platform/win32_window.h"
+#include "tests/support/gl_test_context.h"
 #include "tests/support/source_dir.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/working_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -15,18 +19,7 @@
 namespace {
 
 using tq::test::TempDir;
-
-// Runs the test in another working directory, as the game runs in the folder above its data.
-class WorkingDirectory {
-public:
-    explicit WorkingDirectory(const std::filesystem::path& path) : previous_(std::filesystem::current_path()) {
-        std::filesystem::current_path(path);
-    }
-    ~WorkingDirectory() { std::filesystem::current_path(previous_); }
-
-private:
-    std::filesystem::path previous_;
-};
+using tq::test::WorkingDirectory;
 
 // A locale for the test's life.
 class Locale {
@@ -210,6 +203,53 @@ TEST(SystemProviderWin32Test, VolumeStepsStayBetweenZeroAndOne) {
     EXPECT_FLOAT_EQ(provider.masterVolume, 0.6f);
     EXPECT_FLOAT_EQ(provider.musicSourceGain(), 0.75f * 0.6f);
     EXPECT_FLOAT_EQ(provider.effectsSourceGain(), 0.0f);
+}
+
+} // namespace
+
+namespace {
+
+class SystemProviderWin32GlTest : public tq::test::GlFixture {
+protected:
+    void SetUp() override {
+        GlFixture::SetUp();
+        setenv("ALSOFT_DRIVERS", "null", 0);
+    }
+    static void expectSize(const tq::Win32Window& window, uint32_t width, uint32_t height) {
+        uint32_t w = 0, h = 0;
+        ASSERT_TRUE(window.clientRect(w, h));
+        EXPECT_EQ(w, width);
+        EXPECT_EQ(h, height);
+    }
+};
+
+TEST_F(SystemProviderWin32GlTest, DisplayModeChangesMoveTheWindow) {
+    tq::Win32Window window;
+    ASSERT_EQ(window.create(320, 200, 0), 0);
+    SystemProviderWin32 provider;
+    provider.window = &window;
+    const uint32_t screenWidth = static_cast<uint32_t>(tq::screenWidth());
+    const uint32_t screenHeight = static_cast<uint32_t>(tq::screenHeight());
+    {
+        // a mode the display does not offer: the error, and the window stays as it was
+        EXPECT_NE(provider.enterFullScreen(333, 222, 60), 0);
+        expectSize(window, 320, 200);
+    }
+    {
+        // windowed on: the options take the settings, and the window (placed at half the desktop)
+        // is shown maximised, which covers the screen where no window manager runs
+        provider.videoSettings = {screenWidth, screenHeight, 0, true, 4, false, true};
+        provider.applyOptions();
+        EXPECT_TRUE(provider.options.windowed);
+        EXPECT_EQ(provider.options.width, static_cast<int32_t>(screenWidth));
+        EXPECT_EQ(provider.options.msaa, 4);
+        expectSize(window, screenWidth, screenHeight);
+    }
+    {
+        // the desktop's own mode: a frameless window covering it
+        EXPECT_EQ(provider.enterFullScreen(screenWidth, screenHeight, 0), 0);
+        expectSize(window, screenWidth, screenHeight);
+    }
 }
 
 } // namespace
