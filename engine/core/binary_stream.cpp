@@ -32,4 +32,18 @@ bool readString(std::istream& in, std::string& text, uint64_t length) {
     return true;
 }
 
+bool readSizedString(std::istream& in, std::string& text) {
+    uint32_t length = 0;
+    if (!readValue(in, length)) {
+        text.clear();
+        return false;
+    }
+    return readString(in, text, length);
+}
+
+void writeSizedString(std::ostream& out, std::string_view text) {
+    writeValue(out, static_cast<uint32_t>(text.size()));
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
 } // namespace tq

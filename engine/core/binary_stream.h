@@ -5,6 +5,7 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -49,6 +50,11 @@ bool readArray(std::istream& in, std::vector<T>& values, uint64_t count) {
 // Replaces the text with length bytes; refused (false, text left empty) when the stream holds
 // fewer.
 bool readString(std::istream& in, std::string& text, uint64_t length);
+
+// A string as binary bodies store it: its 32-bit byte length, then the bytes, no terminator.
+// Refused like readString when the stream holds fewer bytes than the length says.
+bool readSizedString(std::istream& in, std::string& text);
+void writeSizedString(std::ostream& out, std::string_view text);
 
 template <BinaryValue T>
 void writeValue(std::ostream& out, const T& value) {

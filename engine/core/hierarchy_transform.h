@@ -24,6 +24,8 @@ public:
     virtual void setParent(Transform* parent);
 
     Transform* parent() const { return parent_; }
+    // The world as last built, without a refresh; this transform itself when there is no parent.
+    Transform& cachedWorld() { return parent_ ? world_ : *this; }
 
 private:
     Transform* parent_ = nullptr;

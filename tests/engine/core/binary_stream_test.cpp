@@ -27,6 +27,19 @@ TEST(BinaryStreamTest, ReadsWhatWasWritten) {
     EXPECT_EQ(tq::bytesLeft(in), 0u);
 }
 
+TEST(BinaryStreamTest, SizedStringsCarryTheirLength) {
+    std::ostringstream out;
+    tq::writeSizedString(out, std::string("a\0b", 3));
+    tq::writeSizedString(out, "");
+    EXPECT_EQ(out.str(), std::string("\x03\0\0\0a\0b\0\0\0\0", 11));
+    std::istringstream in(out.str());
+    std::string text;
+    ASSERT_TRUE(tq::readSizedString(in, text));
+    EXPECT_EQ(text, std::string("a\0b", 3));
+    ASSERT_TRUE(tq::readSizedString(in, text));
+    EXPECT_EQ(text, "");
+}
+
 TEST(BinaryStreamTest, RefusesWhatTheStreamDoesNotHold) {
     {
         // A value cut short.
@@ -50,6 +63,17 @@ TEST(BinaryStreamTest, RefusesWhatTheStreamDoesNotHold) {
         EXPECT_FALSE(tq::readString(in, text, 6));
         EXPECT_EQ(text, "");
         EXPECT_FALSE(tq::readString(in, text, ~uint64_t{0}));
+    }
+    {
+        // A sized string whose length runs past the end, or whose length is cut short.
+        auto in = streamOf(std::string("\xff\xff\xff\xff" "abc", 7));
+        std::string text = "old";
+        EXPECT_FALSE(tq::readSizedString(in, text));
+        EXPECT_EQ(text, "");
+        auto cut = streamOf(std::string("\x01\0", 2));
+        text = "old";
+        EXPECT_FALSE(tq::readSizedString(cut, text));
+        EXPECT_EQ(text, "");
     }
     {
         // A failed stream holds nothing.

@@ -1,0 +1,154 @@
+// Overlap tests over a field of shapes placed at random, a fifth to a half of the pairs
+// touching, against a plain loop of sphere distances over the same centres and radii. Items are
+// tests: items_per_second reads as tests per second. The argument is the number of pairs: 64
+// fit in the first-level caches, 1024 (a box takes about 1.2 kB) do not.
+#include "engine/physics/aligned_box.h"
+#include "engine/physics/box.h"
+#include "engine/physics/frustum.h"
+#include "engine/physics/overlap_tests.h"
+#include "engine/physics/sphere.h"
+
+#include "bench/bench_compare.h"
+
+#include <deque>
+#include <random>
+#include <type_traits>
+#include <vector>
+
+namespace {
+
+struct Field {
+    std::mt19937 random{12345};
+    std::uniform_real_distribution<float> coordinate{-2.5f, 2.5f};
+    std::uniform_real_distribution<float> size{0.3f, 1.5f};
+    std::uniform_real_distribution<float> angle{0, 6.2831853f};
+
+    tq::Vector3 point() { return {coordinate(random), coordinate(random), coordinate(random)}; }
+    tq::Vector3 halfLengths() { return {size(random), size(random), size(random)}; }
+    tq::Transform placement() {
+        tq::Transform t;
+        t.position = point();
+        t.rotation = tq::Quaternion::fromAxisAngle(angle(random), point(), true);
+        return t;
+    }
+
+    // Shapes hold pointers into themselves, so they live in deques, which never move them.
+    template <class Shape>
+    std::deque<Shape> make(int64_t count) {
+        std::deque<Shape> out;
+        for (int64_t i = 0; i < count; ++i) {
+            if constexpr (std::is_same_v<Shape, tq::Sphere>) {
+                out.emplace_back(size(random));
+            } else {
+                out.emplace_back();
+                out.back().setHalfLengths(halfLengths());
+            }
+            out.back().setTransform(placement());
+        }
+        return out;
+    }
+};
+
+struct PlainSphere {
+    tq::Vector3 centre;
+    float radius;
+};
+
+// Baseline: the squared-distance test on plain structs holding the same centres and radii.
+void BM_SphereDistanceBaseline(benchmark::State& state) {
+    const int pairs = static_cast<int>(state.range(0));
+    Field field;
+    std::deque<tq::Sphere> a = field.make<tq::Sphere>(pairs);
+    std::deque<tq::Sphere> b = field.make<tq::Sphere>(pairs);
+    std::vector<PlainSphere> plainA, plainB;
+    for (int i = 0; i < pairs; ++i) {
+        plainA.push_back({a[i].worldTransform().position, a[i].radius});
+        plainB.push_back({b[i].worldTransform().position, b[i].radius});
+    }
+    for (auto _ : state) {
+        int hits = 0;
+        for (int i = 0; i < pairs; ++i) {
+            const tq::Vector3 between = plainB[i].centre - plainA[i].centre;
+            const float reach = plainA[i].radius + plainB[i].radius;
+            hits += reach * reach >= dot(between, between) ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(hits);
+    }
+    state.SetItemsProcessed(state.iterations() * pairs);
+}
+BENCHMARK(BM_SphereDistanceBaseline)->Arg(64)->Arg(1024);
+
+// Runs test(i) for each of the count pairs once an iteration.
+template <class Test>
+void runTests(benchmark::State& state, int64_t count, Test test) {
+    int64_t hits = 0;
+    for (auto _ : state) {
+        for (int64_t i = 0; i < count; ++i)
+            hits += test(i);
+        benchmark::DoNotOptimize(hits);
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+    state.counters["hit_share"] = static_cast<double>(hits) / static_cast<double>(state.iterations() * count);
+}
+
+// Shape i of a field of A against shape i of a field of B.
+template <class A, class B>
+void benchPairs(benchmark::State& state, int (*test)(A&, B&)) {
+    Field field;
+    std::deque<A> a = field.make<A>(state.range(0));
+    std::deque<B> b = field.make<B>(state.range(0));
+    runTests(state, state.range(0), [&](int64_t i) { return test(a[i], b[i]); });
+}
+
+void BM_OverlapSpheres(benchmark::State& state) { benchPairs(state, tq::overlapSpheres); }
+BENCHMARK(BM_OverlapSpheres)->Arg(64)->Arg(1024);
+
+void BM_OverlapSphereBox(benchmark::State& state) { benchPairs(state, tq::overlapSphereBox); }
+BENCHMARK(BM_OverlapSphereBox)->Arg(64)->Arg(1024);
+
+void BM_OverlapSphereAlignedBox(benchmark::State& state) { benchPairs(state, tq::overlapSphereAlignedBox); }
+BENCHMARK(BM_OverlapSphereAlignedBox)->Arg(64)->Arg(1024);
+
+void BM_OverlapBoxes(benchmark::State& state) { benchPairs<tq::Box, tq::Box>(state, tq::overlapBoxes); }
+BENCHMARK(BM_OverlapBoxes)->Arg(64)->Arg(1024);
+
+void BM_OverlapAlignedBoxes(benchmark::State& state) { benchPairs(state, tq::overlapAlignedBoxes); }
+BENCHMARK(BM_OverlapAlignedBoxes)->Arg(64)->Arg(1024);
+
+// A camera in the middle of the field looking along -z, culling the field's aligned boxes.
+template <class Test>
+void benchCamera(benchmark::State& state, Test test) {
+    Field field;
+    tq::Frustum frustum;
+    frustum.setPerspective(1.0471976f, 1.7777778f, 0.1f, 8.0f);
+    frustum.update();
+    std::deque<tq::AlignedBox> boxes = field.make<tq::AlignedBox>(state.range(0));
+    runTests(state, state.range(0), [&](int64_t i) { return test(frustum, boxes[i]); });
+}
+
+void BM_OverlapFrustumAlignedBox(benchmark::State& state) { benchCamera(state, tq::overlapFrustumAlignedBox); }
+BENCHMARK(BM_OverlapFrustumAlignedBox)->Arg(64)->Arg(1024);
+
+void BM_FrustumClassifyAlignedBox(benchmark::State& state) {
+    benchCamera(state, [](tq::Frustum& frustum, tq::AlignedBox& box) { return frustum.classifyAlignedBox(box) != 0; });
+}
+BENCHMARK(BM_FrustumClassifyAlignedBox)->Arg(64)->Arg(1024);
+
+TQ_BENCH_COMPARE("BM_OverlapSpheres/64", "BM_SphereDistanceBaseline/64");
+TQ_BENCH_COMPARE("BM_OverlapSpheres/1024", "BM_SphereDistanceBaseline/1024");
+TQ_BENCH_COMPARE("BM_OverlapSphereBox/64", "BM_SphereDistanceBaseline/64");
+TQ_BENCH_COMPARE("BM_OverlapSphereBox/1024", "BM_SphereDistanceBaseline/1024");
+TQ_BENCH_COMPARE("BM_OverlapSphereAlignedBox/64", "BM_SphereDistanceBaseline/64");
+TQ_BENCH_COMPARE("BM_OverlapSphereAlignedBox/1024", "BM_SphereDistanceBaseline/1024");
+TQ_BENCH_COMPARE("BM_OverlapBoxes/64", "BM_SphereDistanceBaseline/64");
+TQ_BENCH_COMPARE("BM_OverlapBoxes/1024", "BM_SphereDistanceBaseline/1024");
+TQ_BENCH_COMPARE("BM_OverlapAlignedBoxes/64", "BM_SphereDistanceBaseline/64");
+TQ_BENCH_COMPARE("BM_OverlapAlignedBoxes/1024", "BM_SphereDistanceBaseline/1024");
+TQ_BENCH_COMPARE("BM_OverlapFrustumAlignedBox/64", "BM_SphereDistanceBaseline/64");
+TQ_BENCH_COMPARE("BM_OverlapFrustumAlignedBox/1024", "BM_SphereDistanceBaseline/1024");
+TQ_BENCH_COMPARE("BM_FrustumClassifyAlignedBox/64", "BM_SphereDistanceBaseline/64");
+TQ_BENCH_COMPARE("BM_FrustumClassifyAlignedBox/1024", "BM_SphereDistanceBaseline/1024");
+
+} // namespace
+
+TQ_BENCH_MAIN()

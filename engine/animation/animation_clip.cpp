@@ -1,0 +1,174 @@
+#include "engine/animation/animation_clip.h"
+
+#include "engine/core/binary_stream.h"
+#include "engine/core/resource_type_registry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+
+namespace tq {
+namespace {
+
+size_t wrapFrame(float index, size_t count) {
+    return static_cast<size_t>(std::fmod(static_cast<double>(index), static_cast<double>(count)));
+}
+
+constexpr uint32_t kLoop = 1;
+constexpr uint32_t kByIndex = 2;
+constexpr uint32_t kJointIndices = 4;
+
+// Smallest record of a track (an empty name and its id) and of a frame (no transforms).
+constexpr uint64_t kMinTrackBytes = 4 + 8;
+constexpr uint64_t kMinFrameBytes = 4;
+
+// Refuses a count that the bytes left cannot hold at the given size per item.
+bool fits(std::istream& in, uint32_t count, uint64_t itemBytes, const char* what) {
+    const uint64_t left = bytesLeft(in);
+    if (count <= left / itemBytes)
+        return true;
+    std::printf("\nAnimationClip: %u %s cannot fit in the %llu bytes left", count, what,
+                static_cast<unsigned long long>(left));
+    return false;
+}
+
+} // namespace
+
+TQ_REGISTER_RESOURCE(AnimationClip);
+
+template <class Visit>
+void AnimationClip::forEachTrack(const Skeleton& skeleton, size_t poseSize, size_t tracks, Visit visit) const {
+    if (indexed) {
+        const size_t count = std::min(tracks, jointIndices.size());
+        for (size_t i = 0; i < count; ++i)
+            if (jointIndices[i] < poseSize)
+                visit(i, static_cast<size_t>(jointIndices[i]));
+        return;
+    }
+    const size_t count = std::min(tracks, trackIds.size());
+    for (size_t i = 0; i < count; ++i) {
+        const uint64_t joint = skeleton.findJoint(trackIds[i]);
+        if (joint < poseSize)
+            visit(i, static_cast<size_t>(joint));
+    }
+}
+
+bool AnimationClip::hasLength() const { return !frames.empty() && duration > 0 && std::isfinite(duration); }
+
+void AnimationClip::restTracks(const Skeleton& skeleton, std::vector<Transform>& pose) const {
+    const size_t joints = std::min(pose.size(), skeleton.jointCount());
+    forEachTrack(skeleton, joints, indexed ? jointIndices.size() : trackIds.size(),
+                 [&](size_t, size_t joint) { pose[joint] = skeleton.joints()[joint].pose; });
+}
+
+void AnimationClip::sample(float time, const Skeleton& skeleton, std::vector<Transform>& pose) const {
+    const float x = time * frameRate;
+    if (!hasLength() || !(time >= 0) || !std::isfinite(x)) {
+        restTracks(skeleton, pose);
+        return;
+    }
+    const float f = std::floor(x);
+    const AnimationFrame& a = frames[wrapFrame(f, frames.size())];
+    const AnimationFrame& b = frames[wrapFrame(std::ceil(x), frames.size())];
+    const float t = x - f;
+    forEachTrack(skeleton, pose.size(), std::min(a.transforms.size(), b.transforms.size()),
+                 [&](size_t track, size_t joint) {
+                     pose[joint].interpolate(a.transforms[track], b.transforms[track], t);
+                 });
+}
+
+void AnimationClip::sampleFrame(uint64_t frame, const Skeleton& skeleton, std::vector<Transform>& pose) const {
+    if (frame >= frames.size())
+        return;
+    const std::vector<Transform>& transforms = frames[static_cast<size_t>(frame)].transforms;
+    forEachTrack(skeleton, pose.size(), transforms.size(),
+                 [&](size_t track, size_t joint) { pose[joint] = transforms[track]; });
+}
+
+void AnimationClip::clear() {
+    frameRate = 0;
+    duration = 0;
+    loop = 0;
+    indexed = false;
+    frames.clear();
+    trackIds.clear();
+    trackNames.clear();
+    jointIndices.clear();
+}
+
+ResourceState AnimationClip::readStream(std::istream& in, ResourceManager*) {
+    clear();
+    uint32_t flags = 0;
+    const bool complete = readValue(in, frameRate) && readValue(in, flags) && readTracks(in, flags) && readFrames(in);
+    loop = static_cast<int32_t>(flags & kLoop);
+    indexed = (flags & (kByIndex | kJointIndices)) == (kByIndex | kJointIndices);
+    duration = (static_cast<float>(frames.size()) - static_cast<float>(loop)) / frameRate;
+    for (size_t k = 0; k < frames.size(); ++k)
+        frames[k].time = static_cast<float>(k) / frameRate;
+    return complete && in.good() ? ResourceState::Loaded : ResourceState::Refused;
+}
+
+bool AnimationClip::readTracks(std::istream& in, uint32_t flags) {
+    uint32_t count = 0;
+    const bool withIndices = (flags & kJointIndices) != 0;
+    if (!readValue(in, count) || !fits(in, count, kMinTrackBytes + (withIndices ? 4 : 0), "tracks"))
+        return false;
+    for (uint32_t i = 0; i < count; ++i) {
+        std::string name;
+        uint64_t storedId = 0;
+        uint32_t joint = 0;
+        if (!readSizedString(in, name) || !readValue(in, storedId) || (withIndices && !readValue(in, joint)))
+            return false;
+        name.erase(std::find(name.begin(), name.end(), '\0'), name.end());
+        trackIds.push_back(hashString(name));
+        trackNames.push_back(std::move(name));
+        if (withIndices)
+            jointIndices.push_back(joint);
+    }
+    return true;
+}
+
+bool AnimationClip::readFrames(std::istream& in) {
+    uint32_t count = 0;
+    if (!readValue(in, count) || !fits(in, count, kMinFrameBytes, "frames"))
+        return false;
+    frames.resize(count);
+    for (AnimationFrame& frame : frames) {
+        uint32_t transforms = 0;
+        std::vector<Matrix4x4> matrices;
+        if (!readValue(in, transforms) || !fits(in, transforms, sizeof(Matrix4x4), "transforms") ||
+            !readArray(in, matrices, transforms))
+            return false;
+        frame.transforms.resize(matrices.size());
+        for (size_t i = 0; i < matrices.size(); ++i)
+            frame.transforms[i].setMatrix(matrices[i]);
+    }
+    return true;
+}
+
+SaveStatus AnimationClip::writeStream(std::ostream& out, ResourceManager*) {
+    const uint32_t flags = (jointIndices.empty() ? 0 : kJointIndices) | (indexed ? kByIndex : 0) | (loop ? kLoop : 0);
+    writeValue(out, frameRate);
+    writeValue(out, flags);
+    writeTracks(out);
+    writeValue(out, static_cast<uint32_t>(frames.size()));
+    for (AnimationFrame& frame : frames) {
+        writeValue(out, static_cast<uint32_t>(frame.transforms.size()));
+        for (Transform& transform : frame.transforms)
+            writeValue(out, transform.currentMatrix());
+    }
+    return out.good() ? 1 : 2;
+}
+
+void AnimationClip::writeTracks(std::ostream& out) {
+    writeValue(out, static_cast<uint32_t>(trackNames.size()));
+    for (size_t i = 0; i < trackNames.size(); ++i) {
+        writeSizedString(out, trackNames[i]);
+        writeValue(out, i < trackIds.size() ? trackIds[i] : hashString(trackNames[i]));
+        if (!jointIndices.empty())
+            writeValue(out, static_cast<uint32_t>(i < jointIndices.size() ? jointIndices[i] : 0));
+    }
+}
+
+} // namespace tq

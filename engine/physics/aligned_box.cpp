@@ -1,0 +1,37 @@
+#include "engine/physics/aligned_box.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace tq {
+
+Collider* AlignedBox::clone() const { return new AlignedBox(*this); }
+
+void AlignedBox::update() {
+    Transform& world = worldTransform();
+    const Vector3 position = world.position;
+    worldToBox = kIdentity4x4;
+    worldToBox.setRow(3, {-position.x, -position.y, -position.z, 1});
+
+    const Matrix3x3 turn = world.currentMatrix().toMatrix3x3();
+    constexpr float big = std::numeric_limits<float>::max();
+    Vector3 low{big, big, big};
+    Vector3 high{-big, -big, -big};
+    for (int i = 0; i < 8; ++i) {
+        const Vector3 offset = cornerOffset(givenHalfLengths, i);
+        const Vector3 point = turn.row(0) * offset.x + turn.row(1) * offset.y + turn.row(2) * offset.z;
+        low = {std::min(low.x, point.x), std::min(low.y, point.y), std::min(low.z, point.z)};
+        high = {std::max(high.x, point.x), std::max(high.y, point.y), std::max(high.z, point.z)};
+    }
+    halfLengths = (high - low) * 0.5f;
+    for (int i = 0; i < 8; ++i)
+        corners[i] = position + cornerOffset(halfLengths, i);
+    innerSphere.update();
+}
+
+void AlignedBox::setHalfLengths(const Vector3& h) {
+    givenHalfLengths = h;
+    Box::setHalfLengths(h);
+}
+
+} // namespace tq

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "engine/physics/box.h"
+
+namespace tq {
+
+// A box that stays aligned with the world axes and grows to enclose its given box turned and
+// scaled by its world transform. After update(), halfLengths are the world extents, corner 0 is
+// the world minimum and corner 7 the world maximum.
+class AlignedBox : public Box {
+public:
+    // The half lengths before the transform's rotation and scale.
+    Vector3 givenHalfLengths{0.5f, 0.5f, 0.5f};
+
+    AlignedBox() = default;
+    AlignedBox(const AlignedBox& other) = default;
+
+    uint32_t kind() const override { return kAlignedBoxKind; }
+    Collider* clone() const override;
+    // The bounding sphere's radius stays the length of the given half lengths.
+    void update() override;
+    void setHalfLengths(const Vector3& h) override;
+    // The world axes, whatever the transform's rotation: the half lengths are world extents.
+    Matrix3x3 axes() override { return kIdentity3x3; }
+
+    const Vector3& minimum() const { return corners[0]; }
+    const Vector3& maximum() const { return corners[7]; }
+};
+
+} // namespace tq

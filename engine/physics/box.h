@@ -1,0 +1,43 @@
+#pragma once
+
+#include "engine/physics/collider.h"
+#include "engine/physics/sphere.h"
+
+namespace tq {
+
+// An oriented box: half lengths along the axes of its world rotation, centred on its world
+// position. Corner i takes the positive half length on x when bit 2 of i is set, on y for bit
+// 1 and on z for bit 0: corner 0 is (-,-,-), corner 7 (+,+,+).
+class Box : public Collider {
+public:
+    // World data derived by update().
+    Vector3 corners[8]{};
+    Matrix4x4 worldToBox;
+    // Written through setHalfLengths, which keeps the bounding sphere's radius.
+    Vector3 halfLengths{0.5f, 0.5f, 0.5f};
+    // Follows the box's transform; its radius is the length of the half lengths.
+    Sphere innerSphere;
+
+    Box();
+    Box(const Box& other);
+
+    uint32_t kind() const override { return kBoxKind; }
+    Collider* clone() const override;
+    Matrix3x3& inertiaTensor(Matrix3x3& out) const override;
+    void update() override;
+    Sphere& boundingSphere() override { return innerSphere; }
+
+    virtual void setHalfLengths(const Vector3& h);
+    virtual void setLengths(const Vector3& lengths);
+
+    // The world axes along which the half lengths are measured, as rows: the world rotation.
+    virtual Matrix3x3 axes();
+
+    // The offset of corner i from the centre of an unturned box.
+    static Vector3 cornerOffset(const Vector3& halfLengths, int i) {
+        return {i & 4 ? halfLengths.x : -halfLengths.x, i & 2 ? halfLengths.y : -halfLengths.y,
+                i & 1 ? halfLengths.z : -halfLengths.z};
+    }
+};
+
+} // namespace tq

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "engine/core/hierarchy_transform.h"
+#include "engine/core/matrix.h"
+#include "engine/core/name_id.h"
+
+#include <cstdint>
+
+namespace tq {
+
+class AlignedBox;
+class PhysicsMaterial;
+class PlaneCollider;
+class Sphere;
+
+// Kind codes: four characters, lowest byte first. Tests and the narrow phase dispatch on these
+// values, never on the class.
+inline constexpr uint32_t kSphereKind = makeTag("PSVP");
+inline constexpr uint32_t kRayKind = makeTag("YRVP");
+inline constexpr uint32_t kBoxKind = makeTag("BOVP");
+inline constexpr uint32_t kAlignedBoxKind = makeTag("BAVP");
+inline constexpr uint32_t kFrustumKind = makeTag("FPVP");
+inline constexpr uint32_t kPlaneKind = makeTag("CPVP");
+inline constexpr uint32_t kInfiniteKind = makeTag("CINF");
+inline constexpr uint32_t kConstructKind = makeTag("CVVP");
+inline constexpr uint32_t kMeshKind = makeTag("SCVP");
+
+// The shape every collision and culling test works on: a hierarchy transform, the shape's data
+// in the derived class, an inverse mass and a physics material (not owned).
+//
+// World data (corners, planes, bounding spheres) is valid only after update(): whoever writes
+// the transform through transform() raises its version and calls update(), or uses
+// setTransform(), which does both. Colliders are embedded by value in other objects, so they
+// are copy-constructible but not assignable.
+class Collider {
+public:
+    Collider() = default;
+    // Copies the transform (with its parent), the inverse mass and the material.
+    Collider(const Collider& other) = default;
+    Collider& operator=(const Collider&) = delete;
+
+    virtual uint32_t kind() const = 0;
+    // A copy of the same class owned by the caller; null when the class cannot be copied.
+    virtual Collider* clone() const;
+    virtual ~Collider() = default;
+
+    // A mass of 0 or less (or not a number) makes the collider static: inverse mass 0, never an
+    // infinite one. Returns the inverse mass.
+    virtual float setMass(float mass);
+    // Infinite for a static collider.
+    virtual float mass() const;
+    virtual void setInverseMass(float inverseMass);
+    virtual float inverseMass() const;
+    virtual void setMaterial(PhysicsMaterial* material);
+    virtual PhysicsMaterial* material() const;
+    // Identity unless the shape knows better.
+    virtual Matrix3x3& inertiaTensor(Matrix3x3& out) const;
+
+    // Re-derives the world data after the transform or the shape's parameters changed.
+    virtual void update();
+    // The sphere that encloses the shape in world space.
+    virtual Sphere& boundingSphere() = 0;
+
+    virtual HierarchyTransform& transform();
+    // Refreshed first when the collider has a parent; the local transform when it has none.
+    virtual Transform& worldTransform();
+    virtual HierarchyTransform& localTransform();
+    virtual HierarchyTransform& hierarchyTransform();
+    // The world transform as last computed, without a refresh.
+    virtual Transform& cachedWorldTransform();
+    // Takes position, scale and rotation of t, then updates.
+    virtual void setTransform(const Transform& t);
+    // Makes parent (or, with null, nothing) the parent of the transform, then updates.
+    virtual void attachTo(Transform* parent);
+
+    // Any collider against an aligned box, chosen by the collider's kind; non-zero on a hit.
+    // A plane reports its classification, so a box straddling it is not a hit.
+    static int overlapsAlignedBox(Collider& collider, AlignedBox& box);
+    // Any collider against a plane, chosen by the collider's kind: 1 in front, -1 behind, 0 across.
+    static int classifyPlane(Collider& collider, PlaneCollider& plane);
+
+private:
+    HierarchyTransform transform_;
+    float inverseMass_ = 1.0f;
+    PhysicsMaterial* material_ = nullptr;
+};
+
+} // namespace tq

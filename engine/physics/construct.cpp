@@ -1,0 +1,113 @@
+#include "engine/physics/construct.h"
+
+#include "engine/physics/overlap_tests.h"
+
+namespace tq {
+namespace {
+
+Matrix3x3 transposed(const Matrix3x3& m) {
+    Matrix3x3 t;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            t(r, c) = m(c, r);
+    return t;
+}
+
+} // namespace
+
+Construct::Construct() { innerSphere_.attachTo(&transform()); }
+
+Construct::Construct(const Construct& other)
+    : Collider(other), innerSphere_(other.innerSphere_), totalMass_(other.totalMass_) {
+    for (const auto& member : other.members_) {
+        if (Collider* memberCopy = member->clone()) {
+            memberCopy->attachTo(&transform());
+            members_.emplace_back(memberCopy);
+        }
+    }
+    // The sphere keeps its offset from the construct, so it still encloses the members.
+    innerSphere_.attachTo(&transform());
+}
+
+Collider* Construct::clone() const { return new Construct(*this); }
+
+void Construct::setMaterial(PhysicsMaterial* material) {
+    Collider::setMaterial(material);
+    for (const auto& member : members_)
+        if (!member->material())
+            member->setMaterial(material);
+}
+
+Matrix3x3& Construct::inertiaTensor(Matrix3x3& out) const {
+    out = Matrix3x3{{0, 0, 0, 0, 0, 0, 0, 0, 0}};
+    for (const auto& member : members_) {
+        Matrix3x3 tensor;
+        member->inertiaTensor(tensor);
+        const Matrix3x3 turn = member->transform().currentMatrix().toMatrix3x3();
+        const Matrix3x3 turned = transposed(turn) * tensor * turn;
+        for (int i = 0; i < 9; ++i)
+            out.m[i] += turned.m[i];
+    }
+    return out;
+}
+
+void Construct::update() {
+    worldTransform();
+    innerSphere_.update();
+    for (const auto& member : members_)
+        member->update();
+}
+
+void Construct::attachTo(Transform* parent) {
+    transform().setParent(parent);
+    worldTransform();
+}
+
+void Construct::addMember(Collider* member) {
+    members_.emplace_back(member);
+    member->attachTo(&transform());
+    totalMass_ += member->mass();
+    if (totalMass_ > 0)
+        setInverseMass(1 / totalMass_);
+    Sphere::enclose(innerSphere_, member->boundingSphere(), innerSphere_);
+}
+
+int Construct::intersects(Construct& construct, AlignedBox& box) {
+    if (!overlapSpheres(construct.boundingSphere(), box.boundingSphere()))
+        return 0;
+    for (const auto& member : construct.members_) {
+        switch (member->kind()) {
+        case kInfiniteKind:
+            return 1;
+        case kAlignedBoxKind:
+        case kBoxKind:
+        case kRayKind:
+        case kSphereKind:
+        case kConstructKind:
+            if (const int hit = overlapsAlignedBox(*member, box))
+                return hit;
+            break;
+        default:
+            break;
+        }
+    }
+    return 0;
+}
+
+int Construct::classifyPlane(Construct& construct, PlaneCollider& plane) {
+    if (const int side = classifySpherePlane(construct.boundingSphere(), plane))
+        return side;
+    int inFront = 0;
+    int behind = 0;
+    for (const auto& member : construct.members_) {
+        const int side = Collider::classifyPlane(*member, plane);
+        if (side == 0)
+            return 0;
+        (side > 0 ? inFront : behind) += 1;
+        if (inFront && behind)
+            return 0;
+    }
+    return inFront ? 1 : -1;
+}
+
+} // namespace tq

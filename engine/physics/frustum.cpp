@@ -1,0 +1,64 @@
+#include "engine/physics/frustum.h"
+
+#include "engine/core/geometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tq {
+namespace {
+
+// The corners that span each plane, in winding order: far, near, right, left, top, bottom.
+constexpr int kPlaneCorners[6][3] = {{4, 7, 6}, {2, 1, 0}, {1, 3, 7}, {2, 0, 4}, {3, 2, 7}, {0, 1, 5}};
+
+} // namespace
+
+Frustum::Frustum() { setPerspective(1.0471976f, 1.7777778f, 0.1f, 100.0f); }
+
+Collider* Frustum::clone() const { return new Frustum(*this); }
+
+void Frustum::setPerspective(float fovY, float aspect, float near, float far) {
+    minusFar = -far;
+    minusNear = -near;
+    farNearRatio = far / near;
+    const float a = std::tan(fovY / 2) * near;
+    const float b = a * aspect;
+    nearHalfHeight = a;
+    nearHalfWidth = b;
+    for (int i = 0; i < 4; ++i) {
+        viewCorners[i] = {i & 1 ? b : -b, i & 2 ? a : -a, -near};
+        viewCorners[i + 4] = {viewCorners[i].x * farNearRatio, viewCorners[i].y * farNearRatio, -far};
+    }
+    // The centre that makes the sphere through the near and far corners smallest, kept within
+    // the far plane.
+    centreZ = std::max(-((near + far) / 2) * (1 + (a / near) * (a / near) + (b / near) * (b / near)), -far);
+    innerSphere.transform().position.x = 0;
+    innerSphere.transform().position.z = centreZ;
+    ++innerSphere.transform().version;
+    innerSphere.update();
+    innerSphere.radius = length(viewCorners[7] - Vector3{0, 0, centreZ});
+}
+
+void Frustum::update() {
+    Transform& world = worldTransform();
+    world.currentMatrix();
+    scaledAxes[0] = world.rotationMatrix.row(0) * nearHalfWidth;
+    scaledAxes[1] = world.rotationMatrix.row(1) * nearHalfHeight;
+    scaledAxes[2] = world.rotationMatrix.row(2) * minusNear;
+    worldMinimum = worldMaximum = worldCorners[0] = world.transformPoint(viewCorners[0]);
+    for (int i = 1; i < 8; ++i) {
+        const Vector3 c = worldCorners[i] = world.transformPoint(viewCorners[i]);
+        worldMinimum = {std::min(worldMinimum.x, c.x), std::min(worldMinimum.y, c.y), std::min(worldMinimum.z, c.z)};
+        worldMaximum = {std::max(worldMaximum.x, c.x), std::max(worldMaximum.y, c.y), std::max(worldMaximum.z, c.z)};
+    }
+    for (int p = 0; p < 6; ++p) {
+        const Vector3& first = worldCorners[kPlaneCorners[p][0]];
+        planes[p].normal = triangleNormal(first, worldCorners[kPlaneCorners[p][1]], worldCorners[kPlaneCorners[p][2]]);
+        planes[p].distance = -dot(planes[p].normal, first);
+    }
+    innerSphere.transform().position = world.position + world.rotationMatrix.row(2) * centreZ;
+    ++innerSphere.transform().version;
+    innerSphere.update();
+}
+
+} // namespace tq

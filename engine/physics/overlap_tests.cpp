@@ -1,0 +1,404 @@
+#include "engine/physics/overlap_tests.h"
+
+#include "engine/physics/construct.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace tq {
+namespace {
+
+// Below this a numerator or denominator counts as zero.
+constexpr float kTiny = std::numeric_limits<float>::min();
+
+float component(const Vector3& v, int k) { return k == 0 ? v.x : (k == 1 ? v.y : v.z); }
+
+Vector3 centreOf(Collider& collider) { return collider.worldTransform().position; }
+
+Vector3 rowOf(const Matrix4x4& m, int r) { return {m(r, 0), m(r, 1), m(r, 2)}; }
+
+// v * the matrix's 3x3 part: a direction through the matrix.
+Vector3 turnDirection(const Matrix4x4& m, const Vector3& v) {
+    return rowOf(m, 0) * v.x + rowOf(m, 1) * v.y + rowOf(m, 2) * v.z;
+}
+
+Vector3 toBoxSpace(const Matrix4x4& worldToBox, const Vector3& p) {
+    return turnDirection(worldToBox, p) + rowOf(worldToBox, 3);
+}
+
+// A box as the separating-axis tests read it.
+struct BoxFrame {
+    Vector3 centre;
+    Matrix3x3 axes;
+    Vector3 half;
+
+    explicit BoxFrame(Box& box) : centre(centreOf(box)), axes(box.axes()), half(box.halfLengths) {}
+
+    // Half the width of the box's shadow on the axis n (times |n|).
+    float radiusAlong(const Vector3& n) const {
+        return std::fabs(dot(axes.row(0), n) * half.x) + std::fabs(dot(axes.row(1), n) * half.y) +
+               std::fabs(dot(axes.row(2), n) * half.z);
+    }
+};
+
+// Whether a sphere whose centre lies at offset from a box's centre (in the box's axes) clears
+// one of the box's slabs.
+bool sphereClearsSlabs(const Vector3& offset, float radius, const Vector3& half) {
+    for (int k = 0; k < 3; ++k) {
+        const float e = component(offset, k);
+        const float h = component(half, k);
+        if (radius < e - h || radius < -e - h)
+            return true;
+    }
+    return false;
+}
+
+SlabCrossing crossSlabs(const Vector3& origin, const Vector3& inverse, const Vector3& low, const Vector3& high) {
+    SlabCrossing crossing{-std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity()};
+    for (int k = 0; k < 3; ++k) {
+        const float o = component(origin, k);
+        const float inv = component(inverse, k);
+        const float t1 = (component(low, k) - o) * inv;
+        const float t2 = (component(high, k) - o) * inv;
+        crossing.entry = std::max(crossing.entry, std::min(t1, t2));
+        crossing.exit = std::min(crossing.exit, std::max(t1, t2));
+    }
+    return crossing;
+}
+
+float signedDistance(const Frustum::WorldPlane& plane, const Vector3& p) { return dot(plane.normal, p) + plane.distance; }
+
+// The frustum's extent along the axis, measured from its apex.
+void frustumInterval(const Frustum& frustum, const Vector3& axis, float& low, float& high) {
+    const float middle = dot(axis, frustum.scaledAxes[2]);
+    const float spread = std::fabs(dot(axis, frustum.scaledAxes[0])) + std::fabs(dot(axis, frustum.scaledAxes[1]));
+    low = middle - spread;
+    if (low < 0)
+        low *= frustum.farNearRatio;
+    high = middle + spread;
+    if (high > 0)
+        high *= frustum.farNearRatio;
+}
+
+bool outsideFrustumBounds(const Frustum& frustum, const AlignedBox& box) {
+    const Vector3& low = box.minimum();
+    const Vector3& high = box.maximum();
+    return low.x > frustum.worldMaximum.x || low.y > frustum.worldMaximum.y || low.z > frustum.worldMaximum.z ||
+           high.x < frustum.worldMinimum.x || high.y < frustum.worldMinimum.y || high.z < frustum.worldMinimum.z;
+}
+
+// Sides of a shape whose centre lies at signed distance s and whose projected radius is r; a
+// shape that merely touches the plane straddles it only when touchingStraddles.
+int sideOfExtent(float s, float r, bool halfSpace, bool touchingStraddles) {
+    const float clearance = r - std::fabs(s);
+    if (clearance > 0 || (touchingStraddles && clearance >= 0))
+        return 0;
+    if (s > 0)
+        return 1;
+    return halfSpace ? 0 : -1;
+}
+
+} // namespace
+
+int overlapSpheres(Sphere& a, Sphere& b) {
+    const Vector3 between = centreOf(b) - centreOf(a);
+    const float reach = a.radius + b.radius;
+    return reach * reach >= dot(between, between) ? 1 : 0;
+}
+
+int overlapAlignedBoxes(AlignedBox& a, AlignedBox& b) {
+    const Vector3 &aLow = a.minimum(), &aHigh = a.maximum(), &bLow = b.minimum(), &bHigh = b.maximum();
+    const bool apart = aLow.x > bHigh.x || aLow.y > bHigh.y || aLow.z > bHigh.z || aHigh.x < bLow.x ||
+                       aHigh.y < bLow.y || aHigh.z < bLow.z;
+    return apart ? 0 : 1;
+}
+
+int overlapBoxes(Box& a, Box& b) {
+    if (!overlapSpheres(a.boundingSphere(), b.boundingSphere()))
+        return 0;
+    const BoxFrame fa(a);
+    const BoxFrame fb(b);
+    const Vector3 between = fb.centre - fa.centre;
+    for (int i = 0; i < 3; ++i) {
+        const Vector3 u = fa.axes.row(i);
+        if (fb.radiusAlong(u) + component(fa.half, i) - std::fabs(dot(u, between)) < 0)
+            return 0;
+    }
+    for (int j = 0; j < 3; ++j) {
+        const Vector3 w = fb.axes.row(j);
+        if (fa.radiusAlong(w) + component(fb.half, j) - std::fabs(dot(w, between)) < 0)
+            return 0;
+    }
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            const Vector3 c = cross(fa.axes.row(i), fb.axes.row(j));
+            // Nearly parallel edges: the face axes above already cover them. The test below
+            // scales with the axis, so the axis needs no normalising.
+            if (dot(c, c) < 0.001f)
+                continue;
+            if (fa.radiusAlong(c) + fb.radiusAlong(c) - std::fabs(dot(c, between)) < 0)
+                return 0;
+        }
+    }
+    return 1;
+}
+
+int overlapSphereBox(Sphere& sphere, Box& box) {
+    if (!overlapSpheres(sphere, box.boundingSphere()))
+        return 0;
+    const Vector3 offset = toBoxSpace(box.worldToBox, centreOf(sphere));
+    return sphereClearsSlabs(offset, sphere.radius, box.halfLengths) ? 0 : 1;
+}
+
+int overlapSphereAlignedBox(Sphere& sphere, AlignedBox& box) {
+    if (!overlapSpheres(sphere, box.boundingSphere()))
+        return 0;
+    const Vector3 offset = centreOf(sphere) - centreOf(box);
+    return sphereClearsSlabs(offset, sphere.radius, box.halfLengths) ? 0 : 1;
+}
+
+int overlapFrustumSphere(Frustum& frustum, Sphere& sphere) {
+    if (!overlapSpheres(frustum.boundingSphere(), sphere))
+        return 0;
+    const Vector3 centre = centreOf(sphere);
+    for (const Frustum::WorldPlane& plane : frustum.planes)
+        if (signedDistance(plane, centre) < -sphere.radius)
+            return 0;
+    return 1;
+}
+
+int overlapFrustumBox(Frustum& frustum, Box& box) {
+    if (!overlapSpheres(frustum.boundingSphere(), box.boundingSphere()))
+        return 0;
+    const BoxFrame frame(box);
+    const Vector3 offset = frame.centre - centreOf(frustum);
+    const auto separates = [&](const Vector3& axis) {
+        float low, high;
+        frustumInterval(frustum, axis, low, high);
+        const float middle = dot(axis, offset);
+        const float reach = frame.radiusAlong(axis);
+        return !(low <= middle + reach && high >= middle - reach);
+    };
+    // The near plane is parallel to the far one.
+    for (const int plane : {0, 2, 3, 4, 5})
+        if (separates(frustum.planes[plane].normal))
+            return 0;
+    const Vector3& across = frustum.scaledAxes[0];
+    const Vector3& up = frustum.scaledAxes[1];
+    const Vector3& ahead = frustum.scaledAxes[2];
+    // Two of the four side edges; the other two mirror them.
+    const Vector3 edges[4] = {across, up, across + up + ahead, across - up + ahead};
+    for (int j = 0; j < 3; ++j) {
+        const Vector3 boxAxis = frame.axes.row(j);
+        if (separates(boxAxis))
+            return 0;
+        for (const Vector3& edge : edges)
+            if (separates(cross(edge, boxAxis)))
+                return 0;
+    }
+    return 1;
+}
+
+int overlapFrustumAlignedBox(Frustum& frustum, AlignedBox& box) {
+    if (outsideFrustumBounds(frustum, box))
+        return 0;
+    return overlapFrustumBox(frustum, box);
+}
+
+int Frustum::classifyAlignedBox(AlignedBox& box) {
+    if (outsideFrustumBounds(*this, box))
+        return 0;
+    const Vector3& low = box.minimum();
+    const Vector3& high = box.maximum();
+    int result = 2;
+    for (const WorldPlane& plane : planes) {
+        const Vector3& n = plane.normal;
+        const Vector3 farthest{n.x >= 0 ? high.x : low.x, n.y >= 0 ? high.y : low.y, n.z >= 0 ? high.z : low.z};
+        const Vector3 nearest{n.x >= 0 ? low.x : high.x, n.y >= 0 ? low.y : high.y, n.z >= 0 ? low.z : high.z};
+        if (signedDistance(plane, farthest) < 0)
+            return 0;
+        if (signedDistance(plane, nearest) < 0)
+            result = 1;
+    }
+    return result;
+}
+
+int overlapFrustumRay(Frustum& frustum, Ray& ray) {
+    const Vector3 origin = centreOf(ray);
+    const Vector3& direction = ray.worldDirection;
+    float distances[6];
+    bool inside = true;
+    for (int p = 0; p < 6; ++p) {
+        distances[p] = signedDistance(frustum.planes[p], origin);
+        inside = inside && distances[p] >= 0;
+    }
+    if (inside)
+        return 1;
+    for (int p = 0; p < 6; ++p) {
+        if (distances[p] >= 0)
+            continue;
+        const float num = -distances[p];
+        if (std::fabs(num) < kTiny)
+            continue;
+        const float den = dot(frustum.planes[p].normal, direction);
+        // Outside this plane and running along it or away from it: the ray never gets in.
+        if (den <= 0)
+            return 0;
+        const float t = num / den;
+        if (ray.length >= 0 && t > ray.length)
+            return 0;
+        const Vector3 point = origin + direction * t;
+        bool hit = true;
+        for (int q = 0; q < 6 && hit; ++q)
+            hit = q == p || signedDistance(frustum.planes[q], point) >= 0;
+        if (hit)
+            return 1;
+    }
+    return 0;
+}
+
+int intersectRaySphere(Sphere& sphere, Ray& ray) {
+    const Vector3 offset = centreOf(ray) - centreOf(sphere);
+    const Vector3& v = ray.worldDirection;
+    const float a = 2 * dot(v, v);
+    const float b = 2 * dot(v, offset);
+    const float c = dot(offset, offset) - sphere.radius * sphere.radius;
+    if (a == 0)
+        return c <= 0 ? 1 : 0;
+    const float disc = b * b - 2 * a * c;
+    if (disc < 0)
+        return 0;
+    const float root = std::sqrt(disc);
+    const float t1 = (-b - root) / a;
+    const float t2 = (root - b) / a;
+    if (t2 < 0)
+        return 0;
+    const float t = t1 >= 0 ? t1 : t2;
+    return ray.length < 0 || t <= ray.length ? 1 : 0;
+}
+
+int intersectRayPlane(Ray& ray, PlaneCollider& plane) {
+    const float num = -plane.signedDistance(centreOf(ray));
+    const float den = dot(plane.normal, ray.worldDirection);
+    if (std::fabs(num) < kTiny)
+        return std::fabs(den) < kTiny ? 1 : 0;
+    // Parallel to the plane and off it: never reaches it, however long.
+    if (std::fabs(den) < kTiny)
+        return 0;
+    const float t = num / den;
+    if (!(t >= 0))
+        return 0;
+    return ray.length >= 0 && t > ray.length ? 0 : 1;
+}
+
+SlabCrossing crossBox(Ray& ray, Box& box) {
+    const Matrix4x4& toBox = box.worldToBox;
+    const Vector3 origin = toBoxSpace(toBox, centreOf(ray));
+    const Vector3 direction = turnDirection(toBox, ray.worldDirection);
+    const Vector3 inverse{1 / (direction.x + kTiny), 1 / (direction.y + kTiny), 1 / (direction.z + kTiny)};
+    return crossSlabs(origin, inverse, -box.halfLengths, box.halfLengths);
+}
+
+SlabCrossing crossAlignedBox(Ray& ray, AlignedBox& box) {
+    return crossSlabs(centreOf(ray), ray.inverseDirection, box.minimum(), box.maximum());
+}
+
+int intersectRayBox(Ray& ray, Box& box) { return crossBox(ray, box).reachedWithin(ray.length) ? 1 : 0; }
+
+int intersectRayAlignedBox(Ray& ray, AlignedBox& box) {
+    return crossAlignedBox(ray, box).reachedWithin(ray.length) ? 1 : 0;
+}
+
+int classifySpherePlane(Sphere& sphere, PlaneCollider& plane) {
+    const float s = plane.signedDistance(centreOf(sphere));
+    if (plane.halfSpace)
+        return s > 0 && s >= sphere.radius ? 1 : 0;
+    if (sphere.radius < std::fabs(s))
+        return s >= 0 ? 1 : -1;
+    return 0;
+}
+
+int classifyAlignedBoxPlane(AlignedBox& box, PlaneCollider& plane) {
+    if (const int side = classifySpherePlane(box.boundingSphere(), plane))
+        return side;
+    const Vector3& n = plane.normal;
+    const Vector3& h = box.halfLengths;
+    const float reach = std::fabs(h.x * n.x) + std::fabs(h.y * n.y) + std::fabs(h.z * n.z);
+    return sideOfExtent(plane.signedDistance(centreOf(box)), reach, plane.halfSpace, false);
+}
+
+int classifyBoxPlane(Box& box, PlaneCollider& plane) {
+    if (const int side = classifySpherePlane(box.boundingSphere(), plane))
+        return side;
+    const BoxFrame frame(box);
+    return sideOfExtent(plane.signedDistance(frame.centre), frame.radiusAlong(plane.normal), plane.halfSpace, true);
+}
+
+int classifyFrustumPlane(Frustum& frustum, PlaneCollider& plane) {
+    Sphere& bounds = frustum.boundingSphere();
+    const float s = plane.signedDistance(centreOf(bounds));
+    const float r = bounds.radius;
+    if (plane.halfSpace) {
+        if (s <= 0)
+            return 0;
+        if (s > r)
+            return 1;
+    } else if (r < std::fabs(s)) {
+        return s >= 0 ? 1 : -1;
+    }
+    float low, high;
+    frustumInterval(frustum, plane.normal, low, high);
+    const float crossing = -plane.signedDistance(centreOf(frustum));
+    if (low <= crossing && crossing <= high)
+        return 0;
+    if (plane.halfSpace)
+        return 1;
+    return s >= 0 ? 1 : -1;
+}
+
+int Collider::overlapsAlignedBox(Collider& collider, AlignedBox& box) {
+    switch (collider.kind()) {
+    case kInfiniteKind:
+        return 1;
+    case kAlignedBoxKind:
+        return overlapAlignedBoxes(static_cast<AlignedBox&>(collider), box);
+    case kBoxKind:
+        return overlapBoxes(static_cast<Box&>(collider), box);
+    case kPlaneKind:
+        return classifyAlignedBoxPlane(box, static_cast<PlaneCollider&>(collider));
+    case kFrustumKind:
+        return overlapFrustumAlignedBox(static_cast<Frustum&>(collider), box);
+    case kRayKind:
+        return intersectRayAlignedBox(static_cast<Ray&>(collider), box);
+    case kSphereKind:
+        return overlapSphereAlignedBox(static_cast<Sphere&>(collider), box);
+    case kConstructKind:
+        return Construct::intersects(static_cast<Construct&>(collider), box);
+    default:
+        return 0;
+    }
+}
+
+int Collider::classifyPlane(Collider& collider, PlaneCollider& plane) {
+    switch (collider.kind()) {
+    case kInfiniteKind:
+        return 1;
+    case kAlignedBoxKind:
+        return classifyAlignedBoxPlane(static_cast<AlignedBox&>(collider), plane);
+    case kBoxKind:
+        return classifyBoxPlane(static_cast<Box&>(collider), plane);
+    case kFrustumKind:
+        return classifyFrustumPlane(static_cast<Frustum&>(collider), plane);
+    case kRayKind:
+        return intersectRayPlane(static_cast<Ray&>(collider), plane);
+    case kSphereKind:
+        return classifySpherePlane(static_cast<Sphere&>(collider), plane);
+    case kConstructKind:
+        return Construct::classifyPlane(static_cast<Construct&>(collider), plane);
+    default:
+        return 0;
+    }
+}
+
+} // namespace tq

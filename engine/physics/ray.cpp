@@ -1,0 +1,18 @@
+#include "engine/physics/ray.h"
+
+#include <limits>
+
+namespace tq {
+
+Collider* Ray::clone() const { return new Ray(*this); }
+
+void Ray::update() {
+    Transform& world = worldTransform();
+    // The world rotation turns the direction; the scale is left out on purpose.
+    worldDirection = world.rotation.rotate(direction);
+    constexpr float bias = std::numeric_limits<float>::min();
+    inverseDirection = {1 / (worldDirection.x + bias), 1 / (worldDirection.y + bias), 1 / (worldDirection.z + bias)};
+    endPoint = world.position + worldDirection * length;
+}
+
+} // namespace tq

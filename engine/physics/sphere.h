@@ -1,0 +1,33 @@
+#pragma once
+
+#include "engine/physics/collider.h"
+
+namespace tq {
+
+// A sphere centred on its world position.
+class Sphere : public Collider {
+public:
+    float radius = 1.0f;
+
+    Sphere() = default;
+    explicit Sphere(float radius) : radius(radius) {}
+    Sphere(const Sphere& other) = default;
+
+    uint32_t kind() const override { return kSphereKind; }
+    Collider* clone() const override;
+    Matrix3x3& inertiaTensor(Matrix3x3& out) const override;
+    Sphere& boundingSphere() override { return *this; }
+
+    // Makes out the smallest sphere enclosing a and b. out may be a or b. The centre is written
+    // as out's local position (out keeps its parent), so out must have no parent, or one at the
+    // identity, meanwhile.
+    static void enclose(Sphere& out, Sphere& a, Sphere& b);
+};
+
+// The bounding spheres of the unbounded shapes: infinite radius at the origin. One each, so that
+// nothing done to one can reach another kind's.
+Sphere& rayBoundingSphere();
+Sphere& planeBoundingSphere();
+Sphere& infiniteBoundingSphere();
+
+} // namespace tq
