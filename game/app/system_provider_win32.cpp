@@ -15,6 +15,8 @@
 namespace {
 
 constexpr const char* kConfigLibraryPath = "data/qbconfig.xml";
+constexpr const char* kUiInputContextPath = "data/input/ui.kctx";
+constexpr int32_t kUiInputContextPriority = 2;
 constexpr const char* kFileScheme = "file://";
 constexpr const char* kDefaultLanguage = "pc_en";
 constexpr const char* kUserNames[SystemProviderWin32::kProfileSlots] = {"Water", "Fire", "Earth", "Air"};
@@ -62,7 +64,9 @@ bool SystemProviderWin32::startUp(void* /*soundContext*/) {
     publishServices();
     if (enet_initialize() != 0)
         std::printf("\nThe network library could not be initialised");
+    pushUiInputContext();
     tq::GameClock::instance().channels[kSimulationChannel].paused = true;
+    inputManager.setDispatcher(&actionDispatcher);
     masterVolume = options.masterGain;
     effectsVolume = options.sfxGain;
     musicVolume = options.bgmGain;
@@ -84,6 +88,10 @@ bool SystemProviderWin32::shutDown() {
     std::printf("\nShutting down NetSystem...");
     enet_deinitialize();
     clearPublishedServices();
+    // The context belongs to the resource manager, which is about to delete it.
+    inputManager.removeContext(uiInputContext);
+    uiInputContext = nullptr;
+    inputManager.setDispatcher(nullptr);
     std::printf("\nClearing excess resources...");
     configLibrary.unload();
     resourceManager.clear();
@@ -130,17 +138,25 @@ void SystemProviderWin32::publishServices() {
     tq::StringTable::current = stringTable;
     tq::TweenManager::global = &tweenManager;
     tq::MessageBus::global = &messageBus;
+    tq::InputActionDispatcher::global = &actionDispatcher;
 }
 
 void SystemProviderWin32::clearPublishedServices() {
     tq::StringTable::current = nullptr;
     tq::TweenManager::global = nullptr;
     tq::MessageBus::global = nullptr;
+    tq::InputActionDispatcher::global = nullptr;
+}
+
+void SystemProviderWin32::pushUiInputContext() {
+    uiInputContext = tq::resourceCast<tq::InputContext>(resourceManager.get(kUiInputContextPath));
+    inputManager.pushContext(uiInputContext, kUiInputContextPriority);
 }
 
 void SystemProviderWin32::setRenderSize(float width, float height) {
     renderWidth = width;
     renderHeight = height;
+    inputManager.setAxisScale(tq::kDeviceMouse, tq::kKeyCursor, {1.0f / width, 1.0f / height, 1.0f});
 }
 
 void SystemProviderWin32::setLanguage(const std::string& id) {

@@ -5,6 +5,9 @@
 #include "engine/core/resource_library.h"
 #include "engine/core/resource_manager.h"
 #include "engine/core/string_table.h"
+#include "engine/input/input_action_dispatcher.h"
+#include "engine/input/input_context.h"
+#include "engine/input/input_manager.h"
 #include "game/player/player_options.h"
 #include "game/player/player_profile.h"
 
@@ -66,7 +69,8 @@ public:
     // Stops the services in order and clears every pointer that start-up published. Returns true.
     bool shutDown();
 
-    // The size the game draws at, in pixels.
+    // The size the game draws at, in pixels; the system mouse's pointer positions are scaled by
+    // it.
     void setRenderSize(float width, float height);
 
     // Makes the language current: its string table becomes the process's current table. An id
@@ -105,7 +109,11 @@ public:
     std::map<std::string, LanguageEntry> languages;
     tq::ResourceManager resourceManager;
     tq::MessageBus messageBus;
+    tq::InputManager inputManager;
+    tq::InputActionDispatcher actionDispatcher;
     tq::TweenManager tweenManager;
+    // "data/input/ui.kctx", pushed on the input manager at start-up.
+    tq::InputContext* uiInputContext = nullptr;
     // "data/qbconfig.xml": the resource "SystemConfig" holds the game configuration.
     tq::ResourceLibrary configLibrary;
     float renderWidth = 0;
@@ -127,6 +135,7 @@ private:
     // Loads the string table of the options' language and publishes it.
     void applyLanguage();
     void copyVideoOptions();
+    void pushUiInputContext();
 };
 
 // The game's language id for a locale name such as "es-ES" or "es_ES.UTF-8": "pc_es", "pc_fr",

@@ -105,6 +105,45 @@ TEST(SystemProviderWin32Test, StartsWithTheGameDataAndStopsInOrder) {
     EXPECT_EQ(tq::TweenManager::global.load(), nullptr);
 }
 
+TEST(SystemProviderWin32Test, UiInputContextPostsTheApplicationsActions) {
+    WorkingDirectory cwd(tq::test::sourceDir());
+    SystemProviderWin32 provider;
+    provider.startUp(nullptr);
+    ASSERT_NE(provider.uiInputContext, nullptr);
+    EXPECT_EQ(provider.uiInputContext->priority(), 2);
+    EXPECT_EQ(provider.inputManager.activeContexts(), std::vector<tq::InputContext*>{provider.uiInputContext});
+    EXPECT_EQ(provider.inputManager.dispatcher(), &provider.actionDispatcher);
+    EXPECT_EQ(tq::InputActionDispatcher::global.load(), &provider.actionDispatcher);
+
+    std::vector<std::string> fired;
+    tq::InputSubscription exit = provider.actionDispatcher.subscribe("ExitApp", [&](const tq::InputEvent&) {
+        fired.push_back("ExitApp");
+        return true;
+    });
+    tq::InputSubscription shot = provider.actionDispatcher.subscribe("Screenshot", [&](const tq::InputEvent&) {
+        fired.push_back("Screenshot");
+        return true;
+    });
+    const auto press = [&](const char* key) { provider.inputManager.pressKey(tq::keyFromName(key), tq::kDeviceKeyboard); };
+    press("Key_F4");  // F4 alone is nothing
+    press("Key_Printscreen");
+    press("Key_Alt");
+    provider.inputManager.releaseKey(tq::keyFromName("Key_F4"), tq::kDeviceKeyboard);
+    press("Key_F4");
+    provider.actionDispatcher.dispatch();
+    EXPECT_EQ(fired, (std::vector<std::string>{"Screenshot", "ExitApp"}));
+
+    // The system mouse's pointer positions are scaled to the render size.
+    provider.setRenderSize(800, 400);
+    EXPECT_EQ(provider.inputManager.axisRecord(tq::kDeviceMouse, tq::kKeyCursor)->scale,
+              (std::array<float, 3>{1.0f / 800, 1.0f / 400, 1.0f}));
+
+    provider.shutDown();
+    EXPECT_TRUE(provider.inputManager.activeContexts().empty());
+    EXPECT_EQ(provider.uiInputContext, nullptr);
+    EXPECT_EQ(tq::InputActionDispatcher::global.load(), nullptr);
+}
+
 TEST(SystemProviderWin32Test, LanguageFollowsTheLocaleWhenTheOptionsNameNone) {
     WorkingDirectory cwd(tq::test::sourceDir());
     const struct {
