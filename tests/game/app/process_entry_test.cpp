@@ -138,6 +138,20 @@ protected:
     }
     std::string log() const { return readFile(dir_.path() / "_debug.log"); }
 
+    // This run's log alone (the stale one was emptied), with the start-up and shut-down lines in
+    // order, the store client ending after the game thread.
+    void expectCompleteLog() const {
+        const std::string text = log();
+        EXPECT_EQ(text.find("stale"), std::string::npos);
+        expectInOrder(text, {"\nStore client started", kFrameLoopLine, "\nShutting down GameModule...",
+                             "\nSystem shutdown started", "\nShutting down SoundSystem...",
+                             "\nShutting down AnimationSystem...", "\nShutting down Integrator...",
+                             "\nShutting down CollisionDetector...", "\nShutting down WorldManager...",
+                             "\nShutting down NetSystem...", "\nClearing excess resources...",
+                             "\nStore client shut down"});
+        EXPECT_EQ(readFile(dir_.path() / "_driver.log"), "");
+    }
+
     TempDir dir_;
 };
 
@@ -172,12 +186,6 @@ void sendClose(Display* display, Window window) {
     XSync(display, False);
 }
 
-const std::vector<std::string> kShutDownLines = {
-    "\nShutting down GameModule...", "\nSystem shutdown started", "\nShutting down SoundSystem...",
-    "\nShutting down AnimationSystem...", "\nShutting down Integrator...", "\nShutting down CollisionDetector...",
-    "\nShutting down WorldManager...", "\nShutting down NetSystem...", "\nClearing excess resources...",
-    "\nStore client shut down"};
-
 TEST_F(ProcessEntryGlTest, MissingSystemConfigurationEndsWithTheMissingFileMessage) {
     TempDir empty;
     // Without a display the message box cannot wait for an answer; it still reaches the log.
@@ -198,25 +206,17 @@ TEST_F(ProcessEntryGlTest, ClosingTheWindowEndsTheGameInOrder) {
     sendClose(driver, window);
     XCloseDisplay(driver);
     EXPECT_EQ(game.wait(), 0);
-    const std::string text = log();
-    EXPECT_EQ(text.find("stale"), std::string::npos);
-    std::vector<std::string> lines = {"\nStore client started", kFrameLoopLine};
-    lines.insert(lines.end(), kShutDownLines.begin(), kShutDownLines.end());
-    expectInOrder(text, lines);
-    EXPECT_EQ(dir_.read("_driver.log"), "");
+    expectCompleteLog();
 }
 
 TEST_F(ProcessEntryGlTest, ExitAppActionEndsTheGameAfterTheScreenshot) {
+    std::vector<std::string> environment = gameEnvironment();
+    environment.push_back(std::string(kChildActions) + "=Screenshot ExitApp");
     ChildProcess game({"/proc/self/exe", "--gtest_also_run_disabled_tests",
                        "--gtest_filter=ProcessEntryGlTest.DISABLED_GameWithInjectedActions"},
-                      dir_.path(), {std::string(kChildActions) + "=Screenshot ExitApp", gameEnvironment()[0],
-                                    gameEnvironment()[1]}, {});
+                      dir_.path(), environment, {});
     EXPECT_EQ(game.wait(), 0);
-    const std::string text = log();
-    EXPECT_EQ(text.find("stale"), std::string::npos);
-    std::vector<std::string> lines = {"\nStore client started", kFrameLoopLine};
-    lines.insert(lines.end(), kShutDownLines.begin(), kShutDownLines.end());
-    expectInOrder(text, lines);
+    expectCompleteLog();
 
     // One screenshot of the frame: 1280x720 (the screen, covered by the first-run window), every
     // pixel the cleared colour, which a read of the swapped front buffer would not give.
