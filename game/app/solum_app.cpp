@@ -45,7 +45,7 @@ SolumApp::SolumApp() : SolumApp(SystemProviderWin32::instance()) {}
 SolumApp::~SolumApp() = default;
 
 void SolumApp::run(MainWindow& window) {
-    window_ = &window;
+    attachWindow(window);
     tq::installCrashStack();
     tq::GLContextPool::instance().acquire();
     placeListener();

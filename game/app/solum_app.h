@@ -34,6 +34,8 @@ public:
 
     // The game thread's body.
     void run(MainWindow& window);
+    // The window the application serves; from then on size changes are reported on the bus.
+    void attachWindow(MainWindow& window) { window_ = &window; }
     // Main thread: the game window's procedure.
     tq::LResult windowProc(tq::WindowHandle window, tq::WindowMessage message, tq::WParam wparam,
                            tq::LParam lparam);

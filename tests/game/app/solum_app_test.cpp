@@ -1,12 +1,17 @@
 #include "game/app/solum_app.h"
 
 #include "engine/input/input_action_dispatcher.h"
+#include "game/app/main_window.h"
 #include "game/app/system_provider_win32.h"
 #include "game/match/game_module.h"
 #include "tests/support/source_dir.h"
 #include "tests/support/working_directory.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -68,6 +73,38 @@ TEST_F(SolumAppTest, TestActionsWaitWhileAnOrdinaryMatchRuns) {
     match.fromGameToLoad = true;
     fire("Test2");
     EXPECT_EQ(app_.assignedVirtualMice(), 1u);
+}
+
+TEST_F(SolumAppTest, SizeChangesReachTheGameThreadExceptMinimising) {
+    MainWindow window;
+    app_.attachWindow(window);
+    app_.hookWindowResize();
+    std::vector<std::pair<int32_t, int32_t>> posted;
+    tq::Subscription watch = provider_.messageBus.subscribe("WindowResize", [&](const tq::Message& message) {
+        int32_t size[2];
+        std::memcpy(size, message.payload, sizeof size);
+        posted.emplace_back(size[0], size[1]);
+        EXPECT_EQ(message.size, tq::Message::kPayloadCapacity);
+        return true;
+    });
+    testing::internal::CaptureStdout();
+    const auto size = [&](tq::SizeKind kind, int width, int height) {
+        EXPECT_EQ(app_.windowProc(1, tq::WindowMessage::Size, static_cast<tq::WParam>(kind),
+                                  tq::packPoint(width, height)),
+                  1);
+    };
+    size(tq::SizeKind::Minimized, 0, 0);
+    size(tq::SizeKind::Restored, 640, 360);
+    size(tq::SizeKind::Maximized, 1280, 720);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "\nWindow minimized\nWindow size: 640x360\nWindow maximized\nWindow size: 1280x720");
+    provider_.messageBus.pump();
+    EXPECT_EQ(posted, (std::vector<std::pair<int32_t, int32_t>>{{640, 360}, {1280, 720}}));
+    // The last size became the window's client size and the render size.
+    EXPECT_EQ(window.clientWidth(), 1280u);
+    EXPECT_EQ(window.clientHeight(), 720u);
+    EXPECT_FLOAT_EQ(provider_.renderWidth, 1280.0f);
+    EXPECT_FLOAT_EQ(provider_.renderHeight, 720.0f);
 }
 
 } // namespace
