@@ -11,6 +11,8 @@
 #include "game/app/solum_app.h"
 #include "game/app/system_provider_win32.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr const char* kStoreErrorText =
@@ -63,7 +65,7 @@ int MainWindow::run(void*) {
         showCreateError(code);
         return 0;
     }
-    applyDisplayMode(desktop.width, desktop.height, desktop.refresh);
+    applyDisplayMode(desktop);
     setSwapInterval(provider.options.vsync ? 1 : 0);
     fillContextPool(tq::GLContextPool::instance());
     releaseThreadContexts();
@@ -98,11 +100,11 @@ void MainWindow::applyFramebufferSettings() {
                              framebuffer->IntAttribute("srgb"));
 }
 
-void MainWindow::applyDisplayMode(uint32_t desktopWidth, uint32_t desktopHeight, uint32_t desktopRefresh) {
+void MainWindow::applyDisplayMode(const tq::DisplayMode& desktop) {
     SystemProviderWin32& provider = SystemProviderWin32::instance();
     const PlayerOptions& options = provider.options;
     if (options.windowed) {
-        provider.enterWindowed(desktopWidth / 2, desktopHeight / 2);
+        provider.enterWindowed(desktop.width / 2, desktop.height / 2);
         show(tq::ShowCommand::Maximized);
     } else if (options.width && options.height && options.freq) {
         const auto width = static_cast<uint32_t>(options.width);
@@ -111,25 +113,22 @@ void MainWindow::applyDisplayMode(uint32_t desktopWidth, uint32_t desktopHeight,
         setClientSize(width, height);
         provider.setRenderSize(static_cast<float>(width), static_cast<float>(height));
     } else {
-        firstRunVideoSettings(desktopWidth, desktopHeight, desktopRefresh);
+        firstRunVideoSettings(desktop, tq::detectGpuTier(), provider.options, provider.videoSettings);
         provider.applyOptions();
     }
 }
 
-// The desktop's own mode, vsync, and the quality that the graphics card's tier can carry.
-void MainWindow::firstRunVideoSettings(uint32_t desktopWidth, uint32_t desktopHeight, uint32_t desktopRefresh) {
-    SystemProviderWin32& provider = SystemProviderWin32::instance();
-    PlayerOptions& options = provider.options;
-    VideoSettings& video = provider.videoSettings;
-    options.width = static_cast<int32_t>(desktopWidth);
-    options.height = static_cast<int32_t>(desktopHeight);
-    options.freq = static_cast<int32_t>(desktopRefresh);
-    video.width = desktopWidth;
-    video.height = desktopHeight;
-    video.refresh = desktopRefresh;
+void MainWindow::firstRunVideoSettings(const tq::DisplayMode& desktop, int tier, PlayerOptions& options,
+                                       VideoSettings& video) {
+    options.width = static_cast<int32_t>(desktop.width);
+    options.height = static_cast<int32_t>(desktop.height);
+    options.freq = static_cast<int32_t>(desktop.refresh);
+    video.width = desktop.width;
+    video.height = desktop.height;
+    video.refresh = desktop.refresh;
     options.vsync = video.vsync = true;
-    const TierVideo tier = kTierVideo[tq::detectGpuTier()];
-    options.dds = video.dds = tier.dds;
-    options.msaa = tier.msaa;
-    video.msaa = static_cast<uint32_t>(tier.msaa);
+    const TierVideo quality = kTierVideo[std::clamp(tier, 0, 2)];
+    options.dds = video.dds = quality.dds;
+    options.msaa = quality.msaa;
+    video.msaa = static_cast<uint32_t>(quality.msaa);
 }

@@ -8,6 +8,12 @@
 #include <thread>
 
 class SolumApp;
+struct PlayerOptions;
+struct VideoSettings;
+
+namespace tq {
+struct DisplayMode;
+}
 
 // The game's window. Its run operation is the whole main-thread life of the program: it reads
 // the system configuration, starts the store client, makes the window and its contexts, sets
@@ -32,14 +38,18 @@ public:
     tq::LResult windowProc(tq::WindowHandle window, tq::WindowMessage message, tq::WParam wparam,
                            tq::LParam lparam) override;
 
+    // The first run's video settings, written into both records: the desktop's own mode, vsync,
+    // and the texture quality and multisampling that the graphics card's tier (0 to 2) carries.
+    static void firstRunVideoSettings(const tq::DisplayMode& desktop, int tier, PlayerOptions& options,
+                                      VideoSettings& video);
+
     SolumApp& app() const { return *app_; }
     const tinyxml2::XMLDocument& systemConfig() const { return config_; }
 
 private:
     bool loadSystemConfig();
     void applyFramebufferSettings();
-    void applyDisplayMode(uint32_t desktopWidth, uint32_t desktopHeight, uint32_t desktopRefresh);
-    void firstRunVideoSettings(uint32_t desktopWidth, uint32_t desktopHeight, uint32_t desktopRefresh);
+    void applyDisplayMode(const tq::DisplayMode& desktop);
 
     tinyxml2::XMLDocument config_;
     std::unique_ptr<SolumApp> app_;
