@@ -3,12 +3,26 @@
 #include <epoxy/gl.h>
 #include <epoxy/glx.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <cstdlib>
+#include <string_view>
 
 namespace tq::test {
 namespace {
 
 int ignoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+// Keeps the loaded Mesa drivers in memory until the process ends. Otherwise the driver is
+// unloaded with the last context, and the leak checker can no longer name it as the place of
+// its own allocations (it then blames the test program), so lsan.supp cannot suppress them.
+int keepDriverLoaded(dl_phdr_info* info, size_t, void*) {
+    const std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+    if (name.ends_with("_dri.so"))
+        dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+    return 0;
+}
 
 } // namespace
 
@@ -47,6 +61,7 @@ GlTestContext::GlTestContext() {
     pbuffer_ = glXCreatePbuffer(dpy, config, pbAttribs);
     context_ = ctx;
     makeCurrent();
+    dl_iterate_phdr(keepDriverLoaded, nullptr);
 }
 
 GlTestContext::~GlTestContext() {

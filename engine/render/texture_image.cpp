@@ -1,0 +1,29 @@
+#include "engine/render/texture_image.h"
+
+#include "engine/core/resource_manager.h"
+
+#include <cstdio>
+
+namespace tq {
+
+TextureImage TextureImage::obtain(const std::string& path, ResourceManager* manager, ResourceOwnership mode) {
+    TextureImage image;
+    Resource* got = nullptr;
+    if (manager) {
+        got = manager->get(path, {}, false, mode);
+    } else {
+        got = new DDSLoader();
+        got->loadFromFile(path, nullptr);
+    }
+    if (got && !got->isManaged())
+        image.owned_.reset(got);
+    const DDSLoader* reader = resourceCast<DDSLoader>(got);
+    if (!reader || reader->state() != ResourceState::Loaded) {
+        std::printf("\nTexture: no image read from \"%s\"", path.c_str());
+        return TextureImage();
+    }
+    image.reader_ = reader;
+    return image;
+}
+
+} // namespace tq
