@@ -18,3 +18,9 @@ std::string screenshotFileName(const UtcTime& time);
 // The folder screenshots go to: the documents folder followed by "/QuorvicBralls/Screenshots";
 // empty when there is no documents folder.
 std::string screenshotFolder(const std::string& documentsFolder);
+
+// Writes the current viewport of the default framebuffer's back buffer, the frame drawn and not
+// yet swapped, as an uncompressed 32-bit TGA. The front buffer is no use here: after a swap it
+// may hold nothing readable (it reads black under X servers without a compositor). False when
+// nothing was written.
+bool saveBackBufferTga(const std::string& path);

@@ -189,6 +189,13 @@ void SolumApp::saveScreenshot() {
     pendingScreenshot_ = folder + "/" + screenshotFileName(currentUtcTime());
 }
 
+void SolumApp::writePendingScreenshot() {
+    if (pendingScreenshot_.empty())
+        return;
+    saveBackBufferTga(pendingScreenshot_);
+    pendingScreenshot_.clear();
+}
+
 void SolumApp::showGlVersion() {
     const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     const tq::GlVersion version = tq::glVersion();
@@ -229,6 +236,7 @@ void SolumApp::runFrame(FrameReadouts& readouts) {
     provider_->tweenManager.update();
     provider_->messageBus.pump();
     render();
+    writePendingScreenshot();
     const int64_t drawn = tq::performanceCounter();
     window.swapBuffers();
     readouts.addFrame(drawn - start, tq::performanceCounter() - start);

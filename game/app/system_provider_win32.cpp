@@ -5,6 +5,7 @@
 #include "engine/core/xml_resource.h"
 #include "engine/platform/display_mode.h"
 #include "engine/platform/win32_window.h"
+#include "engine/render/gl_texture_2d.h"
 
 #include <enet/enet.h>
 
@@ -132,6 +133,7 @@ void SystemProviderWin32::copyVideoOptions() {
     videoSettings.msaa = static_cast<uint32_t>(options.msaa);
     videoSettings.dds = options.dds;
     videoSettings.vsync = options.vsync;
+    tq::GLTexture2D::setPreferDdsTwins(videoSettings.dds);
 }
 
 void SystemProviderWin32::publishServices() {
@@ -219,6 +221,7 @@ void SystemProviderWin32::applyOptions() {
     }
     options.msaa = static_cast<int32_t>(video.msaa);
     options.dds = video.dds;
+    tq::GLTexture2D::setPreferDdsTwins(video.dds);
 }
 
 int SystemProviderWin32::enterFullScreen(uint32_t width, uint32_t height, uint32_t refresh) {
