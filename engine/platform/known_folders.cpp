@@ -14,7 +14,7 @@ std::string environmentValue(const char* name) {
     return value ? value : "";
 }
 
-// XDG base directories must be absolute; anything else is ignored, as the specification asks.
+// XDG base directories must be absolute; the XDG rules say to ignore anything else.
 std::string baseFolder(const std::string& value, const std::string& home, const char* fallback) {
     if (!value.empty() && value.front() == '/')
         return value;
