@@ -1,7 +1,10 @@
 #include "game/app/main_window.h"
 
 #include "engine/platform/display_mode.h"
+#include "engine/core/keyed_xml.h"
+#include "engine/core/platform_settings.h"
 #include "game/app/system_provider_win32.h"
+#include "tests/support/source_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +34,34 @@ TEST(MainWindowTest, FirstRunTakesTheDesktopModeAndTheTiersQuality) {
         EXPECT_EQ(options.msaa, c.msaa) << c.tier;
         EXPECT_EQ(video.msaa, static_cast<uint32_t>(c.msaa)) << c.tier;
         EXPECT_FALSE(options.windowed);
+    }
+}
+
+TEST(MainWindowTest, GameDataOpensAsTheWindowReadsIt) {
+    const std::string data = tq::test::sourceDir() + "/data/";
+    const tq::XmlKey& key = tq::platformSettings().systemConfigKey;
+    {
+        // the system configuration: a framebuffer of 32-bit colour, and every device enumerated
+        tinyxml2::XMLDocument config;
+        ASSERT_EQ(tq::LoadFile(config, (data + "sysconfig.xml").c_str(), key.data(), key.size()), tinyxml2::XML_SUCCESS);
+        const tinyxml2::XMLConstHandle root = tinyxml2::XMLConstHandle(config).FirstChildElement("config");
+        const tinyxml2::XMLElement* framebuffer = root.FirstChildElement("opengl").FirstChildElement("framebuffer").ToElement();
+        ASSERT_NE(framebuffer, nullptr);
+        EXPECT_EQ(framebuffer->IntAttribute("color"), 32);
+        EXPECT_EQ(framebuffer->IntAttribute("depth"), 24);
+        EXPECT_EQ(framebuffer->IntAttribute("stencil"), 8);
+        for (const char* device : {"keyboard", "mouse", "gamepad"})
+            EXPECT_TRUE(root.FirstChildElement("input").FirstChildElement(device).ToElement()->BoolAttribute("enumerate"))
+                << device;
+    }
+    {
+        // the application's transform state names its class and binding point
+        tinyxml2::XMLDocument state;
+        ASSERT_EQ(tq::LoadFile(state, (data + "shaderstates/transforms.txstate").c_str(), key.data(), key.size()),
+                  tinyxml2::XML_SUCCESS);
+        ASSERT_NE(state.RootElement(), nullptr);
+        EXPECT_STREQ(state.RootElement()->Attribute("rid"), "TransformState");
+        EXPECT_EQ(state.RootElement()->UnsignedAttribute("bind", 9999), 0u);
     }
 }
 

@@ -150,7 +150,10 @@ TEST(SystemProviderWin32Test, LanguageFollowsTheLocaleWhenTheOptionsNameNone) {
         const char* locale;
         const char* id;
         const char* languageName;
-    } cases[] = {{"es_ES.UTF-8", "pc_es", "Español"}, {"de_DE.UTF-8", "pc_en", "English"}};
+        const char* userName;  // the first profile's element in that language
+    } cases[] = {{"es_ES.UTF-8", "pc_es", "Español", "Agua"},
+                 {"de_DE.UTF-8", "pc_en", "English", "Water"},
+                 {"ca_ES.UTF-8", "pc_ca", "Català", "Aigua"}};
     for (const auto& c : cases) {
         Locale locale(c.locale);
         SystemProviderWin32 provider;
@@ -158,6 +161,7 @@ TEST(SystemProviderWin32Test, LanguageFollowsTheLocaleWhenTheOptionsNameNone) {
         EXPECT_EQ(provider.options.languageId, c.id);
         ASSERT_NE(provider.stringTable, nullptr);
         EXPECT_EQ(provider.stringTable->lookup("LanguageName"), c.languageName);
+        EXPECT_EQ(provider.stringTable->lookup("UserName"), c.userName);
         // An id that is not configured detects again.
         provider.setLanguage("pc_xx");
         EXPECT_EQ(provider.options.languageId, c.id);
