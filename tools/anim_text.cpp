@@ -1,58 +1,23 @@
 #include "tools/anim_text.h"
 
 #include "engine/animation/skeleton_pose.h"
+#include "tools/text_statements.h"
 
-#include <charconv>
-#include <cmath>
 #include <numbers>
-#include <sstream>
 #include <unordered_map>
 #include <unordered_set>
 
 namespace tq {
 namespace {
 
-struct Statement {
-    std::vector<std::string> words;
-    int line;
-};
-
-std::vector<Statement> statementsOf(std::istream& in) {
-    std::vector<Statement> statements;
-    std::string text;
-    for (int line = 1; std::getline(in, text); ++line) {
-        std::istringstream words(text.substr(0, text.find('#')));
-        Statement statement{{}, line};
-        for (std::string word; words >> word;)
-            statement.words.push_back(word);
-        if (!statement.words.empty())
-            statements.push_back(std::move(statement));
-    }
-    return statements;
-}
-
-bool fail(std::string& error, const Statement& statement, const std::string& message) {
-    error = "line " + std::to_string(statement.line) + ": " + message;
-    return false;
-}
-
-template <class T>
-bool parseWord(const std::string& word, T& value) {
-    const char* end = word.data() + word.size();
-    const auto [stop, code] = std::from_chars(word.data(), end, value);
-    return code == std::errc() && stop == end;
-}
-
-bool parseFinite(const std::string& word, float& value) { return parseWord(word, value) && std::isfinite(value); }
-
 // Applies the transform groups from words[first] on to the transform.
-bool readTransformGroups(const Statement& statement, size_t first, Transform& transform, std::string& error) {
+bool readTransformGroups(const TextStatement& statement, size_t first, Transform& transform, std::string& error) {
     const std::vector<std::string>& words = statement.words;
     for (size_t i = first; i < words.size(); i += 4) {
         float v[3];
         if (i + 3 >= words.size() || !parseFinite(words[i + 1], v[0]) || !parseFinite(words[i + 2], v[1]) ||
             !parseFinite(words[i + 3], v[2]))
-            return fail(error, statement, words[i] + " needs three numbers");
+            return failStatement(error, statement, words[i] + " needs three numbers");
         if (words[i] == "position")
             transform.position = {v[0], v[1], v[2]};
         else if (words[i] == "rotation")
@@ -62,7 +27,7 @@ bool readTransformGroups(const Statement& statement, size_t first, Transform& tr
         else if (words[i] == "scale")
             transform.scale = {v[0], v[1], v[2]};
         else
-            return fail(error, statement, "expected position, rotation or scale, not " + words[i]);
+            return failStatement(error, statement, "expected position, rotation or scale, not " + words[i]);
         ++transform.version;
     }
     return true;
@@ -107,7 +72,7 @@ class ClipReader {
 public:
     ClipReader(AnimationClip& clip, std::string& error) : clip_(clip), error_(error) {}
 
-    bool read(const Statement& statement) {
+    bool read(const TextStatement& statement) {
         const std::string& keyword = statement.words[0];
         const size_t arguments = statement.words.size() - 1;
         if (keyword == "rate" && arguments == 1)
@@ -123,7 +88,7 @@ public:
         else if (keyword == "key" && arguments >= 1)
             return readKey(statement);
         else
-            return fail(error_, statement, "expected rate <n>, loop, indexed, track <name> [index], frame or key <name> ...");
+            return failStatement(error_, statement, "expected rate <n>, loop, indexed, track <name> [index], frame or key <name> ...");
         return true;
     }
 
@@ -142,22 +107,22 @@ public:
     }
 
 private:
-    bool readRate(const Statement& statement) {
+    bool readRate(const TextStatement& statement) {
         if (!parseFinite(statement.words[1], clip_.frameRate) || clip_.frameRate <= 0)
-            return fail(error_, statement, "the rate is a number of frames per second above 0");
+            return failStatement(error_, statement, "the rate is a number of frames per second above 0");
         return true;
     }
 
-    bool readTrack(const Statement& statement) {
+    bool readTrack(const TextStatement& statement) {
         const std::string& name = statement.words[1];
         if (!clip_.frames.empty())
-            return fail(error_, statement, "tracks come before the first frame");
+            return failStatement(error_, statement, "tracks come before the first frame");
         if (!tracks_.try_emplace(name, clip_.trackNames.size()).second)
-            return fail(error_, statement, "track " + name + " is given twice");
+            return failStatement(error_, statement, "track " + name + " is given twice");
         uint32_t index = 0;
         if (statement.words.size() == 3) {
             if (!parseWord(statement.words[2], index))
-                return fail(error_, statement, "a joint index is a whole number from 0");
+                return failStatement(error_, statement, "a joint index is a whole number from 0");
             clip_.jointIndices.push_back(index);
         }
         clip_.trackNames.push_back(name);
@@ -172,12 +137,12 @@ private:
             clip_.frames.push_back(clip_.frames.back());
     }
 
-    bool readKey(const Statement& statement) {
+    bool readKey(const TextStatement& statement) {
         if (clip_.frames.empty())
-            return fail(error_, statement, "a key needs a frame first");
+            return failStatement(error_, statement, "a key needs a frame first");
         const auto track = tracks_.find(statement.words[1]);
         if (track == tracks_.end())
-            return fail(error_, statement, "no track " + statement.words[1]);
+            return failStatement(error_, statement, "no track " + statement.words[1]);
         return readTransformGroups(statement, 2, clip_.frames.back().transforms[track->second], error_);
     }
 
@@ -191,13 +156,13 @@ private:
 bool readSkeletonText(std::istream& in, Skeleton& skeleton, std::string& error) {
     std::vector<SkeletonJoint> joints;
     std::unordered_map<std::string, std::string> parents;
-    for (const Statement& statement : statementsOf(in)) {
+    for (const TextStatement& statement : readTextStatements(in)) {
         const std::vector<std::string>& words = statement.words;
         if (words[0] != "joint" || words.size() < 3)
-            return fail(error, statement, "expected joint <name> <parent, or -> [position|rotation|scale x y z]...");
+            return failStatement(error, statement, "expected joint <name> <parent, or -> [position|rotation|scale x y z]...");
         const std::string parent = words[2] == "-" ? "" : words[2];
         if (!parents.try_emplace(words[1], parent).second)
-            return fail(error, statement, "joint " + words[1] + " is given twice");
+            return failStatement(error, statement, "joint " + words[1] + " is given twice");
         Transform rest;
         if (!readTransformGroups(statement, 3, rest, error))
             return false;
@@ -208,7 +173,7 @@ bool readSkeletonText(std::istream& in, Skeleton& skeleton, std::string& error) 
 
 bool readClipText(std::istream& in, AnimationClip& clip, std::string& error) {
     ClipReader reader(clip, error);
-    for (const Statement& statement : statementsOf(in))
+    for (const TextStatement& statement : readTextStatements(in))
         if (!reader.read(statement))
             return false;
     return reader.finish();

@@ -21,6 +21,8 @@ using LResult = intptr_t;
 // - Input: lparam points to the XGenericEventCookie of an extension event (XInput2 raw input,
 //   device changes) with its data fetched; valid only while the message is being handled. The
 //   input feeds select these events on the root window themselves.
+// - SetCursor: the pointer moved over the window, which may now choose its cursor; wparam is the
+//   window. It comes before the MouseMove message of the same motion.
 // - Close: the user or the window manager asked to close the window.
 // - Quit: ends getMessage's run (see Win32Window::getMessage).
 // GetMinMaxInfo, Clear and the double-click messages are never generated here (the window
@@ -51,6 +53,7 @@ enum class WindowMessage : uint32_t {
     MButtonDown,
     MButtonUp,
     MButtonDblClk,
+    SetCursor,
 };
 
 enum class SizeKind : WParam { Restored = 0, Minimized = 1, Maximized = 2 };

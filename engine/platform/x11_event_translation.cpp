@@ -107,6 +107,7 @@ void translateEvent(XEvent& event, TranslationState& state, std::vector<WindowMs
     case ButtonPress:
     case ButtonRelease: translateButton(event.xbutton, state, out); break;
     case MotionNotify:
+        out.push_back(message(state, WindowMessage::SetCursor, static_cast<WParam>(state.window)));
         out.push_back(message(state, WindowMessage::MouseMove, 0,
                               packPoint(event.xmotion.x, event.xmotion.y)));
         break;

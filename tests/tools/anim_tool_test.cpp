@@ -6,23 +6,17 @@
 #include "engine/core/resource_manager.h"
 #include "tests/support/math_expect.h"
 #include "tests/support/temp_dir.h"
+#include "tests/tools/run_tool.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <vector>
 
 namespace tq {
 namespace {
 
-int run(std::vector<std::string> words, std::string& errors) {
-    std::vector<const char*> argv{"tq-animtool"};
-    for (const std::string& word : words)
-        argv.push_back(word.c_str());
-    std::ostringstream out;
-    const int status = runAnimTool(static_cast<int>(argv.size()), argv.data(), out);
-    errors = out.str();
-    return status;
+int run(const std::vector<std::string>& words, std::string& errors) {
+    return test::runTool(runAnimTool, "tq-animtool", words, errors);
 }
 
 // An arm authored as text, converted, then loaded and played by the engine.

@@ -11,6 +11,10 @@ TEST(PlatformSettingsTest, DefaultSystemConfigKeyIsNineBytesEndingInZero) {
     EXPECT_EQ(std::string(settings.systemConfigKey.data(), 9), std::string("QK7RVWTN\0", 9));
 }
 
+TEST(PlatformSettingsTest, InputReportLinesAreOffByDefault) {
+    EXPECT_FALSE(tq::PlatformSettings{}.logInputReports);
+}
+
 TEST(PlatformSettingsTest, SystemConfigKeyAcceptsOnlyEightUpperCaseLettersOrDigits) {
     struct Case {
         const char* text;

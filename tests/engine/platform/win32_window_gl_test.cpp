@@ -13,6 +13,7 @@
 #include <epoxy/gl.h>
 #include <epoxy/glx.h>
 
+#include <algorithm>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -232,6 +233,12 @@ TEST_F(Win32WindowGlTest, ServerEventsBecomeWindowMessages) {
     EXPECT_EQ(window.keys, std::vector<uint32_t>{XK_a});
     EXPECT_EQ(window.buttons, (std::vector<std::vector<int>>{{10, 20, 1, 1}}));
     EXPECT_EQ(window.moves, (std::vector<std::vector<int>>{{7, 8}}));
+    // The window may choose its cursor before the motion is handled.
+    const auto setCursor = std::find_if(window.messages.begin(), window.messages.end(),
+                                        [](const tq::WindowMsg& m) { return m.message == WindowMessage::SetCursor; });
+    ASSERT_NE(setCursor, window.messages.end());
+    EXPECT_EQ(setCursor->wparam, window.windowHandle());
+    EXPECT_EQ((setCursor + 1)->message, WindowMessage::MouseMove);
     EXPECT_TRUE(window.saw(WindowMessage::Activate));
     EXPECT_TRUE(window.saw(WindowMessage::SetFocus));
     EXPECT_FALSE(window.quitRequested());

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "engine/platform/window_message.h"
+
+#include <tinyxml2.h>
+
+namespace tq {
+
+class RawInputKeyboardFeed;
+class RawInputMouseFeed;
+
+// The start-up listing of keyboards and mice for the window, as the system configuration asks:
+// each feed lists its devices only when config / input / keyboard (or mouse) exists with its
+// boolean attribute "enumerate" true. After listing the mice it prints their count and names.
+void enumerateRawInputDevices(const tinyxml2::XMLDocument& config, WindowHandle window,
+                              RawInputKeyboardFeed& keyboard, RawInputMouseFeed& mouse);
+
+} // namespace tq

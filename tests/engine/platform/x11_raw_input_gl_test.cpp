@@ -1,0 +1,194 @@
+#include "engine/platform/raw_input.h"
+#include "engine/platform/virtual_keys.h"
+
+#include "tests/engine/platform/window_gl_fixture.h"
+#include "tests/engine/platform/x_input_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/extensions/XTest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+using tq::RawInput;
+using tq::RawInputType;
+using tq::WindowMessage;
+
+// Keeps the reports that reach the window procedure and whether key messages came.
+class ReportingWindow : public tq::Win32Window {
+public:
+    tq::LResult windowProc(tq::WindowHandle window, WindowMessage message, tq::WParam wparam,
+                           tq::LParam lparam) override {
+        RawInput raw;
+        if (message == WindowMessage::Input && tq::RawInputSystem::native().readInput(lparam, raw))
+            reports.push_back(raw);
+        keyMessages += message == WindowMessage::KeyDown ? 1 : 0;
+        return Win32Window::windowProc(window, message, wparam, lparam);
+    }
+
+    size_t count(RawInputType type) const {
+        return static_cast<size_t>(std::count_if(reports.begin(), reports.end(),
+                                                 [type](const RawInput& r) { return r.type == type; }));
+    }
+
+    std::vector<RawInput> reports;
+    int keyMessages = 0;
+};
+
+class X11RawInputGlTest : public tq::test::WindowGlFixture {
+protected:
+    void SetUp() override {
+        WindowGlFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        ASSERT_EQ(window_.create(160, 120, 0), 0);
+        ASSERT_TRUE(raw_.registerDevices(tq::RawDeviceKind::Keyboard, 0, tq::kRawInputDeviceNotify));
+        ASSERT_TRUE(raw_.registerDevices(tq::RawDeviceKind::Mouse, 0, 0));
+    }
+    void TearDown() override {
+        raw_.unregisterDevices(tq::RawDeviceKind::Keyboard);
+        raw_.unregisterDevices(tq::RawDeviceKind::Mouse);
+        WindowGlFixture::TearDown();
+    }
+
+    // The reports of type until there are count of them.
+    std::vector<RawInput> await(RawInputType type, size_t count) {
+        XSync(driver_, False);
+        EXPECT_TRUE(pumpUntil(window_, [&] { return window_.count(type) >= count; }));
+        std::vector<RawInput> out;
+        std::copy_if(window_.reports.begin(), window_.reports.end(), std::back_inserter(out),
+                     [type](const RawInput& r) { return r.type == type; });
+        window_.reports.clear();
+        return out;
+    }
+
+    bool listed(int id, tq::RawDeviceKind kind) {
+        const std::vector<tq::RawInputDevice> devices = raw_.deviceList();
+        return std::any_of(devices.begin(), devices.end(), [&](const tq::RawInputDevice& d) {
+            return d.handle == static_cast<tq::RawInputHandle>(id) && d.kind == kind;
+        });
+    }
+
+    tq::RawInputSystem& raw_ = tq::RawInputSystem::native();
+    ReportingWindow window_;
+};
+
+TEST_F(X11RawInputGlTest, ReportsNameTheDeviceThatMadeThem) {
+    const auto keyboard = static_cast<tq::RawInputHandle>(tq::test::inputDeviceId(driver_, "Virtual core XTEST keyboard"));
+    const auto mouse = static_cast<tq::RawInputHandle>(tq::test::inputDeviceId(driver_, "Virtual core XTEST pointer"));
+    XTestFakeKeyEvent(driver_, XKeysymToKeycode(driver_, 'a'), True, CurrentTime);
+    XTestFakeKeyEvent(driver_, XKeysymToKeycode(driver_, 'a'), False, CurrentTime);
+    const std::vector<RawInput> keys = await(RawInputType::Keyboard, 2);
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0].device, keyboard);
+    EXPECT_EQ(keys[0].keyboard.virtualKey, static_cast<uint32_t>('A'));
+    EXPECT_EQ(keys[0].keyboard.flags, 0);
+    EXPECT_EQ(keys[1].keyboard.flags, tq::kRawKeyBreak);
+
+    XTestFakeButtonEvent(driver_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(driver_, 1, False, CurrentTime);
+    XTestFakeRelativeMotionEvent(driver_, 5, -3, CurrentTime);
+    XTestFakeButtonEvent(driver_, 4, True, CurrentTime);
+    XTestFakeButtonEvent(driver_, 4, False, CurrentTime);
+    const std::vector<RawInput> mice = await(RawInputType::Mouse, 5);
+    ASSERT_EQ(mice.size(), 5u);
+    for (const RawInput& report : mice)
+        EXPECT_EQ(report.device, mouse);
+    EXPECT_EQ(mice[0].mouse.buttonFlags, tq::kRawMouseLeftDown);
+    EXPECT_EQ(mice[1].mouse.buttonFlags, tq::kRawMouseLeftUp);
+    EXPECT_EQ(mice[2].mouse.lastX, 5);
+    EXPECT_EQ(mice[2].mouse.lastY, -3);
+    EXPECT_EQ(mice[3].mouse.buttonFlags, tq::kRawMouseWheel);
+    EXPECT_EQ(mice[3].mouse.buttonData, 120);
+    EXPECT_EQ(mice[4].mouse.buttonFlags, 0);
+    EXPECT_TRUE(listed(static_cast<int>(keyboard), tq::RawDeviceKind::Keyboard));
+    EXPECT_TRUE(listed(static_cast<int>(mouse), tq::RawDeviceKind::Mouse));
+}
+
+TEST_F(X11RawInputGlTest, ASecondMasterBringsDevicesOfItsOwn) {
+    int pointer = 0;
+    {
+        tq::test::SecondMaster master(driver_, "tq raw probe");
+        ASSERT_TRUE(master.made());
+        const std::vector<RawInput> arrivals = await(RawInputType::DeviceChange, 1);
+        ASSERT_FALSE(arrivals.empty());
+        EXPECT_TRUE(arrivals[0].arrived);
+        pointer = master.xtestPointer();
+        EXPECT_TRUE(listed(pointer, tq::RawDeviceKind::Mouse));
+        EXPECT_TRUE(listed(master.xtestKeyboard(), tq::RawDeviceKind::Keyboard));
+        tq::RawDeviceInfo info;
+        ASSERT_TRUE(raw_.deviceInfo(static_cast<tq::RawInputHandle>(pointer), info));
+        EXPECT_EQ(info.product, "tq raw probe XTEST pointer");
+        EXPECT_FALSE(info.path.empty());
+
+        master.drive(true);
+        XTestFakeButtonEvent(driver_, 3, True, CurrentTime);
+        XTestFakeButtonEvent(driver_, 3, False, CurrentTime);
+        const std::vector<RawInput> clicks = await(RawInputType::Mouse, 2);
+        ASSERT_EQ(clicks.size(), 2u);
+        EXPECT_EQ(clicks[0].device, static_cast<tq::RawInputHandle>(pointer));
+        EXPECT_EQ(clicks[0].mouse.buttonFlags, tq::kRawMouseRightDown);
+    }
+    const std::vector<RawInput> removals = await(RawInputType::DeviceChange, 1);
+    ASSERT_FALSE(removals.empty());
+    EXPECT_TRUE(removals[0].removed);
+    tq::RawDeviceInfo info;
+    EXPECT_FALSE(raw_.deviceInfo(static_cast<tq::RawInputHandle>(pointer), info));
+}
+
+TEST_F(X11RawInputGlTest, CursorAndKeyLevelsAreTheDisplays) {
+    window_.place(40, 30, 200, 100);
+    auto* display = static_cast<Display*>(window_.nativeDisplay());
+    XSync(display, False);
+    ASSERT_TRUE(raw_.setCursorPosition({100, 80}));
+    tq::CursorPosition cursor;
+    ASSERT_TRUE(raw_.cursorPosition(window_.windowHandle(), cursor));
+    EXPECT_EQ(cursor.screen.x, 100);
+    EXPECT_EQ(cursor.screen.y, 80);
+    EXPECT_EQ(cursor.client.x, 60);
+    EXPECT_EQ(cursor.client.y, 50);
+    ASSERT_TRUE(raw_.cursorPosition(0, cursor));
+    EXPECT_EQ(cursor.client.x, 100);
+    tq::ScreenPoint point{10, 10};
+    ASSERT_TRUE(raw_.clientToScreen(window_.windowHandle(), point));
+    EXPECT_EQ(point.x, 50);
+    EXPECT_EQ(point.y, 40);
+    tq::ClientRect area;
+    ASSERT_TRUE(raw_.clientRect(window_.windowHandle(), area));
+    EXPECT_EQ(area.right, 200);
+    EXPECT_EQ(area.bottom, 100);
+    raw_.setCursorHidden(window_.windowHandle(), true);
+    raw_.setCursorHidden(window_.windowHandle(), false);
+
+    const int rightShift = 62;
+    XTestFakeKeyEvent(driver_, rightShift, True, CurrentTime);
+    XSync(driver_, False);
+    EXPECT_EQ(raw_.asyncKeyState(tq::vk::kShift), 0x8000);
+    EXPECT_EQ(raw_.asyncKeyState(tq::vk::kRightShift), 0x8000);
+    EXPECT_EQ(raw_.asyncKeyState(tq::vk::kLeftShift), 0);
+    XTestFakeKeyEvent(driver_, rightShift, False, CurrentTime);
+    XSync(driver_, False);
+    EXPECT_EQ(raw_.asyncKeyState(tq::vk::kShift), 0);
+    XSync(display, False);
+}
+
+TEST_F(X11RawInputGlTest, KeyboardsWithoutLegacyMessagesLeaveTheWindowNoKeyMessages) {
+    XEvent key{};
+    key.xkey.type = KeyPress;
+    key.xkey.keycode = XKeysymToKeycode(driver_, 'a');
+    key.xkey.same_screen = True;
+    send(window_, key, KeyPressMask);
+    ASSERT_TRUE(pumpUntil(window_, [&] { return window_.keyMessages == 1; }));
+
+    ASSERT_TRUE(raw_.registerDevices(tq::RawDeviceKind::Keyboard, window_.windowHandle(), tq::kRawInputNoLegacy));
+    send(window_, key, KeyPressMask);
+    // Close comes after the key event, so once it is in, the key event had its chance.
+    sendClose(window_);
+    ASSERT_TRUE(pumpUntil(window_, [&] { return window_.quitRequested(); }));
+    EXPECT_EQ(window_.keyMessages, 1);
+}
+
+} // namespace
