@@ -3,6 +3,7 @@
 #include "engine/core/gl_context_pool.h"
 #include "engine/core/keyed_xml.h"
 #include "engine/core/platform_settings.h"
+#include "engine/input/raw_input_enumeration.h"
 #include "engine/platform/display_mode.h"
 #include "engine/platform/window_create_error.h"
 #include "engine/platform/gpu_tier.h"
@@ -68,6 +69,7 @@ int MainWindow::run(void*) {
     applyDisplayMode(desktop);
     setSwapInterval(provider.options.vsync ? 1 : 0);
     fillContextPool(tq::GLContextPool::instance());
+    tq::enumerateRawInputDevices(config_, windowHandle(), provider.keyboardFeed, provider.mouseFeed);
     releaseThreadContexts();
     gameThread_ = std::thread([this] { app_->run(*this); });
     runMessageLoop(false);

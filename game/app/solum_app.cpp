@@ -10,6 +10,7 @@
 #include "engine/platform/known_folders.h"
 #include "engine/platform/performance_counter.h"
 #include "engine/platform/store_client.h"
+#include "engine/render/transform_state.h"
 #include "game/app/frame_readouts.h"
 #include "game/app/main_window.h"
 #include "game/app/screenshot.h"
@@ -28,6 +29,7 @@
 namespace {
 
 constexpr const char* kWindowResize = "WindowResize";
+constexpr const char* kTransformStatePath = "data/shaderstates/transforms.txstate";
 constexpr uint32_t kFullScreenRefresh = 60;
 constexpr auto kIdleSleep = std::chrono::nanoseconds(2'000'000);
 
@@ -52,8 +54,10 @@ void SolumApp::run(MainWindow& window) {
     const auto& audio = window.audioContexts();
     provider_->startUp(audio.size() > 1 ? audio[1] : nullptr);
     provider_->setRenderSize(static_cast<float>(window.clientWidth()), static_cast<float>(window.clientHeight()));
+    loadTransformState();
     hookWindowResize();
     resetViewport();
+    provider_->mouseFeed.attachWindow(window.windowHandle(), true, false);
     bindKeyActions();
     runFrameLoop();
     // The match module goes before the services it uses.
@@ -61,6 +65,7 @@ void SolumApp::run(MainWindow& window) {
     GameModule::destroyInstance();
     gameModule_ = nullptr;
     provider_->shutDown();
+    transformState_ = nullptr;
     tq::GLContextPool::instance().release();
 }
 
@@ -74,6 +79,12 @@ void SolumApp::placeListener() {
 tq::LResult SolumApp::windowProc(tq::WindowHandle window, tq::WindowMessage message, tq::WParam wparam,
                                  tq::LParam lparam) {
     using M = tq::WindowMessage;
+    tq::InputManager& input = provider_->inputManager;
+    // Each feed sees every message; what any of them took gets no further handling.
+    const tq::LResult taken = provider_->mouseFeed.handleWindowMessage(message, wparam, lparam, input) |
+                              provider_->keyboardFeed.handleWindowMessage(message, wparam, lparam, input);
+    if (taken)
+        return 0;
     switch (message) {
     case M::Size: {
         const auto kind = static_cast<tq::SizeKind>(wparam);
@@ -113,6 +124,10 @@ void SolumApp::postWindowResize(uint32_t width, uint32_t height) {
     tq::MessageBus::post(message);
 }
 
+void SolumApp::loadTransformState() {
+    transformState_ = tq::resourceCast<tq::TransformState>(provider_->resourceManager.get(kTransformStatePath));
+}
+
 void SolumApp::hookWindowResize() {
     resizeSubscription_.subscribe(kWindowResize, [this](const tq::Message& message) {
         WindowResizePayload size{};
@@ -130,6 +145,10 @@ void SolumApp::resetViewport() {
     if (!window || !window->clientRect(width, height))
         return;
     glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+    if (transformState_) {
+        transformState_->block().viewport = {0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
+        transformState_->upload();
+    }
     window->setClientSize(width, height);
     provider_->setRenderSize(static_cast<float>(width), static_cast<float>(height));
 }
@@ -172,6 +191,14 @@ void SolumApp::assignVirtualMouse(uint32_t n) {
     const GameProfile* profile = gameModule_ ? gameModule_->profile : nullptr;
     if ((profile && !profile->fromGameToLoad) || n < assignedVirtualMice_)
         return;
+    tq::RawInputMouseFeed& mice = provider_->mouseFeed;
+    const auto slot = static_cast<uint16_t>(assignedVirtualMice_ + 1);
+    mice.swapPlayerSlots(static_cast<uint16_t>(n + 1), slot);
+    const std::vector<tq::InputDeviceRecord> records = mice.devices.records();
+    size_t index = 0;
+    while (index < records.size() && records[index].deviceNumber != slot)
+        ++index;
+    std::printf("\nVirtual Mouse %u assigned to: %s", assignedVirtualMice_, mice.deviceName(index).c_str());
     ++assignedVirtualMice_;
 }
 
@@ -247,6 +274,14 @@ void SolumApp::runFrame(FrameReadouts& readouts) {
 }
 
 void SolumApp::render() {
+    if (transformState_) {
+        const tq::GameClock& clock = tq::GameClock::instance();
+        tq::TransformBlock& block = transformState_->block();
+        block.frameCount = static_cast<uint32_t>(clock.frameCount);
+        block.frameTime = static_cast<float>(clock.averageFrameTime);
+        block.clockTime = static_cast<float>(clock.channelTime(0));
+        transformState_->upload();
+    }
     // Until the front end and the match draw here, every frame is a cleared one.
     glClearColor(kClearColor[0] / 255.0f, kClearColor[1] / 255.0f, kClearColor[2] / 255.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);

@@ -11,6 +11,10 @@
 
 class FrameReadouts;
 class GameModule;
+
+namespace tq {
+class TransformState;
+}
 class MainWindow;
 class SystemProviderWin32;
 
@@ -41,12 +45,17 @@ public:
                            tq::LParam lparam);
 
     void runFrameLoop();
-    // Draws the frame into the window's back buffer.
+    // Draws the frame into the window's back buffer, after storing the frame's count and times
+    // in the transform state.
     void render();
+    // Holds "data/shaderstates/transforms.txstate" when it is a transform state (the manager
+    // keeps it); without one the viewport and the frame values are not stored.
+    void loadTransformState();
     // Subscribes "WindowResize" on the bus: the window's client size and the render size follow
     // each new size.
     void hookWindowResize();
-    // Sets the viewport, the window's client size and the render size from the client area.
+    // Sets the viewport (also in the transform state), the window's client size and the render
+    // size from the client area.
     void resetViewport();
     // Subscribes the application's input actions: "Test0".."Test15", "Window", "FullScreen",
     // "ExitApp", "Screenshot" and "GameLoad0".."GameLoad9". Every handler lets later listeners
@@ -65,6 +74,7 @@ public:
 
     uint32_t assignedVirtualMice() const { return assignedVirtualMice_; }
     MainWindow* window() const { return window_.load(); }
+    tq::TransformState* transformState() const { return transformState_; }
 
 private:
     void placeListener();
@@ -76,6 +86,7 @@ private:
     std::atomic<MainWindow*> window_{nullptr};
     tq::InputSubscriptionList keyActions_;
     tq::Subscription resizeSubscription_;
+    tq::TransformState* transformState_ = nullptr;
     GameModule* gameModule_;
     SystemProviderWin32* provider_;
     std::array<tq::InputSubscription, kTestActions> testActions_;

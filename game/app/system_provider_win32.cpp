@@ -158,7 +158,12 @@ void SystemProviderWin32::pushUiInputContext() {
 void SystemProviderWin32::setRenderSize(float width, float height) {
     renderWidth = width;
     renderHeight = height;
-    inputManager.setAxisScale(tq::kDeviceMouse, tq::kKeyCursor, {1.0f / width, 1.0f / height, 1.0f});
+    const std::array<float, 3> scale{1.0f / width, 1.0f / height, 1.0f};
+    inputManager.setAxisScale(tq::kDeviceMouse, tq::kKeyCursor, scale);
+    for (const tq::InputDeviceRecord& mouse : mouseFeed.devices.records()) {
+        const uint16_t row = mouse.deviceNumber ? mouse.deviceNumber : mouseFeed.defaultDevice;
+        inputManager.setAxisScale(row, tq::kKeyCursor, scale);
+    }
 }
 
 void SystemProviderWin32::setLanguage(const std::string& id) {

@@ -8,6 +8,8 @@
 #include "engine/input/input_action_dispatcher.h"
 #include "engine/input/input_context.h"
 #include "engine/input/input_manager.h"
+#include "engine/input/raw_input_keyboard_feed.h"
+#include "engine/input/raw_input_mouse_feed.h"
 #include "game/player/player_options.h"
 #include "game/player/player_profile.h"
 
@@ -69,8 +71,8 @@ public:
     // Stops the services in order and clears every pointer that start-up published. Returns true.
     bool shutDown();
 
-    // The size the game draws at, in pixels; the system mouse's pointer positions are scaled by
-    // it.
+    // The size the game draws at, in pixels; the pointer positions of the system mouse and of
+    // every mouse the mouse feed knows are scaled by it.
     void setRenderSize(float width, float height);
 
     // Makes the language current: its string table becomes the process's current table. An id
@@ -111,6 +113,8 @@ public:
     tq::MessageBus messageBus;
     tq::InputManager inputManager;
     tq::InputActionDispatcher actionDispatcher;
+    tq::RawInputKeyboardFeed keyboardFeed;
+    tq::RawInputMouseFeed mouseFeed;
     tq::TweenManager tweenManager;
     // "data/input/ui.kctx", pushed on the input manager at start-up.
     tq::InputContext* uiInputContext = nullptr;

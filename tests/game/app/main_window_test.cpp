@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 TEST(MainWindowTest, FirstRunTakesTheDesktopModeAndTheTiersQuality) {
@@ -41,7 +43,8 @@ TEST(MainWindowTest, GameDataOpensAsTheWindowReadsIt) {
     const std::string data = tq::test::sourceDir() + "/data/";
     const tq::XmlKey& key = tq::platformSettings().systemConfigKey;
     {
-        // the system configuration: a framebuffer of 32-bit colour, and every device enumerated
+        // the system configuration: a framebuffer of 32-bit colour; mice and gamepads listed, and
+        // keyboards not, so that every keyboard reports on the row the contexts bind
         tinyxml2::XMLDocument config;
         ASSERT_EQ(tq::LoadFile(config, (data + "sysconfig.xml").c_str(), key.data(), key.size()), tinyxml2::XML_SUCCESS);
         const tinyxml2::XMLConstHandle root = tinyxml2::XMLConstHandle(config).FirstChildElement("config");
@@ -50,9 +53,12 @@ TEST(MainWindowTest, GameDataOpensAsTheWindowReadsIt) {
         EXPECT_EQ(framebuffer->IntAttribute("color"), 32);
         EXPECT_EQ(framebuffer->IntAttribute("depth"), 24);
         EXPECT_EQ(framebuffer->IntAttribute("stencil"), 8);
-        for (const char* device : {"keyboard", "mouse", "gamepad"})
-            EXPECT_TRUE(root.FirstChildElement("input").FirstChildElement(device).ToElement()->BoolAttribute("enumerate"))
-                << device;
+        const tinyxml2::XMLConstHandle input = root.FirstChildElement("input");
+        for (const auto& [device, listed] : {std::pair{"keyboard", false}, {"mouse", true}, {"gamepad", true}}) {
+            const tinyxml2::XMLElement* element = input.FirstChildElement(device).ToElement();
+            ASSERT_NE(element, nullptr) << device;
+            EXPECT_EQ(element->BoolAttribute("enumerate"), listed) << device;
+        }
     }
     {
         // the application's transform state names its class and binding point

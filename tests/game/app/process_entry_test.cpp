@@ -1,22 +1,23 @@
 #include "game/app/process_entry.h"
 #include "game/app/solum_app.h"
 
-#include "engine/input/input_action_dispatcher.h"
 #include "tests/support/source_dir.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -28,7 +29,6 @@ namespace {
 using namespace std::chrono_literals;
 using tq::test::TempDir;
 
-constexpr const char* kChildActions = "TQ_GAME_CHILD_ACTIONS";
 constexpr const char* kFrameLoopLine = "\nGPURenderer: ";
 constexpr auto kTimeout = 120s;
 
@@ -65,7 +65,7 @@ void expectInOrder(const std::string& text, const std::vector<std::string>& line
 class ChildProcess {
 public:
     ChildProcess(std::vector<std::string> args, const std::filesystem::path& folder,
-                 const std::vector<std::string>& setVariables, const std::vector<std::string>& unsetVariables) {
+                 const std::vector<std::string>& setVariables) {
         std::vector<std::string> environment;
         for (char** variable = environ; *variable; ++variable) {
             const std::string entry = *variable;
@@ -73,8 +73,6 @@ public:
             bool dropped = false;
             for (const std::string& changed : setVariables)
                 dropped = dropped || changed.substr(0, changed.find('=')) == name;
-            for (const std::string& unset : unsetVariables)
-                dropped = dropped || unset == name;
             if (!dropped)
                 environment.push_back(entry);
         }
@@ -101,6 +99,15 @@ public:
         }
     }
 
+    // Asks the child to end and waits for it.
+    void stop() {
+        if (pid_ <= 0 || reaped_)
+            return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        reaped_ = true;
+    }
+
     // The exit code; -1 when the child did not end in time (it is then killed) or was killed.
     int wait() {
         int status = 0;
@@ -117,7 +124,9 @@ private:
 };
 
 // The game's working folder: its data is the repository's, its user folders its own, and a
-// stale log from an earlier run lies there.
+// stale log from an earlier run lies there. The game runs on an X server of its own, so that
+// the keys the test presses, which every client of a server sees, reach no other test, and no
+// other test's keys or windows reach the game.
 class ProcessEntryGlTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -127,15 +136,40 @@ protected:
                 FAIL() << "no display";
             GTEST_SKIP() << "no display";
         }
+        ASSERT_TRUE(startServer());
         std::filesystem::create_directory_symlink(std::filesystem::path(tq::test::sourceDir()) / "data",
                                                   dir_.path() / "data");
         dir_.write("_debug.log", "stale line of an earlier run");
         dir_.write("_driver.log", "stale driver line");
     }
+    void TearDown() override {
+        if (server_)
+            server_->stop();
+    }
+
+    // Starts Xvfb on a free display, which it names through a pipe.
+    bool startServer() {
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0)
+            return false;
+        server_ = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0",
+                                     "1280x720x24", "-nolisten", "tcp", "-noreset"},
+            dir_.path(), std::vector<std::string>{});
+        close(pipeFds[1]);
+        std::string number;
+        char c = 0;
+        while (read(pipeFds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(pipeFds[0]);
+        display_ = ":" + number;
+        return !number.empty();
+    }
 
     std::vector<std::string> gameEnvironment() const {
-        return {"TQ_USER_FOLDER=" + dir_.file("user"), "ALSOFT_DRIVERS=null"};
+        return {"TQ_USER_FOLDER=" + dir_.file("user"), "ALSOFT_DRIVERS=null", "DISPLAY=" + display_};
     }
+    Display* openDriver() const { return XOpenDisplay(display_.c_str()); }
     std::string log() const { return readFile(dir_.path() / "_debug.log"); }
 
     // This run's log alone (the stale one was emptied), with the start-up and shut-down lines in
@@ -153,6 +187,8 @@ protected:
     }
 
     TempDir dir_;
+    std::unique_ptr<ChildProcess> server_;
+    std::string display_;
 };
 
 // The window of the title on the display, or 0.
@@ -188,8 +224,15 @@ void sendClose(Display* display, Window window) {
 
 TEST_F(ProcessEntryGlTest, MissingSystemConfigurationEndsWithTheMissingFileMessage) {
     TempDir empty;
-    // Without a display the message box cannot wait for an answer; it still reaches the log.
-    ChildProcess game({TQ_GAME_BINARY}, empty.path(), gameEnvironment(), {"DISPLAY"});
+    ChildProcess game({TQ_GAME_BINARY}, empty.path(), gameEnvironment());
+    Display* driver = openDriver();
+    ASSERT_NE(driver, nullptr);
+    Window box = 0;
+    ASSERT_TRUE(waitUntil([&] { return (box = findWindow(driver, "Missing file")) != 0; }));
+    // The game made no window of its own; the user closes the box and the game ends.
+    EXPECT_EQ(findWindow(driver, "Quorvic Bralls"), 0u);
+    sendClose(driver, box);
+    XCloseDisplay(driver);
     EXPECT_EQ(game.wait(), 0);
     EXPECT_NE(readFile(empty.path() / "_debug.log").find("\nMissing file: ./data/sysconfig.xml"), std::string::npos);
     EXPECT_TRUE(empty.exists("_driver.log"));
@@ -197,8 +240,8 @@ TEST_F(ProcessEntryGlTest, MissingSystemConfigurationEndsWithTheMissingFileMessa
 }
 
 TEST_F(ProcessEntryGlTest, ClosingTheWindowEndsTheGameInOrder) {
-    ChildProcess game({TQ_GAME_BINARY}, dir_.path(), gameEnvironment(), {});
-    Display* driver = XOpenDisplay(nullptr);
+    ChildProcess game({TQ_GAME_BINARY}, dir_.path(), gameEnvironment());
+    Display* driver = openDriver();
     ASSERT_NE(driver, nullptr);
     Window window = 0;
     ASSERT_TRUE(waitUntil([&] { return log().find(kFrameLoopLine) != std::string::npos; })) << log();
@@ -209,12 +252,24 @@ TEST_F(ProcessEntryGlTest, ClosingTheWindowEndsTheGameInOrder) {
     expectCompleteLog();
 }
 
-TEST_F(ProcessEntryGlTest, ExitAppActionEndsTheGameAfterTheScreenshot) {
-    std::vector<std::string> environment = gameEnvironment();
-    environment.push_back(std::string(kChildActions) + "=Screenshot ExitApp");
-    ChildProcess game({"/proc/self/exe", "--gtest_also_run_disabled_tests",
-                       "--gtest_filter=ProcessEntryGlTest.DISABLED_GameWithInjectedActions"},
-                      dir_.path(), environment, {});
+TEST_F(ProcessEntryGlTest, PrintScreenSavesTheFrameAndAltF4EndsTheGame) {
+    ChildProcess game({TQ_GAME_BINARY}, dir_.path(), gameEnvironment());
+    ASSERT_TRUE(waitUntil([&] { return log().find(kFrameLoopLine) != std::string::npos; })) << log();
+    Display* driver = openDriver();
+    ASSERT_NE(driver, nullptr);
+    // The keys go through the keyboard feed and the ui input context, which posts "Screenshot"
+    // and then "ExitApp".
+    const auto key = [&](KeySym symbol, bool press) {
+        XTestFakeKeyEvent(driver, XKeysymToKeycode(driver, symbol), press, CurrentTime);
+    };
+    key(XK_Print, true);
+    key(XK_Print, false);
+    key(XK_Alt_L, true);
+    key(XK_F4, true);
+    key(XK_F4, false);
+    key(XK_Alt_L, false);
+    XSync(driver, False);
+    XCloseDisplay(driver);
     EXPECT_EQ(game.wait(), 0);
     expectCompleteLog();
 
@@ -238,28 +293,6 @@ TEST_F(ProcessEntryGlTest, ExitAppActionEndsTheGameAfterTheScreenshot) {
     for (size_t i = 18; i < tga.size(); i += 4)
         wrong += std::memcmp(&tga[i], bgra, 4) != 0;
     EXPECT_EQ(wrong, 0u);
-}
-
-// Runs in the child of the test above: the game's process entry, with the actions named in the
-// environment posted once the frame loop runs, as the input feeds would post them.
-TEST_F(ProcessEntryGlTest, DISABLED_GameWithInjectedActions) {
-    const char* actions = std::getenv(kChildActions);
-    if (!actions)
-        GTEST_SKIP() << "runs only as the child of ExitAppActionEndsTheGameAfterTheScreenshot";
-    std::atomic<bool> ended{false};
-    std::thread driver([&] {
-        if (!waitUntil([&] { return ended || readFile("_debug.log").find(kFrameLoopLine) != std::string::npos; }))
-            return;
-        std::istringstream names(actions);
-        std::string name;
-        tq::InputActionDispatcher* dispatcher = tq::InputActionDispatcher::global.load();
-        while (dispatcher && names >> name)
-            dispatcher->post(tq::hashString(name));
-    });
-    const int code = WinMain(nullptr, nullptr, "", 0);
-    ended = true;
-    driver.join();
-    std::exit(code);
 }
 
 } // namespace

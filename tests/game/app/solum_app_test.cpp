@@ -4,11 +4,19 @@
 #include "game/app/main_window.h"
 #include "game/app/system_provider_win32.h"
 #include "game/match/game_module.h"
+#include "engine/core/game_clock.h"
+#include "engine/platform/win32_window.h"
+#include "engine/render/transform_state.h"
+#include "tests/support/gl_test_context.h"
 #include "tests/support/source_dir.h"
 #include "tests/support/working_directory.h"
 
 #include <gtest/gtest.h>
 
+#include <epoxy/gl.h>
+
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -105,6 +113,56 @@ TEST_F(SolumAppTest, SizeChangesReachTheGameThreadExceptMinimising) {
     EXPECT_EQ(window.clientHeight(), 720u);
     EXPECT_FLOAT_EQ(provider_.renderWidth, 1280.0f);
     EXPECT_FLOAT_EQ(provider_.renderHeight, 720.0f);
+}
+
+TEST_F(SolumAppTest, VirtualMouseAssignmentsAreLogged) {
+    testing::internal::CaptureStdout();
+    fire("Test3");
+    fire("Test0");
+    fire("Test1");
+    // Mice the feed has not listed are named "Default".
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "\nVirtual Mouse 0 assigned to: Default\nVirtual Mouse 1 assigned to: Default");
+}
+
+// The application's transform state, on a real context: the frame's count and times reach the
+// uniform buffer every frame.
+class SolumAppGlTest : public tq::test::GlFixture {
+protected:
+    void SetUp() override {
+        GlFixture::SetUp();
+        setenv("ALSOFT_DRIVERS", "null", 0);
+    }
+
+    tq::test::WorkingDirectory cwd_{tq::test::sourceDir()};
+    SystemProviderWin32 provider_;
+    SolumApp app_{provider_};
+};
+
+TEST_F(SolumAppGlTest, FrameValuesReachTheTransformState) {
+    // The frame is drawn into a window, whose context the test thread holds.
+    tq::Win32Window window;
+    ASSERT_EQ(window.create(64, 48, 0), 0);
+    provider_.startUp(nullptr);
+    app_.loadTransformState();
+    tq::TransformState* state = app_.transformState();
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->bindingIndex(), 0u);
+    tq::GameClock& clock = tq::GameClock::instance();
+    for (int frame = 0; frame < 3; ++frame) {
+        clock.tick();
+        app_.render();
+    }
+    struct {
+        uint32_t frameCount;
+        float frameTime;
+        float clockTime;
+    } uploaded{};
+    glGetNamedBufferSubData(state->buffer(), offsetof(tq::TransformBlock, frameCount), sizeof uploaded, &uploaded);
+    EXPECT_EQ(uploaded.frameCount, static_cast<uint32_t>(clock.frameCount));
+    EXPECT_FLOAT_EQ(uploaded.frameTime, static_cast<float>(clock.averageFrameTime));
+    EXPECT_FLOAT_EQ(uploaded.clockTime, static_cast<float>(clock.channelTime(0)));
+    provider_.shutDown();
 }
 
 } // namespace
