@@ -1,0 +1,145 @@
+#include "engine/scene/entity.h"
+
+#include "engine/animation/skeleton.h"
+#include "engine/core/resource_manager.h"
+#include "engine/core/resource_type_registry.h"
+#include "engine/physics/mesh_collider.h"
+#include "engine/physics/physics_body.h"
+#include "engine/physics/read_collider.h"
+#include "engine/render/skinning_palette.h"
+#include "engine/render/transform_state.h"
+#include "engine/scene/compose_transform.h"
+
+namespace tq {
+
+TQ_REGISTER_RESOURCE(Entity, "ENTT");
+
+namespace {
+
+constexpr uint32_t kTriangles = 4;
+
+// The family every renderable answers.
+constexpr TypeId kRenderableId = hashTypeName("Renderable");
+
+RenderableInterface* asRenderable(Resource* resource) {
+    if (!resource || (resource->typeId() != kRenderableId && !resource->isKindOf(kRenderableId)))
+        return nullptr;
+    return dynamic_cast<RenderableInterface*>(resource);
+}
+
+} // namespace
+
+PhysicsActor* Entity::physicsActor() { return physicsBody_ ? physicsBody_->physicsActor() : nullptr; }
+
+Collider* Entity::collider() { return physicsBody_ ? physicsBody_->collider() : nullptr; }
+
+void Entity::updateColliders() {
+    if (cullingCollider_)
+        cullingCollider_->update();
+    if (physicsBody_)
+        physicsBody_->updateColliders();
+    if (surface_)
+        surface_->update();
+}
+
+MeshSurface* Entity::effectSurface(uint64_t, RenderEffectKey) { return nullptr; }
+
+Collider* Entity::cullingCollider() { return cullingCollider_ ? cullingCollider_.get() : collider(); }
+
+RenderableInterface* Entity::drawPart() {
+    if (!renderable_)
+        return nullptr;
+    bindStates();
+    return renderable_;
+}
+
+void Entity::drawGroups(RenderEffectKey key, uint32_t mode, const MeshCullingRecord& record) {
+    if (RenderableInterface* part = drawPart())
+        part->drawGroups(key, mode, record);
+}
+
+void Entity::drawTriangleGroups(RenderEffectKey key, const MeshCullingRecord& record) {
+    drawGroups(key, kTriangles, record);
+}
+
+void Entity::drawGroup(RenderEffectKey key, uint32_t mode, const MeshDrawGroup& group) {
+    if (RenderableInterface* part = drawPart())
+        part->drawGroup(key, mode, group);
+}
+
+void Entity::drawTriangleGroup(RenderEffectKey key, const MeshDrawGroup& group) { drawGroup(key, kTriangles, group); }
+
+void Entity::drawRange(RenderEffectKey key, uint32_t mode, uint32_t first, uint32_t count) {
+    if (RenderableInterface* part = drawPart())
+        part->drawRange(key, mode, first, count);
+}
+
+void Entity::drawSection(RenderEffectKey key, uint32_t mode, uint32_t section) {
+    if (RenderableInterface* part = drawPart())
+        part->drawSection(key, mode, section);
+}
+
+void Entity::drawAll(RenderEffectKey key, uint32_t mode) {
+    if (RenderableInterface* part = drawPart())
+        part->drawAll(key, mode);
+}
+
+void Entity::draw(RenderEffectKey key) { drawAll(key, 0); }
+
+void Entity::bindStates() {
+    if (transformState_) {
+        transformState_->setModel(transform_.world().currentMatrix(), true);
+        transformState_->bind();
+    }
+    if (skinningPalette_) {
+        skinningPalette_->upload(pose()->skinningMatrices());
+        skinningPalette_->bind();
+    }
+}
+
+void Entity::clear() {
+    renderable_ = nullptr;
+    physicsBody_ = nullptr;
+    surface_ = nullptr;
+    stateMachine_ = nullptr;
+}
+
+ResourceState Entity::readXml(const tinyxml2::XMLElement* element, ResourceManager* manager) {
+    if (!manager)
+        return ResourceState::Refused;
+    if (state() != ResourceState::LoadDeferred) {
+        renderFlags = readRenderFlags(element);
+        eventFlags = readEventFlags(element);
+        readPlacement(element->FirstChildElement("transform"));
+    }
+    readParts(element, *manager);
+    return renderable_ ? ResourceState::Loaded : ResourceState{4};
+}
+
+void Entity::readPlacement(const tinyxml2::XMLElement* element) {
+    if (transform_.version != composedVersion_)
+        placement_ = transform_;
+    composeTransform(transform_, placement_, element);
+    composedVersion_ = transform_.version;
+}
+
+void Entity::readParts(const tinyxml2::XMLElement* element, ResourceManager& manager) {
+    const std::string path = getPath();
+    renderable_ = asRenderable(manager.createInlineInstance(element->FirstChildElement("renderable"), path, this, false));
+    setSkeleton(manager.resolveReferenceAs<Skeleton>(element->FirstChildElement("skeleton"), path, this));
+    cullingCollider_.reset(readCollider(element->FirstChildElement("culling"), &manager, this));
+    if (cullingCollider_)
+        cullingCollider_->attachTo(&transform_);
+    physicsBody_ = resourceCast<PhysicsBody>(
+        manager.createInlineInstance(element->FirstChildElement("physics"), path, this, false));
+    if (physicsBody_)
+        physicsBody_->setTransform(&transform_);
+    surface_ = resourceCast<MeshCollider>(
+        manager.createInlineInstance(element->FirstChildElement("surface"), path, this, false));
+    if (surface_)
+        surface_->attachTo(&transform_);
+    transformState_ = manager.resolveReferenceAs<TransformState>(element->FirstChildElement("transformstate"), path, this);
+    skinningPalette_ = manager.resolveReferenceAs<SkinningPalette>(element->FirstChildElement("skin"), path, this);
+}
+
+} // namespace tq

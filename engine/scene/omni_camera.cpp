@@ -1,0 +1,36 @@
+#include "engine/scene/omni_camera.h"
+
+namespace tq {
+namespace {
+
+struct Face {
+    Vector3 direction;
+    Vector3 up;
+};
+
+constexpr Face kFaces[6] = {
+    {{1, 0, 0}, {0, -1, 0}}, {{-1, 0, 0}, {0, -1, 0}}, {{0, 1, 0}, {0, 0, 1}},
+    {{0, -1, 0}, {0, 0, -1}}, {{0, 0, 1}, {0, -1, 0}}, {{0, 0, -1}, {0, -1, 0}},
+};
+
+} // namespace
+
+OmniCamera::OmniCamera() {
+    for (int i = 0; i < 6; ++i) {
+        cameras[i].lookAt(kFaces[i].direction, kFaces[i].up);
+        cameras[i].setPerspective(90, 1, near, far);
+    }
+    bounds.setHalfLengths({far, far, far});
+}
+
+void OmniCamera::setPosition(const Vector3& point) {
+    for (Camera& camera : cameras) {
+        camera.position = point;
+        ++camera.version;
+    }
+    bounds.transform().position = point;
+    ++bounds.transform().version;
+    bounds.update();
+}
+
+} // namespace tq
