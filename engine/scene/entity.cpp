@@ -18,15 +18,6 @@ namespace {
 
 constexpr uint32_t kTriangles = 4;
 
-// The family every renderable answers.
-constexpr TypeId kRenderableId = hashTypeName("Renderable");
-
-RenderableInterface* asRenderable(Resource* resource) {
-    if (!resource || (resource->typeId() != kRenderableId && !resource->isKindOf(kRenderableId)))
-        return nullptr;
-    return dynamic_cast<RenderableInterface*>(resource);
-}
-
 } // namespace
 
 PhysicsActor* Entity::physicsActor() { return physicsBody_ ? physicsBody_->physicsActor() : nullptr; }
@@ -42,11 +33,13 @@ void Entity::updateColliders() {
         surface_->update();
 }
 
-MeshSurface* Entity::effectSurface(uint64_t, RenderEffectKey) { return nullptr; }
+MeshSurface* Entity::effectSurface(uint64_t lod, RenderEffectKey key) {
+    return renderable_ ? renderable_->effectSurface(lod, key) : nullptr;
+}
 
 Collider* Entity::cullingCollider() { return cullingCollider_ ? cullingCollider_.get() : collider(); }
 
-RenderableInterface* Entity::drawPart() {
+Renderable* Entity::drawPart() {
     if (!renderable_)
         return nullptr;
     bindStates();
@@ -54,7 +47,7 @@ RenderableInterface* Entity::drawPart() {
 }
 
 void Entity::drawGroups(RenderEffectKey key, uint32_t mode, const MeshCullingRecord& record) {
-    if (RenderableInterface* part = drawPart())
+    if (Renderable* part = drawPart())
         part->drawGroups(key, mode, record);
 }
 
@@ -63,24 +56,24 @@ void Entity::drawTriangleGroups(RenderEffectKey key, const MeshCullingRecord& re
 }
 
 void Entity::drawGroup(RenderEffectKey key, uint32_t mode, const MeshDrawGroup& group) {
-    if (RenderableInterface* part = drawPart())
+    if (Renderable* part = drawPart())
         part->drawGroup(key, mode, group);
 }
 
 void Entity::drawTriangleGroup(RenderEffectKey key, const MeshDrawGroup& group) { drawGroup(key, kTriangles, group); }
 
 void Entity::drawRange(RenderEffectKey key, uint32_t mode, uint32_t first, uint32_t count) {
-    if (RenderableInterface* part = drawPart())
+    if (Renderable* part = drawPart())
         part->drawRange(key, mode, first, count);
 }
 
 void Entity::drawSection(RenderEffectKey key, uint32_t mode, uint32_t section) {
-    if (RenderableInterface* part = drawPart())
+    if (Renderable* part = drawPart())
         part->drawSection(key, mode, section);
 }
 
 void Entity::drawAll(RenderEffectKey key, uint32_t mode) {
-    if (RenderableInterface* part = drawPart())
+    if (Renderable* part = drawPart())
         part->drawAll(key, mode);
 }
 
@@ -125,7 +118,10 @@ void Entity::readPlacement(const tinyxml2::XMLElement* element) {
 
 void Entity::readParts(const tinyxml2::XMLElement* element, ResourceManager& manager) {
     const std::string path = getPath();
-    renderable_ = asRenderable(manager.createInlineInstance(element->FirstChildElement("renderable"), path, this, false));
+    renderable_ = resourceCast<Renderable>(
+        manager.createInlineInstance(element->FirstChildElement("renderable"), path, this, false));
+    if (renderable_)
+        renderable_->setSurfaceParent(&transform_);
     setSkeleton(manager.resolveReferenceAs<Skeleton>(element->FirstChildElement("skeleton"), path, this));
     cullingCollider_.reset(readCollider(element->FirstChildElement("culling"), &manager, this));
     if (cullingCollider_)

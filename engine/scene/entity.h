@@ -48,10 +48,10 @@ public:
     Transform& planeTransform() override { return transform_; }
     Transform& drawTransform() override { return transform_; }
     Transform& worldTransform() override { return transform_; }
-    RenderableInterface* renderable() override { return renderable_; }
+    Renderable* renderable() override { return renderable_; }
     PhysicsBody* physicsBody() override { return physicsBody_; }
     TransformState* transformState() override { return transformState_; }
-    // Null: the renderable is held through its draw contract, which names no section trees.
+    // The renderable's surface for the level and effect; null without a renderable.
     MeshSurface* effectSurface(uint64_t lod, RenderEffectKey key) override;
     // Its own culling collider, else the physics body's collider, else null.
     Collider* cullingCollider() override;
@@ -84,12 +84,12 @@ public:
 
 private:
     // The renderable after binding the states, or null.
-    RenderableInterface* drawPart();
+    Renderable* drawPart();
     void readPlacement(const tinyxml2::XMLElement* element);
     void readParts(const tinyxml2::XMLElement* element, ResourceManager& manager);
 
     HierarchyTransform transform_;
-    RenderableInterface* renderable_ = nullptr;
+    Renderable* renderable_ = nullptr;
     PhysicsBody* physicsBody_ = nullptr;
     std::unique_ptr<Collider> cullingCollider_;
     MeshCollider* surface_ = nullptr;
