@@ -8,12 +8,12 @@
 #include "engine/render/gl_texture.h"
 #include "tests/engine/render/shader_test_support.h"
 #include "tests/support/gl_test_context.h"
+#include "tests/support/source_dir.h"
 #include "tests/support/temp_dir.h"
 
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -190,8 +190,7 @@ TEST(FontFileTest, LoadsThroughTheManagerAndLeavesAnUnresolvedMaterialNull) {
 class FontGlTest : public tq::test::GlFixture {
 protected:
     static std::string dataPath(const std::string& path) {
-        const char* source = std::getenv("TQ_SOURCE_DIR");
-        return std::string(source ? source : ".") + "/data/" + path;
+        return tq::test::sourceDir() + "/data/" + path;
     }
 
     // A font of the game whose glyph page is its material's only texture, drawn by a linked shader.

@@ -9,12 +9,12 @@
 #include "engine/render/sampler_settings.h"
 #include "engine/render/transform_state.h"
 #include "tests/support/gl_test_context.h"
+#include "tests/support/source_dir.h"
 #include "tests/support/temp_dir.h"
 
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -25,11 +25,6 @@ using tq::Text;
 
 constexpr int kWidth = 64, kHeight = 32;
 constexpr int kPage = 16;
-
-std::string sourceDir() {
-    const char* dir = std::getenv("TQ_SOURCE_DIR");
-    return dir ? dir : ".";
-}
 
 // A 16x16 page whose glyph A fills the texels 2..5 of its 8x8 cell and whose outline grows that
 // square by one texel (in alpha); rows counted from the top.
@@ -58,7 +53,7 @@ protected:
         dir_.write("page.tex", R"(<texture rid="GLTexture2D"><sampler><filter>nearest</filter>
             <clamp>edge edge edge</clamp></sampler><image rid="file://page.tga"/></texture>)");
         for (const char* shader : {"text", "text_border"})
-            dir_.write(std::string(shader) + ".mat", "<material rid=\"GLMaterial\"><shader rid=\"file://" + sourceDir() +
+            dir_.write(std::string(shader) + ".mat", "<material rid=\"GLMaterial\"><shader rid=\"file://" + tq::test::sourceDir() +
                                                          "/data/shaders/" + shader + ".shader\"/>"
                                                          "<texture rid=\"file://page.tex\" tiu=\"0\" bind=\"glyphPage\"/></material>");
         font_ = loadFont("plain.fnt", "text.mat");
