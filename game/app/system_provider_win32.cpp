@@ -5,6 +5,7 @@
 #include "engine/core/xml_resource.h"
 #include "engine/platform/display_mode.h"
 #include "engine/platform/win32_window.h"
+#include "engine/render/font_library.h"
 #include "engine/render/gl_texture_2d.h"
 
 #include <enet/enet.h>
@@ -63,6 +64,8 @@ bool SystemProviderWin32::startUp(void* /*soundContext*/) {
         detectLanguage();
     setLanguage(options.languageId);
     publishServices();
+    if (root)
+        publishFontLibrary(root);
     if (enet_initialize() != 0)
         std::printf("\nThe network library could not be initialised");
     pushUiInputContext();
@@ -143,7 +146,14 @@ void SystemProviderWin32::publishServices() {
     tq::InputActionDispatcher::global = &actionDispatcher;
 }
 
+// Texts take their default font, and the fonts and materials their tags name, from it.
+void SystemProviderWin32::publishFontLibrary(const tinyxml2::XMLElement* root) {
+    tq::fontLibrary = tq::resourceCast<tq::ResourceLibrary>(
+        resourceManager.resolveReference(root->FirstChildElement("fonts"), kConfigLibraryPath, nullptr, false));
+}
+
 void SystemProviderWin32::clearPublishedServices() {
+    tq::fontLibrary = nullptr;
     tq::StringTable::current = nullptr;
     tq::TweenManager::global = nullptr;
     tq::MessageBus::global = nullptr;

@@ -134,6 +134,7 @@ private:
     const tinyxml2::XMLElement* loadConfiguration();
     void readLanguages(const tinyxml2::XMLElement* root);
     void readSoundGains(const tinyxml2::XMLElement* root);
+    void publishFontLibrary(const tinyxml2::XMLElement* root);
     void publishServices();
     void clearPublishedServices();
     // Loads the string table of the options' language and publishes it.

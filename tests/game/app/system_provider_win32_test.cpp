@@ -2,7 +2,9 @@
 
 #include "engine/core/game_clock.h"
 #include "engine/platform/display_mode.h"
+#include "engine/core/resource_library.h"
 #include "engine/platform/win32_window.h"
+#include "engine/render/font_library.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/support/source_dir.h"
 #include "tests/support/temp_dir.h"
@@ -87,6 +89,9 @@ TEST(SystemProviderWin32Test, StartsWithTheGameDataAndStopsInOrder) {
     EXPECT_EQ(provider.stringTable->lookup("UserName"), "Feu");
     EXPECT_EQ(tq::MessageBus::global.load(), &provider.messageBus);
     EXPECT_EQ(tq::TweenManager::global.load(), &provider.tweenManager);
+    // The font library is published without loading its fonts, which needs a GL context.
+    ASSERT_NE(tq::fontLibrary.load(), nullptr);
+    EXPECT_EQ(tq::fontLibrary.load()->names().front(), "DefaultFont");
     EXPECT_TRUE(tq::GameClock::instance().channels[2].paused);
     EXPECT_FLOAT_EQ(provider.musicConfigGain, 0.8f);
     EXPECT_FLOAT_EQ(provider.effectsConfigGain, 1.0f);
@@ -103,6 +108,7 @@ TEST(SystemProviderWin32Test, StartsWithTheGameDataAndStopsInOrder) {
     EXPECT_EQ(tq::StringTable::current.load(), nullptr);
     EXPECT_EQ(tq::MessageBus::global.load(), nullptr);
     EXPECT_EQ(tq::TweenManager::global.load(), nullptr);
+    EXPECT_EQ(tq::fontLibrary.load(), nullptr);
 }
 
 TEST(SystemProviderWin32Test, UiInputContextPostsTheApplicationsActions) {
