@@ -4,11 +4,8 @@
 #include "engine/core/resource_manager.h"
 #include "engine/core/resource_type_registry.h"
 #include "engine/physics/mesh_collider.h"
-#include "engine/physics/physics_body.h"
-#include "engine/physics/read_collider.h"
 #include "engine/render/skinning_palette.h"
 #include "engine/render/transform_state.h"
-#include "engine/scene/compose_transform.h"
 
 namespace tq {
 
@@ -20,15 +17,12 @@ constexpr uint32_t kTriangles = 4;
 
 } // namespace
 
-PhysicsActor* Entity::physicsActor() { return physicsBody_ ? physicsBody_->physicsActor() : nullptr; }
+PhysicsActor* Entity::physicsActor() { return colliders_.physicsActor(); }
 
-Collider* Entity::collider() { return physicsBody_ ? physicsBody_->collider() : nullptr; }
+Collider* Entity::collider() { return colliders_.collider(); }
 
 void Entity::updateColliders() {
-    if (cullingCollider_)
-        cullingCollider_->update();
-    if (physicsBody_)
-        physicsBody_->updateColliders();
+    colliders_.update();
     if (surface_)
         surface_->update();
 }
@@ -37,7 +31,7 @@ MeshSurface* Entity::effectSurface(uint64_t lod, RenderEffectKey key) {
     return renderable_ ? renderable_->effectSurface(lod, key) : nullptr;
 }
 
-Collider* Entity::cullingCollider() { return cullingCollider_ ? cullingCollider_.get() : collider(); }
+Collider* Entity::cullingCollider() { return colliders_.cullingCollider(); }
 
 Renderable* Entity::drawPart() {
     if (!renderable_)
@@ -92,7 +86,7 @@ void Entity::bindStates() {
 
 void Entity::clear() {
     renderable_ = nullptr;
-    physicsBody_ = nullptr;
+    colliders_.physicsBody = nullptr;
     surface_ = nullptr;
     stateMachine_ = nullptr;
 }
@@ -100,20 +94,9 @@ void Entity::clear() {
 ResourceState Entity::readXml(const tinyxml2::XMLElement* element, ResourceManager* manager) {
     if (!manager)
         return ResourceState::Refused;
-    if (state() != ResourceState::LoadDeferred) {
-        renderFlags = readRenderFlags(element);
-        eventFlags = readEventFlags(element);
-        readPlacement(element->FirstChildElement("transform"));
-    }
+    placement_.read(*this, transform_, element);
     readParts(element, *manager);
     return renderable_ ? ResourceState::Loaded : ResourceState{4};
-}
-
-void Entity::readPlacement(const tinyxml2::XMLElement* element) {
-    if (transform_.version != composedVersion_)
-        placement_ = transform_;
-    composeTransform(transform_, placement_, element);
-    composedVersion_ = transform_.version;
 }
 
 void Entity::readParts(const tinyxml2::XMLElement* element, ResourceManager& manager) {
@@ -123,13 +106,7 @@ void Entity::readParts(const tinyxml2::XMLElement* element, ResourceManager& man
     if (renderable_)
         renderable_->setSurfaceParent(&transform_);
     setSkeleton(manager.resolveReferenceAs<Skeleton>(element->FirstChildElement("skeleton"), path, this));
-    cullingCollider_.reset(readCollider(element->FirstChildElement("culling"), &manager, this));
-    if (cullingCollider_)
-        cullingCollider_->attachTo(&transform_);
-    physicsBody_ = resourceCast<PhysicsBody>(
-        manager.createInlineInstance(element->FirstChildElement("physics"), path, this, false));
-    if (physicsBody_)
-        physicsBody_->setTransform(&transform_);
+    colliders_.read(element, manager, *this, transform_);
     surface_ = resourceCast<MeshCollider>(
         manager.createInlineInstance(element->FirstChildElement("surface"), path, this, false));
     if (surface_)

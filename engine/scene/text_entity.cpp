@@ -2,66 +2,41 @@
 
 #include "engine/core/resource_manager.h"
 #include "engine/core/resource_type_registry.h"
-#include "engine/physics/physics_body.h"
-#include "engine/physics/read_collider.h"
 #include "engine/render/font.h"
 #include "engine/render/gl_material.h"
 #include "engine/render/transform_state.h"
-#include "engine/scene/compose_transform.h"
 
 namespace tq {
 
 TQ_REGISTER_RESOURCE(TextEntity);
 
-PhysicsActor* TextEntity::physicsActor() { return physicsBody_ ? physicsBody_->physicsActor() : nullptr; }
+PhysicsActor* TextEntity::physicsActor() { return colliders_.physicsActor(); }
 
-Collider* TextEntity::collider() { return physicsBody_ ? physicsBody_->collider() : nullptr; }
+Collider* TextEntity::collider() { return colliders_.collider(); }
 
-void TextEntity::updateColliders() {
-    if (cullingCollider_)
-        cullingCollider_->update();
-    if (physicsBody_)
-        physicsBody_->updateColliders();
-}
+void TextEntity::updateColliders() { colliders_.update(); }
 
-Collider* TextEntity::cullingCollider() { return cullingCollider_ ? cullingCollider_.get() : collider(); }
+Collider* TextEntity::cullingCollider() { return colliders_.cullingCollider(); }
 
 void TextEntity::clear() {
     font = nullptr;
     material = nullptr;
-    physicsBody_ = nullptr;
-    cullingCollider_.reset();
+    colliders_.physicsBody = nullptr;
+    colliders_.culling.reset();
     text_.clear();
 }
 
 ResourceState TextEntity::readXml(const tinyxml2::XMLElement* element, ResourceManager* manager) {
     if (!manager)
         return ResourceState::Refused;
-    if (state() != ResourceState::LoadDeferred) {
-        renderFlags = readRenderFlags(element);
-        eventFlags = readEventFlags(element);
-        readPlacement(element->FirstChildElement("transform"));
-    }
+    placement_.read(*this, Text::transform, element);
     readParts(element, *manager);
     return ResourceState::Loaded;
 }
 
-void TextEntity::readPlacement(const tinyxml2::XMLElement* element) {
-    if (Text::transform.version != composedVersion_)
-        placement_ = Text::transform;
-    composeTransform(Text::transform, placement_, element);
-    composedVersion_ = Text::transform.version;
-}
-
 void TextEntity::readParts(const tinyxml2::XMLElement* element, ResourceManager& manager) {
     const std::string path = getPath();
-    cullingCollider_.reset(readCollider(element->FirstChildElement("culling"), &manager, this));
-    if (cullingCollider_)
-        cullingCollider_->attachTo(&transform());
-    physicsBody_ = resourceCast<PhysicsBody>(
-        manager.createInlineInstance(element->FirstChildElement("physics"), path, this, false));
-    if (physicsBody_)
-        physicsBody_->setTransform(&transform());
+    colliders_.read(element, manager, *this, Text::transform);
     Text::transformState =
         manager.resolveReferenceAs<TransformState>(element->FirstChildElement("transformstate"), path, this);
     // Fonts are shared, never owned by what names them.

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "engine/physics/collider.h"
 #include "engine/render/text.h"
+#include "engine/scene/entity_colliders.h"
+#include "engine/scene/entity_placement.h"
 #include "engine/scene/entity_resource_interface.h"
-
-#include <memory>
 
 namespace tq {
 
@@ -35,7 +34,7 @@ public:
     Transform& planeTransform() override { return Text::transform; }
     Transform& drawTransform() override { return Text::transform; }
     Transform& worldTransform() override { return Text::transform; }
-    PhysicsBody* physicsBody() override { return physicsBody_; }
+    PhysicsBody* physicsBody() override { return colliders_.physicsBody; }
     TransformState* transformState() override { return Text::transformState; }
     MeshSurface* effectSurface(uint64_t, RenderEffectKey) override { return nullptr; }
     // Its own culling collider, else the physics body's collider, else null.
@@ -61,16 +60,11 @@ public:
     ResourceState readXml(const tinyxml2::XMLElement* element, ResourceManager* manager) override;
 
 private:
-    void readPlacement(const tinyxml2::XMLElement* element);
     void readParts(const tinyxml2::XMLElement* element, ResourceManager& manager);
 
-    PhysicsBody* physicsBody_ = nullptr;
-    std::unique_ptr<Collider> cullingCollider_;
+    EntityColliders colliders_;
+    EntityPlacement placement_;
     AnimationStateMachine* stateMachine_ = nullptr;
-    // As for every entity: the placement the last read composed the transform with, and the
-    // transform's version right after.
-    Transform placement_;
-    uint64_t composedVersion_ = 0;
 };
 
 } // namespace tq
