@@ -12,6 +12,8 @@ PlatformSettings makeSettings() {
     PlatformSettings settings;
     if (const char* key = std::getenv("TQ_SYSTEM_CONFIG_KEY"))
         setSystemConfigKey(settings, key);
+    if (const char* folder = std::getenv("TQ_USER_FOLDER"))
+        settings.userFolder = folder;
     if (const char* log = std::getenv("TQ_LOG_INPUT_REPORTS"))
         settings.logInputReports = std::string_view(log) == "1";
     return settings;

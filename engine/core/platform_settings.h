@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace tq {
@@ -15,14 +16,18 @@ inline constexpr XmlKey kDefaultSystemConfigKey = {'Q', 'K', '7', 'R', 'V', 'W',
 struct PlatformSettings {
     // The key of "./data/sysconfig.xml" and of every XML document the resource manager loads.
     XmlKey systemConfigKey = kDefaultSystemConfigKey;
+    // When not empty, the folder that holds every folder the program writes to outside its
+    // data and working directories (documents and application data), so that tests and a second
+    // instance keep to their own files. Empty: the user's usual folders.
+    std::string userFolder;
     // Whether the mouse feed writes its lines on every mouse report: a debugging aid that would
     // otherwise fill the log with thousands of lines a second.
     bool logInputReports = false;
 };
 
 // The process-wide settings. On first use the environment variable TQ_SYSTEM_CONFIG_KEY, when
-// set to a valid key text, replaces the default key, and TQ_LOG_INPUT_REPORTS set to "1" turns
-// the report lines on.
+// set to a valid key text, replaces the default key, TQ_USER_FOLDER sets the user folder, and
+// TQ_LOG_INPUT_REPORTS set to "1" turns the report lines on.
 PlatformSettings& platformSettings();
 
 // Sets the key from eight upper-case letters or digits; any other text is refused with a log

@@ -2,6 +2,7 @@
 
 #include "engine/core/resource.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <sstream>
@@ -22,6 +23,10 @@ namespace tq {
 // belong to the game thread.
 class StringTable : public Resource {
     TQ_RESOURCE_CLASS(StringTable)
+
+    // The current language's table, through which user-visible texts pass; published by the
+    // owner of the engine services at start-up, null before and after.
+    static inline std::atomic<StringTable*> current{nullptr};
 
     // Loaded, so that asking the manager for the table again keeps the values stored since.
     ResourceState readXml(const tinyxml2::XMLElement* root, ResourceManager* manager) override;

@@ -93,6 +93,12 @@ void InputManager::setAxisWithExtras(float x, float y, float z, float dx, float 
     notifyKey(axis, device);
 }
 
+void InputManager::setAxisScale(uint16_t device, int32_t axis, const std::array<float, 3>& scale) {
+    std::lock_guard lock(contextLock_);
+    if (AxisRecord* record = axisRecord(device, axis))
+        record->scale = scale;
+}
+
 void InputManager::clearTransientKeys(uint16_t device) {
     if (device >= kInputDeviceCount)
         return;

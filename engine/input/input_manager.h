@@ -69,6 +69,10 @@ public:
     // Sets an axis with a delta of the caller's and always notifies.
     void setAxisWithExtras(float x, float y, float z, float dx, float dy, float dz, int32_t axis, uint16_t device);
 
+    // Game thread. Sets the scale that actions carry for an axis (1 to 6); the contexts read it
+    // on the window thread, so it is written under the context lock.
+    void setAxisScale(uint16_t device, int32_t axis, const std::array<float, 3>& scale);
+
     // Releases every pressed key of the row, in key order (when the window loses the focus).
     void clearTransientKeys(uint16_t device);
 

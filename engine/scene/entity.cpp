@@ -4,11 +4,8 @@
 #include "engine/core/resource_manager.h"
 #include "engine/core/resource_type_registry.h"
 #include "engine/physics/mesh_collider.h"
-#include "engine/physics/physics_body.h"
-#include "engine/physics/read_collider.h"
 #include "engine/render/skinning_palette.h"
 #include "engine/render/transform_state.h"
-#include "engine/scene/compose_transform.h"
 
 namespace tq {
 
@@ -18,35 +15,25 @@ namespace {
 
 constexpr uint32_t kTriangles = 4;
 
-// The family every renderable answers.
-constexpr TypeId kRenderableId = hashTypeName("Renderable");
-
-RenderableInterface* asRenderable(Resource* resource) {
-    if (!resource || (resource->typeId() != kRenderableId && !resource->isKindOf(kRenderableId)))
-        return nullptr;
-    return dynamic_cast<RenderableInterface*>(resource);
-}
-
 } // namespace
 
-PhysicsActor* Entity::physicsActor() { return physicsBody_ ? physicsBody_->physicsActor() : nullptr; }
+PhysicsActor* Entity::physicsActor() { return colliders_.physicsActor(); }
 
-Collider* Entity::collider() { return physicsBody_ ? physicsBody_->collider() : nullptr; }
+Collider* Entity::collider() { return colliders_.collider(); }
 
 void Entity::updateColliders() {
-    if (cullingCollider_)
-        cullingCollider_->update();
-    if (physicsBody_)
-        physicsBody_->updateColliders();
+    colliders_.update();
     if (surface_)
         surface_->update();
 }
 
-MeshSurface* Entity::effectSurface(uint64_t, RenderEffectKey) { return nullptr; }
+MeshSurface* Entity::effectSurface(uint64_t lod, RenderEffectKey key) {
+    return renderable_ ? renderable_->effectSurface(lod, key) : nullptr;
+}
 
-Collider* Entity::cullingCollider() { return cullingCollider_ ? cullingCollider_.get() : collider(); }
+Collider* Entity::cullingCollider() { return colliders_.cullingCollider(); }
 
-RenderableInterface* Entity::drawPart() {
+Renderable* Entity::drawPart() {
     if (!renderable_)
         return nullptr;
     bindStates();
@@ -54,7 +41,7 @@ RenderableInterface* Entity::drawPart() {
 }
 
 void Entity::drawGroups(RenderEffectKey key, uint32_t mode, const MeshCullingRecord& record) {
-    if (RenderableInterface* part = drawPart())
+    if (Renderable* part = drawPart())
         part->drawGroups(key, mode, record);
 }
 
@@ -63,24 +50,24 @@ void Entity::drawTriangleGroups(RenderEffectKey key, const MeshCullingRecord& re
 }
 
 void Entity::drawGroup(RenderEffectKey key, uint32_t mode, const MeshDrawGroup& group) {
-    if (RenderableInterface* part = drawPart())
+    if (Renderable* part = drawPart())
         part->drawGroup(key, mode, group);
 }
 
 void Entity::drawTriangleGroup(RenderEffectKey key, const MeshDrawGroup& group) { drawGroup(key, kTriangles, group); }
 
 void Entity::drawRange(RenderEffectKey key, uint32_t mode, uint32_t first, uint32_t count) {
-    if (RenderableInterface* part = drawPart())
+    if (Renderable* part = drawPart())
         part->drawRange(key, mode, first, count);
 }
 
 void Entity::drawSection(RenderEffectKey key, uint32_t mode, uint32_t section) {
-    if (RenderableInterface* part = drawPart())
+    if (Renderable* part = drawPart())
         part->drawSection(key, mode, section);
 }
 
 void Entity::drawAll(RenderEffectKey key, uint32_t mode) {
-    if (RenderableInterface* part = drawPart())
+    if (Renderable* part = drawPart())
         part->drawAll(key, mode);
 }
 
@@ -99,7 +86,7 @@ void Entity::bindStates() {
 
 void Entity::clear() {
     renderable_ = nullptr;
-    physicsBody_ = nullptr;
+    colliders_.physicsBody = nullptr;
     surface_ = nullptr;
     stateMachine_ = nullptr;
 }
@@ -107,33 +94,19 @@ void Entity::clear() {
 ResourceState Entity::readXml(const tinyxml2::XMLElement* element, ResourceManager* manager) {
     if (!manager)
         return ResourceState::Refused;
-    if (state() != ResourceState::LoadDeferred) {
-        renderFlags = readRenderFlags(element);
-        eventFlags = readEventFlags(element);
-        readPlacement(element->FirstChildElement("transform"));
-    }
+    placement_.read(*this, transform_, element);
     readParts(element, *manager);
     return renderable_ ? ResourceState::Loaded : ResourceState{4};
 }
 
-void Entity::readPlacement(const tinyxml2::XMLElement* element) {
-    if (transform_.version != composedVersion_)
-        placement_ = transform_;
-    composeTransform(transform_, placement_, element);
-    composedVersion_ = transform_.version;
-}
-
 void Entity::readParts(const tinyxml2::XMLElement* element, ResourceManager& manager) {
     const std::string path = getPath();
-    renderable_ = asRenderable(manager.createInlineInstance(element->FirstChildElement("renderable"), path, this, false));
+    renderable_ = resourceCast<Renderable>(
+        manager.createInlineInstance(element->FirstChildElement("renderable"), path, this, false));
+    if (renderable_)
+        renderable_->setSurfaceParent(&transform_);
     setSkeleton(manager.resolveReferenceAs<Skeleton>(element->FirstChildElement("skeleton"), path, this));
-    cullingCollider_.reset(readCollider(element->FirstChildElement("culling"), &manager, this));
-    if (cullingCollider_)
-        cullingCollider_->attachTo(&transform_);
-    physicsBody_ = resourceCast<PhysicsBody>(
-        manager.createInlineInstance(element->FirstChildElement("physics"), path, this, false));
-    if (physicsBody_)
-        physicsBody_->setTransform(&transform_);
+    colliders_.read(element, manager, *this, transform_);
     surface_ = resourceCast<MeshCollider>(
         manager.createInlineInstance(element->FirstChildElement("surface"), path, this, false));
     if (surface_)

@@ -2,6 +2,8 @@
 
 #include "engine/core/transform.h"
 #include "engine/physics/collider.h"
+#include "engine/scene/entity_colliders.h"
+#include "engine/scene/entity_placement.h"
 #include "engine/scene/entity_resource_interface.h"
 
 #include <memory>
@@ -48,10 +50,10 @@ public:
     Transform& planeTransform() override { return transform_; }
     Transform& drawTransform() override { return transform_; }
     Transform& worldTransform() override { return transform_; }
-    RenderableInterface* renderable() override { return renderable_; }
-    PhysicsBody* physicsBody() override { return physicsBody_; }
+    Renderable* renderable() override { return renderable_; }
+    PhysicsBody* physicsBody() override { return colliders_.physicsBody; }
     TransformState* transformState() override { return transformState_; }
-    // Null: the renderable is held through its draw contract, which names no section trees.
+    // The renderable's surface for the level and effect; null without a renderable.
     MeshSurface* effectSurface(uint64_t lod, RenderEffectKey key) override;
     // Its own culling collider, else the physics body's collider, else null.
     Collider* cullingCollider() override;
@@ -84,22 +86,17 @@ public:
 
 private:
     // The renderable after binding the states, or null.
-    RenderableInterface* drawPart();
-    void readPlacement(const tinyxml2::XMLElement* element);
+    Renderable* drawPart();
     void readParts(const tinyxml2::XMLElement* element, ResourceManager& manager);
 
     HierarchyTransform transform_;
-    RenderableInterface* renderable_ = nullptr;
-    PhysicsBody* physicsBody_ = nullptr;
-    std::unique_ptr<Collider> cullingCollider_;
+    Renderable* renderable_ = nullptr;
+    EntityColliders colliders_;
     MeshCollider* surface_ = nullptr;
     TransformState* transformState_ = nullptr;
     SkinningPalette* skinningPalette_ = nullptr;
     AnimationStateMachine* stateMachine_ = nullptr;
-    // The placement the last read composed its transform with, and the transform's version
-    // right after: a later read of an entity still at that version composes from it again.
-    Transform placement_;
-    uint64_t composedVersion_ = 0;
+    EntityPlacement placement_;
 };
 
 } // namespace tq

@@ -3,7 +3,7 @@
 #include "engine/animation/skeletal_interface.h"
 #include "engine/core/hierarchy_transform.h"
 #include "engine/physics/collisionable_interface.h"
-#include "engine/render/renderable_interface.h"
+#include "engine/render/renderable.h"
 
 #include <cstdint>
 
@@ -28,7 +28,7 @@ public:
     virtual Transform& drawTransform() = 0;
     virtual Transform& worldTransform() = 0;
     // What the entity draws with, or null.
-    virtual RenderableInterface* renderable() { return nullptr; }
+    virtual Renderable* renderable() { return nullptr; }
     virtual PhysicsBody* physicsBody() { return nullptr; }
     virtual TransformState* transformState() { return nullptr; }
     // The section tree drawn for that level of detail and effect, which surface culling walks;

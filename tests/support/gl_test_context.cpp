@@ -26,31 +26,17 @@ int keepDriverLoaded(dl_phdr_info* info, size_t, void*) {
 
 } // namespace
 
-GlTestContext::GlTestContext() {
-    XInitThreads();
-    Display* dpy = XOpenDisplay(nullptr);
-    if (!dpy) {
-        error_ = "cannot open the X display";
+GlTestContext::GlTestContext(const GlTestContext* shareWith) {
+    if (!openDisplay(shareWith))
         return;
-    }
-    display_ = dpy;
-    const int fbAttribs[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT,
-                             GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8,
-                             GLX_BLUE_SIZE, 8, GLX_ALPHA_SIZE, 8, GLX_DEPTH_SIZE, 24,
-                             GLX_STENCIL_SIZE, 8, None};
-    int count = 0;
-    GLXFBConfig* configs = glXChooseFBConfig(dpy, DefaultScreen(dpy), fbAttribs, &count);
-    if (!configs || count == 0) {
-        error_ = "no GLX framebuffer configuration";
-        return;
-    }
-    GLXFBConfig config = configs[0];
-    XFree(configs);
+    auto* dpy = static_cast<Display*>(display_);
+    auto config = static_cast<GLXFBConfig>(config_);
     const int ctxAttribs[] = {GLX_CONTEXT_MAJOR_VERSION_ARB, 4, GLX_CONTEXT_MINOR_VERSION_ARB, 5,
                               GLX_CONTEXT_PROFILE_MASK_ARB, GLX_CONTEXT_CORE_PROFILE_BIT_ARB,
                               GLX_CONTEXT_FLAGS_ARB, GLX_CONTEXT_FORWARD_COMPATIBLE_BIT_ARB, None};
     auto previous = XSetErrorHandler(ignoreXErrors);
-    GLXContext ctx = glXCreateContextAttribsARB(dpy, config, nullptr, True, ctxAttribs);
+    GLXContext share = shareWith ? static_cast<GLXContext>(shareWith->context_) : nullptr;
+    GLXContext ctx = glXCreateContextAttribsARB(dpy, config, share, True, ctxAttribs);
     XSync(dpy, False);
     XSetErrorHandler(previous);
     if (!ctx) {
@@ -64,17 +50,50 @@ GlTestContext::GlTestContext() {
     dl_iterate_phdr(keepDriverLoaded, nullptr);
 }
 
+bool GlTestContext::openDisplay(const GlTestContext* shareWith) {
+    if (shareWith) {
+        display_ = shareWith->display_;
+        config_ = shareWith->config_;
+        if (!shareWith->ok())
+            error_ = "the context to share with was not made";
+        return shareWith->ok();
+    }
+    XInitThreads();
+    Display* dpy = XOpenDisplay(nullptr);
+    if (!dpy) {
+        error_ = "cannot open the X display";
+        return false;
+    }
+    display_ = dpy;
+    ownsDisplay_ = true;
+    const int fbAttribs[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT,
+                             GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8,
+                             GLX_BLUE_SIZE, 8, GLX_ALPHA_SIZE, 8, GLX_DEPTH_SIZE, 24,
+                             GLX_STENCIL_SIZE, 8, None};
+    int count = 0;
+    GLXFBConfig* configs = glXChooseFBConfig(dpy, DefaultScreen(dpy), fbAttribs, &count);
+    if (!configs || count == 0) {
+        error_ = "no GLX framebuffer configuration";
+        return false;
+    }
+    config_ = configs[0];
+    XFree(configs);
+    return true;
+}
+
 GlTestContext::~GlTestContext() {
     auto* dpy = static_cast<Display*>(display_);
     if (!dpy)
         return;
     if (context_) {
-        glXMakeContextCurrent(dpy, None, None, nullptr);
+        if (glXGetCurrentContext() == static_cast<GLXContext>(context_))
+            glXMakeContextCurrent(dpy, None, None, nullptr);
         glXDestroyContext(dpy, static_cast<GLXContext>(context_));
     }
     if (pbuffer_)
         glXDestroyPbuffer(dpy, pbuffer_);
-    XCloseDisplay(dpy);
+    if (ownsDisplay_)
+        XCloseDisplay(dpy);
 }
 
 void GlTestContext::makeCurrent() {

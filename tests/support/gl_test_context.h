@@ -6,11 +6,13 @@
 
 namespace tq::test {
 
-// A real OpenGL 4.5 core context (GLX, object sharing off) current on the creating thread,
-// drawing into a small pbuffer. Tests that draw read their pixels back from framebuffers.
+// A real OpenGL 4.5 core context (GLX) current on the creating thread, drawing into a small
+// pbuffer. Tests that draw read their pixels back from framebuffers. Given another context, it
+// shares that one's objects and display connection (as a loader thread's pooled context does);
+// the other must outlive it.
 class GlTestContext {
 public:
-    GlTestContext();
+    explicit GlTestContext(const GlTestContext* shareWith = nullptr);
     ~GlTestContext();
     GlTestContext(const GlTestContext&) = delete;
     GlTestContext& operator=(const GlTestContext&) = delete;
@@ -21,7 +23,11 @@ public:
     void releaseCurrent();
 
 private:
+    bool openDisplay(const GlTestContext* shareWith);
+
     void* display_ = nullptr;
+    bool ownsDisplay_ = false;
+    void* config_ = nullptr;
     void* context_ = nullptr;
     unsigned long pbuffer_ = 0;
     std::string error_;

@@ -7,6 +7,8 @@
 #include "engine/physics/physics_body.h"
 #include "engine/physics/sphere.h"
 #include "engine/render/mesh_culling_record.h"
+#include "engine/render/mesh_surface.h"
+#include "engine/render/renderable.h"
 
 #include "tests/engine/scene/read_xml.h"
 #include "tests/engine/scene/recording_renderable.h"
@@ -88,6 +90,23 @@ TEST_F(EntityTest, WithoutARenderableNothingIsDrawn) {
 
 TEST_F(EntityTest, RefusedWithoutAManager) {
     EXPECT_EQ(loadXml(entity, R"(<e rid="Entity"/>)"), ResourceState::Refused);
+}
+
+// The renderable's section trees hang from the entity's transform, so surface culling sees them
+// where the entity stands.
+TEST_F(EntityTest, RenderableSurfacesFollowTheEntity) {
+    tq::MeshSurface surface;
+    ASSERT_EQ(surface.saveToFile(dir.file("box.srfm"), false, nullptr), 1);
+    ASSERT_EQ(read(R"(<e rid="Entity"><renderable rid="Renderable"><lod><effect name="lit"><sections rid="file://)" +
+                   dir.file("box.srfm") + R"("/></effect></lod></renderable></e>)"),
+              ResourceState::Loaded);
+    tq::Renderable* renderable = entity.renderable();
+    ASSERT_NE(renderable, nullptr);
+    tq::MeshSurface* sections = entity.effectSurface(0, tq::hashString("lit"));
+    ASSERT_NE(sections, nullptr);
+    EXPECT_EQ(sections, renderable->effectSurface(0, tq::hashString("lit")));
+    EXPECT_EQ(sections->transform(), &entity.transform());
+    EXPECT_EQ(entity.effectSurface(0, tq::hashString("other")), nullptr);
 }
 
 TEST_F(EntityTest, DrawEntriesReachTheRenderable) {

@@ -2,15 +2,15 @@
 
 #include "engine/core/resource.h"
 #include "engine/core/resource_type_registry.h"
-#include "engine/render/renderable_interface.h"
+#include "engine/render/renderable.h"
 
 #include <string>
 #include <vector>
 
 namespace tq::test {
 
-// A drawable of the renderable family that notes each draw it is asked for.
-class RecordingRenderable : public Resource, public RenderableInterface {
+// A renderable that notes each draw it is asked for instead of drawing.
+class RecordingRenderable : public Renderable {
     TQ_RESOURCE_CLASS(RecordingRenderable)
 
     struct Call {

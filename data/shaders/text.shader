@@ -1,0 +1,6 @@
+<?xml version="1.0"?>
+<shader rid="GLShader">
+    <source type="vertex" rid="file://text.vert"/>
+    <source type="fragment" rid="file://text.frag"/>
+    <block location="0">TransformBlock</block>
+</shader>

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "engine/core/hierarchy_transform.h"
+#include "engine/core/vector.h"
+#include "engine/render/gl_vertex_array.h"
+#include "engine/render/text_layout.h"
+
+#include <cstdint>
+#include <string>
+
+namespace tq {
+
+class TransformState;
+
+// A UTF-8 text laid out with a bitmap font (see TextLayout) into its own vertex array and drawn as
+// triangle strips with primitive restart: one draw per run of glyphs that share a font and a
+// material, in one pass, or in two (border, then fill) when a material of the text draws borders.
+// The runs are the text's draw ranges: a text without runs draws nothing.
+// Owners (text entities, user-interface texts) set maxWidth, alignment, font, material,
+// transparency, hueSatLight and transformState directly, then rebuild and draw on a thread
+// with a current GL context.
+class Text : public TextLayout {
+public:
+    Text() = default;
+    // Copies the placement, the string, the settings and the runs; the copy's vertex array is
+    // empty, so it draws nothing until rebuilt.
+    Text(const Text& other);
+    Text& operator=(const Text&) = delete;
+    virtual ~Text();
+
+    // Stores the string and rebuilds.
+    void setText(std::string text);
+    const std::string& text() const { return text_; }
+
+    // Lays the string out and uploads it. An empty string leaves nothing to draw; without any
+    // font (the text's or the default one) the previous geometry stays.
+    void rebuild();
+    // Draws the runs with their materials, binding each font's glyph textures.
+    void draw();
+
+    HierarchyTransform transform;
+    TransformState* transformState = nullptr;
+    float transparency = 0.0f;
+    Vector3 hueSatLight{};
+    uint32_t passes = 1;
+    double layoutTime = 0.0;  // the global clock's elapsed time at the last layout
+
+protected:
+    std::string text_;
+
+private:
+    void prepareBuffers(size_t bytes);
+    void upload();
+    uint32_t countPasses() const;
+    bool drawRun(const TextRun& run, uint32_t pass);
+
+    GLVertexArray vertexArray_;
+    uint64_t indexCapacity_ = 0;
+};
+
+} // namespace tq

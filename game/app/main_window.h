@@ -1,0 +1,57 @@
+#pragma once
+
+#include "engine/platform/win32_window.h"
+
+#include <tinyxml2.h>
+
+#include <memory>
+#include <thread>
+
+class SolumApp;
+struct PlayerOptions;
+struct VideoSettings;
+
+namespace tq {
+struct DisplayMode;
+}
+
+// The game's window. Its run operation is the whole main-thread life of the program: it reads
+// the system configuration, starts the store client, makes the window and its contexts, sets
+// the display mode, fills the context pool, starts the game thread on the application object,
+// handles window messages until the quit flag is set and joins the game thread.
+class MainWindow : public tq::Win32Window {
+public:
+    static constexpr const char* kSystemConfigPath = "./data/sysconfig.xml";
+    static constexpr uint32_t kInitialWidth = 1440;
+    static constexpr uint32_t kInitialHeight = 810;
+
+    // Also creates the application object, and with it the match module and the system
+    // provider.
+    MainWindow();
+    // The application goes first, then the configuration, then the window and its contexts.
+    ~MainWindow() override;
+
+    // Returns 0 when the game has quit, or at once after a start-up failure that it has shown
+    // to the user.
+    int run(void* instance) override;
+    // Every message goes to the application.
+    tq::LResult windowProc(tq::WindowHandle window, tq::WindowMessage message, tq::WParam wparam,
+                           tq::LParam lparam) override;
+
+    // The first run's video settings, written into both records: the desktop's own mode, vsync,
+    // and the texture quality and multisampling that the graphics card's tier (0 to 2) carries.
+    static void firstRunVideoSettings(const tq::DisplayMode& desktop, int tier, PlayerOptions& options,
+                                      VideoSettings& video);
+
+    SolumApp& app() const { return *app_; }
+    const tinyxml2::XMLDocument& systemConfig() const { return config_; }
+
+private:
+    bool loadSystemConfig();
+    void applyFramebufferSettings();
+    void applyDisplayMode(const tq::DisplayMode& desktop);
+
+    tinyxml2::XMLDocument config_;
+    std::unique_ptr<SolumApp> app_;
+    std::thread gameThread_;
+};

@@ -1,0 +1,288 @@
+#include "game/app/solum_app.h"
+
+#include "engine/core/game_clock.h"
+#include "engine/core/gl_context_pool.h"
+#include "engine/core/message_bus.h"
+#include "engine/core/string_table.h"
+#include "engine/input/input_action_dispatcher.h"
+#include "engine/platform/crash_handler.h"
+#include "engine/platform/display_mode.h"
+#include "engine/platform/known_folders.h"
+#include "engine/platform/performance_counter.h"
+#include "engine/platform/store_client.h"
+#include "engine/render/transform_state.h"
+#include "game/app/frame_readouts.h"
+#include "game/app/main_window.h"
+#include "game/app/screenshot.h"
+#include "game/app/system_provider_win32.h"
+#include "game/match/game_module.h"
+
+#include <AL/al.h>
+#include <epoxy/gl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+constexpr const char* kWindowResize = "WindowResize";
+constexpr const char* kTransformStatePath = "data/shaderstates/transforms.txstate";
+constexpr uint32_t kFullScreenRefresh = 60;
+constexpr auto kIdleSleep = std::chrono::nanoseconds(2'000'000);
+
+struct WindowResizePayload {
+    int32_t width;
+    int32_t height;
+};
+
+} // namespace
+
+SolumApp::SolumApp(SystemProviderWin32& provider) : gameModule_(&GameModule::instance()), provider_(&provider) {}
+
+SolumApp::SolumApp() : SolumApp(SystemProviderWin32::instance()) {}
+
+SolumApp::~SolumApp() = default;
+
+void SolumApp::run(MainWindow& window) {
+    attachWindow(window);
+    tq::installCrashStack();
+    tq::GLContextPool::instance().acquire();
+    placeListener();
+    const auto& audio = window.audioContexts();
+    provider_->startUp(audio.size() > 1 ? audio[1] : nullptr);
+    provider_->setRenderSize(static_cast<float>(window.clientWidth()), static_cast<float>(window.clientHeight()));
+    loadTransformState();
+    hookWindowResize();
+    resetViewport();
+    provider_->mouseFeed.attachWindow(window.windowHandle(), true, false);
+    bindKeyActions();
+    runFrameLoop();
+    // The match module goes before the services it uses.
+    std::printf("\nShutting down GameModule...");
+    GameModule::destroyInstance();
+    gameModule_ = nullptr;
+    provider_->shutDown();
+    transformState_ = nullptr;
+    tq::GLContextPool::instance().release();
+}
+
+void SolumApp::placeListener() {
+    const float orientation[] = {0, 0, -1, 0, 1, 0};
+    alListener3f(AL_POSITION, 0, 0, 0);
+    alListener3f(AL_VELOCITY, 0, 0, 0);
+    alListenerfv(AL_ORIENTATION, orientation);
+}
+
+tq::LResult SolumApp::windowProc(tq::WindowHandle window, tq::WindowMessage message, tq::WParam wparam,
+                                 tq::LParam lparam) {
+    using M = tq::WindowMessage;
+    tq::InputManager& input = provider_->inputManager;
+    // Each feed sees every message; what any of them took gets no further handling.
+    const tq::LResult taken = provider_->mouseFeed.handleWindowMessage(message, wparam, lparam, input) |
+                              provider_->keyboardFeed.handleWindowMessage(message, wparam, lparam, input);
+    if (taken)
+        return 0;
+    switch (message) {
+    case M::Size: {
+        const auto kind = static_cast<tq::SizeKind>(wparam);
+        if (kind == tq::SizeKind::Minimized) {
+            std::printf("\nWindow minimized");
+            return 1;
+        }
+        if (kind != tq::SizeKind::Restored && kind != tq::SizeKind::Maximized)
+            return 1;
+        if (kind == tq::SizeKind::Maximized)
+            std::printf("\nWindow maximized");
+        const int width = tq::pointX(lparam), height = tq::pointY(lparam);
+        std::printf("\nWindow size: %dx%d", width, height);
+        if (window_.load())
+            postWindowResize(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+        return 1;
+    }
+    case M::Activate:
+    case M::Clear:
+        return 1;
+    case M::SetFocus:
+        std::printf("\nFocus regained\n");
+        return 1;
+    case M::KillFocus:
+        std::printf("\nFocus lost\n");
+        return 1;
+    default:
+        return tq::defaultWindowProc(window, message, wparam, lparam);
+    }
+}
+
+void SolumApp::postWindowResize(uint32_t width, uint32_t height) {
+    tq::Message message(kWindowResize);
+    const WindowResizePayload size{static_cast<int32_t>(width), static_cast<int32_t>(height)};
+    std::memcpy(message.payload, &size, sizeof size);
+    message.size = tq::Message::kPayloadCapacity;
+    tq::MessageBus::post(message);
+}
+
+void SolumApp::loadTransformState() {
+    transformState_ = tq::resourceCast<tq::TransformState>(provider_->resourceManager.get(kTransformStatePath));
+}
+
+void SolumApp::hookWindowResize() {
+    resizeSubscription_.subscribe(kWindowResize, [this](const tq::Message& message) {
+        WindowResizePayload size{};
+        std::memcpy(&size, message.payload, sizeof size);
+        if (MainWindow* window = window_.load())
+            window->setClientSize(static_cast<uint32_t>(size.width), static_cast<uint32_t>(size.height));
+        provider_->setRenderSize(static_cast<float>(size.width), static_cast<float>(size.height));
+        return true;
+    });
+}
+
+void SolumApp::resetViewport() {
+    MainWindow* window = window_.load();
+    uint32_t width = 0, height = 0;
+    if (!window || !window->clientRect(width, height))
+        return;
+    glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+    if (transformState_) {
+        transformState_->block().viewport = {0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
+        transformState_->upload();
+    }
+    window->setClientSize(width, height);
+    provider_->setRenderSize(static_cast<float>(width), static_cast<float>(height));
+}
+
+void SolumApp::bindKeyActions() {
+    tq::InputActionDispatcher* dispatcher = tq::InputActionDispatcher::global.load();
+    for (uint32_t n = 0; dispatcher && n < kTestActions; ++n) {
+        testActions_[n] = dispatcher->subscribe("Test" + std::to_string(n), [this, n](const tq::InputEvent&) {
+            assignVirtualMouse(n);
+            return true;
+        });
+    }
+    keyActions_.subscribe("Window", [this](const tq::InputEvent&) {
+        provider_->enterWindowed(static_cast<uint32_t>(tq::screenWidth()), static_cast<uint32_t>(tq::screenHeight()));
+        return true;
+    });
+    keyActions_.subscribe("FullScreen", [this](const tq::InputEvent&) {
+        provider_->enterFullScreen(static_cast<uint32_t>(tq::screenWidth()), static_cast<uint32_t>(tq::screenHeight()),
+                                   kFullScreenRefresh);
+        return true;
+    });
+    keyActions_.subscribe("ExitApp", [this](const tq::InputEvent&) {
+        if (MainWindow* window = window_.load())
+            window->requestQuit();
+        return true;
+    });
+    keyActions_.subscribe("Screenshot", [this](const tq::InputEvent&) {
+        saveScreenshot();
+        return true;
+    });
+    for (uint32_t n = 0; n < kGameLoadActions; ++n) {
+        keyActions_.subscribe("GameLoad" + std::to_string(n), [this, n](const tq::InputEvent&) {
+            requestGameLoad(n);
+            return true;
+        });
+    }
+}
+
+void SolumApp::assignVirtualMouse(uint32_t n) {
+    const GameProfile* profile = gameModule_ ? gameModule_->profile : nullptr;
+    if ((profile && !profile->fromGameToLoad) || n < assignedVirtualMice_)
+        return;
+    tq::RawInputMouseFeed& mice = provider_->mouseFeed;
+    const auto slot = static_cast<uint16_t>(assignedVirtualMice_ + 1);
+    mice.swapPlayerSlots(static_cast<uint16_t>(n + 1), slot);
+    const std::vector<tq::InputDeviceRecord> records = mice.devices.records();
+    size_t index = 0;
+    while (index < records.size() && records[index].deviceNumber != slot)
+        ++index;
+    std::printf("\nVirtual Mouse %u assigned to: %s", assignedVirtualMice_, mice.deviceName(index).c_str());
+    ++assignedVirtualMice_;
+}
+
+void SolumApp::requestGameLoad(uint32_t n) {
+    if (tq::StringTable* table = tq::StringTable::current.load())
+        table->set("gameToLoad", "data/game" + std::to_string(n) + ".xml");
+}
+
+void SolumApp::saveScreenshot() {
+    const std::string folder = screenshotFolder(tq::documentsFolder());
+    if (folder.empty())
+        return;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    pendingScreenshot_ = folder + "/" + screenshotFileName(currentUtcTime());
+}
+
+void SolumApp::writePendingScreenshot() {
+    if (pendingScreenshot_.empty())
+        return;
+    saveBackBufferTga(pendingScreenshot_);
+    pendingScreenshot_.clear();
+}
+
+void SolumApp::showGlVersion() {
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const tq::GlVersion version = tq::glVersion();
+    const std::string text = std::string(renderer ? renderer : "") + " (OpenGL " + std::to_string(version.major) +
+                             "." + std::to_string(version.minor) + ")";
+    std::printf("\nGPURenderer: %s", text.c_str());
+    tq::StringTable* table = tq::StringTable::current.load();
+    if (!table)
+        return;
+    table->set("GPURenderer", text);
+    table->setValue("FPS", uint32_t{0});
+    table->setValue("FCPUTime", int64_t{0});
+    table->setValue("FGPUTime", int64_t{0});
+}
+
+void SolumApp::runFrameLoop() {
+    MainWindow& window = *window_.load();
+    if (tq::StringTable* table = tq::StringTable::current.load())
+        table->setValue("Watermark", " ");
+    if (tq::glVersion().major == 0) {
+        window.queryGlVersion();
+        showGlVersion();
+    }
+    FrameReadouts readouts;
+    while (!window.quitRequested())
+        runFrame(readouts);
+    glFlush();
+    glFinish();
+}
+
+void SolumApp::runFrame(FrameReadouts& readouts) {
+    MainWindow& window = *window_.load();
+    tq::GameClock& clock = tq::GameClock::instance();
+    clock.tick();
+    const int64_t start = tq::performanceCounter();
+    tq::StoreClient::instance().runCallbacks();
+    provider_->actionDispatcher.dispatch();
+    provider_->tweenManager.update();
+    provider_->messageBus.pump();
+    render();
+    writePendingScreenshot();
+    const int64_t drawn = tq::performanceCounter();
+    window.swapBuffers();
+    readouts.addFrame(drawn - start, tq::performanceCounter() - start);
+    if (!window.quitRequested())
+        readouts.refresh(clock.frameCount, tq::StringTable::current.load());
+    if (static_cast<int64_t>(clock.averageFrameTime * 1000.0) == 0)
+        std::this_thread::sleep_until(std::chrono::steady_clock::now() + kIdleSleep);
+}
+
+void SolumApp::render() {
+    if (transformState_) {
+        const tq::GameClock& clock = tq::GameClock::instance();
+        tq::TransformBlock& block = transformState_->block();
+        block.frameCount = static_cast<uint32_t>(clock.frameCount);
+        block.frameTime = static_cast<float>(clock.averageFrameTime);
+        block.clockTime = static_cast<float>(clock.channelTime(0));
+        transformState_->upload();
+    }
+    // Until the front end and the match draw here, every frame is a cleared one.
+    glClearColor(kClearColor[0] / 255.0f, kClearColor[1] / 255.0f, kClearColor[2] / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "engine/core/subscription.h"
+#include "engine/input/input_subscription.h"
+#include "engine/platform/window_message.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+class FrameReadouts;
+class GameModule;
+
+namespace tq {
+class TransformState;
+}
+class MainWindow;
+class SystemProviderWin32;
+
+// The application object. Its run operation is the body of the game thread: it takes a context
+// pair from the pool, has the system provider start the engine, sets up window-resize handling
+// and the key actions, runs the frame loop until the window's quit flag is set, shuts the match
+// module and the engine down and gives the contexts back. Its window procedure (main thread)
+// reports size changes.
+class SolumApp {
+public:
+    static constexpr uint32_t kTestActions = 16;
+    static constexpr uint32_t kGameLoadActions = 10;
+    // The colour of a frame that nothing draws into: red, green, blue.
+    static constexpr uint8_t kClearColor[3] = {16, 24, 32};
+
+    explicit SolumApp(SystemProviderWin32& provider);
+    SolumApp();
+    ~SolumApp();
+    SolumApp(const SolumApp&) = delete;
+    SolumApp& operator=(const SolumApp&) = delete;
+
+    // The game thread's body.
+    void run(MainWindow& window);
+    // The window the application serves; from then on size changes are reported on the bus.
+    void attachWindow(MainWindow& window) { window_ = &window; }
+    // Main thread: the game window's procedure.
+    tq::LResult windowProc(tq::WindowHandle window, tq::WindowMessage message, tq::WParam wparam,
+                           tq::LParam lparam);
+
+    void runFrameLoop();
+    // Draws the frame into the window's back buffer, after storing the frame's count and times
+    // in the transform state.
+    void render();
+    // Holds "data/shaderstates/transforms.txstate" when it is a transform state (the manager
+    // keeps it); without one the viewport and the frame values are not stored.
+    void loadTransformState();
+    // Subscribes "WindowResize" on the bus: the window's client size and the render size follow
+    // each new size.
+    void hookWindowResize();
+    // Sets the viewport (also in the transform state), the window's client size and the render
+    // size from the client area.
+    void resetViewport();
+    // Subscribes the application's input actions: "Test0".."Test15", "Window", "FullScreen",
+    // "ExitApp", "Screenshot" and "GameLoad0".."GameLoad9". Every handler lets later listeners
+    // of its action run.
+    void bindKeyActions();
+
+    // "TestN": gives the next player the mouse with virtual number n + 1. Ignored while a match
+    // runs that was not loaded through "gameToLoad", and for n below the number of mice assigned
+    // so far.
+    void assignVirtualMouse(uint32_t n);
+    // "Screenshot": the frame being drawn is saved, before its swap, under the documents folder
+    // with a name from the current UTC time.
+    void saveScreenshot();
+    // "GameLoadN": sets the string-table entry "gameToLoad" to "data/gameN.xml".
+    void requestGameLoad(uint32_t n);
+
+    uint32_t assignedVirtualMice() const { return assignedVirtualMice_; }
+    MainWindow* window() const { return window_.load(); }
+    tq::TransformState* transformState() const { return transformState_; }
+
+private:
+    void placeListener();
+    void showGlVersion();
+    void runFrame(FrameReadouts& readouts);
+    void writePendingScreenshot();
+    void postWindowResize(uint32_t width, uint32_t height);
+
+    std::atomic<MainWindow*> window_{nullptr};
+    tq::InputSubscriptionList keyActions_;
+    tq::Subscription resizeSubscription_;
+    tq::TransformState* transformState_ = nullptr;
+    GameModule* gameModule_;
+    SystemProviderWin32* provider_;
+    std::array<tq::InputSubscription, kTestActions> testActions_;
+    uint32_t assignedVirtualMice_ = 0;
+    // The path of the screenshot asked for during this frame; empty when none.
+    std::string pendingScreenshot_;
+};

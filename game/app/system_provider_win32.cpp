@@ -1,0 +1,287 @@
+#include "game/app/system_provider_win32.h"
+
+#include "engine/core/game_clock.h"
+#include "engine/core/random.h"
+#include "engine/core/xml_resource.h"
+#include "engine/platform/display_mode.h"
+#include "engine/platform/win32_window.h"
+#include "engine/render/font_library.h"
+#include "engine/render/gl_texture_2d.h"
+
+#include <enet/enet.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+constexpr const char* kConfigLibraryPath = "data/qbconfig.xml";
+constexpr const char* kUiInputContextPath = "data/input/ui.kctx";
+constexpr int32_t kUiInputContextPriority = 2;
+constexpr const char* kFileScheme = "file://";
+constexpr const char* kDefaultLanguage = "pc_en";
+constexpr const char* kUserNames[SystemProviderWin32::kProfileSlots] = {"Water", "Fire", "Earth", "Air"};
+// Channel of the clock that times the simulation; paused until a match runs.
+constexpr uint32_t kSimulationChannel = 2;
+constexpr uint32_t kFullScreenBitsPerPixel = 32;
+
+float clampVolume(float value) { return std::clamp(value, 0.0f, 1.0f); }
+
+// A "sound" child's gain: 1 when the child or its "gain" is missing.
+float configGain(const tinyxml2::XMLElement* sound, const char* name) {
+    const tinyxml2::XMLElement* element = sound->FirstChildElement(name);
+    return element ? element->FloatAttribute("gain", SystemProviderWin32::kDefaultConfigGain)
+                   : SystemProviderWin32::kDefaultConfigGain;
+}
+
+std::string pathOfReference(const std::string& rid) {
+    const size_t scheme = rid.find(kFileScheme);
+    return scheme == std::string::npos ? rid : rid.substr(scheme + std::char_traits<char>::length(kFileScheme));
+}
+
+} // namespace
+
+SystemProviderWin32& SystemProviderWin32::instance() {
+    static SystemProviderWin32 provider;
+    return provider;
+}
+
+SystemProviderWin32::SystemProviderWin32() {
+    // Seeds the shared generator now, on the main thread, before any other thread draws.
+    tq::randomUnit();
+    tq::RandomU32();
+}
+
+SystemProviderWin32::~SystemProviderWin32() = default;
+
+bool SystemProviderWin32::startUp(void* /*soundContext*/) {
+    const tinyxml2::XMLElement* root = loadConfiguration();
+    if (root)
+        readLanguages(root);
+    copyVideoOptions();
+    if (options.languageId.empty())
+        detectLanguage();
+    setLanguage(options.languageId);
+    publishServices();
+    if (root)
+        publishFontLibrary(root);
+    if (enet_initialize() != 0)
+        std::printf("\nThe network library could not be initialised");
+    pushUiInputContext();
+    tq::GameClock::instance().channels[kSimulationChannel].paused = true;
+    inputManager.setDispatcher(&actionDispatcher);
+    masterVolume = options.masterGain;
+    effectsVolume = options.sfxGain;
+    musicVolume = options.bgmGain;
+    if (root)
+        readSoundGains(root);
+    for (int slot = 0; slot < kProfileSlots; ++slot)
+        profiles[slot].userName = kUserNames[slot];
+    selectProfile(static_cast<uint32_t>(options.lastProfile));
+    return true;
+}
+
+bool SystemProviderWin32::shutDown() {
+    std::printf("\nSystem shutdown started");
+    std::printf("\nShutting down SoundSystem...");
+    std::printf("\nShutting down AnimationSystem...");
+    std::printf("\nShutting down Integrator...");
+    std::printf("\nShutting down CollisionDetector...");
+    std::printf("\nShutting down WorldManager...");
+    std::printf("\nShutting down NetSystem...");
+    enet_deinitialize();
+    clearPublishedServices();
+    // The context belongs to the resource manager, which is about to delete it.
+    inputManager.removeContext(uiInputContext);
+    uiInputContext = nullptr;
+    inputManager.setDispatcher(nullptr);
+    std::printf("\nClearing excess resources...");
+    configLibrary.unload();
+    resourceManager.clear();
+    return true;
+}
+
+const tinyxml2::XMLElement* SystemProviderWin32::loadConfiguration() {
+    configLibrary.loadFromFile(kConfigLibraryPath, &resourceManager);
+    auto* config = tq::resourceCast<tq::XMLResource>(configLibrary.get("SystemConfig"));
+    return config ? config->document.RootElement() : nullptr;
+}
+
+void SystemProviderWin32::readLanguages(const tinyxml2::XMLElement* root) {
+    for (const tinyxml2::XMLElement* strings = root->FirstChildElement("strings"); strings;
+         strings = strings->NextSiblingElement("strings")) {
+        const char* id = strings->Attribute("id");
+        if (!id)
+            continue;
+        const char* name = strings->Attribute("name");
+        const char* rid = strings->Attribute("rid");
+        languages[id] = {name ? name : "", rid ? rid : ""};
+    }
+}
+
+void SystemProviderWin32::readSoundGains(const tinyxml2::XMLElement* root) {
+    const tinyxml2::XMLElement* sound = root->FirstChildElement("sound");
+    if (!sound)
+        return;
+    musicConfigGain = configGain(sound, "bgm");
+    effectsConfigGain = configGain(sound, "bfx");
+}
+
+void SystemProviderWin32::copyVideoOptions() {
+    videoSettings.width = static_cast<uint32_t>(options.width);
+    videoSettings.height = static_cast<uint32_t>(options.height);
+    videoSettings.refresh = static_cast<uint32_t>(options.freq);
+    videoSettings.windowed = options.windowed;
+    videoSettings.msaa = static_cast<uint32_t>(options.msaa);
+    videoSettings.dds = options.dds;
+    videoSettings.vsync = options.vsync;
+    tq::GLTexture2D::setPreferDdsTwins(videoSettings.dds);
+}
+
+void SystemProviderWin32::publishServices() {
+    tq::StringTable::current = stringTable;
+    tq::TweenManager::global = &tweenManager;
+    tq::MessageBus::global = &messageBus;
+    tq::InputActionDispatcher::global = &actionDispatcher;
+}
+
+// Texts take their default font, and the fonts and materials their tags name, from it.
+void SystemProviderWin32::publishFontLibrary(const tinyxml2::XMLElement* root) {
+    tq::fontLibrary = tq::resourceCast<tq::ResourceLibrary>(
+        resourceManager.resolveReference(root->FirstChildElement("fonts"), kConfigLibraryPath, nullptr, false));
+}
+
+void SystemProviderWin32::clearPublishedServices() {
+    tq::fontLibrary = nullptr;
+    tq::StringTable::current = nullptr;
+    tq::TweenManager::global = nullptr;
+    tq::MessageBus::global = nullptr;
+    tq::InputActionDispatcher::global = nullptr;
+}
+
+void SystemProviderWin32::pushUiInputContext() {
+    uiInputContext = tq::resourceCast<tq::InputContext>(resourceManager.get(kUiInputContextPath));
+    inputManager.pushContext(uiInputContext, kUiInputContextPriority);
+}
+
+void SystemProviderWin32::setRenderSize(float width, float height) {
+    renderWidth = width;
+    renderHeight = height;
+    const std::array<float, 3> scale{1.0f / width, 1.0f / height, 1.0f};
+    inputManager.setAxisScale(tq::kDeviceMouse, tq::kKeyCursor, scale);
+    for (const tq::InputDeviceRecord& mouse : mouseFeed.devices.records()) {
+        const uint16_t row = mouse.deviceNumber ? mouse.deviceNumber : mouseFeed.defaultDevice;
+        inputManager.setAxisScale(row, tq::kKeyCursor, scale);
+    }
+}
+
+void SystemProviderWin32::setLanguage(const std::string& id) {
+    if (id.empty() || !languages.contains(id)) {
+        detectLanguage();
+        return;
+    }
+    options.languageId = id;
+    applyLanguage();
+}
+
+void SystemProviderWin32::detectLanguage() {
+    options.languageId = languageIdForLocale(userLocaleName());
+    // Straight to the table: going through setLanguage would detect again, without end, when
+    // the detected language is not configured.
+    applyLanguage();
+}
+
+void SystemProviderWin32::applyLanguage() {
+    const auto entry = languages.find(options.languageId);
+    const LanguageEntry language = entry == languages.end() ? LanguageEntry{} : entry->second;
+    const std::string path = pathOfReference(language.rid);
+    stringTable = path.empty() ? nullptr : tq::resourceCast<tq::StringTable>(resourceManager.get(path));
+    if (stringTable)
+        stringTable->set("LanguageName", language.name);
+    tq::StringTable::current = stringTable;
+}
+
+void SystemProviderWin32::selectProfile(uint32_t index) {
+    if (index >= kProfileSlots)
+        return;
+    currentProfile = &profiles[index];
+    if (stringTable)
+        stringTable->set("UserName", currentProfile->elementNameKey());
+    options.lastProfile = static_cast<int32_t>(index);
+}
+
+void SystemProviderWin32::applyOptions() {
+    options.masterGain = masterVolume;
+    options.sfxGain = effectsVolume;
+    options.bgmGain = musicVolume;
+    tq::DisplayMode desktop;
+    tq::currentDisplayMode(desktop);
+    const VideoSettings& video = videoSettings;
+    if (video.refresh != desktop.refresh || video.width != desktop.width || video.height != desktop.height ||
+        video.windowed != options.windowed) {
+        options.windowed = video.windowed;
+        options.freq = static_cast<int32_t>(video.refresh);
+        options.width = static_cast<int32_t>(video.width);
+        options.height = static_cast<int32_t>(video.height);
+        if (video.windowed)
+            enterWindowed(desktop.width / 2, desktop.height / 2);
+        else
+            enterFullScreen(video.width, video.height, video.refresh);
+    }
+    if (video.vsync != options.vsync) {
+        options.vsync = video.vsync;
+        if (window)
+            window->setSwapInterval(video.vsync ? 1 : 0);
+    }
+    options.msaa = static_cast<int32_t>(video.msaa);
+    options.dds = video.dds;
+    tq::GLTexture2D::setPreferDdsTwins(video.dds);
+}
+
+int SystemProviderWin32::enterFullScreen(uint32_t width, uint32_t height, uint32_t refresh) {
+    const tq::DisplayChange change = tq::changeDisplayMode({width, height, refresh, kFullScreenBitsPerPixel});
+    if (change != tq::DisplayChange::Successful)
+        return static_cast<int>(change);
+    if (window) {
+        window->setStyle(tq::kWindowStylePopup);
+        window->show(tq::ShowCommand::Normal);
+        window->place(0, 0, width, height);
+    }
+    return 0;
+}
+
+void SystemProviderWin32::enterWindowed(uint32_t width, uint32_t height) {
+    tq::restoreDisplayMode();
+    if (!window)
+        return;
+    window->setStyle(tq::kWindowStyleOverlapped);
+    window->place(0, 0, width, height);
+    window->show(tq::ShowCommand::Maximized);
+}
+
+void SystemProviderWin32::stepMusicVolume(float step) { musicVolume = clampVolume(musicVolume + step); }
+
+void SystemProviderWin32::stepEffectsVolume(float step) { effectsVolume = clampVolume(effectsVolume + step); }
+
+void SystemProviderWin32::stepMasterVolume(float step) { masterVolume = clampVolume(masterVolume + step); }
+
+std::string languageIdForLocale(std::string_view locale) {
+    const std::string_view language = locale.substr(0, locale.find_first_of("-_.@"));
+    if (language == "es")
+        return "pc_es";
+    if (language == "fr")
+        return "pc_fr";
+    if (language == "ca")
+        return "pc_ca";
+    return kDefaultLanguage;
+}
+
+std::string userLocaleName() {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return value;
+    }
+    return {};
+}

@@ -1,0 +1,152 @@
+#pragma once
+
+#include "engine/animation/tween_manager.h"
+#include "engine/core/message_bus.h"
+#include "engine/core/resource_library.h"
+#include "engine/core/resource_manager.h"
+#include "engine/core/string_table.h"
+#include "engine/input/input_action_dispatcher.h"
+#include "engine/input/input_context.h"
+#include "engine/input/input_manager.h"
+#include "engine/input/raw_input_keyboard_feed.h"
+#include "engine/input/raw_input_mouse_feed.h"
+#include "game/player/player_options.h"
+#include "game/player/player_profile.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace tq {
+class Win32Window;
+}
+
+// The display mode the game runs in and the renderer's quality choices.
+struct VideoSettings {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t refresh = 0;
+    bool windowed = false;
+    // The sample count of the match view's render targets.
+    uint32_t msaa = 8;
+    // The low texture quality: textures load from their DDS files and render targets stay small.
+    bool dds = false;
+    bool vsync = true;
+};
+
+// One language of the game configuration.
+struct LanguageEntry {
+    std::string name;  // as shown to the player
+    std::string rid;   // reference of its string table ("file://" and a path)
+};
+
+// Owns the engine's services and the player data, starts them on the game thread in a fixed
+// order and stops them in a fixed order; keeps the video settings and changes the display mode;
+// selects the language, its string table and the current player profile; keeps the volumes.
+// Every part of the game reaches the services through it or through the process-wide pointers
+// that its start-up publishes.
+//
+// Threads: constructed on the main thread before the window exists; start-up, shut-down,
+// language, profile and volume operations run on the game thread. The display-mode operations
+// run on the main thread during start-up and on the game thread afterwards.
+class SystemProviderWin32 {
+public:
+    static constexpr int kProfileSlots = 4;
+    // Gains of the two sound channels until the game configuration sets them.
+    static constexpr float kDefaultConfigGain = 1.0f;
+
+    // The process's provider, created on first use (by the main window's constructor).
+    static SystemProviderWin32& instance();
+
+    SystemProviderWin32();
+    virtual ~SystemProviderWin32();
+    SystemProviderWin32(const SystemProviderWin32&) = delete;
+    SystemProviderWin32& operator=(const SystemProviderWin32&) = delete;
+
+    // Starts the services in order (game thread); the audio context is the sound streaming
+    // thread's. Returns true.
+    bool startUp(void* soundContext);
+    // Stops the services in order and clears every pointer that start-up published. Returns true.
+    bool shutDown();
+
+    // The size the game draws at, in pixels; the pointer positions of the system mouse and of
+    // every mouse the mouse feed knows are scaled by it.
+    void setRenderSize(float width, float height);
+
+    // Makes the language current: its string table becomes the process's current table. An id
+    // that is empty or not configured detects the language from the user's locale instead.
+    void setLanguage(const std::string& id);
+    // Chooses the language from the user's locale and makes it current; a chosen language that
+    // is not configured leaves the process without a string table.
+    void detectLanguage();
+
+    // Makes the slot the current profile; indices from kProfileSlots on are ignored.
+    void selectProfile(uint32_t index);
+
+    // Takes the live settings into the options and applies the display mode and swap interval
+    // they ask for.
+    void applyOptions();
+    // Switches the display to the mode (32 bits per pixel) and covers it with a frameless
+    // window. Returns 0, or the display change's error, in which case nothing changed.
+    int enterFullScreen(uint32_t width, uint32_t height, uint32_t refresh);
+    // Gives the desktop its own mode back and shows a framed window of that size, maximised.
+    void enterWindowed(uint32_t width, uint32_t height);
+
+    // Each changes one volume by a signed step, kept within 0 and 1.
+    void stepMusicVolume(float step);
+    void stepEffectsVolume(float step);
+    void stepMasterVolume(float step);
+    // The gains the music sources and the interface source play at.
+    float musicSourceGain() const { return musicVolume * masterVolume * musicConfigGain; }
+    float effectsSourceGain() const { return effectsVolume * masterVolume * effectsConfigGain; }
+
+    // The game window, target of the display-mode operations (set by the main window).
+    tq::Win32Window* window = nullptr;
+    PlayerOptions options;
+    std::array<PlayerProfile, kProfileSlots> profiles;
+    PlayerProfile* currentProfile = nullptr;
+    tq::StringTable* stringTable = nullptr;
+    std::map<std::string, LanguageEntry> languages;
+    tq::ResourceManager resourceManager;
+    tq::MessageBus messageBus;
+    tq::InputManager inputManager;
+    tq::InputActionDispatcher actionDispatcher;
+    tq::RawInputKeyboardFeed keyboardFeed;
+    tq::RawInputMouseFeed mouseFeed;
+    tq::TweenManager tweenManager;
+    // "data/input/ui.kctx", pushed on the input manager at start-up.
+    tq::InputContext* uiInputContext = nullptr;
+    // "data/qbconfig.xml": the resource "SystemConfig" holds the game configuration.
+    tq::ResourceLibrary configLibrary;
+    float renderWidth = 0;
+    float renderHeight = 0;
+    float masterVolume = 1.0f;
+    float musicVolume = 1.0f;
+    float effectsVolume = 1.0f;
+    // "bgm" and "bfx" of the game configuration's "sound" element.
+    float musicConfigGain = kDefaultConfigGain;
+    float effectsConfigGain = kDefaultConfigGain;
+    VideoSettings videoSettings;
+
+private:
+    const tinyxml2::XMLElement* loadConfiguration();
+    void readLanguages(const tinyxml2::XMLElement* root);
+    void readSoundGains(const tinyxml2::XMLElement* root);
+    void publishFontLibrary(const tinyxml2::XMLElement* root);
+    void publishServices();
+    void clearPublishedServices();
+    // Loads the string table of the options' language and publishes it.
+    void applyLanguage();
+    void copyVideoOptions();
+    void pushUiInputContext();
+};
+
+// The game's language id for a locale name such as "es-ES" or "es_ES.UTF-8": "pc_es", "pc_fr",
+// "pc_ca" for those languages, "pc_en" for English and every other language.
+std::string languageIdForLocale(std::string_view locale);
+
+// The user's default locale from the environment (LC_ALL, then LC_MESSAGES, then LANG); empty
+// when none is set.
+std::string userLocaleName();

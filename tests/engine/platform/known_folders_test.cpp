@@ -1,0 +1,54 @@
+#include "engine/platform/known_folders.h"
+
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using tq::FolderEnvironment;
+
+TEST(KnownFoldersTest, DocumentsFolderFromUserDirs) {
+    const struct {
+        const char* text;
+        const char* folder;
+    } cases[] = {
+        {"# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Docs\"\n", "/home/u/Docs"},
+        {"XDG_DOCUMENTS_DIR=\"/srv/papers\"", "/srv/papers"},
+        {"XDG_DOCUMENTS_DIR=\"$HOME\"", "/home/u"},
+        // Relative, empty, unterminated or missing entries name nothing.
+        {"XDG_DOCUMENTS_DIR=\"papers\"", ""},
+        {"XDG_DOCUMENTS_DIR=\"\"", ""},
+        {"XDG_DOCUMENTS_DIR=\"$HOME/Docs", ""},
+        {"XDG_MUSIC_DIR=\"$HOME/Music\"", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tq::documentsFolderFromUserDirs(c.text, "/home/u"), c.folder) << c.text;
+}
+
+TEST(KnownFoldersTest, FoldersFollowXdgAndTheRelocatingSetting) {
+    tq::test::TempDir config;
+    config.write("user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n");
+    const std::string configPath = config.path().string();
+    const struct {
+        FolderEnvironment environment;
+        const char* documents;
+        const char* data;
+    } cases[] = {
+        {{"/home/u", configPath, "/var/data", ""}, "/home/u/Dokumente", "/var/data"},
+        // No user-dirs file: the home folder; no XDG_DATA_HOME: its default.
+        {{"/home/u", "/nonexistent", "", ""}, "/home/u", "/home/u/.local/share"},
+        // A relative XDG variable is ignored.
+        {{"/home/u", "", "relative", ""}, "/home/u", "/home/u/.local/share"},
+        // The setting relocates both.
+        {{"/home/u", configPath, "/var/data", "/tmp/run1"}, "/tmp/run1/documents", "/tmp/run1/data"},
+        {{"", "", "", ""}, "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(tq::documentsFolder(c.environment), c.documents) << c.environment.userFolder;
+        EXPECT_EQ(tq::applicationDataFolder(c.environment), c.data) << c.environment.userFolder;
+    }
+}
+
+} // namespace

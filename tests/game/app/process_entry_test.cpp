@@ -1,0 +1,298 @@
+#include "game/app/process_entry.h"
+#include "game/app/solum_app.h"
+
+#include "tests/support/source_dir.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using tq::test::TempDir;
+
+constexpr const char* kFrameLoopLine = "\nGPURenderer: ";
+constexpr auto kTimeout = 120s;
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Polls until the condition holds; false after the time-out.
+bool waitUntil(const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + kTimeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+// The lines appear in the text in this order.
+void expectInOrder(const std::string& text, const std::vector<std::string>& lines) {
+    size_t at = 0;
+    for (const std::string& line : lines) {
+        const size_t found = text.find(line, at);
+        EXPECT_NE(found, std::string::npos) << "missing after offset " << at << ": " << line << "\nin:\n" << text;
+        if (found != std::string::npos)
+            at = found + line.size();
+    }
+}
+
+// A program started in a folder with changes to the test's environment.
+class ChildProcess {
+public:
+    ChildProcess(std::vector<std::string> args, const std::filesystem::path& folder,
+                 const std::vector<std::string>& setVariables) {
+        std::vector<std::string> environment;
+        for (char** variable = environ; *variable; ++variable) {
+            const std::string entry = *variable;
+            const std::string name = entry.substr(0, entry.find('='));
+            bool dropped = false;
+            for (const std::string& changed : setVariables)
+                dropped = dropped || changed.substr(0, changed.find('=')) == name;
+            if (!dropped)
+                environment.push_back(entry);
+        }
+        environment.insert(environment.end(), setVariables.begin(), setVariables.end());
+        std::vector<char*> argv, envp;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        for (std::string& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        const std::string cwd = folder.string();
+        pid_ = fork();
+        if (pid_ == 0) {
+            if (chdir(cwd.c_str()) == 0)
+                execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+    }
+    ~ChildProcess() {
+        if (pid_ > 0 && !reaped_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    // Asks the child to end and waits for it.
+    void stop() {
+        if (pid_ <= 0 || reaped_)
+            return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        reaped_ = true;
+    }
+
+    // The exit code; -1 when the child did not end in time (it is then killed) or was killed.
+    int wait() {
+        int status = 0;
+        const bool ended = waitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; });
+        if (!ended)
+            return -1;
+        reaped_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+};
+
+// The game's working folder: its data is the repository's, its user folders its own, and a
+// stale log from an earlier run lies there. The game runs on an X server of its own, so that
+// the keys the test presses, which every client of a server sees, reach no other test, and no
+// other test's keys or windows reach the game.
+class ProcessEntryGlTest : public testing::Test {
+protected:
+    void SetUp() override {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) {
+            if (std::getenv("TQ_REQUIRE_GL"))
+                FAIL() << "no display";
+            GTEST_SKIP() << "no display";
+        }
+        ASSERT_TRUE(startServer());
+        std::filesystem::create_directory_symlink(std::filesystem::path(tq::test::sourceDir()) / "data",
+                                                  dir_.path() / "data");
+        dir_.write("_debug.log", "stale line of an earlier run");
+        dir_.write("_driver.log", "stale driver line");
+    }
+    void TearDown() override {
+        if (server_)
+            server_->stop();
+    }
+
+    // Starts Xvfb on a free display, which it names through a pipe.
+    bool startServer() {
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0)
+            return false;
+        server_ = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0",
+                                     "1280x720x24", "-nolisten", "tcp", "-noreset"},
+            dir_.path(), std::vector<std::string>{});
+        close(pipeFds[1]);
+        std::string number;
+        char c = 0;
+        while (read(pipeFds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(pipeFds[0]);
+        display_ = ":" + number;
+        return !number.empty();
+    }
+
+    std::vector<std::string> gameEnvironment() const {
+        return {"TQ_USER_FOLDER=" + dir_.file("user"), "ALSOFT_DRIVERS=null", "DISPLAY=" + display_};
+    }
+    Display* openDriver() const { return XOpenDisplay(display_.c_str()); }
+    std::string log() const { return readFile(dir_.path() / "_debug.log"); }
+
+    // This run's log alone (the stale one was emptied), with the start-up and shut-down lines in
+    // order, the store client ending after the game thread.
+    void expectCompleteLog() const {
+        const std::string text = log();
+        EXPECT_EQ(text.find("stale"), std::string::npos);
+        expectInOrder(text, {"\nStore client started", kFrameLoopLine, "\nShutting down GameModule...",
+                             "\nSystem shutdown started", "\nShutting down SoundSystem...",
+                             "\nShutting down AnimationSystem...", "\nShutting down Integrator...",
+                             "\nShutting down CollisionDetector...", "\nShutting down WorldManager...",
+                             "\nShutting down NetSystem...", "\nClearing excess resources...",
+                             "\nStore client shut down"});
+        EXPECT_EQ(readFile(dir_.path() / "_driver.log"), "");
+    }
+
+    TempDir dir_;
+    std::unique_ptr<ChildProcess> server_;
+    std::string display_;
+};
+
+// The window of the title on the display, or 0.
+Window findWindow(Display* display, const char* title) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        char* name = nullptr;
+        XWindowAttributes attributes{};
+        if (XFetchName(display, children[i], &name) && name && std::strcmp(name, title) == 0 &&
+            XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
+            found = children[i];
+        XFree(name);
+    }
+    XFree(children);
+    return found;
+}
+
+void sendClose(Display* display, Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XSync(display, False);
+}
+
+TEST_F(ProcessEntryGlTest, MissingSystemConfigurationEndsWithTheMissingFileMessage) {
+    TempDir empty;
+    ChildProcess game({TQ_GAME_BINARY}, empty.path(), gameEnvironment());
+    Display* driver = openDriver();
+    ASSERT_NE(driver, nullptr);
+    Window box = 0;
+    ASSERT_TRUE(waitUntil([&] { return (box = findWindow(driver, "Missing file")) != 0; }));
+    // The game made no window of its own; the user closes the box and the game ends.
+    EXPECT_EQ(findWindow(driver, "Quorvic Bralls"), 0u);
+    sendClose(driver, box);
+    XCloseDisplay(driver);
+    EXPECT_EQ(game.wait(), 0);
+    EXPECT_NE(readFile(empty.path() / "_debug.log").find("\nMissing file: ./data/sysconfig.xml"), std::string::npos);
+    EXPECT_TRUE(empty.exists("_driver.log"));
+    EXPECT_EQ(empty.read("_driver.log"), "");
+}
+
+TEST_F(ProcessEntryGlTest, ClosingTheWindowEndsTheGameInOrder) {
+    ChildProcess game({TQ_GAME_BINARY}, dir_.path(), gameEnvironment());
+    Display* driver = openDriver();
+    ASSERT_NE(driver, nullptr);
+    Window window = 0;
+    ASSERT_TRUE(waitUntil([&] { return log().find(kFrameLoopLine) != std::string::npos; })) << log();
+    ASSERT_TRUE(waitUntil([&] { return (window = findWindow(driver, "Quorvic Bralls")) != 0; }));
+    sendClose(driver, window);
+    XCloseDisplay(driver);
+    EXPECT_EQ(game.wait(), 0);
+    expectCompleteLog();
+}
+
+TEST_F(ProcessEntryGlTest, PrintScreenSavesTheFrameAndAltF4EndsTheGame) {
+    ChildProcess game({TQ_GAME_BINARY}, dir_.path(), gameEnvironment());
+    ASSERT_TRUE(waitUntil([&] { return log().find(kFrameLoopLine) != std::string::npos; })) << log();
+    Display* driver = openDriver();
+    ASSERT_NE(driver, nullptr);
+    // The keys go through the keyboard feed and the ui input context, which posts "Screenshot"
+    // and then "ExitApp".
+    const auto key = [&](KeySym symbol, bool press) {
+        XTestFakeKeyEvent(driver, XKeysymToKeycode(driver, symbol), press, CurrentTime);
+    };
+    key(XK_Print, true);
+    key(XK_Print, false);
+    key(XK_Alt_L, true);
+    key(XK_F4, true);
+    key(XK_F4, false);
+    key(XK_Alt_L, false);
+    XSync(driver, False);
+    XCloseDisplay(driver);
+    EXPECT_EQ(game.wait(), 0);
+    expectCompleteLog();
+
+    // One screenshot of the frame: 1280x720 (the screen, covered by the first-run window), every
+    // pixel the cleared colour, which a read of the swapped front buffer would not give.
+    const std::filesystem::path folder = dir_.path() / "user/documents/QuorvicBralls/Screenshots";
+    std::vector<std::filesystem::path> shots;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        shots.push_back(entry.path());
+    ASSERT_EQ(shots.size(), 1u);
+    EXPECT_EQ(shots[0].filename().string().rfind("Screenshot_", 0), 0u);
+    const std::string tga = readFile(shots[0]);
+    const size_t width = 1280, height = 720;
+    ASSERT_EQ(tga.size(), 18 + width * height * 4);
+    EXPECT_EQ(static_cast<uint8_t>(tga[12]) | static_cast<uint8_t>(tga[13]) << 8, width);
+    EXPECT_EQ(static_cast<uint8_t>(tga[14]) | static_cast<uint8_t>(tga[15]) << 8, height);
+    const uint8_t* clear = SolumApp::kClearColor;
+    const char bgra[4] = {static_cast<char>(clear[2]), static_cast<char>(clear[1]), static_cast<char>(clear[0]),
+                          static_cast<char>(255)};
+    size_t wrong = 0;
+    for (size_t i = 18; i < tga.size(); i += 4)
+        wrong += std::memcmp(&tga[i], bgra, 4) != 0;
+    EXPECT_EQ(wrong, 0u);
+}
+
+} // namespace

@@ -1,0 +1,168 @@
+#include "game/app/solum_app.h"
+
+#include "engine/input/input_action_dispatcher.h"
+#include "game/app/main_window.h"
+#include "game/app/system_provider_win32.h"
+#include "game/match/game_module.h"
+#include "engine/core/game_clock.h"
+#include "engine/platform/win32_window.h"
+#include "engine/render/transform_state.h"
+#include "tests/support/gl_test_context.h"
+#include "tests/support/source_dir.h"
+#include "tests/support/working_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <epoxy/gl.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The application's key actions on a provider started with the game's data, delivered as the
+// frame loop delivers them.
+class SolumAppTest : public testing::Test {
+protected:
+    void SetUp() override {
+        provider_.startUp(nullptr);
+        app_.bindKeyActions();
+    }
+    void TearDown() override {
+        GameModule::instance().profile = nullptr;
+        provider_.shutDown();
+    }
+    void fire(const std::string& action) {
+        provider_.actionDispatcher.post(tq::hashString(action));
+        provider_.actionDispatcher.dispatch();
+    }
+
+    tq::test::WorkingDirectory cwd_{tq::test::sourceDir()};
+    SystemProviderWin32 provider_;
+    SolumApp app_{provider_};
+};
+
+TEST_F(SolumAppTest, GameLoadActionsNameTheTestMatch) {
+    ASSERT_NE(provider_.stringTable, nullptr);
+    for (int n = 0; n < 10; ++n) {
+        fire("GameLoad" + std::to_string(n));
+        EXPECT_EQ(provider_.stringTable->lookup("gameToLoad"), "data/game" + std::to_string(n) + ".xml");
+    }
+    fire("GameLoad7");
+    EXPECT_EQ(provider_.stringTable->lookup("gameToLoad"), "data/game7.xml");
+}
+
+TEST_F(SolumAppTest, TestActionsAssignVirtualMiceInTurn) {
+    const struct {
+        const char* action;
+        uint32_t assigned;
+    } steps[] = {
+        {"Test3", 1},
+        // 0 is below the one mouse assigned so far.
+        {"Test0", 1},
+        {"Test1", 2},
+        {"Test1", 2},
+        {"Test15", 3},
+    };
+    for (const auto& step : steps) {
+        fire(step.action);
+        EXPECT_EQ(app_.assignedVirtualMice(), step.assigned) << step.action;
+    }
+}
+
+TEST_F(SolumAppTest, TestActionsWaitWhileAnOrdinaryMatchRuns) {
+    GameProfile match;
+    GameModule::instance().profile = &match;
+    fire("Test2");
+    EXPECT_EQ(app_.assignedVirtualMice(), 0u);
+    match.fromGameToLoad = true;
+    fire("Test2");
+    EXPECT_EQ(app_.assignedVirtualMice(), 1u);
+}
+
+TEST_F(SolumAppTest, SizeChangesReachTheGameThreadExceptMinimising) {
+    MainWindow window;
+    app_.attachWindow(window);
+    app_.hookWindowResize();
+    std::vector<std::pair<int32_t, int32_t>> posted;
+    tq::Subscription watch = provider_.messageBus.subscribe("WindowResize", [&](const tq::Message& message) {
+        int32_t size[2];
+        std::memcpy(size, message.payload, sizeof size);
+        posted.emplace_back(size[0], size[1]);
+        EXPECT_EQ(message.size, tq::Message::kPayloadCapacity);
+        return true;
+    });
+    testing::internal::CaptureStdout();
+    const auto size = [&](tq::SizeKind kind, int width, int height) {
+        EXPECT_EQ(app_.windowProc(1, tq::WindowMessage::Size, static_cast<tq::WParam>(kind),
+                                  tq::packPoint(width, height)),
+                  1);
+    };
+    size(tq::SizeKind::Minimized, 0, 0);
+    size(tq::SizeKind::Restored, 640, 360);
+    size(tq::SizeKind::Maximized, 1280, 720);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "\nWindow minimized\nWindow size: 640x360\nWindow maximized\nWindow size: 1280x720");
+    provider_.messageBus.pump();
+    EXPECT_EQ(posted, (std::vector<std::pair<int32_t, int32_t>>{{640, 360}, {1280, 720}}));
+    // The last size became the window's client size and the render size.
+    EXPECT_EQ(window.clientWidth(), 1280u);
+    EXPECT_EQ(window.clientHeight(), 720u);
+    EXPECT_FLOAT_EQ(provider_.renderWidth, 1280.0f);
+    EXPECT_FLOAT_EQ(provider_.renderHeight, 720.0f);
+}
+
+TEST_F(SolumAppTest, VirtualMouseAssignmentsAreLogged) {
+    testing::internal::CaptureStdout();
+    fire("Test3");
+    fire("Test0");
+    fire("Test1");
+    // Mice the feed has not listed are named "Default".
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "\nVirtual Mouse 0 assigned to: Default\nVirtual Mouse 1 assigned to: Default");
+}
+
+// The application's transform state, on a real context: the frame's count and times reach the
+// uniform buffer every frame.
+class SolumAppGlTest : public tq::test::GlFixture {
+protected:
+    void SetUp() override {
+        GlFixture::SetUp();
+        setenv("ALSOFT_DRIVERS", "null", 0);
+    }
+
+    tq::test::WorkingDirectory cwd_{tq::test::sourceDir()};
+    SystemProviderWin32 provider_;
+    SolumApp app_{provider_};
+};
+
+TEST_F(SolumAppGlTest, FrameValuesReachTheTransformState) {
+    // The frame is drawn into a window, whose context the test thread holds.
+    tq::Win32Window window;
+    ASSERT_EQ(window.create(64, 48, 0), 0);
+    provider_.startUp(nullptr);
+    app_.loadTransformState();
+    tq::TransformState* state = app_.transformState();
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->bindingIndex(), 0u);
+    tq::GameClock& clock = tq::GameClock::instance();
+    for (int frame = 0; frame < 3; ++frame) {
+        clock.tick();
+        app_.render();
+    }
+    struct {
+        uint32_t frameCount;
+        float frameTime;
+        float clockTime;
+    } uploaded{};
+    glGetNamedBufferSubData(state->buffer(), offsetof(tq::TransformBlock, frameCount), sizeof uploaded, &uploaded);
+    EXPECT_EQ(uploaded.frameCount, static_cast<uint32_t>(clock.frameCount));
+    EXPECT_FLOAT_EQ(uploaded.frameTime, static_cast<float>(clock.averageFrameTime));
+    EXPECT_FLOAT_EQ(uploaded.clockTime, static_cast<float>(clock.channelTime(0)));
+    provider_.shutDown();
+}
+
+} // namespace

@@ -1,0 +1,304 @@
+#include "game/app/system_provider_win32.h"
+
+#include "engine/core/game_clock.h"
+#include "engine/platform/display_mode.h"
+#include "engine/core/resource_library.h"
+#include "engine/platform/win32_window.h"
+#include "engine/render/font_library.h"
+#include "tests/support/gl_test_context.h"
+#include "tests/support/source_dir.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/working_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using tq::test::TempDir;
+using tq::test::WorkingDirectory;
+
+// A locale for the test's life.
+class Locale {
+public:
+    explicit Locale(const char* name) {
+        for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+            const char* value = std::getenv(variable);
+            saved_.push_back({variable, value ? value : "", value != nullptr});
+            unsetenv(variable);
+        }
+        setenv("LANG", name, 1);
+    }
+    ~Locale() {
+        for (const Saved& s : saved_) {
+            if (s.set)
+                setenv(s.name, s.value.c_str(), 1);
+            else
+                unsetenv(s.name);
+        }
+    }
+
+private:
+    struct Saved {
+        const char* name;
+        std::string value;
+        bool set;
+    };
+    std::vector<Saved> saved_;
+};
+
+std::string configWith(const std::string& systemConfig) {
+    return "<library rid=\"ResourceLibrary\"><SystemConfig rid=\"XMLResource\">" + systemConfig +
+           "</SystemConfig></library>";
+}
+
+TEST(SystemProviderWin32Test, LanguageFromLocale) {
+    const struct {
+        const char* locale;
+        const char* id;
+    } cases[] = {
+        {"es-ES", "pc_es"}, {"de-DE", "pc_en"}, {"ca-ES", "pc_ca"}, {"fr_FR.UTF-8", "pc_fr"},
+        {"es", "pc_es"},    {"en_GB", "pc_en"}, {"C", "pc_en"},     {"", "pc_en"},
+        {"ca_ES@valencia", "pc_ca"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(languageIdForLocale(c.locale), c.id) << c.locale;
+    Locale locale("ca_ES.UTF-8");
+    EXPECT_EQ(userLocaleName(), "ca_ES.UTF-8");
+}
+
+TEST(SystemProviderWin32Test, StartsWithTheGameDataAndStopsInOrder) {
+    WorkingDirectory cwd(tq::test::sourceDir());
+    Locale locale("de_DE.UTF-8");
+    SystemProviderWin32 provider;
+    provider.options.languageId = "pc_fr";
+    provider.options.lastProfile = 1;
+    ASSERT_TRUE(provider.startUp(nullptr));
+
+    EXPECT_EQ(provider.languages.size(), 4u);
+    EXPECT_EQ(provider.languages["pc_es"].name, "Español");
+    ASSERT_NE(provider.stringTable, nullptr);
+    EXPECT_EQ(tq::StringTable::current.load(), provider.stringTable);
+    EXPECT_EQ(provider.stringTable->lookup("LanguageName"), "Français");
+    EXPECT_EQ(provider.currentProfile, &provider.profiles[1]);
+    EXPECT_EQ(provider.stringTable->lookup("UserName"), "Feu");
+    EXPECT_EQ(tq::MessageBus::global.load(), &provider.messageBus);
+    EXPECT_EQ(tq::TweenManager::global.load(), &provider.tweenManager);
+    // The font library is published without loading its fonts, which needs a GL context.
+    ASSERT_NE(tq::fontLibrary.load(), nullptr);
+    EXPECT_EQ(tq::fontLibrary.load()->names().front(), "DefaultFont");
+    EXPECT_TRUE(tq::GameClock::instance().channels[2].paused);
+    EXPECT_FLOAT_EQ(provider.musicConfigGain, 0.8f);
+    EXPECT_FLOAT_EQ(provider.effectsConfigGain, 1.0f);
+    EXPECT_FLOAT_EQ(provider.musicSourceGain(), 0.75f * 0.75f * 0.8f);
+    EXPECT_FLOAT_EQ(provider.effectsSourceGain(), 1.0f * 0.75f);
+
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(provider.shutDown());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "\nSystem shutdown started\nShutting down SoundSystem...\nShutting down AnimationSystem..."
+              "\nShutting down Integrator...\nShutting down CollisionDetector...\nShutting down WorldManager..."
+              "\nShutting down NetSystem...\nClearing excess resources...");
+    // Nothing that start-up published is left pointing at the stopped services.
+    EXPECT_EQ(tq::StringTable::current.load(), nullptr);
+    EXPECT_EQ(tq::MessageBus::global.load(), nullptr);
+    EXPECT_EQ(tq::TweenManager::global.load(), nullptr);
+    EXPECT_EQ(tq::fontLibrary.load(), nullptr);
+}
+
+TEST(SystemProviderWin32Test, UiInputContextPostsTheApplicationsActions) {
+    WorkingDirectory cwd(tq::test::sourceDir());
+    SystemProviderWin32 provider;
+    provider.startUp(nullptr);
+    ASSERT_NE(provider.uiInputContext, nullptr);
+    EXPECT_EQ(provider.uiInputContext->priority(), 2);
+    EXPECT_EQ(provider.inputManager.activeContexts(), std::vector<tq::InputContext*>{provider.uiInputContext});
+    EXPECT_EQ(provider.inputManager.dispatcher(), &provider.actionDispatcher);
+    EXPECT_EQ(tq::InputActionDispatcher::global.load(), &provider.actionDispatcher);
+
+    std::vector<std::string> fired;
+    tq::InputSubscription exit = provider.actionDispatcher.subscribe("ExitApp", [&](const tq::InputEvent&) {
+        fired.push_back("ExitApp");
+        return true;
+    });
+    tq::InputSubscription shot = provider.actionDispatcher.subscribe("Screenshot", [&](const tq::InputEvent&) {
+        fired.push_back("Screenshot");
+        return true;
+    });
+    const auto press = [&](const char* key) { provider.inputManager.pressKey(tq::keyFromName(key), tq::kDeviceKeyboard); };
+    press("Key_F4");  // F4 alone is nothing
+    press("Key_Printscreen");
+    press("Key_Alt");
+    provider.inputManager.releaseKey(tq::keyFromName("Key_F4"), tq::kDeviceKeyboard);
+    press("Key_F4");
+    provider.actionDispatcher.dispatch();
+    EXPECT_EQ(fired, (std::vector<std::string>{"Screenshot", "ExitApp"}));
+
+    // The system mouse's pointer positions are scaled to the render size.
+    provider.setRenderSize(800, 400);
+    EXPECT_EQ(provider.inputManager.axisRecord(tq::kDeviceMouse, tq::kKeyCursor)->scale,
+              (std::array<float, 3>{1.0f / 800, 1.0f / 400, 1.0f}));
+
+    provider.shutDown();
+    EXPECT_TRUE(provider.inputManager.activeContexts().empty());
+    EXPECT_EQ(provider.uiInputContext, nullptr);
+    EXPECT_EQ(tq::InputActionDispatcher::global.load(), nullptr);
+}
+
+TEST(SystemProviderWin32Test, LanguageFollowsTheLocaleWhenTheOptionsNameNone) {
+    WorkingDirectory cwd(tq::test::sourceDir());
+    const struct {
+        const char* locale;
+        const char* id;
+        const char* languageName;
+        const char* userName;  // the first profile's element in that language
+    } cases[] = {{"es_ES.UTF-8", "pc_es", "Español", "Agua"},
+                 {"de_DE.UTF-8", "pc_en", "English", "Water"},
+                 {"ca_ES.UTF-8", "pc_ca", "Català", "Aigua"}};
+    for (const auto& c : cases) {
+        Locale locale(c.locale);
+        SystemProviderWin32 provider;
+        provider.startUp(nullptr);
+        EXPECT_EQ(provider.options.languageId, c.id);
+        ASSERT_NE(provider.stringTable, nullptr);
+        EXPECT_EQ(provider.stringTable->lookup("LanguageName"), c.languageName);
+        EXPECT_EQ(provider.stringTable->lookup("UserName"), c.userName);
+        // An id that is not configured detects again.
+        provider.setLanguage("pc_xx");
+        EXPECT_EQ(provider.options.languageId, c.id);
+        provider.shutDown();
+    }
+}
+
+TEST(SystemProviderWin32Test, ConfigurationFaults) {
+    Locale locale("de_DE.UTF-8");
+    {
+        // no game configuration: no languages, no string table, gains of 1
+        TempDir dir;
+        WorkingDirectory cwd(dir.path());
+        SystemProviderWin32 provider;
+        ASSERT_TRUE(provider.startUp(nullptr));
+        EXPECT_TRUE(provider.languages.empty());
+        EXPECT_EQ(provider.stringTable, nullptr);
+        EXPECT_EQ(provider.options.languageId, "pc_en");
+        EXPECT_FLOAT_EQ(provider.musicConfigGain, 1.0f);
+        EXPECT_FLOAT_EQ(provider.effectsConfigGain, 1.0f);
+        provider.shutDown();
+    }
+    {
+        // the detected language is not configured: detection ends without a table, no recursion
+        TempDir dir;
+        dir.write("data/strings/es.xml", "<s rid=\"StringTable\"><string token=\"A\">a</string></s>");
+        dir.write("data/qbconfig.xml",
+                  configWith("<strings id=\"pc_es\" name=\"Español\" rid=\"file://data/strings/es.xml\"/>"));
+        WorkingDirectory cwd(dir.path());
+        SystemProviderWin32 provider;
+        ASSERT_TRUE(provider.startUp(nullptr));
+        EXPECT_EQ(provider.languages.size(), 1u);
+        EXPECT_EQ(provider.options.languageId, "pc_en");
+        EXPECT_EQ(provider.stringTable, nullptr);
+        provider.setLanguage("pc_es");
+        ASSERT_NE(provider.stringTable, nullptr);
+        EXPECT_EQ(provider.stringTable->lookup("LanguageName"), "Español");
+        provider.shutDown();
+    }
+    const struct {
+        const char* sound;
+        float music, effects;
+    } gains[] = {
+        // a "sound" element without its gains plays at full gain, not in silence
+        {"<sound/>", 1.0f, 1.0f},
+        {"<sound><bgm/><bfx/></sound>", 1.0f, 1.0f},
+        {"<sound><bgm gain=\"0.5\"/></sound>", 0.5f, 1.0f},
+        {"<sound><bgm gain=\"0.25\"/><bfx gain=\"0\"/></sound>", 0.25f, 0.0f},
+    };
+    for (const auto& g : gains) {
+        TempDir dir;
+        dir.write("data/qbconfig.xml", configWith(g.sound));
+        WorkingDirectory cwd(dir.path());
+        SystemProviderWin32 provider;
+        provider.startUp(nullptr);
+        EXPECT_FLOAT_EQ(provider.musicConfigGain, g.music) << g.sound;
+        EXPECT_FLOAT_EQ(provider.effectsConfigGain, g.effects) << g.sound;
+        provider.shutDown();
+    }
+}
+
+TEST(SystemProviderWin32Test, ProfileSelectionIgnoresSlotsBeyondTheFourth) {
+    SystemProviderWin32 provider;
+    provider.selectProfile(2);
+    EXPECT_EQ(provider.currentProfile, &provider.profiles[2]);
+    EXPECT_EQ(provider.options.lastProfile, 2);
+    provider.selectProfile(4);
+    EXPECT_EQ(provider.currentProfile, &provider.profiles[2]);
+    EXPECT_EQ(provider.options.lastProfile, 2);
+}
+
+TEST(SystemProviderWin32Test, VolumeStepsStayBetweenZeroAndOne) {
+    SystemProviderWin32 provider;
+    provider.stepMusicVolume(0.5f);
+    EXPECT_FLOAT_EQ(provider.musicVolume, 1.0f);
+    provider.stepMusicVolume(-0.25f);
+    EXPECT_FLOAT_EQ(provider.musicVolume, 0.75f);
+    provider.stepEffectsVolume(-2.0f);
+    EXPECT_FLOAT_EQ(provider.effectsVolume, 0.0f);
+    provider.stepMasterVolume(-0.5f);
+    provider.stepMasterVolume(0.1f);
+    EXPECT_FLOAT_EQ(provider.masterVolume, 0.6f);
+    EXPECT_FLOAT_EQ(provider.musicSourceGain(), 0.75f * 0.6f);
+    EXPECT_FLOAT_EQ(provider.effectsSourceGain(), 0.0f);
+}
+
+} // namespace
+
+namespace {
+
+class SystemProviderWin32GlTest : public tq::test::GlFixture {
+protected:
+    void SetUp() override {
+        GlFixture::SetUp();
+        setenv("ALSOFT_DRIVERS", "null", 0);
+    }
+    static void expectSize(const tq::Win32Window& window, uint32_t width, uint32_t height) {
+        uint32_t w = 0, h = 0;
+        ASSERT_TRUE(window.clientRect(w, h));
+        EXPECT_EQ(w, width);
+        EXPECT_EQ(h, height);
+    }
+};
+
+TEST_F(SystemProviderWin32GlTest, DisplayModeChangesMoveTheWindow) {
+    tq::Win32Window window;
+    ASSERT_EQ(window.create(320, 200, 0), 0);
+    SystemProviderWin32 provider;
+    provider.window = &window;
+    const uint32_t screenWidth = static_cast<uint32_t>(tq::screenWidth());
+    const uint32_t screenHeight = static_cast<uint32_t>(tq::screenHeight());
+    {
+        // a mode the display does not offer: the error, and the window stays as it was
+        EXPECT_NE(provider.enterFullScreen(333, 222, 60), 0);
+        expectSize(window, 320, 200);
+    }
+    {
+        // windowed on: the options take the settings, and the window (placed at half the desktop)
+        // is shown maximised, which covers the screen where no window manager runs
+        provider.videoSettings = {screenWidth, screenHeight, 0, true, 4, false, true};
+        provider.applyOptions();
+        EXPECT_TRUE(provider.options.windowed);
+        EXPECT_EQ(provider.options.width, static_cast<int32_t>(screenWidth));
+        EXPECT_EQ(provider.options.msaa, 4);
+        expectSize(window, screenWidth, screenHeight);
+    }
+    {
+        // the desktop's own mode: a frameless window covering it
+        EXPECT_EQ(provider.enterFullScreen(screenWidth, screenHeight, 0), 0);
+        expectSize(window, screenWidth, screenHeight);
+    }
+}
+
+} // namespace
