@@ -9,8 +9,11 @@
 namespace tq {
 
 class AlignedBox;
+class Box;
+class Frustum;
 class PhysicsMaterial;
 class PlaneCollider;
+class Ray;
 class Sphere;
 
 // Kind codes: four characters, lowest byte first. Tests and the narrow phase dispatch on these
@@ -73,9 +76,17 @@ public:
     // Makes parent (or, with null, nothing) the parent of the transform, then updates.
     virtual void attachTo(Transform* parent);
 
-    // Any collider against an aligned box, chosen by the collider's kind; non-zero on a hit.
-    // A plane reports its classification, so a box straddling it is not a hit.
+    // Any collider against a shape of one of the culling kinds, chosen by the collider's kind;
+    // non-zero on a hit. A plane reports its classification, so a shape straddling it is not a
+    // hit. Kinds without a test (mesh colliders) never hit.
     static int overlapsAlignedBox(Collider& collider, AlignedBox& box);
+    static int overlapsSphere(Collider& collider, Sphere& sphere);
+    static int overlapsBox(Collider& collider, Box& box);
+    // Of two frustums, the one with the larger bounding sphere is tested against the other's
+    // bounding sphere (the shape when they are equal).
+    static int overlapsFrustum(Collider& collider, Frustum& frustum);
+    // A ray never hits a ray.
+    static int overlapsRay(Collider& collider, Ray& ray);
     // Any collider against a plane, chosen by the collider's kind: 1 in front, -1 behind, 0 across.
     static int classifyPlane(Collider& collider, PlaneCollider& plane);
 

@@ -1,6 +1,7 @@
 #include "engine/physics/construct.h"
 
 #include "engine/physics/overlap_tests.h"
+#include "engine/physics/ray.h"
 
 namespace tq {
 namespace {
@@ -11,6 +12,35 @@ Matrix3x3 transposed(const Matrix3x3& m) {
         for (int c = 0; c < 3; ++c)
             t(r, c) = m(c, r);
     return t;
+}
+
+// The compound against a shape: 0 unless the bounding spheres meet, then the first non-zero
+// result of the members in order. An infinite member hits at once; frustum, plane and mesh
+// members are skipped, and so are ray members against a ray.
+template <class Shape>
+int intersectMembers(Construct& construct, Shape& shape, int (*test)(Collider&, Shape&)) {
+    if (!overlapSpheres(construct.boundingSphere(), shape.boundingSphere()))
+        return 0;
+    for (const auto& member : construct.members()) {
+        switch (member->kind()) {
+        case kInfiniteKind:
+            return 1;
+        case kRayKind:
+            if (shape.kind() == kRayKind)
+                break;
+            [[fallthrough]];
+        case kAlignedBoxKind:
+        case kBoxKind:
+        case kSphereKind:
+        case kConstructKind:
+            if (const int hit = test(*member, shape))
+                return hit;
+            break;
+        default:
+            break;
+        }
+    }
+    return 0;
 }
 
 } // namespace
@@ -73,26 +103,20 @@ void Construct::addMember(Collider* member) {
 }
 
 int Construct::intersects(Construct& construct, AlignedBox& box) {
-    if (!overlapSpheres(construct.boundingSphere(), box.boundingSphere()))
-        return 0;
-    for (const auto& member : construct.members_) {
-        switch (member->kind()) {
-        case kInfiniteKind:
-            return 1;
-        case kAlignedBoxKind:
-        case kBoxKind:
-        case kRayKind:
-        case kSphereKind:
-        case kConstructKind:
-            if (const int hit = overlapsAlignedBox(*member, box))
-                return hit;
-            break;
-        default:
-            break;
-        }
-    }
-    return 0;
+    return intersectMembers(construct, box, &Collider::overlapsAlignedBox);
 }
+
+int Construct::intersects(Construct& construct, Sphere& sphere) {
+    return intersectMembers(construct, sphere, &Collider::overlapsSphere);
+}
+
+int Construct::intersects(Construct& construct, Box& box) { return intersectMembers(construct, box, &Collider::overlapsBox); }
+
+int Construct::intersects(Construct& construct, Frustum& frustum) {
+    return intersectMembers(construct, frustum, &Collider::overlapsFrustum);
+}
+
+int Construct::intersects(Construct& construct, Ray& ray) { return intersectMembers(construct, ray, &Collider::overlapsRay); }
 
 int Construct::classifyPlane(Construct& construct, PlaneCollider& plane) {
     if (const int side = classifySpherePlane(construct.boundingSphere(), plane))

@@ -36,6 +36,11 @@ public:
     // non-zero result of the members in order (an infinite member hits at once; frustum, plane
     // and mesh members are skipped).
     static int intersects(Construct& construct, AlignedBox& box);
+    // The same against the other culling shapes; ray members are skipped against a ray.
+    static int intersects(Construct& construct, Sphere& sphere);
+    static int intersects(Construct& construct, Box& box);
+    static int intersects(Construct& construct, Frustum& frustum);
+    static int intersects(Construct& construct, Ray& ray);
     // 1 when every member lies in front of the plane, -1 when every member lies behind, 0 when
     // any member straddles or the members lie on both sides.
     static int classifyPlane(Construct& construct, PlaneCollider& plane);

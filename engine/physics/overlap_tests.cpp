@@ -380,6 +380,99 @@ int Collider::overlapsAlignedBox(Collider& collider, AlignedBox& box) {
     }
 }
 
+int Collider::overlapsSphere(Collider& collider, Sphere& sphere) {
+    switch (collider.kind()) {
+    case kInfiniteKind:
+        return 1;
+    case kAlignedBoxKind:
+        return overlapSphereAlignedBox(sphere, static_cast<AlignedBox&>(collider));
+    case kBoxKind:
+        return overlapSphereBox(sphere, static_cast<Box&>(collider));
+    case kPlaneKind:
+        return classifySpherePlane(sphere, static_cast<PlaneCollider&>(collider));
+    case kFrustumKind:
+        return overlapFrustumSphere(static_cast<Frustum&>(collider), sphere);
+    case kRayKind:
+        return intersectRaySphere(sphere, static_cast<Ray&>(collider));
+    case kSphereKind:
+        return overlapSpheres(static_cast<Sphere&>(collider), sphere);
+    case kConstructKind:
+        return Construct::intersects(static_cast<Construct&>(collider), sphere);
+    default:
+        return 0;
+    }
+}
+
+int Collider::overlapsBox(Collider& collider, Box& box) {
+    switch (collider.kind()) {
+    case kInfiniteKind:
+        return 1;
+    case kAlignedBoxKind:
+    case kBoxKind:
+        return overlapBoxes(static_cast<Box&>(collider), box);
+    case kPlaneKind:
+        return classifyBoxPlane(box, static_cast<PlaneCollider&>(collider));
+    case kFrustumKind:
+        return overlapFrustumBox(static_cast<Frustum&>(collider), box);
+    case kRayKind:
+        return intersectRayBox(static_cast<Ray&>(collider), box);
+    case kSphereKind:
+        return overlapSphereBox(static_cast<Sphere&>(collider), box);
+    case kConstructKind:
+        return Construct::intersects(static_cast<Construct&>(collider), box);
+    default:
+        return 0;
+    }
+}
+
+int Collider::overlapsFrustum(Collider& collider, Frustum& frustum) {
+    switch (collider.kind()) {
+    case kInfiniteKind:
+        return 1;
+    case kAlignedBoxKind:
+        return overlapFrustumAlignedBox(frustum, static_cast<AlignedBox&>(collider));
+    case kBoxKind:
+        return overlapFrustumBox(frustum, static_cast<Box&>(collider));
+    case kPlaneKind:
+        return classifyFrustumPlane(frustum, static_cast<PlaneCollider&>(collider));
+    case kFrustumKind: {
+        Frustum& other = static_cast<Frustum&>(collider);
+        if (other.boundingSphere().radius > frustum.boundingSphere().radius)
+            return overlapFrustumSphere(other, frustum.boundingSphere());
+        return overlapFrustumSphere(frustum, other.boundingSphere());
+    }
+    case kRayKind:
+        return overlapFrustumRay(frustum, static_cast<Ray&>(collider));
+    case kSphereKind:
+        return overlapFrustumSphere(frustum, static_cast<Sphere&>(collider));
+    case kConstructKind:
+        return Construct::intersects(static_cast<Construct&>(collider), frustum);
+    default:
+        return 0;
+    }
+}
+
+int Collider::overlapsRay(Collider& collider, Ray& ray) {
+    switch (collider.kind()) {
+    case kInfiniteKind:
+        return 1;
+    case kAlignedBoxKind:
+        return intersectRayAlignedBox(ray, static_cast<AlignedBox&>(collider));
+    case kBoxKind:
+        return intersectRayBox(ray, static_cast<Box&>(collider));
+    case kPlaneKind:
+        return intersectRayPlane(ray, static_cast<PlaneCollider&>(collider));
+    case kFrustumKind:
+        return overlapFrustumRay(static_cast<Frustum&>(collider), ray);
+    case kSphereKind:
+        return intersectRaySphere(static_cast<Sphere&>(collider), ray);
+    case kConstructKind:
+        return Construct::intersects(static_cast<Construct&>(collider), ray);
+    default:
+        return 0;
+    }
+}
+
 int Collider::classifyPlane(Collider& collider, PlaneCollider& plane) {
     switch (collider.kind()) {
     case kInfiniteKind:

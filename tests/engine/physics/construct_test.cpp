@@ -160,6 +160,38 @@ TEST(ConstructTest, IntersectsTakesTheFirstMemberThatReachesTheBox) {
     }
 }
 
+TEST(ConstructTest, IntersectsEveryCullingShapeSkippingRaysAgainstARay) {
+    tq::Ray crossing = tq::test::rayFrom({0, 0, -5}, {0, 0, 1}, 10);
+    Sphere sphere = sphereAt({0, 0, 0}, 1);
+    tq::Box box = boxAt({0, 0, 0}, {1, 1, 1});
+    tq::Frustum frustum = tq::test::defaultFrustum();
+    frustum.setTransform(placement({0, 0, 5}));
+    {
+        // A ray member reaches every shape but a ray.
+        Construct c;
+        c.addMember(new tq::Ray({1, 0, 0}, 10));
+        c.members()[0]->setTransform(placement({-5, 0, 0}));
+        c.boundingSphere().radius = 10;
+        EXPECT_EQ(Construct::intersects(c, sphere), 1);
+        EXPECT_EQ(Construct::intersects(c, box), 1);
+        EXPECT_EQ(Construct::intersects(c, frustum), 1);
+        EXPECT_EQ(Construct::intersects(c, crossing), 0);
+        // A later member that the ray reaches still counts.
+        c.addMember(newSphere({0, 0, 0}, 0.5f));
+        EXPECT_EQ(Construct::intersects(c, crossing), 1);
+    }
+    {
+        // Far from every shape.
+        Construct c;
+        c.addMember(newSphere({0, 0, 0}, 0.5f));
+        c.setTransform(placement({0, 40, 0}));
+        EXPECT_EQ(Construct::intersects(c, sphere), 0);
+        EXPECT_EQ(Construct::intersects(c, box), 0);
+        EXPECT_EQ(Construct::intersects(c, frustum), 0);
+        EXPECT_EQ(Construct::intersects(c, crossing), 0);
+    }
+}
+
 TEST(ConstructTest, ClassifyPlaneNeedsEveryMemberOnOneSide) {
     tq::PlaneCollider p = plane({1, 0, 0}, 0);
     {

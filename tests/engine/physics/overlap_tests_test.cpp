@@ -551,6 +551,58 @@ TEST(OverlapTestsTest, OverlapsAlignedBoxDispatchesOnTheKind) {
     }
 }
 
+TEST(OverlapTestsTest, EveryCullingShapeDispatchesOnTheElementKind) {
+    // Four shapes around (0, 5, 0): a sphere and a box reaching y 4 to 6, a frustum looking
+    // down -z from (0, 5, 10), and a ray along that axis through the whole scene.
+    tq::Sphere sphere = sphereAt({0, 5, 0}, 1);
+    tq::Box box = boxAt({0, 5, 0}, kUnit);
+    tq::Frustum frustum = defaultFrustum();
+    frustum.setTransform(tq::test::placement({0, 5, 10}));
+    tq::Ray ray = rayFrom({0, 5, 10}, -kZ, 20);
+
+    tq::InfiniteCollider infinite;
+    MeshLike mesh;
+    tq::AlignedBox alignedAbove = alignedBoxAt({0, 6.4f, 0}, {0.5f, 0.5f, 0.5f});
+    tq::Box boxAside = boxAt({50, 5, 0}, {0.5f, 0.5f, 0.5f});
+    tq::Sphere sphereBelow = sphereAt({0, 3.5f, 0}, 1);
+    tq::Ray rayDown = rayFrom({0, 10, 0}, -kY, 4.5f);
+    tq::Frustum frustumAtOrigin = defaultFrustum();
+    tq::Construct construct;
+    construct.addMember(new tq::Sphere(1));
+    construct.setTransform(tq::test::placement({0, 5, 0}));
+    tq::PlaneCollider through = plane(kY, -5);
+    tq::PlaneCollider below = plane(kY, 0);
+    tq::PlaneCollider above = plane(kY, -10);
+    struct Case {
+        const char* name;
+        tq::Collider* collider;
+        int sphere, box, frustum, ray;
+    } cases[] = {
+        {"infinite", &infinite, 1, 1, 1, 1},
+        {"aligned box", &alignedAbove, 1, 1, 1, 0},
+        {"box", &boxAside, 0, 0, 0, 0},
+        {"sphere", &sphereBelow, 1, 1, 1, 0},
+        // A ray never reaches a ray.
+        {"ray", &rayDown, 1, 1, 1, 0},
+        // The larger of two frustums is tested against the smaller's bounding sphere.
+        {"frustum", &frustumAtOrigin, 0, 0, 1, 1},
+        {"construct", &construct, 1, 1, 1, 1},
+        // Planes answer their classification; the ray lies in the first and runs parallel to
+        // the others.
+        {"plane through", &through, 0, 0, 0, 1},
+        {"plane below", &below, 1, 1, 0, 0},
+        {"plane above", &above, -1, -1, 0, 0},
+        {"other kinds", &mesh, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(tq::Collider::overlapsSphere(*c.collider, sphere), c.sphere);
+        EXPECT_EQ(tq::Collider::overlapsBox(*c.collider, box), c.box);
+        EXPECT_EQ(tq::Collider::overlapsFrustum(*c.collider, frustum), c.frustum);
+        EXPECT_EQ(tq::Collider::overlapsRay(*c.collider, ray), c.ray);
+    }
+}
+
 TEST(OverlapTestsTest, ClassifyPlaneDispatchesOnTheKind) {
     tq::PlaneCollider ground = plane(kY, 0);
     tq::InfiniteCollider infinite;
