@@ -127,15 +127,19 @@ XmlStatus SaveFile(const tinyxml2::XMLDocument& doc, const char* path, bool comp
     doc.Print(&printer);
     const auto* text = reinterpret_cast<const uint8_t*>(printer.CStr());
     const size_t size = static_cast<size_t>(printer.CStrSize() > 0 ? printer.CStrSize() - 1 : 0);
+    // An empty printout stays an empty file even with a key: there is nothing to scramble, and
+    // the marker alone would read back as a scrambled file.
+    const bool scramble = key && keyLength > 0 && size > 0;
     std::vector<uint8_t> bytes;
-    const bool scramble = key && keyLength > 0;
     if (scramble)
         bytes.assign(kMarkerSize, 0);
     bytes.insert(bytes.end(), text, text + size);
     if (scramble)
         xorWithKey(bytes.data() + kMarkerSize, size, key, keyLength);
     const XmlStatus status = replaceFile(path, bytes);
-    return status != XML_SUCCESS ? status : doc.ErrorID();
+    if (status != XML_SUCCESS)
+        return status;
+    return key && keyLength > 0 && size == 0 ? XML_ERROR_EMPTY_DOCUMENT : doc.ErrorID();
 }
 
 XmlStatus ToggleFileScramble(const char* path, const void* key, size_t keyLength) {

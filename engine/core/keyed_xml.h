@@ -23,6 +23,8 @@ XmlStatus LoadFile(tinyxml2::XMLDocument& doc, FILE* file, const void* key, size
 
 // Prints the document (compact or indented) and, with a key, stores it scrambled. The file is
 // written beside the target and renamed over it, so a failed save leaves the old file whole.
+// An empty document saved with a key gives an empty file and the empty-document error, as
+// scrambling an empty file would.
 XmlStatus SaveFile(const tinyxml2::XMLDocument& doc, const char* path, bool compact, const void* key,
                    size_t keyLength);
 

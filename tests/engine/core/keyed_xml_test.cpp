@@ -108,6 +108,10 @@ TEST(KeyedXmlTest, MarkerEdgeCases) {
               tinyxml2::XML_ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(tq::LoadFile(doc, dir.write("blank.xml", " \n\t ").c_str(), nullptr, 0),
               tinyxml2::XML_ERROR_EMPTY_DOCUMENT);
+    // An empty document saved with a key: an empty file, no marker, and the empty-document error.
+    EXPECT_EQ(tq::SaveFile(XMLDocument(), dir.file("nothing.xml").c_str(), true, "k", 1),
+              tinyxml2::XML_ERROR_EMPTY_DOCUMENT);
+    EXPECT_EQ(dir.read("nothing.xml"), "");
     // A toggle without a key changes nothing.
     EXPECT_NE(tq::ToggleFileScramble(three.c_str(), nullptr, 0), XML_SUCCESS);
     EXPECT_NE(tq::ToggleFileScramble(dir.file("missing.xml").c_str(), "k", 1), XML_SUCCESS);
