@@ -77,8 +77,9 @@ public:
     virtual void attachTo(Transform* parent);
 
     // Any collider against a shape of one of the culling kinds, chosen by the collider's kind;
-    // non-zero on a hit. A plane reports its classification, so a shape straddling it is not a
-    // hit. Kinds without a test (mesh colliders) never hit.
+    // non-zero on a hit. A plane hits the shapes it cuts or touches and, as a half-space, those
+    // inside its solid; a shape wholly on one side of a thin plane is no hit. Kinds without a
+    // test (mesh colliders) never hit.
     static int overlapsAlignedBox(Collider& collider, AlignedBox& box);
     static int overlapsSphere(Collider& collider, Sphere& sphere);
     static int overlapsBox(Collider& collider, Box& box);

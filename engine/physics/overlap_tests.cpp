@@ -99,6 +99,21 @@ int sideOfExtent(float s, float r, bool halfSpace, bool touchingStraddles) {
     return halfSpace ? 0 : -1;
 }
 
+// Whether a plane element reaches a shape, from the shape's classification against it: the
+// plane reaches what it cuts or touches and, as a half-space, what lies inside its solid, which
+// the classification also calls across. A shape wholly on one side of a thin plane, or wholly in
+// front of a half-space, is out of its reach, as the mirror test and the ground under the items
+// of a tree both need.
+int planeReaches(int side) { return side == 0 ? 1 : 0; }
+
+// A ray that starts inside a half-space's solid is in it already; any other ray must reach the
+// plane.
+int planeReachesRay(PlaneCollider& plane, Ray& ray) {
+    if (plane.halfSpace && plane.signedDistance(centreOf(ray)) <= 0)
+        return 1;
+    return intersectRayPlane(ray, plane);
+}
+
 } // namespace
 
 int overlapSpheres(Sphere& a, Sphere& b) {
@@ -366,7 +381,8 @@ int Collider::overlapsAlignedBox(Collider& collider, AlignedBox& box) {
     case kBoxKind:
         return overlapBoxes(static_cast<Box&>(collider), box);
     case kPlaneKind:
-        return classifyAlignedBoxPlane(box, static_cast<PlaneCollider&>(collider));
+        // Read as a box along the world axes, so that touching counts, as in every overlap test.
+        return planeReaches(classifyBoxPlane(box, static_cast<PlaneCollider&>(collider)));
     case kFrustumKind:
         return overlapFrustumAlignedBox(static_cast<Frustum&>(collider), box);
     case kRayKind:
@@ -389,7 +405,7 @@ int Collider::overlapsSphere(Collider& collider, Sphere& sphere) {
     case kBoxKind:
         return overlapSphereBox(sphere, static_cast<Box&>(collider));
     case kPlaneKind:
-        return classifySpherePlane(sphere, static_cast<PlaneCollider&>(collider));
+        return planeReaches(classifySpherePlane(sphere, static_cast<PlaneCollider&>(collider)));
     case kFrustumKind:
         return overlapFrustumSphere(static_cast<Frustum&>(collider), sphere);
     case kRayKind:
@@ -411,7 +427,7 @@ int Collider::overlapsBox(Collider& collider, Box& box) {
     case kBoxKind:
         return overlapBoxes(static_cast<Box&>(collider), box);
     case kPlaneKind:
-        return classifyBoxPlane(box, static_cast<PlaneCollider&>(collider));
+        return planeReaches(classifyBoxPlane(box, static_cast<PlaneCollider&>(collider)));
     case kFrustumKind:
         return overlapFrustumBox(static_cast<Frustum&>(collider), box);
     case kRayKind:
@@ -434,7 +450,7 @@ int Collider::overlapsFrustum(Collider& collider, Frustum& frustum) {
     case kBoxKind:
         return overlapFrustumBox(frustum, static_cast<Box&>(collider));
     case kPlaneKind:
-        return classifyFrustumPlane(frustum, static_cast<PlaneCollider&>(collider));
+        return planeReaches(classifyFrustumPlane(frustum, static_cast<PlaneCollider&>(collider)));
     case kFrustumKind: {
         Frustum& other = static_cast<Frustum&>(collider);
         if (other.boundingSphere().radius > frustum.boundingSphere().radius)
@@ -461,7 +477,7 @@ int Collider::overlapsRay(Collider& collider, Ray& ray) {
     case kBoxKind:
         return intersectRayBox(ray, static_cast<Box&>(collider));
     case kPlaneKind:
-        return intersectRayPlane(ray, static_cast<PlaneCollider&>(collider));
+        return planeReachesRay(static_cast<PlaneCollider&>(collider), ray);
     case kFrustumKind:
         return overlapFrustumRay(static_cast<Frustum&>(collider), ray);
     case kSphereKind:

@@ -519,8 +519,10 @@ TEST(OverlapTestsTest, OverlapsAlignedBoxDispatchesOnTheKind) {
     tq::Ray rayDown = rayFrom({0, 10, 0}, -kY, 4);
     tq::Frustum frustum = defaultFrustum();
     tq::PlaneCollider straddling = plane(kY, -5);
+    tq::PlaneCollider touching = plane(kY, -4);
     tq::PlaneCollider below = plane(kY, 0);
     tq::PlaneCollider above = plane(kY, -10);
+    tq::PlaneCollider belowHalfSpace = plane(kY, 0, true);
     tq::PlaneCollider aboveHalfSpace = plane(kY, -10, true);
     tq::Construct construct;
     construct.addMember(new tq::Sphere(1));
@@ -537,12 +539,13 @@ TEST(OverlapTestsTest, OverlapsAlignedBoxDispatchesOnTheKind) {
         {"ray", &rayDown, 1},
         {"frustum", &frustum, 0},
         {"construct", &construct, 1},
-        // A plane reports its classification: a box on either side is a hit, a straddling box
-        // is not; behind a half-space nothing is.
-        {"plane straddled", &straddling, 0},
-        {"plane below", &below, 1},
-        {"plane above", &above, -1},
-        {"half-space above", &aboveHalfSpace, 0},
+        // A plane reaches the boxes it cuts or touches; a half-space also those in its solid.
+        {"plane straddled", &straddling, 1},
+        {"plane touched", &touching, 1},
+        {"plane below", &below, 0},
+        {"plane above", &above, 0},
+        {"half-space below", &belowHalfSpace, 0},
+        {"half-space above", &aboveHalfSpace, 1},
         {"other kinds", &mesh, 0},
     };
     for (const Case& c : cases) {
@@ -573,6 +576,7 @@ TEST(OverlapTestsTest, EveryCullingShapeDispatchesOnTheElementKind) {
     tq::PlaneCollider through = plane(kY, -5);
     tq::PlaneCollider below = plane(kY, 0);
     tq::PlaneCollider above = plane(kY, -10);
+    tq::PlaneCollider aboveHalfSpace = plane(kY, -10, true);
     struct Case {
         const char* name;
         tq::Collider* collider;
@@ -587,11 +591,12 @@ TEST(OverlapTestsTest, EveryCullingShapeDispatchesOnTheElementKind) {
         // The larger of two frustums is tested against the smaller's bounding sphere.
         {"frustum", &frustumAtOrigin, 0, 0, 1, 1},
         {"construct", &construct, 1, 1, 1, 1},
-        // Planes answer their classification; the ray lies in the first and runs parallel to
-        // the others.
-        {"plane through", &through, 0, 0, 0, 1},
-        {"plane below", &below, 1, 1, 0, 0},
-        {"plane above", &above, -1, -1, 0, 0},
+        // A plane reaches what it cuts: the frustum crosses all three, the ray lies in the
+        // first and runs parallel to the others. Under a half-space everything is in its solid.
+        {"plane through", &through, 1, 1, 1, 1},
+        {"plane below", &below, 0, 0, 1, 0},
+        {"plane above", &above, 0, 0, 1, 0},
+        {"half-space above", &aboveHalfSpace, 1, 1, 1, 1},
         {"other kinds", &mesh, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
