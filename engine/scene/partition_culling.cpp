@@ -1,0 +1,317 @@
+#include "engine/scene/partition_culling.h"
+
+#include "engine/physics/construct.h"
+#include "engine/physics/overlap_tests.h"
+#include "engine/scene/bsp.h"
+#include "engine/scene/bsph.h"
+#include "engine/scene/bvh.h"
+#include "engine/scene/culling_shape_tests.h"
+#include "engine/scene/quadtree.h"
+
+namespace tq {
+namespace {
+
+RenderFlags renderFlagsOf(EntityInterface* entity) { return entity->renderFlags; }
+RenderFlags renderFlagsOf(Light* light) { return light->renderFlags; }
+
+// The exact test of an element's collider against the shape.
+int reaches(Collider& collider, Sphere& shape) { return Collider::overlapsSphere(collider, shape); }
+int reaches(Collider& collider, Box& shape) { return Collider::overlapsBox(collider, shape); }
+int reaches(Collider& collider, AlignedBox& shape) { return Collider::overlapsAlignedBox(collider, shape); }
+int reaches(Collider& collider, Frustum& shape) { return Collider::overlapsFrustum(collider, shape); }
+int reaches(Collider& collider, Ray& shape) { return Collider::overlapsRay(collider, shape); }
+
+// The side of a split plane the shape lies on: 1 in front, -1 behind, 0 across.
+int sideOf(Sphere& shape, PlaneCollider& plane) { return classifySpherePlane(shape, plane); }
+int sideOf(Box& shape, PlaneCollider& plane) { return classifyBoxPlane(shape, plane); }
+int sideOf(AlignedBox& shape, PlaneCollider& plane) { return classifyAlignedBoxPlane(shape, plane); }
+int sideOf(Frustum& shape, PlaneCollider& plane) { return classifyFrustumPlane(shape, plane); }
+
+// A ray lies on one side when both its ends do (an unbounded one when it starts there and does
+// not head for the plane), since a segment cannot leave a half-space its ends are in.
+int sideOf(Ray& ray, PlaneCollider& plane) {
+    const float start = plane.signedDistance(ray.cachedWorldTransform().position);
+    if (ray.length < 0) {
+        const float heading = dot(plane.normal, ray.worldDirection);
+        if (start > 0 && heading >= 0)
+            return 1;
+        return start < 0 && heading <= 0 ? -1 : 0;
+    }
+    const float end = plane.signedDistance(ray.endPoint);
+    if (start > 0 && end > 0)
+        return 1;
+    return start < 0 && end < 0 ? -1 : 0;
+}
+
+enum class Collect { Inside, Outside, Both };
+
+// One walk for an element type, a shape class and a mode over every partition kind. Inner
+// nodes are tested against the shape, elements by their colliders; in the outside and both
+// modes, whatever lies beyond a missed node or split side goes to the outside list untested.
+template <class T, class Shape, Collect M>
+class PartitionWalk {
+public:
+    PartitionWalk(Shape& shape, std::vector<T>* inside, std::vector<T>* outside, RenderFlags mask,
+                  const CullingFilter<T>& filter)
+        : shape_(shape), bounds_(shape.boundingSphere()), inside_(inside), outside_(outside), mask_(mask),
+          filter_(filter) {}
+
+    void run(SpacePartition<T>& partition) {
+        if (partition.isSmall()) {
+            cullLinear(partition.items);
+            return;
+        }
+        switch (partition.kind()) {
+        case PartitionKind::Linear:
+            cullLinear(partition.items);
+            break;
+        case PartitionKind::Quadtree:
+            cullQuadtreeNode(static_cast<Quadtree<T>&>(partition).root(), true);
+            break;
+        case PartitionKind::BSP:
+            cullBSPNode(&static_cast<BSP<T>&>(partition).root());
+            break;
+        case PartitionKind::BSPH:
+            cullBSPHNode(&static_cast<BSPH<T>&>(partition).root());
+            break;
+        case PartitionKind::BVH:
+            cullBVHNode(&static_cast<BVH<T>&>(partition).root());
+            break;
+        }
+    }
+
+private:
+    static constexpr bool kCollectsMissed = M != Collect::Inside;
+
+    bool takesPart(T element) const { return (mask_ & renderFlagsOf(element)) && filter_(element); }
+
+    void test(T element) {
+        if (!takesPart(element))
+            return;
+        Collider* collider = boundingCollider(element);
+        if (!collider || reaches(*collider, shape_) != 0) {
+            if (M != Collect::Outside)
+                inside_->push_back(element);
+        } else if (kCollectsMissed) {
+            outside_->push_back(element);
+        }
+    }
+
+    void collect(T element) {
+        if (takesPart(element))
+            outside_->push_back(element);
+    }
+
+    void cullLinear(const std::vector<T>& items) {
+        for (const T element : items)
+            test(element);
+    }
+
+    // The root's own elements are tested even when its box is missed: a root of configured size
+    // keeps the elements that lie outside its box.
+    void cullQuadtreeNode(QuadtreeNode<T>& node, bool isRoot) {
+        if (node.count == 0)
+            return;
+        const bool reached = shapeReachesBox(shape_, node.box) != 0;
+        if (!reached && !isRoot) {
+            if (kCollectsMissed)
+                collectQuadtree(node);
+            return;
+        }
+        for (const T element : node.owned)
+            test(element);
+        if (node.isLeaf)
+            return;
+        for (auto& child : node.children) {
+            if (reached)
+                cullQuadtreeNode(*child, false);
+            else if (kCollectsMissed)
+                collectQuadtree(*child);
+        }
+    }
+
+    void collectQuadtree(QuadtreeNode<T>& node) {
+        if (node.count == 0)
+            return;
+        for (const T element : node.owned)
+            collect(element);
+        if (!node.isLeaf)
+            for (auto& child : node.children)
+                collectQuadtree(*child);
+    }
+
+    // Recurses only where the shape lies across a split; the one side it lies on is followed
+    // in the loop.
+    template <class Node, class CullOwned, class CollectSubtree>
+    void cullPlaneTree(Node* node, CullOwned cullOwned, CollectSubtree collectSubtree) {
+        while (node) {
+            cullOwned(*node);
+            if (!node->back || !node->front)
+                return;
+            const int side = sideOf(shape_, node->plane);
+            if (side == 0) {
+                cullPlaneTree(node->front.get(), cullOwned, collectSubtree);
+                node = node->back.get();
+                continue;
+            }
+            Node* near = side > 0 ? node->front.get() : node->back.get();
+            Node* far = side > 0 ? node->back.get() : node->front.get();
+            if (!kCollectsMissed) {
+                node = near;
+                continue;
+            }
+            cullPlaneTree(near, cullOwned, collectSubtree);
+            collectSubtree(*far);
+            return;
+        }
+    }
+
+    void cullBSPNode(BSPNode<T>* node) {
+        cullPlaneTree(
+            node,
+            [this](BSPNode<T>& n) {
+                for (const T element : n.owned)
+                    test(element);
+            },
+            [this](BSPNode<T>& n) { collectBSP(n); });
+    }
+
+    void collectBSP(BSPNode<T>& node) {
+        for (const T element : node.owned)
+            collect(element);
+        if (node.back && node.front) {
+            collectBSP(*node.back);
+            collectBSP(*node.front);
+        }
+    }
+
+    void cullBSPHNode(BSPHNode<T>* node) {
+        cullPlaneTree(
+            node, [this](BSPHNode<T>& n) { cullBVHNode(&n.ownedTree.root); }, [this](BSPHNode<T>& n) { collectBSPH(n); });
+    }
+
+    void collectBSPH(BSPHNode<T>& node) {
+        collectBVH(&node.ownedTree.root);
+        if (node.back && node.front) {
+            collectBSPH(*node.back);
+            collectBSPH(*node.front);
+        }
+    }
+
+    // Counts are kept exact by every change of the tree, so the walk reads them as they are.
+    // Inner nodes are tested by their spheres against the shape's bounding sphere.
+    void cullBVHNode(BVHNode<T>* node) {
+        while (node && node->count != 0) {
+            if (node->isLeaf()) {
+                test(node->element);
+                return;
+            }
+            if (!overlapSpheres(node->sphere, bounds_)) {
+                if (kCollectsMissed)
+                    collectBVH(node);
+                return;
+            }
+            cullBVHNode(node->left.get());
+            node = node->right.get();
+        }
+    }
+
+    void collectBVH(BVHNode<T>* node) {
+        if (!node)
+            return;
+        if (node->isLeaf()) {
+            collect(node->element);
+            return;
+        }
+        collectBVH(node->left.get());
+        collectBVH(node->right.get());
+    }
+
+    Shape& shape_;
+    Sphere& bounds_;
+    std::vector<T>* inside_;
+    std::vector<T>* outside_;
+    const RenderFlags mask_;
+    const CullingFilter<T>& filter_;
+};
+
+template <class T, Collect M>
+void cullWithShape(Collider& shape, SpacePartition<T>& partition, std::vector<T>* inside, std::vector<T>* outside,
+                   RenderFlags mask, const CullingFilter<T>& filter) {
+    switch (shape.kind()) {
+    case kSphereKind:
+        PartitionWalk<T, Sphere, M>(static_cast<Sphere&>(shape), inside, outside, mask, filter).run(partition);
+        break;
+    case kBoxKind:
+        PartitionWalk<T, Box, M>(static_cast<Box&>(shape), inside, outside, mask, filter).run(partition);
+        break;
+    case kAlignedBoxKind:
+        PartitionWalk<T, AlignedBox, M>(static_cast<AlignedBox&>(shape), inside, outside, mask, filter).run(partition);
+        break;
+    case kFrustumKind:
+        PartitionWalk<T, Frustum, M>(static_cast<Frustum&>(shape), inside, outside, mask, filter).run(partition);
+        break;
+    case kRayKind:
+        PartitionWalk<T, Ray, M>(static_cast<Ray&>(shape), inside, outside, mask, filter).run(partition);
+        break;
+    default:
+        break;
+    }
+}
+
+template <class T>
+void cull(Collider& shape, SpacePartition<T>& partition, CullingMode mode, std::vector<T>* inside,
+          std::vector<T>* outside, RenderFlags mask, const CullingFilter<T>& filter) {
+    if (!(mask & partition.renderFlags))
+        return;
+    if (mode > 0)
+        cullWithShape<T, Collect::Inside>(shape, partition, inside, outside, mask, filter);
+    else if (mode < 0)
+        cullWithShape<T, Collect::Outside>(shape, partition, inside, outside, mask, filter);
+    else
+        cullWithShape<T, Collect::Both>(shape, partition, inside, outside, mask, filter);
+}
+
+template <class T>
+void refreshQuadtreeBoxes(QuadtreeNode<T>& node) {
+    refreshForCulling(node.box);
+    if (!node.isLeaf)
+        for (auto& child : node.children)
+            refreshQuadtreeBoxes(*child);
+}
+
+template <class T>
+void refreshPartition(SpacePartition<T>& partition) {
+    for (const T element : partition.items)
+        if (Collider* collider = boundingCollider(element))
+            refreshForCulling(*collider);
+    if (partition.kind() == PartitionKind::Quadtree)
+        refreshQuadtreeBoxes(static_cast<Quadtree<T>&>(partition).root());
+}
+
+} // namespace
+
+void cullPartition(Collider& shape, SpacePartition<EntityInterface*>& partition, CullingMode mode,
+                   std::vector<EntityInterface*>* inside, std::vector<EntityInterface*>* outside, RenderFlags mask,
+                   const CullingFilter<EntityInterface*>& filter) {
+    cull(shape, partition, mode, inside, outside, mask, filter);
+}
+
+void cullPartition(Collider& shape, SpacePartition<Light*>& partition, CullingMode mode, std::vector<Light*>* inside,
+                   std::vector<Light*>* outside, RenderFlags mask, const CullingFilter<Light*>& filter) {
+    cull(shape, partition, mode, inside, outside, mask, filter);
+}
+
+void refreshForCulling(Collider& collider) {
+    collider.worldTransform().currentMatrix();
+    collider.boundingSphere().worldTransform().currentMatrix();
+    if (collider.kind() == kConstructKind)
+        for (const auto& member : static_cast<Construct&>(collider).members())
+            refreshForCulling(*member);
+}
+
+void refreshForCulling(SpacePartition<EntityInterface*>& partition) { refreshPartition(partition); }
+
+void refreshForCulling(SpacePartition<Light*>& partition) { refreshPartition(partition); }
+
+} // namespace tq
