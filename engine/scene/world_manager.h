@@ -1,28 +1,144 @@
 #pragma once
 
+#include "engine/core/gl_context_pool.h"
+#include "engine/core/name_id.h"
+#include "engine/core/vector.h"
 #include "engine/scene/world_area.h"
+#include "engine/scene/world_map.h"
+#include "engine/scene/world_zone.h"
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace tq {
 
-// The owner of a world's areas: what the areas ask of it. Culling and collision compare its
-// change counter with the one they saw last to know when to rebind their per-area work.
+enum class ZoneJobOp : int32_t { Load = 0, Unload = 1, Destroy = 2 };
+
+// Work for the streaming worker. Unload and destroy do the same work; a destroy is planned for
+// a zone that left the current set, an unload for one of the set.
+struct ZoneJob {
+    WorldZone* zone = nullptr;
+    ZoneJobOp op = ZoneJobOp::Load;
+};
+
+// Streams a world's zone areas in and out around a position, and owns one area of its own for
+// content the game adds at run time. The owner of every area it hands out: culling and
+// collision compare its change counter with the one they saw last to know when to rebind their
+// per-area work.
+//
+// Each frame, update finds the zone holding the position. Entering a zone plans the loads and
+// unloads its policies ask for (visible set, isolation, full and clear loads, disabled
+// unloads); zones of the set not yet in the wanted state are watched, and load or unload by
+// their distance to the position. A worker thread, holding a rendering context pair of the
+// context pool, runs the jobs, waits for the GPU, and posts "WM_AreaLoaded" (payload: the area
+// pointer) after a load and "WM_AreaUnloaded" (payload: the area's name id) before an unload.
+//
+// Threads: everything but the worker runs on the game thread. queueLock guards jobQueue,
+// completions and the zones' inSet; zone states are atomic. The areas a zone points to belong
+// to the world map (or its resource manager) and outlive the zones.
 class WorldManager {
 public:
-    WorldManager() { area.owner = this; }
+    // How long the worker waits for the GPU after a job, in nanoseconds; after that it goes on.
+    static constexpr uint64_t kFenceTimeout = 5'000'000'000;
+
+    // The worker takes its context pair from the pool.
+    explicit WorldManager(GLContextPool& contextPool = GLContextPool::instance());
+    // Stops the worker when it still runs (its areas must still exist then). Without a running
+    // worker the areas are not touched: they may be gone already.
+    ~WorldManager();
     WorldManager(const WorldManager&) = delete;
     WorldManager& operator=(const WorldManager&) = delete;
 
-    // Appends the areas culling and collision work on: the manager's own area first.
-    void activeAreas(std::vector<WorldArea*>& out) { out.push_back(&area); }
+    // Starts the worker; refused (with a log line) while one runs.
+    void start();
+    // Once after a start: ends the worker (which finishes its current job and resets the areas
+    // of the loaded zones it watched), deletes the zones and clears the own area. Always moves
+    // the change counter.
+    void stop();
+    // Makes a zone of every descriptor, links the visible sets by name (unknown names are
+    // ignored; an isolated zone sees itself alone) and sorts them lowest first.
+    void addZones(const std::vector<WorldZoneDesc>& descriptors);
+    // Once per frame: 0 the position is in no zone, 1 in the current zone, 2 it entered another
+    // zone, 3 its zone is not loaded (yet).
+    int update(const Vector3& position);
+    // Appends the own area, then the current zone's area when it is loaded, then the areas of
+    // the other loaded zones of the current set. Returns the current zone's area or null.
+    WorldArea* activeAreas(std::vector<WorldArea*>& out);
+    // Appends the item of that id of every zone area not being streamed, then the own area's.
+    // Returns how many it appended.
+    size_t findItems(NameId id, std::vector<BaseInterface*>& out) const;
 
     // Moves on every change of the set of active areas, of the zones or of the groups of an
     // area it owns.
     uint64_t changeCounter = 0;
     // Content the game adds at run time.
     WorldArea area;
+
+    // The last streaming position.
+    Vector3 position;
+    // The radii and unload policy of the current zone (0 until a zone is entered).
+    float innerRadius = 0.0f;
+    float outerRadius = 0.0f;
+    bool unloadEnabled = true;
+    WorldZone* currentZone = nullptr;
+    // The radii of zones whose own radius is absent or inactive.
+    float defaultInnerRadius = 100.0f;
+    float defaultOuterRadius = 200.0f;
+    // In the order added.
+    std::vector<WorldZone*> zones;
+    std::unordered_map<std::string, WorldZone*> zonesByName;
+    // Loaded and unloaded zones of the current set, watched for unloading and loading by
+    // distance; lowest first after each merge of completions.
+    std::vector<WorldZone*> loadedWatch;
+    std::vector<WorldZone*> unloadedWatch;
+    // Under queueLock while the worker runs.
+    std::deque<ZoneJob> jobQueue;
+    std::vector<ZoneJob> completions;
+    // Planned this frame, not yet queued.
+    std::vector<ZoneJob> newJobs;
+
+private:
+    void replan(WorldZone* entered);
+    void cancelQueuedJobs();
+    void markSets(const std::vector<WorldZone*>& oldSet, const std::vector<WorldZone*>& newSet, WorldZone* entered);
+    void planDestroys(const WorldZone* entered);
+    void planSet(const std::vector<WorldZone*>& newSet, WorldZone* entered);
+    WorldZone* locate(const Vector3& where) const;
+    void loadByDistance(const Vector3& where);
+    void unloadByDistance(const Vector3& where);
+    void plan(WorldZone* zone, ZoneJobOp op);
+    // Queues newJobs and merges completions; whether the queue holds jobs afterwards.
+    bool exchangeWithWorker();
+    void mergeCompletions();
+    void wakeWorker();
+    void deleteZones();
+
+    void runWorker();
+    // Runs queued jobs until the queue is empty or stopFlag is seen.
+    void runQueue(bool hasContext);
+    bool takeJob(ZoneJob& job);
+    void runJob(const ZoneJob& job);
+    void finishJob(const ZoneJob& job);
+    void finishWorker(bool hasContext);
+
+    GLContextPool& contextPool_;
+    // Owns what zones points to.
+    std::vector<std::unique_ptr<WorldZone>> ownedZones_;
+    std::thread worker_;
+    std::mutex queueLock_;
+    std::mutex sleepLock_;
+    std::condition_variable wakeSignal_;
+    // Under sleepLock.
+    bool wakeFlag_ = false;
+    std::atomic<bool> stopFlag_{false};
 };
 
 } // namespace tq

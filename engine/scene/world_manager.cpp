@@ -1,0 +1,416 @@
+#include "engine/scene/world_manager.h"
+
+#include "engine/core/message_bus.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace tq {
+namespace {
+
+void sortByHeight(std::vector<WorldZone*>& list) {
+    std::stable_sort(list.begin(), list.end(),
+                     [](const WorldZone* a, const WorldZone* b) { return a->height < b->height; });
+}
+
+// Swaps the last element into the removed one's place; the caller looks at index again.
+void removeAt(std::vector<WorldZone*>& list, size_t index) {
+    list[index] = list.back();
+    list.pop_back();
+}
+
+template <class T>
+void postWithPayload(std::string_view name, const T& value) {
+    Message message;
+    message.id = hashString(name);
+    std::memcpy(message.payload, &value, sizeof value);
+    message.size = sizeof value;
+    MessageBus::post(message);
+}
+
+// Lets the GPU finish what this thread's context queued, so that other contexts may use it.
+void awaitGpu() {
+    GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, WorldManager::kFenceTimeout);
+    glDeleteSync(fence);
+}
+
+} // namespace
+
+WorldManager::WorldManager(GLContextPool& contextPool) : contextPool_(contextPool) { area.owner = this; }
+
+WorldManager::~WorldManager() {
+    if (worker_.joinable())
+        stop();
+}
+
+void WorldManager::start() {
+    if (worker_.joinable()) {
+        std::printf("\nWorldManager: the streaming worker runs already, start refused");
+        return;
+    }
+    {
+        const std::lock_guard lock(sleepLock_);
+        wakeFlag_ = false;
+        stopFlag_ = false;
+    }
+    worker_ = std::thread(&WorldManager::runWorker, this);
+    ++changeCounter;
+}
+
+void WorldManager::stop() {
+    if (!stopFlag_) {
+        {
+            const std::lock_guard lock(sleepLock_);
+            wakeFlag_ = true;
+            stopFlag_ = true;
+        }
+        wakeSignal_.notify_all();
+        if (worker_.joinable())
+            worker_.join();
+        deleteZones();
+        area.clear();
+        jobQueue.clear();
+        completions.clear();
+        newJobs.clear();
+    }
+    ++changeCounter;
+}
+
+// The areas outlive their zones: they no longer report group changes to this manager.
+void WorldManager::deleteZones() {
+    for (WorldZone* zone : zones)
+        if (zone->content && zone->content->owner == this)
+            zone->content->owner = nullptr;
+    currentZone = nullptr;
+    zones.clear();
+    zonesByName.clear();
+    loadedWatch.clear();
+    unloadedWatch.clear();
+    ownedZones_.clear();
+}
+
+void WorldManager::addZones(const std::vector<WorldZoneDesc>& descriptors) {
+    const size_t first = zones.size();
+    for (const WorldZoneDesc& desc : descriptors) {
+        auto zone = std::make_unique<WorldZone>(desc);
+        if (zone->content)
+            zone->content->owner = this;
+        zones.push_back(zone.get());
+        zonesByName[zone->name] = zone.get();
+        ownedZones_.push_back(std::move(zone));
+    }
+    for (size_t i = 0; i < descriptors.size(); ++i) {
+        WorldZone& zone = *zones[first + i];
+        bool namesItself = false;
+        if (descriptors[i].isolated)
+            zone.flags |= ZoneFlag::kPvsActive;
+        else
+            for (const std::string& name : descriptors[i].pvs) {
+                const auto found = zonesByName.find(name);
+                if (found == zonesByName.end())
+                    continue;
+                zone.pvs.push_back(found->second);
+                namesItself = namesItself || name == zone.name;
+            }
+        if (!namesItself)
+            zone.pvs.push_back(&zone);
+        sortByHeight(zone.pvs);
+    }
+    ++changeCounter;
+}
+
+int WorldManager::update(const Vector3& where) {
+    WorldZone* found = locate(where);
+    position = where;
+    int code = 0;
+    if (found) {
+        code = 1;
+        if (found != currentZone) {
+            std::printf("\nEntered new zone: %s -> %f, %f", found->name.c_str(), where.x, where.z);
+            replan(found);
+            currentZone = found;
+            code = 2;
+        }
+        if (found->state != ZoneState::Loaded)
+            code = 3;
+    }
+    loadByDistance(where);
+    if (unloadEnabled)
+        unloadByDistance(where);
+    if (exchangeWithWorker())
+        wakeWorker();
+    return code;
+}
+
+// The current zone while it holds the position; otherwise the first zone holding it, searching
+// the watch lists before all zones, a list's search ending at a zone not above the result.
+WorldZone* WorldManager::locate(const Vector3& where) const {
+    WorldZone* result = currentZone && currentZone->contains(where) ? currentZone : nullptr;
+    for (const std::vector<WorldZone*>* list : {&loadedWatch, &unloadedWatch, &zones})
+        for (WorldZone* zone : *list) {
+            if (result && !(result->height < zone->height))
+                break;
+            if (zone->height > where.y || !zone->contains(where))
+                continue;
+            result = zone;
+            if (list == &zones)
+                return result;
+            break;
+        }
+    return result;
+}
+
+void WorldManager::replan(WorldZone* entered) {
+    const bool hadZone = currentZone != nullptr;
+    const std::vector<WorldZone*>& oldSet =
+        hadZone && currentZone->hasFlag(ZoneFlag::kPvsActive) ? currentZone->pvs : zones;
+    const std::vector<WorldZone*>& newSet = entered->hasFlag(ZoneFlag::kPvsActive) ? entered->pvs : zones;
+    innerRadius = entered->hasFlag(ZoneFlag::kInnerActive) ? entered->innerRadius : defaultInnerRadius;
+    outerRadius = entered->hasFlag(ZoneFlag::kOuterActive) ? entered->outerRadius : defaultOuterRadius;
+    unloadEnabled = !entered->hasFlag(ZoneFlag::kDisableUnload);
+    if (hadZone && &oldSet == &newSet)
+        return;
+    {
+        const std::lock_guard lock(queueLock_);
+        cancelQueuedJobs();
+        // Finished jobs are already in their zones' states, which the plan below reads: merged
+        // later, they would enter the watch lists a second time.
+        completions.clear();
+        loadedWatch.clear();
+        unloadedWatch.clear();
+        markSets(oldSet, newSet, entered);
+        planDestroys(entered);
+        planSet(newSet, entered);
+    }
+    ++changeCounter;
+}
+
+void WorldManager::cancelQueuedJobs() {
+    for (const ZoneJob& job : jobQueue)
+        job.zone->state = job.op == ZoneJobOp::Load ? ZoneState::Unloaded : ZoneState::Loaded;
+    jobQueue.clear();
+}
+
+void WorldManager::markSets(const std::vector<WorldZone*>& oldSet, const std::vector<WorldZone*>& newSet,
+                            WorldZone* entered) {
+    if (currentZone)
+        currentZone->inSet = false;
+    for (WorldZone* zone : oldSet)
+        zone->inSet = false;
+    for (WorldZone* zone : newSet)
+        zone->inSet = true;
+    entered->inSet = true;
+}
+
+void WorldManager::planDestroys(const WorldZone* entered) {
+    if (entered->hasFlag(ZoneFlag::kDisableUnload))
+        return;
+    for (WorldZone* zone : zones)
+        if (!zone->inSet && zone->state == ZoneState::Loaded)
+            plan(zone, ZoneJobOp::Destroy);
+}
+
+void WorldManager::planSet(const std::vector<WorldZone*>& newSet, WorldZone* entered) {
+    const bool fullLoad = entered->hasFlag(ZoneFlag::kFullLoad);
+    const bool clearLoad = entered->hasFlag(ZoneFlag::kClearLoad);
+    for (WorldZone* zone : newSet) {
+        const ZoneState state = zone->state;
+        if (state == ZoneState::Loaded) {
+            if (!clearLoad || fullLoad || zone == entered)
+                loadedWatch.push_back(zone);
+            else
+                plan(zone, ZoneJobOp::Unload);
+        } else if (state == ZoneState::Unloaded) {
+            if (fullLoad)
+                plan(zone, ZoneJobOp::Load);
+            else
+                unloadedWatch.push_back(zone);
+        }
+    }
+}
+
+void WorldManager::plan(WorldZone* zone, ZoneJobOp op) {
+    newJobs.push_back({zone, op});
+    zone->state = ZoneState::Busy;
+}
+
+void WorldManager::loadByDistance(const Vector3& where) {
+    for (size_t i = 0; i < unloadedWatch.size();) {
+        WorldZone* zone = unloadedWatch[i];
+        if (!zone->isNear(where, innerRadius)) {
+            ++i;
+            continue;
+        }
+        plan(zone, ZoneJobOp::Load);
+        removeAt(unloadedWatch, i);
+    }
+}
+
+void WorldManager::unloadByDistance(const Vector3& where) {
+    for (size_t i = 0; i < loadedWatch.size();) {
+        WorldZone* zone = loadedWatch[i];
+        if (zone->isNear(where, outerRadius)) {
+            ++i;
+            continue;
+        }
+        plan(zone, ZoneJobOp::Unload);
+        removeAt(loadedWatch, i);
+        ++changeCounter;
+    }
+}
+
+bool WorldManager::exchangeWithWorker() {
+    bool queued = false;
+    {
+        const std::lock_guard lock(queueLock_);
+        jobQueue.insert(jobQueue.end(), newJobs.begin(), newJobs.end());
+        if (!completions.empty())
+            mergeCompletions();
+        queued = !jobQueue.empty();
+    }
+    newJobs.clear();
+    return queued;
+}
+
+void WorldManager::mergeCompletions() {
+    for (const ZoneJob& job : completions) {
+        WorldZone* zone = job.zone;
+        if (!zone->inSet)
+            continue;
+        if (job.op == ZoneJobOp::Load && zone->state == ZoneState::Loaded) {
+            loadedWatch.push_back(zone);
+            ++changeCounter;
+        } else if (job.op != ZoneJobOp::Load && zone->state == ZoneState::Unloaded) {
+            unloadedWatch.push_back(zone);
+        }
+    }
+    completions.clear();
+    sortByHeight(loadedWatch);
+    sortByHeight(unloadedWatch);
+}
+
+// Never called with queueLock held: the worker takes sleepLock inside queueLock.
+void WorldManager::wakeWorker() {
+    const std::lock_guard lock(sleepLock_);
+    if (wakeFlag_)
+        return;
+    wakeFlag_ = true;
+    wakeSignal_.notify_one();
+}
+
+WorldArea* WorldManager::activeAreas(std::vector<WorldArea*>& out) {
+    out.push_back(&area);
+    WorldArea* current = nullptr;
+    if (currentZone && currentZone->content && currentZone->state == ZoneState::Loaded) {
+        current = currentZone->content;
+        out.push_back(current);
+    }
+    for (WorldZone* zone : loadedWatch)
+        if (zone != currentZone && zone->content)
+            out.push_back(zone->content);
+    return current;
+}
+
+size_t WorldManager::findItems(NameId id, std::vector<BaseInterface*>& out) const {
+    const size_t before = out.size();
+    for (const WorldZone* zone : zones)
+        if (zone->content && zone->state != ZoneState::Busy)
+            if (BaseInterface* item = zone->content->findItem(id))
+                out.push_back(item);
+    if (BaseInterface* item = area.findItem(id))
+        out.push_back(item);
+    return out.size() - before;
+}
+
+void WorldManager::runWorker() {
+    contextPool_.acquire();
+    // Without a context pair (none free, or a pool without entries) no GPU call may be made.
+    const bool hasContext = contextPool_.heldEntry().owner != 0;
+    std::printf("\nWorker thread started");
+    while (!stopFlag_) {
+        std::printf("\nWorker thread put asleep");
+        {
+            std::unique_lock lock(sleepLock_);
+            wakeSignal_.wait(lock, [this] { return wakeFlag_; });
+        }
+        std::printf("\nWorker thread woke up");
+        runQueue(hasContext);
+    }
+    finishWorker(hasContext);
+    // Also leaves the thread without rendering and audio contexts.
+    contextPool_.release();
+}
+
+void WorldManager::runQueue(bool hasContext) {
+    ZoneJob job;
+    while (!stopFlag_ && takeJob(job)) {
+        runJob(job);
+        if (hasContext)
+            awaitGpu();
+        finishJob(job);
+    }
+}
+
+// With the queue empty, wakeFlag is cleared before queueLock is released, so that a job queued
+// after this check always wakes the worker again.
+bool WorldManager::takeJob(ZoneJob& job) {
+    const std::lock_guard lock(queueLock_);
+    if (jobQueue.empty()) {
+        const std::lock_guard sleep(sleepLock_);
+        wakeFlag_ = false;
+        return false;
+    }
+    job = jobQueue.front();
+    jobQueue.pop_front();
+    job.zone->state = ZoneState::Busy;
+    return true;
+}
+
+void WorldManager::runJob(const ZoneJob& job) {
+    WorldZone& zone = *job.zone;
+    WorldArea* content = zone.content;
+    if (job.op == ZoneJobOp::Load) {
+        std::printf("\nZone load: %s", zone.name.c_str());
+        if (content && content->state() != ResourceState::Loaded)
+            content->reload(ResourceState::LoadDeferred, content->sharedManager);
+        std::printf("\nZone load finished: %s", zone.name.c_str());
+        postWithPayload("WM_AreaLoaded", content);
+        return;
+    }
+    const char* verb = job.op == ZoneJobOp::Unload ? "unload" : "destroy";
+    postWithPayload("WM_AreaUnloaded", hashString(zone.name));
+    std::printf("\nZone %s: %s", verb, zone.name.c_str());
+    if (content)
+        content->unload();
+    std::printf("\nZone %s finished: %s", verb, zone.name.c_str());
+}
+
+// A load for a zone that left the current set is undone at once.
+void WorldManager::finishJob(const ZoneJob& job) {
+    const std::lock_guard lock(queueLock_);
+    WorldZone* zone = job.zone;
+    zone->state = job.op == ZoneJobOp::Load ? ZoneState::Loaded : ZoneState::Unloaded;
+    if (zone->inSet) {
+        completions.push_back(job);
+    } else if (job.op == ZoneJobOp::Load) {
+        jobQueue.push_back({zone, ZoneJobOp::Destroy});
+        zone->state = ZoneState::Busy;
+    }
+}
+
+// The game thread waits in stop meanwhile, so the watch list is the worker's to change.
+void WorldManager::finishWorker(bool hasContext) {
+    std::printf("\nWorker thread returning!");
+    for (WorldZone* zone : loadedWatch)
+        if (zone->content)
+            zone->content->resetContents();
+    loadedWatch.clear();
+    if (hasContext)
+        awaitGpu();
+}
+
+} // namespace tq
