@@ -154,6 +154,8 @@ void SystemProviderWin32::publishFontLibrary(const tinyxml2::XMLElement* root) {
 
 void SystemProviderWin32::clearPublishedServices() {
     tq::fontLibrary = nullptr;
+    // The table belongs to the resource manager, which is cleared next.
+    stringTable = nullptr;
     tq::StringTable::current = nullptr;
     tq::TweenManager::global = nullptr;
     tq::MessageBus::global = nullptr;

@@ -106,6 +106,7 @@ TEST(SystemProviderWin32Test, StartsWithTheGameDataAndStopsInOrder) {
               "\nShutting down NetSystem...\nClearing excess resources...");
     // Nothing that start-up published is left pointing at the stopped services.
     EXPECT_EQ(tq::StringTable::current.load(), nullptr);
+    EXPECT_EQ(provider.stringTable, nullptr);
     EXPECT_EQ(tq::MessageBus::global.load(), nullptr);
     EXPECT_EQ(tq::TweenManager::global.load(), nullptr);
     EXPECT_EQ(tq::fontLibrary.load(), nullptr);
