@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -162,6 +163,36 @@ TEST_F(SolumAppGlTest, FrameValuesReachTheTransformState) {
     EXPECT_EQ(uploaded.frameCount, static_cast<uint32_t>(clock.frameCount));
     EXPECT_FLOAT_EQ(uploaded.frameTime, static_cast<float>(clock.averageFrameTime));
     EXPECT_FLOAT_EQ(uploaded.clockTime, static_cast<float>(clock.channelTime(0)));
+    provider_.shutDown();
+}
+
+// The X server's own mice, listed by the mouse feed, take the numbers that the "Test" actions
+// swap: Test3 gives number 4 to the mouse numbered 1, Test0 is then ignored and Test1 swaps
+// number 2 with itself.
+TEST_F(SolumAppGlTest, TestActionsSwapTheNumbersOfTheListedMice) {
+    provider_.startUp(nullptr);
+    app_.bindKeyActions();
+    ASSERT_GE(provider_.mouseFeed.enumerate(0), 2u);
+    const auto numbers = [&] {
+        std::vector<uint16_t> out;
+        for (const tq::InputDeviceRecord& mouse : provider_.mouseFeed.devices.records())
+            out.push_back(mouse.deviceNumber);
+        return out;
+    };
+    const std::vector<uint16_t> listed = numbers();
+    ASSERT_EQ(std::vector<uint16_t>(listed.begin(), listed.begin() + 2), (std::vector<uint16_t>{1, 2}));
+    const std::string second = provider_.mouseFeed.deviceName(1);
+    testing::internal::CaptureStdout();
+    for (const char* action : {"Test3", "Test0", "Test1"}) {
+        provider_.actionDispatcher.post(tq::hashString(action));
+        provider_.actionDispatcher.dispatch();
+    }
+    // No mouse carries number 1 after the first swap, so the first line names none.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "\nVirtual Mouse 0 assigned to: Default\nVirtual Mouse 1 assigned to: " + second);
+    const std::vector<uint16_t> swapped = numbers();
+    EXPECT_EQ(std::vector<uint16_t>(swapped.begin(), swapped.begin() + 2), (std::vector<uint16_t>{4, 2}));
+    EXPECT_EQ(app_.assignedVirtualMice(), 2u);
     provider_.shutDown();
 }
 
