@@ -274,6 +274,7 @@ void SolumApp::runFrame(FrameReadouts& readouts) {
 }
 
 void SolumApp::render() {
+    provider_->worldManager.update({0, 0, 0});
     if (transformState_) {
         const tq::GameClock& clock = tq::GameClock::instance();
         tq::TransformBlock& block = transformState_->block();

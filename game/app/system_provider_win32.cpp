@@ -2,6 +2,7 @@
 
 #include "engine/core/game_clock.h"
 #include "engine/core/random.h"
+#include "engine/core/task_worker.h"
 #include "engine/core/xml_resource.h"
 #include "engine/platform/display_mode.h"
 #include "engine/platform/win32_window.h"
@@ -68,9 +69,12 @@ bool SystemProviderWin32::startUp(void* /*soundContext*/) {
         publishFontLibrary(root);
     if (enet_initialize() != 0)
         std::printf("\nThe network library could not be initialised");
+    worldManager.start();
+    sceneViews.attach(tq::TaskWorker::instance());
     pushUiInputContext();
     tq::GameClock::instance().channels[kSimulationChannel].paused = true;
     inputManager.setDispatcher(&actionDispatcher);
+    sceneViews.setWorldManager(&worldManager);
     masterVolume = options.masterGain;
     effectsVolume = options.sfxGain;
     musicVolume = options.bgmGain;
@@ -89,6 +93,7 @@ bool SystemProviderWin32::shutDown() {
     std::printf("\nShutting down Integrator...");
     std::printf("\nShutting down CollisionDetector...");
     std::printf("\nShutting down WorldManager...");
+    worldManager.stop();
     std::printf("\nShutting down NetSystem...");
     enet_deinitialize();
     clearPublishedServices();

@@ -10,6 +10,8 @@
 #include "engine/input/input_manager.h"
 #include "engine/input/raw_input_keyboard_feed.h"
 #include "engine/input/raw_input_mouse_feed.h"
+#include "engine/scene/scene_view_manager.h"
+#include "engine/scene/world_manager.h"
 #include "game/player/player_options.h"
 #include "game/player/player_profile.h"
 
@@ -116,6 +118,9 @@ public:
     tq::RawInputKeyboardFeed keyboardFeed;
     tq::RawInputMouseFeed mouseFeed;
     tq::TweenManager tweenManager;
+    // Streams the zones of the current world; its areas are what the scene views cull.
+    tq::WorldManager worldManager;
+    tq::SceneViewManager sceneViews;
     // "data/input/ui.kctx", pushed on the input manager at start-up.
     tq::InputContext* uiInputContext = nullptr;
     // "data/qbconfig.xml": the resource "SystemConfig" holds the game configuration.

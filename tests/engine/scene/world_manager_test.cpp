@@ -9,6 +9,7 @@
 
 #include "tests/engine/scene/read_xml.h"
 #include "tests/support/gl_test_context.h"
+#include "tests/support/test_context_binder.h"
 #include "tests/support/temp_dir.h"
 
 #include <epoxy/gl.h>
@@ -563,28 +564,6 @@ TEST_F(WorldManagerThreadsTest, TheWorkerRestartsForTheNextWorldAndEndsWithTheMa
     }
 }
 
-// A pool entry bound to a test context, as the window binds its spare contexts.
-class TestContextBinder : public tq::ContextBinder {
-public:
-    void makeGlCurrent(uint64_t, void* glContext) override {
-        auto* context = static_cast<tq::test::GlTestContext*>(glContext);
-        if (context) {
-            context->makeCurrent();
-            boundOn = std::this_thread::get_id();
-        } else if (current) {
-            current->releaseCurrent();
-        }
-        current = context;
-    }
-    void* currentGlContext() const override { return current; }
-    void setAudioContext(void*) override {}
-
-    std::thread::id boundOn;
-
-private:
-    inline static thread_local tq::test::GlTestContext* current = nullptr;
-};
-
 class WorldManagerGlTest : public tq::test::GlFixture {};
 
 TEST_F(WorldManagerGlTest, TheWorkerUploadsWithItsOwnContextForTheGameThreadToUse) {
@@ -592,7 +571,7 @@ TEST_F(WorldManagerGlTest, TheWorkerUploadsWithItsOwnContextForTheGameThreadToUs
     ASSERT_TRUE(workerContext.ok()) << workerContext.error();
     workerContext.releaseCurrent();
     gl_.makeCurrent();
-    TestContextBinder binder;
+    tq::test::TestContextBinder binder;
     tq::GLContextPool pool;
     pool.setBinder(&binder);
     pool.entries().push_back({0, &workerContext, nullptr, 0});

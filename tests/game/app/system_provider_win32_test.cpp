@@ -52,6 +52,16 @@ private:
     std::vector<Saved> saved_;
 };
 
+// The text without the world manager worker's own lines, which its thread writes whenever it
+// gets to run.
+std::string withoutWorkerLines(std::string text) {
+    for (size_t at = text.find("\nWorker thread"); at != std::string::npos; at = text.find("\nWorker thread", at)) {
+        const size_t next = text.find('\n', at + 1);
+        text.erase(at, next == std::string::npos ? std::string::npos : next - at);
+    }
+    return text;
+}
+
 std::string configWith(const std::string& systemConfig) {
     return "<library rid=\"ResourceLibrary\"><SystemConfig rid=\"XMLResource\">" + systemConfig +
            "</SystemConfig></library>";
@@ -100,7 +110,7 @@ TEST(SystemProviderWin32Test, StartsWithTheGameDataAndStopsInOrder) {
 
     testing::internal::CaptureStdout();
     EXPECT_TRUE(provider.shutDown());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(withoutWorkerLines(testing::internal::GetCapturedStdout()),
               "\nSystem shutdown started\nShutting down SoundSystem...\nShutting down AnimationSystem..."
               "\nShutting down Integrator...\nShutting down CollisionDetector...\nShutting down WorldManager..."
               "\nShutting down NetSystem...\nClearing excess resources...");
@@ -110,6 +120,7 @@ TEST(SystemProviderWin32Test, StartsWithTheGameDataAndStopsInOrder) {
     EXPECT_EQ(tq::MessageBus::global.load(), nullptr);
     EXPECT_EQ(tq::TweenManager::global.load(), nullptr);
     EXPECT_EQ(tq::fontLibrary.load(), nullptr);
+    EXPECT_EQ(provider.sceneViews.worldManager, &provider.worldManager);
 }
 
 TEST(SystemProviderWin32Test, UiInputContextPostsTheApplicationsActions) {

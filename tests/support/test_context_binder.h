@@ -1,0 +1,33 @@
+#pragma once
+
+#include "engine/core/gl_context_pool.h"
+#include "tests/support/gl_test_context.h"
+
+#include <thread>
+
+namespace tq::test {
+
+// Binds pool entries whose GL context is a GlTestContext, as the window binds its spare
+// contexts: a loader thread that acquires the entry gets the test context current on it.
+class TestContextBinder : public ContextBinder {
+public:
+    void makeGlCurrent(uint64_t, void* glContext) override {
+        auto* context = static_cast<GlTestContext*>(glContext);
+        if (context) {
+            context->makeCurrent();
+            boundOn = std::this_thread::get_id();
+        } else if (current) {
+            current->releaseCurrent();
+        }
+        current = context;
+    }
+    void* currentGlContext() const override { return current; }
+    void setAudioContext(void*) override {}
+
+    std::thread::id boundOn;
+
+private:
+    inline static thread_local GlTestContext* current = nullptr;
+};
+
+} // namespace tq::test
