@@ -5,6 +5,7 @@
 #include "engine/scene/space_partition_factory.h"
 
 #include "tests/engine/scene/partition_elements.h"
+#include "tests/engine/scene/random_scene.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
@@ -21,7 +22,12 @@ using tq::AlignedBox;
 using tq::EntityInterface;
 using tq::SpacePartition;
 using tq::Vector3;
+using tq::test::configured;
 using tq::test::PlacedEntity;
+using tq::test::randomPoint;
+using tq::test::randomShape;
+using tq::test::sorted;
+using tq::test::uniform;
 
 // Counts its builds and notes the render flags each one saw.
 class CountingSpace : public tq::LinearSpace<EntityInterface*> {
@@ -81,75 +87,6 @@ TEST(SpacePartitionTest, RebuildBuildsWithoutTheStaticBitAndRestoresIt) {
     EXPECT_EQ(space.builds, 2);
 }
 
-// Every kind, configured as a world-area file would; each is queried through its tree.
-const char* const kConfigurations[] = {
-    R"(<group type="linear"/>)",
-    R"(<group type="quadtree"><split/></group>)",
-    R"(<group type="quadtree"><split depth="4" leafSize="4" type="XZ"/></group>)",
-    R"(<group type="quadtree"><split depth="3" leafSize="4" type="YZ"/></group>)",
-    // Smaller than the scenes: many elements lie outside it or across its faces.
-    R"(<group type="quadtree"><split depth="4" leafSize="4"/><size x="60" y="50" z="70"/></group>)",
-    R"(<group type="bvh"><split/></group>)",
-    R"(<group type="bvh"><split decayThreshold="0"/></group>)",
-    R"(<group type="bsp"><split x="1" y="0" z="0" d="0">
-         <back x="0" y="0" z="1" d="10"><front x="0" y="1" z="0" d="-5"/></back>
-         <front x="0" y="0" z="1" d="-10"><back x="0.6" y="0.8" z="0" d="3"/></front>
-       </split></group>)",
-    R"(<group type="bsph"><split x="0" y="1" z="0" d="2">
-         <back x="1" y="0" z="0" d="10"/>
-         <front x="0" y="0" z="1" d="0"><front x="0.8" y="0" z="0.6" d="-20"/></front>
-       </split></group>)",
-};
-
-template <class T>
-std::unique_ptr<SpacePartition<T>> configured(const char* xml) {
-    tinyxml2::XMLDocument document;
-    EXPECT_EQ(document.Parse(xml), tinyxml2::XML_SUCCESS);
-    std::unique_ptr<SpacePartition<T>> partition = tq::readSpacePartition<T>(document.RootElement());
-    EXPECT_NE(partition, nullptr) << xml;
-    partition->threshold = 0;
-    return partition;
-}
-
-float uniform(std::mt19937& random, float low, float high) {
-    return std::uniform_real_distribution<float>(low, high)(random);
-}
-
-Vector3 randomPoint(std::mt19937& random, float extent) {
-    return {uniform(random, -extent, extent), uniform(random, -extent, extent), uniform(random, -extent, extent)};
-}
-
-Vector3 randomHalfLengths(std::mt19937& random) {
-    return {uniform(random, 0.1f, 6), uniform(random, 0.1f, 6), uniform(random, 0.1f, 6)};
-}
-
-// Spheres, aligned boxes, unturned boxes (exact tests, so that a tree and a scan agree to the
-// last element), and now and then an entity without a collider.
-std::unique_ptr<tq::Collider> randomShape(std::mt19937& random) {
-    const Vector3 centre = randomPoint(random, 50);
-    switch (random() % 10) {
-    case 0:
-        return nullptr;
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-        return tq::test::makeSphere(centre, uniform(random, 0.1f, 6));
-    case 5:
-    case 6:
-    case 7:
-        return tq::test::makeAlignedBox(centre, randomHalfLengths(random));
-    default:
-        return tq::test::makeBox(centre, randomHalfLengths(random));
-    }
-}
-
-template <class T>
-std::vector<T> sorted(std::vector<T> list) {
-    std::sort(list.begin(), list.end());
-    return list;
-}
-
 // Random boxes asked of the partition and of a plain scan of its flat list.
 template <class T>
 void expectBruteForceAnswers(SpacePartition<T>& partition, std::mt19937& random, const std::string& step) {
@@ -195,7 +132,7 @@ public:
 };
 
 TEST(SpacePartitionTest, EveryKindAnswersAsABruteForceScanOnRandomScenes) {
-    for (const char* xml : kConfigurations) {
+    for (const char* xml : tq::test::kPartitionConfigurations) {
         for (unsigned seed = 1; seed <= 12; ++seed) {
             SCOPED_TRACE(std::string(xml) + " seed " + std::to_string(seed));
             RandomScene scene(seed);
@@ -283,7 +220,7 @@ using ElementTypes =
 TYPED_TEST_SUITE(SpacePartitionElementTest, ElementTypes);
 
 TYPED_TEST(SpacePartitionElementTest, EveryKindPlacesTheElementsByTheirBoundingCollider) {
-    for (const char* xml : kConfigurations) {
+    for (const char* xml : tq::test::kPartitionConfigurations) {
         SCOPED_TRACE(xml);
         std::mt19937 random(7);
         Elements<TypeParam> elements;
