@@ -9,6 +9,8 @@
 
 #include <epoxy/gl.h>
 
+#include <cstdio>
+
 namespace tq {
 namespace {
 
@@ -22,6 +24,13 @@ constexpr uint32_t kIndicesPerGlyph = 5;
 constexpr uint32_t kVerticesPerGlyph = 4;
 
 bool drawsBorders(const GLMaterial* material) { return material && material->hasBoundBorderFlag(); }
+
+bool fitsBuffers(size_t bytes) {
+    if (bytes <= Text::kMaxBytes)
+        return true;
+    std::printf("\nText: a string of %zu bytes is beyond the %zu a text draws; nothing drawn", bytes, Text::kMaxBytes);
+    return false;
+}
 
 } // namespace
 
@@ -38,7 +47,7 @@ void Text::setText(std::string text) {
 }
 
 void Text::rebuild() {
-    if (text_.empty()) {
+    if (text_.empty() || !fitsBuffers(text_.size())) {
         runs.clear();
         return;
     }

@@ -32,8 +32,13 @@ public:
     void setText(std::string text);
     const std::string& text() const { return text_; }
 
-    // Lays the string out and uploads it. An empty string leaves nothing to draw; without any
-    // font (the text's or the default one) the previous geometry stays.
+    // The longest string, in bytes, whose buffers fit the 32-bit sizes of the vertex array: the
+    // widest buffer holds four vertices of four floats per byte.
+    static constexpr size_t kMaxBytes = 0xFFFFFFFFu / (4 * 4 * 4);
+
+    // Lays the string out and uploads it. An empty string, or one longer than kMaxBytes (refused
+    // with a log line), leaves nothing to draw; without any font (the text's or the default one)
+    // the previous geometry stays.
     void rebuild();
     // Draws the runs with their materials, binding each font's glyph textures.
     void draw();

@@ -188,4 +188,17 @@ TEST_F(TextGlTest, AnEmptyStringOrACopyDrawsNothingUntilRebuilt) {
     EXPECT_NE(pixel(11, 11), kBlack);
 }
 
+// A string whose quads would not fit the 32-bit buffer sizes is refused before any buffer is
+// sized for it; what was drawn before goes.
+TEST_F(TextGlTest, AStringTooLongForTheBuffersDrawsNothing) {
+    text_.setText("A");
+    text_.setText(std::string(Text::kMaxBytes + 1, 'A'));
+    EXPECT_TRUE(text_.runs.empty());
+    redraw();
+    EXPECT_EQ(pixel(11, 11), kBlack);
+    text_.setText("A");
+    redraw();
+    EXPECT_NE(pixel(11, 11), kBlack);
+}
+
 } // namespace
