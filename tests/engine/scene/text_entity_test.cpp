@@ -12,7 +12,9 @@
 #include "engine/render/sampler_settings.h"
 #include "engine/render/transform_state.h"
 #include "engine/scene/camera.h"
+#include "engine/scene/world_area.h"
 
+#include "tests/engine/scene/partition_elements.h"
 #include "tests/engine/scene/read_xml.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/support/math_expect.h"
@@ -23,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -96,6 +99,43 @@ TEST_F(TextEntityTest, IsPlacedAndCulledLikeAnyEntity) {
     ++entity.transform().version;
     entity.updateColliders();
     EXPECT_EQ(tq::overlapFrustumSphere(camera.frustum(), sphere), 0);
+}
+
+// A world area places a text entity as it places any entity: the item's transform moves it, its
+// visibility group holds it, and a query of the group finds it only where its culling sphere is.
+TEST_F(TextEntityTest, AWorldAreaPlacesItInAGroupThatFindsItWhereItStands) {
+    const std::string path = dir.write("area.xml", R"(<area rid="AREA">
+        <visibility><group type="linear" name="signs"/></visibility>
+        <dynamic><entity name="sign" visibility="signs">
+          <prototype rid="TextEntity"><culling rid="sphere"><radius>1</radius></culling><text>A</text></prototype>
+          <transform type="euler">10 0 0</transform></entity></dynamic></area>)");
+    auto* area = tq::resourceCast<tq::WorldArea>(manager.get(path, {}, false));
+    ASSERT_NE(area, nullptr);
+    ASSERT_EQ(area->reload(ResourceState::LoadDeferred, &manager), ResourceState::Loaded);
+    auto* sign = dynamic_cast<TextEntity*>(area->findItem(tq::hashString("sign")));
+    ASSERT_NE(sign, nullptr);
+    EXPECT_EQ(sign->text(), "A");
+    EXPECT_TRUE(isNear(sign->transform().position, Vector3{10, 0, 0}));
+    tq::WorldArea::VisibilityGroup* group = area->findVisibilityGroup("signs");
+    ASSERT_NE(group, nullptr);
+    EXPECT_TRUE(group->contains(sign));
+
+    const auto foundAt = [&](const Vector3& centre) {
+        tq::AlignedBox box;
+        box.setHalfLengths({1, 1, 1});
+        tq::test::moveTo(box, centre);
+        std::vector<tq::EntityInterface*> found;
+        group->query(box, found);
+        return found == std::vector<tq::EntityInterface*>{sign};
+    };
+    sign->updateColliders();
+    EXPECT_TRUE(foundAt({11.5f, 0, 0}));
+    EXPECT_FALSE(foundAt({0, 0, 0}));
+    sign->transform().position = {0, 0, 0};
+    ++sign->transform().version;
+    sign->updateColliders();
+    EXPECT_TRUE(foundAt({0, 0, 0}));
+    EXPECT_FALSE(foundAt({11.5f, 0, 0}));
 }
 
 TEST_F(TextEntityTest, CullingFallsBackToThePhysicsBodysCollider) {
