@@ -4,13 +4,9 @@
 // pointers that is filled by push_back and queried by testing every element. Items are
 // elements inserted, or queries answered.
 #include "engine/physics/aligned_box.h"
-#include "engine/physics/sphere.h"
-#include "engine/scene/entity.h"
-#include "engine/scene/space_partition_factory.h"
 
 #include "bench/bench_compare.h"
-
-#include <tinyxml2.h>
+#include "bench/scene_elements.h"
 
 #include <memory>
 #include <random>
@@ -22,64 +18,21 @@ namespace {
 constexpr int kElements = 10000;
 constexpr int kQueries = 100;
 
-class PlacedEntity : public tq::Entity {
-public:
-    explicit PlacedEntity(std::unique_ptr<tq::Collider> shape) : shape_(std::move(shape)) {}
-    tq::Collider* cullingCollider() override { return shape_.get(); }
-
-private:
-    std::unique_ptr<tq::Collider> shape_;
-};
-
-void moveTo(tq::Collider& collider, const tq::Vector3& centre) {
-    collider.transform().position = centre;
-    ++collider.transform().version;
-    collider.update();
-}
-
-// A split of the cube into 64 cells: six levels of planes through the middles, x, y and z in turn.
-std::string planeTree(const tq::Vector3& low, const tq::Vector3& high, int level, const char* name) {
-    if (level == 6)
-        return {};
-    const int axis = level % 3;
-    const float middle = axis == 0 ? (low.x + high.x) / 2 : axis == 1 ? (low.y + high.y) / 2 : (low.z + high.z) / 2;
-    tq::Vector3 backHigh = high;
-    tq::Vector3 frontLow = low;
-    (axis == 0 ? backHigh.x : axis == 1 ? backHigh.y : backHigh.z) = middle;
-    (axis == 0 ? frontLow.x : axis == 1 ? frontLow.y : frontLow.z) = middle;
-    return std::string("<") + name + " x=\"" + (axis == 0 ? "1" : "0") + "\" y=\"" + (axis == 1 ? "1" : "0") +
-           "\" z=\"" + (axis == 2 ? "1" : "0") + "\" d=\"" + std::to_string(-middle) + "\">" +
-           planeTree(low, backHigh, level + 1, "back") + planeTree(frontLow, high, level + 1, "front") + "</" +
-           name + ">";
-}
-
 struct Scene {
     Scene() {
         std::mt19937 random(2024);
-        std::uniform_real_distribution<float> coordinate(-500, 500);
-        std::uniform_real_distribution<float> size(0.5f, 5);
-        const auto point = [&] { return tq::Vector3{coordinate(random), coordinate(random), coordinate(random)}; };
         for (int i = 0; i < kElements; ++i) {
-            std::unique_ptr<tq::Collider> shape;
-            if (i % 2 == 0) {
-                shape = std::make_unique<tq::Sphere>(size(random));
-            } else {
-                auto box = std::make_unique<tq::AlignedBox>();
-                box->setHalfLengths({size(random), size(random), size(random)});
-                shape = std::move(box);
-            }
-            moveTo(*shape, point());
-            entities.push_back(std::make_unique<PlacedEntity>(std::move(shape)));
+            entities.push_back(tq::bench::randomEntity(i, random));
             elements.push_back(entities.back().get());
         }
         for (int q = 0; q < kQueries; ++q) {
             queries.push_back(std::make_unique<tq::AlignedBox>());
             queries.back()->setHalfLengths({60, 60, 60});
-            moveTo(*queries.back(), point());
+            tq::bench::moveTo(*queries.back(), tq::bench::pointInCube(random));
         }
     }
 
-    std::vector<std::unique_ptr<PlacedEntity>> entities;
+    std::vector<std::unique_ptr<tq::bench::PlacedEntity>> entities;
     std::vector<tq::EntityInterface*> elements;
     std::vector<std::unique_ptr<tq::AlignedBox>> queries;
 };
@@ -87,21 +40,6 @@ struct Scene {
 Scene& scene() {
     static Scene made;
     return made;
-}
-
-// Each kind as a world-area file configures it, queried through its tree (threshold 0).
-std::unique_ptr<tq::SpacePartition<tq::EntityInterface*>> makePartition(const std::string& kind) {
-    std::string xml = "<group type=\"" + kind + "\">";
-    if (kind == "quadtree" || kind == "bvh")
-        xml += "<split/>";
-    if (kind == "bsp" || kind == "bsph")
-        xml += planeTree({-500, -500, -500}, {500, 500, 500}, 0, "split");
-    xml += "</group>";
-    tinyxml2::XMLDocument document;
-    document.Parse(xml.c_str());
-    auto partition = tq::readSpacePartition<tq::EntityInterface*>(document.RootElement());
-    partition->threshold = 0;
-    return partition;
 }
 
 void BM_PlainListInsertBaseline(benchmark::State& state) {
@@ -119,7 +57,7 @@ BENCHMARK(BM_PlainListInsertBaseline);
 
 // Emptied, filled and built again each time, reusing the tree's nodes as a world area would.
 void insertAndBuild(benchmark::State& state, const std::string& kind) {
-    auto partition = makePartition(kind);
+    auto partition = tq::bench::makePartition(kind);
     for (auto _ : state) {
         partition->clear();
         for (tq::EntityInterface* element : scene().elements)
@@ -147,7 +85,7 @@ BENCHMARK(BM_PlainListQueryBaseline);
 
 void query(benchmark::State& state, const std::string& kind) {
     Scene& s = scene();
-    auto partition = makePartition(kind);
+    auto partition = tq::bench::makePartition(kind);
     for (tq::EntityInterface* element : s.elements)
         partition->add(element);
     partition->build();

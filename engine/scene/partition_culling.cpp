@@ -304,7 +304,9 @@ void cullPartition(Collider& shape, SpacePartition<Light*>& partition, CullingMo
 
 void refreshForCulling(Collider& collider) {
     collider.worldTransform().currentMatrix();
-    collider.boundingSphere().worldTransform().currentMatrix();
+    Sphere& bounds = collider.boundingSphere();
+    if (&bounds != &collider)
+        bounds.worldTransform().currentMatrix();
     if (collider.kind() == kConstructKind)
         for (const auto& member : static_cast<Construct&>(collider).members())
             refreshForCulling(*member);
