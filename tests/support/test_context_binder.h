@@ -30,4 +30,20 @@ private:
     inline static thread_local GlTestContext* current = nullptr;
 };
 
+// A pool of one entry for a loader thread: a context sharing the objects of the given one,
+// which stays current on the calling thread.
+class SharedContextPool {
+public:
+    explicit SharedContextPool(GlTestContext& main) : worker(&main) {
+        worker.releaseCurrent();
+        main.makeCurrent();
+        pool.setBinder(&binder);
+        pool.entries().push_back({0, &worker, nullptr, 0});
+    }
+
+    GlTestContext worker;
+    TestContextBinder binder;
+    GLContextPool pool;
+};
+
 } // namespace tq::test

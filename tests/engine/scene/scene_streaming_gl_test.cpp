@@ -106,21 +106,15 @@ protected:
 };
 
 TEST_F(SceneStreamingGlTest, AStreamedAreaIsCulledAndDrawnThroughAView) {
-    tq::test::GlTestContext workerContext(&gl_);
-    ASSERT_TRUE(workerContext.ok()) << workerContext.error();
-    workerContext.releaseCurrent();
-    gl_.makeCurrent();
-    tq::test::TestContextBinder binder;
-    tq::GLContextPool pool;
-    pool.setBinder(&binder);
-    pool.entries().push_back({0, &workerContext, nullptr, 0});
+    tq::test::SharedContextPool shared(gl_);
+    ASSERT_TRUE(shared.worker.ok()) << shared.worker.error();
 
     tq::ResourceManager resources;
     auto* map = tq::resourceCast<tq::WorldMap>(resources.get(mapPath));
     ASSERT_NE(map, nullptr);
     bool loaded = false;
     tq::Subscription onLoaded = bus.subscribe("WM_AreaLoaded", [&](const tq::Message&) { return loaded = true; });
-    tq::WorldManager world{pool};
+    tq::WorldManager world{shared.pool};
     world.start();
     world.addZones(map->zones());
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);

@@ -567,14 +567,9 @@ TEST_F(WorldManagerThreadsTest, TheWorkerRestartsForTheNextWorldAndEndsWithTheMa
 class WorldManagerGlTest : public tq::test::GlFixture {};
 
 TEST_F(WorldManagerGlTest, TheWorkerUploadsWithItsOwnContextForTheGameThreadToUse) {
-    tq::test::GlTestContext workerContext(&gl_);
-    ASSERT_TRUE(workerContext.ok()) << workerContext.error();
-    workerContext.releaseCurrent();
-    gl_.makeCurrent();
-    tq::test::TestContextBinder binder;
-    tq::GLContextPool pool;
-    pool.setBinder(&binder);
-    pool.entries().push_back({0, &workerContext, nullptr, 0});
+    tq::test::SharedContextPool shared(gl_);
+    ASSERT_TRUE(shared.worker.ok()) << shared.worker.error();
+    tq::GLContextPool& pool = shared.pool;
 
     tq::test::TempDir dir;
     const std::string areaPath = dir.write("crate.area", R"(<area rid="AREA"><static>
@@ -602,7 +597,7 @@ TEST_F(WorldManagerGlTest, TheWorkerUploadsWithItsOwnContextForTheGameThreadToUs
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         ASSERT_TRUE(loaded && code == 1);
-        EXPECT_NE(binder.boundOn, std::this_thread::get_id());
+        EXPECT_NE(shared.binder.boundOn, std::this_thread::get_id());
         auto* crate = dynamic_cast<tq::Entity*>(area->findItem(tq::hashString("crate")));
         ASSERT_NE(crate, nullptr);
         ASSERT_NE(crate->transformState(), nullptr);
