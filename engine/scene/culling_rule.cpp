@@ -69,9 +69,9 @@ void GroupCullingRule<T>::run(uint64_t, uint32_t) {
 
 template <class T>
 void GroupCullingRule<T>::prepare(CullingRefreshed& refreshed) {
-    if (refreshed.insert(shape_).second)
+    if (refreshed.first(shape_))
         refreshForCulling(*shape_);
-    if (refreshed.insert(partition_).second)
+    if (refreshed.first(partition_))
         refreshForCulling(*partition_);
 }
 
@@ -109,9 +109,9 @@ void MeshCullingRule::cull(MeshCullingRecord* inside, MeshCullingRecord* outside
 }
 
 void MeshCullingRule::prepare(CullingRefreshed& refreshed) {
-    if (refreshed.insert(shape_).second)
+    if (refreshed.first(shape_))
         refreshForCulling(*shape_);
-    if (surface_ && refreshed.insert(surface_).second)
+    if (surface_ && refreshed.first(surface_))
         refreshForCulling(*surface_);
 }
 

@@ -10,13 +10,27 @@
 #include "engine/scene/space_partition.h"
 
 #include <cstdint>
-#include <unordered_set>
+#include <algorithm>
+#include <vector>
 
 namespace tq {
 
 // What the game thread has brought up to date in one pass, so that a source culled by several
-// rules is refreshed once.
-using CullingRefreshed = std::unordered_set<const void*>;
+// rules is refreshed once. The list keeps its storage from pass to pass.
+class CullingRefreshed {
+public:
+    // True the first time the source is named since the last clear.
+    bool first(const void* source) {
+        if (std::find(sources_.begin(), sources_.end(), source) != sources_.end())
+            return false;
+        sources_.push_back(source);
+        return true;
+    }
+    void clear() { sources_.clear(); }
+
+private:
+    std::vector<const void*> sources_;
+};
 
 // One culling shape against one source, writing what passes into the one slot of a result that
 // it reserved when it was made (in the inside set for a mode of 0 or more, in the outside set

@@ -8,6 +8,8 @@
 #include "engine/scene/culling_shape_tests.h"
 #include "engine/scene/quadtree.h"
 
+#include <type_traits>
+
 namespace tq {
 namespace {
 
@@ -238,25 +240,9 @@ private:
 template <class T, Collect M>
 void cullWithShape(Collider& shape, SpacePartition<T>& partition, std::vector<T>* inside, std::vector<T>* outside,
                    RenderFlags mask, const CullingFilter<T>& filter) {
-    switch (shape.kind()) {
-    case kSphereKind:
-        PartitionWalk<T, Sphere, M>(static_cast<Sphere&>(shape), inside, outside, mask, filter).run(partition);
-        break;
-    case kBoxKind:
-        PartitionWalk<T, Box, M>(static_cast<Box&>(shape), inside, outside, mask, filter).run(partition);
-        break;
-    case kAlignedBoxKind:
-        PartitionWalk<T, AlignedBox, M>(static_cast<AlignedBox&>(shape), inside, outside, mask, filter).run(partition);
-        break;
-    case kFrustumKind:
-        PartitionWalk<T, Frustum, M>(static_cast<Frustum&>(shape), inside, outside, mask, filter).run(partition);
-        break;
-    case kRayKind:
-        PartitionWalk<T, Ray, M>(static_cast<Ray&>(shape), inside, outside, mask, filter).run(partition);
-        break;
-    default:
-        break;
-    }
+    visitCullingShape(shape, [&](auto& exact) {
+        PartitionWalk<T, std::remove_reference_t<decltype(exact)>, M>(exact, inside, outside, mask, filter).run(partition);
+    });
 }
 
 template <class T>

@@ -52,8 +52,10 @@ T* take(std::vector<std::unique_ptr<T>>& pool, size_t& used) {
     return pool[used++].get();
 }
 
+// Empties the record's caster lists and sizes it for count shadow cameras; lists and results
+// never shrink.
 template <class Record>
-void growTo(Record& record, size_t count) {
+void prepareRecord(Record& record, size_t count) {
     for (EntityList& list : record.casters)
         list.clear();
     record.count = count;
@@ -269,7 +271,7 @@ void SceneViewManager::processLight(VisibleView& view, Light* light) {
         record->camera = &camera;
         record->light = light;
         record->cascadeCameras.clear();
-        growTo(*record, light->shadowCameraCount());
+        prepareRecord(*record, light->shadowCameraCount());
         light->updateShadowCameras(camera.asPerspective());
         for (size_t i = 0; i < record->count; ++i)
             record->cascadeCameras.push_back(*light->orthoCamera(i));
@@ -284,7 +286,7 @@ void SceneViewManager::processLight(VisibleView& view, Light* light) {
     }
     ShadowRecord* record = take(shadowPool_, shadowsUsed_);
     record->light = light;
-    growTo(*record, light->shadowCameraCount());
+    prepareRecord(*record, light->shadowCameraCount());
     pendingShadows_.push_back(record);
     view.shadows.push_back(record);
     entry = {frame_, record};

@@ -141,25 +141,7 @@ void refreshNodeBoxes(MeshSurfaceNode& node) {
 
 void cullSurface(Collider& shape, MeshSurface& surface, CullingMode mode, SurfaceNodeList* inside,
                  SurfaceNodeList* outside) {
-    switch (shape.kind()) {
-    case kSphereKind:
-        cullMoved(static_cast<Sphere&>(shape), surface, mode, inside, outside);
-        break;
-    case kBoxKind:
-        cullMoved(static_cast<Box&>(shape), surface, mode, inside, outside);
-        break;
-    case kAlignedBoxKind:
-        cullMoved(static_cast<AlignedBox&>(shape), surface, mode, inside, outside);
-        break;
-    case kFrustumKind:
-        cullMoved(static_cast<Frustum&>(shape), surface, mode, inside, outside);
-        break;
-    case kRayKind:
-        cullMoved(static_cast<Ray&>(shape), surface, mode, inside, outside);
-        break;
-    default:
-        break;
-    }
+    visitCullingShape(shape, [&](auto& exact) { cullMoved(exact, surface, mode, inside, outside); });
 }
 
 void cullSurfaceClassified(Frustum& frustum, MeshSurface& surface, SurfaceNodeList& inside) {
