@@ -1,11 +1,11 @@
 #include "engine/animation/animation_clip.h"
 
 #include "engine/core/binary_stream.h"
+#include "engine/core/log.h"
 #include "engine/core/resource_type_registry.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <ostream>
 
 namespace tq {
@@ -28,7 +28,7 @@ bool fits(std::istream& in, uint32_t count, uint64_t itemBytes, const char* what
     const uint64_t left = bytesLeft(in);
     if (count <= left / itemBytes)
         return true;
-    std::printf("\nAnimationClip: %u %s cannot fit in the %llu bytes left", count, what,
+    logLine("AnimationClip: %u %s cannot fit in the %llu bytes left", count, what,
                 static_cast<unsigned long long>(left));
     return false;
 }

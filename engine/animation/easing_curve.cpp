@@ -1,7 +1,7 @@
 #include "engine/animation/easing_curve.h"
+#include "engine/core/log.h"
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <unordered_map>
 
@@ -208,7 +208,7 @@ EasingCurve getEasingCurve(std::string_view name) {
     const auto found = table.find(name);
     if (found != table.end())
         return found->second;
-    std::printf("\nUnknown easing curve \"%.*s\", using linear", static_cast<int>(name.size()), name.data());
+    logLine("Unknown easing curve \"%.*s\", using linear", static_cast<int>(name.size()), name.data());
     return linear;
 }
 

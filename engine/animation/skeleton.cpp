@@ -1,11 +1,11 @@
 #include "engine/animation/skeleton.h"
 
 #include "engine/core/binary_stream.h"
+#include "engine/core/log.h"
 #include "engine/core/resource_type_registry.h"
 #include "engine/core/text_utils.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
 #include <ostream>
 #include <queue>
@@ -19,7 +19,7 @@ NameId parentIdOf(std::string_view parentName) {
 }
 
 void makeRoot(SkeletonJoint& joint) {
-    std::printf("\nSkeleton: joint %s is in a parent cycle; it becomes a root", joint.name.c_str());
+    logLine("Skeleton: joint %s is in a parent cycle; it becomes a root", joint.name.c_str());
     joint.parentId = SkeletonJoint::kNoParent;
 }
 
@@ -233,7 +233,7 @@ ResourceState Skeleton::readStream(std::istream& in, ResourceManager*) {
             break;
     const bool complete = joints.size() == count;
     if (!complete)
-        std::printf("\nSkeleton: the body ends after %zu of its %u joints", joints.size(), count);
+        logLine("Skeleton: the body ends after %zu of its %u joints", joints.size(), count);
     addJoints(std::move(joints));
     return complete && in.good() ? ResourceState::Loaded : ResourceState::Refused;
 }

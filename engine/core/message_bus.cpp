@@ -1,8 +1,8 @@
 #include "engine/core/message_bus.h"
+#include "engine/core/log.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <utility>
 
 namespace tq {
@@ -199,12 +199,12 @@ void MessageBus::post(const Message& message) {
 
 void MessageBus::postDelayed(const Message& message, double delay, double interval, uint32_t channel) {
     if (channel >= GameClock::kChannelCount) {
-        std::printf("\nMessageBus: refused a delayed message on clock channel %u", channel);
+        logLine("MessageBus: refused a delayed message on clock channel %u", channel);
         return;
     }
     // A due time that is not a number would never come due and would hold back the whole channel.
     if (std::isnan(delay)) {
-        std::printf("\nMessageBus: refused a delayed message whose delay is not a number");
+        logLine("MessageBus: refused a delayed message whose delay is not a number");
         return;
     }
     DelayedList& list = delayed_[channel];

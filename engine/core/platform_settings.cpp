@@ -1,6 +1,6 @@
 #include "engine/core/platform_settings.h"
+#include "engine/core/log.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 namespace tq {
@@ -32,7 +32,7 @@ bool setSystemConfigKey(PlatformSettings& settings, std::string_view text) {
         valid = valid && isKeyCharacter(c);
     if (!valid) {
         // The text may be a mistyped key: never print it.
-        std::printf("\nSystem configuration key refused: it must be 8 upper-case letters or digits");
+        logLine("System configuration key refused: it must be 8 upper-case letters or digits");
         return false;
     }
     for (size_t i = 0; i < text.size(); ++i)

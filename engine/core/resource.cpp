@@ -2,6 +2,7 @@
 
 #include "engine/core/binary_stream.h"
 #include "engine/core/keyed_xml.h"
+#include "engine/core/log.h"
 #include "engine/core/resource_manager.h"
 #include "engine/core/resource_path.h"
 #include "engine/core/resource_type_registry.h"
@@ -9,7 +10,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <utility>
 
@@ -84,7 +84,7 @@ Resource* Resource::create() const { return nullptr; }
 Resource* Resource::clone() const { return nullptr; }
 
 ResourceState Resource::refuse(std::string_view why) {
-    std::printf("\nResource: refused %s: %.*s", path_.c_str(), static_cast<int>(why.size()), why.data());
+    logLine("Resource: refused %s: %.*s", path_.c_str(), static_cast<int>(why.size()), why.data());
     state_ = ResourceState::Refused;
     return state_;
 }

@@ -1,6 +1,7 @@
 #include "engine/core/resource_manager.h"
 
 #include "engine/core/keyed_xml.h"
+#include "engine/core/log.h"
 #include "engine/core/resource_path.h"
 
 #include <algorithm>
@@ -270,7 +271,7 @@ Resource* ResourceManager::createFromFile(const std::string& path, bool delayed)
         const std::string name = classNameOfFile(path, file);
         made = provider_->createByName(name);
         if (!made)
-            std::printf("\nResourceManager: no resource class for %s (rid \"%s\")", path.c_str(), name.c_str());
+            logLine("ResourceManager: no resource class for %s (rid \"%s\")", path.c_str(), name.c_str());
     }
     std::fclose(file);
     if (!made)

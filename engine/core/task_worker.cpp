@@ -1,6 +1,6 @@
 #include "engine/core/task_worker.h"
+#include "engine/core/log.h"
 
-#include <cstdio>
 #include <utility>
 
 namespace tq {
@@ -53,7 +53,7 @@ uint64_t TaskWorker::addJob(Job job) {
 
 void TaskWorker::run(uint64_t job, uint64_t n) {
     if (job >= jobs_.size()) {
-        std::printf("\nTaskWorker: refused to run unknown job %llu", static_cast<unsigned long long>(job));
+        logLine("TaskWorker: refused to run unknown job %llu", static_cast<unsigned long long>(job));
         return;
     }
     if (n < kActiveWorkers || !started_)

@@ -1,9 +1,9 @@
 #include "engine/input/raw_input_enumeration.h"
+#include "engine/core/log.h"
 
 #include "engine/input/raw_input_keyboard_feed.h"
 #include "engine/input/raw_input_mouse_feed.h"
 
-#include <cstdio>
 
 namespace tq {
 namespace {
@@ -24,9 +24,9 @@ void enumerateRawInputDevices(const tinyxml2::XMLDocument& config, WindowHandle 
     if (!enumerationAsked(input, "mouse"))
         return;
     const size_t mice = mouse.enumerate(window);
-    std::printf("\nMice: %zu", mice);
+    logLine("Mice: %zu", mice);
     for (size_t i = 0; i < mice; ++i)
-        std::printf("\nName: %s", mouse.deviceName(i).c_str());
+        logLine("Name: %s", mouse.deviceName(i).c_str());
 }
 
 } // namespace tq

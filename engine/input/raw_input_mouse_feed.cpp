@@ -1,10 +1,10 @@
 #include "engine/input/raw_input_mouse_feed.h"
+#include "engine/core/log.h"
 
 #include "engine/core/platform_settings.h"
 #include "engine/input/input_manager.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 
 namespace tq {
@@ -29,10 +29,10 @@ bool isOutside(ScreenPoint point, const ClientRect& r) {
     return point.x < r.left || point.x > r.right || point.y < r.top || point.y > r.bottom;
 }
 
-void logPoint(const char* label, ScreenPoint point) { std::printf("\n\t%s: %d, %d", label, point.x, point.y); }
+void logPoint(const char* label, ScreenPoint point) { logLine("\t%s: %d, %d", label, point.x, point.y); }
 
 void logRect(const char* label, const ClientRect& r) {
-    std::printf("\n\t%s: %d, %d, %d, %d", label, r.left, r.top, r.right, r.bottom);
+    logLine("\t%s: %d, %d, %d, %d", label, r.left, r.top, r.right, r.bottom);
 }
 
 void applyButtons(uint16_t flags, uint16_t device, InputManager& input) {
@@ -148,7 +148,7 @@ LResult RawInputMouseFeed::feedReport(const RawMouse& report, RawInputHandle han
     if (log) {
         ClientRect area;
         system_.clientRect(attached, area);
-        std::printf("\nMouse");
+        logLine("Mouse");
         logRect("Client", area);
         logPoint("Point", cursor.screen);
         logPoint("Point StC", cursor.client);
@@ -177,7 +177,7 @@ LResult RawInputMouseFeed::feedReport(const RawMouse& report, RawInputHandle han
 // Outside the bounds a report only lets buttons go, so that none stays held.
 LResult RawInputMouseFeed::releaseOutside(uint16_t buttonFlags, uint16_t device, InputManager& input) const {
     if (logReports)
-        std::printf("\n\tMouseUp check");
+        logLine("\tMouseUp check");
     bool released = false;
     for (const Button& button : kButtons) {
         if (buttonFlags & button.up) {

@@ -1,5 +1,6 @@
 #include "engine/platform/message_box.h"
 
+#include "engine/core/log.h"
 #include "engine/platform/message_dialog.h"
 
 #include <cstdio>
@@ -17,10 +18,9 @@ MessageBoxSink sink() {
 }
 
 void logMessage(const MessageBoxRecord& record) {
-    const std::string line = "\n" + record.title + ": " + record.text;
-    std::fputs(line.c_str(), stdout);
+    logLine("%s: %s", record.title.c_str(), record.text.c_str());
     std::fflush(stdout);
-    std::fputs((line + "\n").c_str() + 1, stderr);
+    std::fprintf(stderr, "%s: %s\n", record.title.c_str(), record.text.c_str());
 }
 
 } // namespace

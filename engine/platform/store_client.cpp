@@ -1,6 +1,6 @@
 #include "engine/platform/store_client.h"
+#include "engine/core/log.h"
 
-#include <cstdio>
 
 namespace tq {
 
@@ -11,7 +11,7 @@ StoreClient& StoreClient::instance() {
 
 bool StoreClient::init() {
     running_ = true;
-    std::printf("\nStore client started");
+    logLine("Store client started");
     return true;
 }
 
@@ -20,7 +20,7 @@ void StoreClient::runCallbacks() {}
 void StoreClient::shutdown() {
     if (!running_.exchange(false))
         return;
-    std::printf("\nStore client shut down");
+    logLine("Store client shut down");
 }
 
 } // namespace tq

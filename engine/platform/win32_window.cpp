@@ -1,6 +1,7 @@
 #include "engine/platform/win32_window.h"
 
 #include "engine/core/gl_context_pool.h"
+#include "engine/core/log.h"
 #include "engine/platform/display_mode.h"
 #include "engine/platform/glx_context_binder.h"
 #include "engine/platform/glx_support.h"
@@ -18,7 +19,6 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <deque>
 
 namespace tq {
@@ -512,7 +512,7 @@ bool Win32Window::setSwapInterval(int interval) {
     if (native_->display && window_ &&
         glx::setSwapInterval(native_->display, native_->screen, window_, interval))
         return true;
-    std::printf("\nVsync unsupported: the display offers no swap control");
+    logLine("Vsync unsupported: the display offers no swap control");
     return false;
 }
 

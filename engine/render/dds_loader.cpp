@@ -1,4 +1,5 @@
 #include "engine/render/dds_loader.h"
+#include "engine/core/log.h"
 
 #include "engine/core/resource_type_registry.h"
 
@@ -6,7 +7,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 
@@ -130,7 +130,7 @@ ResourceState DDSLoader::loadFromFile(const std::string& path, ResourceManager*)
     setPath(path);
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        std::printf("\nDDSLoader: cannot open \"%s\"", path.c_str());
+        logLine("DDSLoader: cannot open \"%s\"", path.c_str());
         setState(ResourceState::Refused);
         return state();
     }
@@ -309,7 +309,7 @@ void DDSLoader::flipRows() {
 }
 
 bool DDSLoader::refuse(const char* reason) {
-    std::printf("\nDDSLoader: refused \"%s\": %s", getPath().c_str(), reason);
+    logLine("DDSLoader: refused \"%s\": %s", getPath().c_str(), reason);
     clear();
     return false;
 }

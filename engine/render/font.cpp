@@ -1,4 +1,5 @@
 #include "engine/render/font.h"
+#include "engine/core/log.h"
 
 #include "engine/core/resource_manager.h"
 #include "engine/core/resource_type_registry.h"
@@ -8,7 +9,6 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 namespace tq {
@@ -112,7 +112,7 @@ void Font::readChars(const XMLElement* chars) {
 void Font::readChar(const XMLElement* element) {
     const uint32_t id = element->UnsignedAttribute("id", 0);
     if (id > kMaxCharacter) {
-        std::printf("\nFont \"%s\": character %u is beyond U+10FFFF; left out", getPath().c_str(), id);
+        logLine("Font \"%s\": character %u is beyond U+10FFFF; left out", getPath().c_str(), id);
         return;
     }
     if (glyphs_.size() <= id)
@@ -144,7 +144,7 @@ void Font::readKernings(const XMLElement* kernings) {
         // would only let one line of a file allocate megabytes.
         if (second >= glyphs_.size()) {
             if (second > kMaxCharacter)
-                std::printf("\nFont \"%s\": kerning for character %u is beyond U+10FFFF; left out",
+                logLine("Font \"%s\": kerning for character %u is beyond U+10FFFF; left out",
                             getPath().c_str(), second);
             continue;
         }

@@ -1,4 +1,5 @@
 #include "engine/render/gl_shader.h"
+#include "engine/core/log.h"
 
 #include "engine/core/resource_type_registry.h"
 #include "engine/core/text_utils.h"
@@ -253,7 +254,7 @@ std::string GLShader::buildLog() const {
 }
 
 void GLShader::printBuildLog() const {
-    std::printf("\n%s", buildLog().c_str());
+    logLine("%s", buildLog().c_str());
     std::fflush(stdout);
 }
 

@@ -1,4 +1,5 @@
 #include "engine/render/gl_texture_2d_array.h"
+#include "engine/core/log.h"
 
 #include "engine/core/resource_type_registry.h"
 #include "engine/render/texture_format.h"
@@ -10,7 +11,6 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace tq {
 namespace {
@@ -78,7 +78,7 @@ uint32_t GLTexture2DArray::createFromImages(const std::vector<std::string>& path
     if (images.empty() || !images.front())
         return 0;
     if (!allSameShape(images)) {
-        std::printf("\nGLTexture2DArray: the images from \"%s\" on differ in size or levels", paths.front().c_str());
+        logLine("GLTexture2DArray: the images from \"%s\" on differ in size or levels", paths.front().c_str());
         return 0;
     }
     if (!beginCreate(GL_TEXTURE_2D_ARRAY, settings))

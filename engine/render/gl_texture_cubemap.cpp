@@ -1,4 +1,5 @@
 #include "engine/render/gl_texture_cubemap.h"
+#include "engine/core/log.h"
 
 #include "engine/core/resource_type_registry.h"
 #include "engine/render/texture_format.h"
@@ -9,7 +10,6 @@
 #include <epoxy/gl.h>
 #include <tinyxml2.h>
 
-#include <cstdio>
 #include <string_view>
 
 namespace tq {
@@ -86,7 +86,7 @@ uint32_t GLTextureCubemap::createFromFaces(const FacePaths& paths, const Sampler
         for (uint32_t face = 0; face < 6; ++face) {
             const TextureImage image = TextureImage::obtain(paths[face], manager, ResourceOwnership::Manager);
             if (!image) {
-                std::printf("\nGLTextureCubemap: face %.3s has no image", kSides[face].data());
+                logLine("GLTextureCubemap: face %.3s has no image", kSides[face].data());
                 deleteTexture();
                 return 0;
             }

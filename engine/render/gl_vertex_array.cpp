@@ -1,4 +1,5 @@
 #include "engine/render/gl_vertex_array.h"
+#include "engine/core/log.h"
 
 #include "engine/core/resource_type_registry.h"
 #include "engine/render/mesh_culling_record.h"
@@ -7,7 +8,6 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <istream>
 #include <limits>
 #include <optional>
@@ -42,7 +42,7 @@ std::optional<uint32_t> fixedLocation(MeshAttribute attribute) {
 // The byte size of `count` elements, when it fits the 32-bit size of a buffer record.
 std::optional<uint32_t> byteSize(uint64_t count) {
     if (count > std::numeric_limits<uint32_t>::max() / kElementSize) {
-        std::printf("\nGLVertexArray: a buffer of %llu values is too large; not made",
+        logLine("GLVertexArray: a buffer of %llu values is too large; not made",
                     static_cast<unsigned long long>(count));
         return std::nullopt;
     }

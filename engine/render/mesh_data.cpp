@@ -1,12 +1,12 @@
 #include "engine/render/mesh_data.h"
 
 #include "engine/core/binary_stream.h"
+#include "engine/core/log.h"
 #include "engine/core/resource_type_registry.h"
 #include "engine/core/vector.h"
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <sstream>
@@ -59,7 +59,7 @@ std::optional<Triangles> checkedTriangles(MeshData& mesh) {
     Triangles triangles{positions->values, positions->components, positions->values.size() / positions->components,
                         faces->values, faces->components};
     if (!triangles.indicesFit()) {
-        std::printf("\nMeshData: a face index reaches past the %llu vertices of \"%s\"; nothing generated",
+        logLine("MeshData: a face index reaches past the %llu vertices of \"%s\"; nothing generated",
                     static_cast<unsigned long long>(triangles.vertexCount), mesh.getPath().c_str());
         return std::nullopt;
     }

@@ -1,6 +1,6 @@
 #include "engine/render/primitive_3d.h"
+#include "engine/core/log.h"
 
-#include <cstdio>
 
 namespace tq {
 namespace {
@@ -90,7 +90,7 @@ void Primitive3D::finish() {
 bool Primitive3D::fitsVertexLimit(const char* shape, uint64_t d, uint64_t n) {
     if (d <= kMaxVertices && n <= kMaxVertices && d * n <= kMaxVertices)
         return true;
-    std::printf("\nPrimitive3D: a %s of %llu x %llu vertices is beyond %llu; nothing generated", shape,
+    logLine("Primitive3D: a %s of %llu x %llu vertices is beyond %llu; nothing generated", shape,
                 static_cast<unsigned long long>(d), static_cast<unsigned long long>(n),
                 static_cast<unsigned long long>(kMaxVertices));
     return false;

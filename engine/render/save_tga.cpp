@@ -1,4 +1,5 @@
 #include "engine/render/save_tga.h"
+#include "engine/core/log.h"
 
 #include <cstdio>
 #include <memory>
@@ -11,7 +12,7 @@ struct FileCloser {
 };
 
 int failed(const std::string& path, const char* reason) {
-    std::printf("\nsaveTGA: cannot write \"%s\": %s", path.c_str(), reason);
+    logLine("saveTGA: cannot write \"%s\": %s", path.c_str(), reason);
     return 0;
 }
 

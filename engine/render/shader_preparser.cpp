@@ -1,4 +1,5 @@
 #include "engine/render/shader_preparser.h"
+#include "engine/core/log.h"
 
 #include "engine/core/resource_manager.h"
 #include "engine/render/shader_defines.h"
@@ -8,7 +9,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -99,7 +99,7 @@ void Preparser::append(const std::string& name, std::string& out) {
     }
     const FileId file = fileIdOf(opened);
     if (refusesAppend(file)) {
-        std::printf("\nShader preparser: refused to append \"%s\": it appends itself, or appends nest too deeply",
+        logLine("Shader preparser: refused to append \"%s\": it appends itself, or appends nest too deeply",
                     name.c_str());
         out += "\n//TQ Preparser Error. Append: file \"" + name + "\" refused: it appends itself, or appends nest too deeply.\n";
         return;

@@ -1,6 +1,7 @@
 #include "engine/render/text.h"
 
 #include "engine/core/game_clock.h"
+#include "engine/core/log.h"
 #include "engine/core/name_id.h"
 #include "engine/render/font.h"
 #include "engine/render/font_library.h"
@@ -9,7 +10,6 @@
 
 #include <epoxy/gl.h>
 
-#include <cstdio>
 
 namespace tq {
 namespace {
@@ -28,7 +28,7 @@ bool drawsBorders(const GLMaterial* material) { return material && material->has
 bool fitsBuffers(size_t bytes) {
     if (bytes <= Text::kMaxBytes)
         return true;
-    std::printf("\nText: a string of %zu bytes is beyond the %zu a text draws; nothing drawn", bytes, Text::kMaxBytes);
+    logLine("Text: a string of %zu bytes is beyond the %zu a text draws; nothing drawn", bytes, Text::kMaxBytes);
     return false;
 }
 

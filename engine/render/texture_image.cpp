@@ -1,8 +1,8 @@
 #include "engine/render/texture_image.h"
+#include "engine/core/log.h"
 
 #include "engine/core/resource_manager.h"
 
-#include <cstdio>
 
 namespace tq {
 
@@ -19,7 +19,7 @@ TextureImage TextureImage::obtain(const std::string& path, ResourceManager* mana
         image.owned_.reset(got);
     const DDSLoader* reader = resourceCast<DDSLoader>(got);
     if (!reader || reader->state() != ResourceState::Loaded) {
-        std::printf("\nTexture: no image read from \"%s\"", path.c_str());
+        logLine("Texture: no image read from \"%s\"", path.c_str());
         return TextureImage();
     }
     image.reader_ = reader;

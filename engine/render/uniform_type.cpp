@@ -1,9 +1,9 @@
 #include "engine/render/uniform_type.h"
+#include "engine/core/log.h"
 
 #include <epoxy/gl.h>
 
 #include <array>
-#include <cstdio>
 
 namespace tq {
 namespace {
@@ -33,7 +33,7 @@ bool acceptsUniformType(UniformType held, UniformType given, std::string_view ho
         return true;
     const std::string_view heldName = uniformTypeName(held);
     const std::string_view givenName = uniformTypeName(given);
-    std::printf("\n%.*s \"%.*s\" is of type %.*s: a value of type %.*s is not written into it", static_cast<int>(holder.size()),
+    logLine("%.*s \"%.*s\" is of type %.*s: a value of type %.*s is not written into it", static_cast<int>(holder.size()),
                 holder.data(), static_cast<int>(name.size()), name.data(), static_cast<int>(heldName.size()),
                 heldName.data(), static_cast<int>(givenName.size()), givenName.data());
     return false;

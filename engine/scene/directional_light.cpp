@@ -1,11 +1,11 @@
 #include "engine/scene/directional_light.h"
+#include "engine/core/log.h"
 
 #include "engine/core/resource_type_registry.h"
 #include "engine/scene/camera.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 namespace tq {
@@ -103,7 +103,7 @@ void DirectionalLight::readSettings(const tinyxml2::XMLElement& element) {
     int count = 1;
     shadows->QueryIntAttribute("cascades", &count);
     if (count > kMaxCascades) {
-        std::printf("\nDirectionalLight: %d cascades asked for \"%s\", keeping %d", count, getPath().c_str(),
+        logLine("DirectionalLight: %d cascades asked for \"%s\", keeping %d", count, getPath().c_str(),
                     kMaxCascades);
         count = kMaxCascades;
     }

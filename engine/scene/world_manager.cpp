@@ -1,11 +1,11 @@
 #include "engine/scene/world_manager.h"
+#include "engine/core/log.h"
 
 #include "engine/core/message_bus.h"
 
 #include <epoxy/gl.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 namespace tq {
@@ -49,7 +49,7 @@ WorldManager::~WorldManager() {
 
 void WorldManager::start() {
     if (worker_.joinable()) {
-        std::printf("\nWorldManager: the streaming worker runs already, start refused");
+        logLine("WorldManager: the streaming worker runs already, start refused");
         return;
     }
     {
@@ -130,7 +130,7 @@ int WorldManager::update(const Vector3& where) {
     if (found) {
         code = 1;
         if (found != currentZone) {
-            std::printf("\nEntered new zone: %s -> %f, %f", found->name.c_str(), where.x, where.z);
+            logLine("Entered new zone: %s -> %f, %f", found->name.c_str(), where.x, where.z);
             replan(found);
             currentZone = found;
             code = 2;
@@ -330,14 +330,14 @@ void WorldManager::runWorker() {
     contextPool_.acquire();
     // Without a context pair (none free, or a pool without entries) no GPU call may be made.
     const bool hasContext = contextPool_.heldEntry().owner != 0;
-    std::printf("\nWorker thread started");
+    logLine("Worker thread started");
     while (!stopFlag_) {
-        std::printf("\nWorker thread put asleep");
+        logLine("Worker thread put asleep");
         {
             std::unique_lock lock(sleepLock_);
             wakeSignal_.wait(lock, [this] { return wakeFlag_; });
         }
-        std::printf("\nWorker thread woke up");
+        logLine("Worker thread woke up");
         runQueue(hasContext);
     }
     finishWorker(hasContext);
@@ -374,19 +374,19 @@ void WorldManager::runJob(const ZoneJob& job) {
     WorldZone& zone = *job.zone;
     WorldArea* content = zone.content;
     if (job.op == ZoneJobOp::Load) {
-        std::printf("\nZone load: %s", zone.name.c_str());
+        logLine("Zone load: %s", zone.name.c_str());
         if (content && content->state() != ResourceState::Loaded)
             content->reload(ResourceState::LoadDeferred, content->sharedManager);
-        std::printf("\nZone load finished: %s", zone.name.c_str());
+        logLine("Zone load finished: %s", zone.name.c_str());
         postWithPayload("WM_AreaLoaded", content);
         return;
     }
     const char* verb = job.op == ZoneJobOp::Unload ? "unload" : "destroy";
     postWithPayload("WM_AreaUnloaded", hashString(zone.name));
-    std::printf("\nZone %s: %s", verb, zone.name.c_str());
+    logLine("Zone %s: %s", verb, zone.name.c_str());
     if (content)
         content->unload();
-    std::printf("\nZone %s finished: %s", verb, zone.name.c_str());
+    logLine("Zone %s finished: %s", verb, zone.name.c_str());
 }
 
 // A load for a zone that left the current set is undone at once.
@@ -404,7 +404,7 @@ void WorldManager::finishJob(const ZoneJob& job) {
 
 // The game thread waits in stop meanwhile, so the watch list is the worker's to change.
 void WorldManager::finishWorker(bool hasContext) {
-    std::printf("\nWorker thread returning!");
+    logLine("Worker thread returning!");
     for (WorldZone* zone : loadedWatch)
         if (zone->content)
             zone->content->resetContents();

@@ -1,4 +1,5 @@
 #include "engine/scene/world_map.h"
+#include "engine/core/log.h"
 
 #include "engine/core/resource_manager.h"
 #include "engine/core/resource_type_registry.h"
@@ -54,7 +55,7 @@ TQ_REGISTER_RESOURCE(WorldMap, "WMAP");
 ResourceState WorldMap::readXml(const tinyxml2::XMLElement* element, ResourceManager* manager) {
     ResourceManager* loader = manager ? manager : this->manager();
     if (!loader)
-        std::printf("\nWorld map without a resource manager, its zones have no content: %s", getPath().c_str());
+        logLine("World map without a resource manager, its zones have no content: %s", getPath().c_str());
     for (const tinyxml2::XMLElement* zone = element->FirstChildElement("zone"); zone;
          zone = zone->NextSiblingElement("zone"))
         readZone(*zone, loader);

@@ -2,6 +2,7 @@
 
 #include "engine/core/game_clock.h"
 #include "engine/core/gl_context_pool.h"
+#include "engine/core/log.h"
 #include "engine/core/message_bus.h"
 #include "engine/core/string_table.h"
 #include "engine/input/input_action_dispatcher.h"
@@ -21,7 +22,6 @@
 #include <epoxy/gl.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -61,7 +61,7 @@ void SolumApp::run(MainWindow& window) {
     bindKeyActions();
     runFrameLoop();
     // The match module goes before the services it uses.
-    std::printf("\nShutting down GameModule...");
+    tq::logLine("Shutting down GameModule...");
     GameModule::destroyInstance();
     gameModule_ = nullptr;
     provider_->shutDown();
@@ -89,15 +89,15 @@ tq::LResult SolumApp::windowProc(tq::WindowHandle window, tq::WindowMessage mess
     case M::Size: {
         const auto kind = static_cast<tq::SizeKind>(wparam);
         if (kind == tq::SizeKind::Minimized) {
-            std::printf("\nWindow minimized");
+            tq::logLine("Window minimized");
             return 1;
         }
         if (kind != tq::SizeKind::Restored && kind != tq::SizeKind::Maximized)
             return 1;
         if (kind == tq::SizeKind::Maximized)
-            std::printf("\nWindow maximized");
+            tq::logLine("Window maximized");
         const int width = tq::pointX(lparam), height = tq::pointY(lparam);
-        std::printf("\nWindow size: %dx%d", width, height);
+        tq::logLine("Window size: %dx%d", width, height);
         if (window_.load())
             postWindowResize(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
         return 1;
@@ -106,10 +106,10 @@ tq::LResult SolumApp::windowProc(tq::WindowHandle window, tq::WindowMessage mess
     case M::Clear:
         return 1;
     case M::SetFocus:
-        std::printf("\nFocus regained\n");
+        tq::logLine("Focus regained\n");
         return 1;
     case M::KillFocus:
-        std::printf("\nFocus lost\n");
+        tq::logLine("Focus lost\n");
         return 1;
     default:
         return tq::defaultWindowProc(window, message, wparam, lparam);
@@ -198,7 +198,7 @@ void SolumApp::assignVirtualMouse(uint32_t n) {
     size_t index = 0;
     while (index < records.size() && records[index].deviceNumber != slot)
         ++index;
-    std::printf("\nVirtual Mouse %u assigned to: %s", assignedVirtualMice_, mice.deviceName(index).c_str());
+    tq::logLine("Virtual Mouse %u assigned to: %s", assignedVirtualMice_, mice.deviceName(index).c_str());
     ++assignedVirtualMice_;
 }
 
@@ -228,7 +228,7 @@ void SolumApp::showGlVersion() {
     const tq::GlVersion version = tq::glVersion();
     const std::string text = std::string(renderer ? renderer : "") + " (OpenGL " + std::to_string(version.major) +
                              "." + std::to_string(version.minor) + ")";
-    std::printf("\nGPURenderer: %s", text.c_str());
+    tq::logLine("GPURenderer: %s", text.c_str());
     tq::StringTable* table = tq::StringTable::current.load();
     if (!table)
         return;

@@ -1,6 +1,7 @@
 #include "game/app/system_provider_win32.h"
 
 #include "engine/core/game_clock.h"
+#include "engine/core/log.h"
 #include "engine/core/random.h"
 #include "engine/core/task_worker.h"
 #include "engine/core/xml_resource.h"
@@ -12,7 +13,6 @@
 #include <enet/enet.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -68,7 +68,7 @@ bool SystemProviderWin32::startUp(void* /*soundContext*/) {
     if (root)
         publishFontLibrary(root);
     if (enet_initialize() != 0)
-        std::printf("\nThe network library could not be initialised");
+        tq::logLine("The network library could not be initialised");
     worldManager.start();
     sceneViews.attach(tq::TaskWorker::instance());
     pushUiInputContext();
@@ -87,21 +87,21 @@ bool SystemProviderWin32::startUp(void* /*soundContext*/) {
 }
 
 bool SystemProviderWin32::shutDown() {
-    std::printf("\nSystem shutdown started");
-    std::printf("\nShutting down SoundSystem...");
-    std::printf("\nShutting down AnimationSystem...");
-    std::printf("\nShutting down Integrator...");
-    std::printf("\nShutting down CollisionDetector...");
-    std::printf("\nShutting down WorldManager...");
+    tq::logLine("System shutdown started");
+    tq::logLine("Shutting down SoundSystem...");
+    tq::logLine("Shutting down AnimationSystem...");
+    tq::logLine("Shutting down Integrator...");
+    tq::logLine("Shutting down CollisionDetector...");
+    tq::logLine("Shutting down WorldManager...");
     worldManager.stop();
-    std::printf("\nShutting down NetSystem...");
+    tq::logLine("Shutting down NetSystem...");
     enet_deinitialize();
     clearPublishedServices();
     // The context belongs to the resource manager, which is about to delete it.
     inputManager.removeContext(uiInputContext);
     uiInputContext = nullptr;
     inputManager.setDispatcher(nullptr);
-    std::printf("\nClearing excess resources...");
+    tq::logLine("Clearing excess resources...");
     configLibrary.unload();
     resourceManager.clear();
     return true;

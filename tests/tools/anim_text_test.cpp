@@ -1,3 +1,4 @@
+#include "tests/support/log_capture.h"
 #include "tools/anim_text.h"
 
 #include "engine/animation/skeleton_pose.h"
@@ -103,9 +104,9 @@ TEST(AnimTextTest, MistakesAreReportedWithTheirLine) {
     for (const auto& c : skeletons) {
         Skeleton skeleton;
         std::string error;
-        testing::internal::CaptureStdout();
+        tq::test::LogCapture capture;
         EXPECT_FALSE(readSkeleton(c.text, skeleton, error)) << c.text;
-        testing::internal::GetCapturedStdout();
+        capture.take();
         EXPECT_NE(error.find(c.message), std::string::npos) << c.text << " gave: " << error;
     }
     const Mistake clips[] = {

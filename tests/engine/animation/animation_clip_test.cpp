@@ -2,6 +2,7 @@
 
 #include "engine/core/binary_stream.h"
 #include "engine/core/resource_manager.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/math_expect.h"
 #include "tests/support/temp_dir.h"
 
@@ -301,7 +302,7 @@ TEST_F(AnimationClipTest, RoundTripsThroughAFile) {
 }
 
 TEST_F(AnimationClipTest, RefusesBrokenBodies) {
-    testing::internal::CaptureStdout();
+    tq::test::LogCapture capture;
     // Cut anywhere inside: refused, keeping what was read.
     {
         const std::string body = clipBody(4, 3);
@@ -348,7 +349,7 @@ TEST_F(AnimationClipTest, RefusesBrokenBodies) {
         AnimationClip read;
         EXPECT_EQ(load(read, std::string("SKEL\0", 5) + clipBody(0, 1)), ResourceState::Refused);
     }
-    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string log = capture.take();
     EXPECT_NE(log.find("\nAnimationClip: 4294967295 frames cannot fit in the"), std::string::npos) << log;
 }
 

@@ -1,4 +1,5 @@
 #include "engine/animation/easing_curve.h"
+#include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -114,7 +115,7 @@ TEST(EasingCurveTest, EveryNamedCurveFollowsItsClosedForm) {
 
     // Sample points keep clear of the bounce breakpoints, where float and double may disagree.
     const float samples[] = {0.0f, 0.1f, 0.25f, 0.3f, 0.45f, 0.5f, 0.6f, 0.75f, 0.9f, 1.0f};
-    testing::internal::CaptureStdout();
+    tq::test::LogCapture capture;
     for (const NamedFormula& named : formulas) {
         const tq::EasingCurve curve = tq::getEasingCurve(named.name);
         ASSERT_TRUE(curve) << named.name;
@@ -122,7 +123,7 @@ TEST(EasingCurveTest, EveryNamedCurveFollowsItsClosedForm) {
             EXPECT_NEAR(curve(t), named.f(t), 2e-5) << named.name << " at " << t;
     }
     // Every name was found: no fallback was announced.
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(capture.take(), "");
 }
 
 TEST(EasingCurveTest, SingleFloatValues) {
@@ -157,9 +158,9 @@ TEST(EasingCurveTest, SingleFloatValues) {
 TEST(EasingCurveTest, UnknownNamesFallBackToLinearWithALogLine) {
     for (const char* name : {"Linear", "", "iflatone", "linear "}) {
         for (int lookup = 0; lookup < 2; ++lookup) {
-            testing::internal::CaptureStdout();
+            tq::test::LogCapture capture;
             const tq::EasingCurve curve = tq::getEasingCurve(name);
-            const std::string log = testing::internal::GetCapturedStdout();
+            const std::string log = capture.take();
             ASSERT_TRUE(curve) << name;
             EXPECT_FLOAT_EQ(curve(0.3f), 0.3f) << name;
             EXPECT_EQ(log, "\nUnknown easing curve \"" + std::string(name) + "\", using linear");

@@ -2,6 +2,7 @@
 
 #include "engine/core/binary_stream.h"
 #include "engine/core/resource_manager.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/math_expect.h"
 #include "tests/support/temp_dir.h"
 
@@ -126,7 +127,7 @@ TEST(SkeletonTest, OrderMatchesTheStepByStepWalk) {
 }
 
 TEST(SkeletonTest, ParentCyclesBecomeRoots) {
-    testing::internal::CaptureStdout();
+    tq::test::LogCapture capture;
     const Skeleton twoCycle = skeletonOf({{"b", "a"}, {"a", "b"}, {"c", "a"}});
     EXPECT_EQ(namesOf(twoCycle), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_EQ(parentsOf(twoCycle), (std::vector<int64_t>{-1, -1, 0}));
@@ -144,7 +145,7 @@ TEST(SkeletonTest, ParentCyclesBecomeRoots) {
         EXPECT_LT(tangled.joints()[i].parentIndex, static_cast<int64_t>(i)) << tangled.joints()[i].name;
     for (const char* name : {"x", "y", "p", "q"})
         EXPECT_EQ(tangled.joints()[tangled.findJoint(hashString(name))].parentIndex, -1) << name;
-    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string log = capture.take();
     EXPECT_NE(log.find("\nSkeleton: joint q is in a parent cycle"), std::string::npos) << log;
 }
 
@@ -288,7 +289,7 @@ TEST(SkeletonTest, ReadingAgainReplacesTheJoints) {
 }
 
 TEST(SkeletonTest, RefusesBrokenBodies) {
-    testing::internal::CaptureStdout();
+    tq::test::LogCapture capture;
     // Cut anywhere inside: refused, keeping the whole joints before the cut.
     {
         const std::string body = threeJointBody();
@@ -328,7 +329,7 @@ TEST(SkeletonTest, RefusesBrokenBodies) {
         EXPECT_EQ(skeleton.loadFromStream(anim, nullptr), ResourceState::Refused);
         EXPECT_EQ(skeleton.loadFromStream(noZero, nullptr), ResourceState::Refused);
     }
-    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string log = capture.take();
     EXPECT_NE(log.find("\nSkeleton: the body ends after 1 of its 4294967295 joints"), std::string::npos) << log;
 }
 

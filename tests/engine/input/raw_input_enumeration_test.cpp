@@ -3,6 +3,7 @@
 #include "engine/input/raw_input_keyboard_feed.h"
 #include "engine/input/raw_input_mouse_feed.h"
 #include "tests/engine/input/fake_raw_input.h"
+#include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -39,9 +40,9 @@ TEST(RawInputEnumerationTest, EachFeedListsItsDevicesOnlyWhenTheConfigurationAsk
         tq::RawInputMouseFeed mouse(system);
         tinyxml2::XMLDocument config;
         ASSERT_EQ(config.Parse(c.config), tinyxml2::XML_SUCCESS);
-        testing::internal::CaptureStdout();
+        tq::test::LogCapture capture;
         tq::enumerateRawInputDevices(config, kWindow, keyboard, mouse);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.log);
+        EXPECT_EQ(capture.take(), c.log);
         EXPECT_EQ(keyboard.devices.size(), c.keyboards);
         EXPECT_EQ(mouse.devices.size(), c.mice);
     }

@@ -1,6 +1,7 @@
 #include "engine/input/raw_input_mouse_feed.h"
 
 #include "tests/engine/input/feed_script.h"
+#include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -215,27 +216,24 @@ TEST_F(RawInputMouseFeedTest, CursorIsHiddenOnlyOverTheClientAreaWhenAsked) {
 TEST_F(RawInputMouseFeedTest, ReportLinesAreWrittenOnlyWhenAsked) {
     mouse.attachWindow(kWindow, false, false);
     system.cursor = {30, 40};
-    testing::internal::CaptureStdout();
+    tq::test::LogCapture capture;
     for (int i = 0; i < 100; ++i)
         feed(mouseReport(kUnlisted, 1, 1));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(capture.take(), "");
 
     mouse.logReports = true;
-    testing::internal::CaptureStdout();
     feed(mouseReport(kUnlisted, 1, 1));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(capture.take(),
               "\nMouse\n\tClient: 0, 0, 640, 480\n\tPoint: 130, 90\n\tPoint StC: 30, 40\n\tFeed Point: 30, 40");
     mouse.attachWindow(kWindow, true, true);
     system.cursor = {-3, 500};
-    testing::internal::CaptureStdout();
     feed(mouseReport(kUnlisted, 0, 0));
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(capture.take(),
               "\nMouse\n\tClient: 0, 0, 640, 480\n\tPoint: 97, 550\n\tPoint StC: -3, 500"
               "\n\tScreen: 0, 0, 640, 480\n\tPoint Trap: 0, 480\n\tPoint Screen: 100, 530");
     mouse.trapCursor = false;
-    testing::internal::CaptureStdout();
     feed(mouseReport(kUnlisted, 0, 0));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("\n\tMouseUp check"), std::string::npos);
+    EXPECT_NE(capture.take().find("\n\tMouseUp check"), std::string::npos);
 }
 
 TEST_F(RawInputMouseFeedTest, LosingTheFocusReleasesHeldButtonsOfEveryMouse) {

@@ -2,6 +2,7 @@
 #include "engine/platform/message_dialog.h"
 
 #include "tests/support/gl_test_context.h"
+#include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -30,11 +31,11 @@ protected:
 };
 
 TEST_F(MessageBoxTest, SinkRecordsTheBoxAndAnswersForTheUser) {
-    testing::internal::CaptureStdout();
+    tq::test::LogCapture capture;
     testing::internal::CaptureStderr();
     const MessageBoxAnswer answer = tq::messageBox("The text.", "A title",
                                                    tq::kMessageBoxIconError | tq::kMessageBoxSystemModal);
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = capture.take();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(answer, MessageBoxAnswer::No);
     ASSERT_EQ(records_.size(), 1u);

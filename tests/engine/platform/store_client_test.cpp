@@ -1,4 +1,5 @@
 #include "engine/platform/store_client.h"
+#include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +8,7 @@ namespace {
 TEST(StoreClientTest, LoggedOnWhileRunning) {
     tq::StoreClient client;
     EXPECT_FALSE(client.loggedOn());
-    testing::internal::CaptureStdout();
+    tq::test::LogCapture capture;
     EXPECT_TRUE(client.init());
     EXPECT_TRUE(client.loggedOn());
     client.runCallbacks();
@@ -15,7 +16,7 @@ TEST(StoreClientTest, LoggedOnWhileRunning) {
     EXPECT_FALSE(client.loggedOn());
     // A second shut-down has nothing left to stop.
     client.shutdown();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nStore client started\nStore client shut down");
+    EXPECT_EQ(capture.take(), "\nStore client started\nStore client shut down");
 }
 
 } // namespace

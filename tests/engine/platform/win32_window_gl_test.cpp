@@ -2,6 +2,7 @@
 #include "engine/platform/window_create_error.h"
 
 #include "tests/engine/platform/window_gl_fixture.h"
+#include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -297,9 +298,9 @@ TEST_F(Win32WindowGlTest, SwapIntervalIsSetOnlyWhenAdvertised) {
     const bool advertised = epoxy_has_glx_extension(display, screen, "GLX_EXT_swap_control") ||
                             epoxy_has_glx_extension(display, screen, "GLX_MESA_swap_control") ||
                             epoxy_has_glx_extension(display, screen, "GLX_SGI_swap_control");
-    testing::internal::CaptureStdout();
+    tq::test::LogCapture capture;
     EXPECT_EQ(window.setSwapInterval(1), advertised);
-    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string log = capture.take();
     EXPECT_EQ(log.empty(), advertised);
     window.swapBuffers();
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));

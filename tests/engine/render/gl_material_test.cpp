@@ -7,6 +7,7 @@
 #include "engine/render/shader_state.h"
 #include "tests/engine/render/shader_test_support.h"
 #include "tests/support/gl_test_context.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 
 #include <epoxy/gl.h>
@@ -192,26 +193,26 @@ TEST_F(GLMaterialGlTest, ValuesOfAnotherTypeNeverReachAProperty) {
     constexpr tq::NameId kTint = hashString("tint");
     // A uniforms line of another type than the shader's uniform.
     {
-        testing::internal::CaptureStdout();
+        tq::test::LogCapture capture;
         GLMaterial* wrong = loadMaterial("wrong.mat", "<shader rid=\"file://tint.shader\"/><uniforms>mat4 tint 1</uniforms>");
-        EXPECT_NE(testing::internal::GetCapturedStdout().find("Property \"tint\" is of type vec4: a value of type mat4"),
+        EXPECT_NE(capture.take().find("Property \"tint\" is of type vec4: a value of type mat4"),
                   std::string::npos);
         EXPECT_EQ(wrong->findProperty(kTint)->as<Vector4>()->value(), tq::kZeroVector4);
     }
     // An update of another type.
     {
-        testing::internal::CaptureStdout();
+        tq::test::LogCapture capture;
         material->updateProperty(kTint, 1.0f);
-        EXPECT_NE(testing::internal::GetCapturedStdout().find("is of type vec4: a value of type float"), std::string::npos);
+        EXPECT_NE(capture.take().find("is of type vec4: a value of type float"), std::string::npos);
         EXPECT_EQ(material->findProperty(kTint)->as<Vector4>()->value(), (Vector4{1, 0.5f, 0.25f, 1}));
     }
     // A copy from another material's property of another type.
     {
         GLMaterial other;
         other.setProperty<int32_t>("tint", 1);
-        testing::internal::CaptureStdout();
+        tq::test::LogCapture capture;
         material->copyProperty(kTint, other);
-        EXPECT_NE(testing::internal::GetCapturedStdout().find("is of type vec4: a value of type int"), std::string::npos);
+        EXPECT_NE(capture.take().find("is of type vec4: a value of type int"), std::string::npos);
         EXPECT_EQ(material->findProperty(kTint)->as<Vector4>()->value(), (Vector4{1, 0.5f, 0.25f, 1}));
     }
 }

@@ -3,6 +3,7 @@
 #include "engine/core/resource_manager.h"
 #include "tests/engine/render/shader_test_support.h"
 #include "tests/support/gl_test_context.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 
 #include <epoxy/gl.h>
@@ -65,10 +66,10 @@ UniformType uniformTypeOfGl(GLenum type) {
 }
 
 TEST_F(GLShaderGlTest, CompileErrorEndsInStateFourWithTheFailedStageLogged) {
-    testing::internal::CaptureStdout();
+    tq::test::LogCapture capture;
     const auto shader = loadFromXmlText<GLShader>(
         shaderXml(source("vertex", tq::test::kQuadVertexSource) + source("fragment", "#version 450 core\nnot glsl;\n")));
-    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string log = capture.take();
     EXPECT_EQ(shader->state(), GLShader::kBuildFailed);
     EXPECT_NE(log.find("\nCompiler log: \n--------------\nBuild results:\n"), std::string::npos) << log;
     EXPECT_NE(log.find("Fragment Shader #"), std::string::npos) << log;
@@ -78,11 +79,11 @@ TEST_F(GLShaderGlTest, CompileErrorEndsInStateFourWithTheFailedStageLogged) {
 }
 
 TEST_F(GLShaderGlTest, LinkErrorIsLoggedByLinkAndByTheReader) {
-    testing::internal::CaptureStdout();
+    tq::test::LogCapture capture;
     const auto shader = loadFromXmlText<GLShader>(
         shaderXml(source("vertex", "#version 450 core\nvoid notMain() {}\n") +
                   source("fragment", "#version 450 core\nout vec4 c;\nvoid main() { c = vec4(1.0); }\n")));
-    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string log = capture.take();
     EXPECT_EQ(shader->state(), GLShader::kBuildFailed);
     const size_t first = log.find("Link Results:\n");
     ASSERT_NE(first, std::string::npos) << log;
@@ -181,9 +182,9 @@ TEST_F(GLShaderGlTest, UseSendsOnlyUniformsChangedSinceTheLastUse) {
 TEST_F(GLShaderGlTest, UniformOfAnotherTypeIsNeverWritten) {
     const auto shader = loadFromXmlText<GLShader>(
         shaderXml(source("vertex", tq::test::kQuadVertexSource) + source("fragment", kFragmentAllTypes)));
-    testing::internal::CaptureStdout();
+    tq::test::LogCapture capture;
     EXPECT_EQ(shader->addUniform<tq::Matrix4x4>("f", tq::kIdentity4x4), nullptr);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("Uniform \"f\" is of type float: a value of type mat4"),
+    EXPECT_NE(capture.take().find("Uniform \"f\" is of type float: a value of type mat4"),
               std::string::npos);
     EXPECT_EQ(shader->findUniform(tq::hashString("f"))->as<float>()->value(), 0.0f);
 }
@@ -212,12 +213,12 @@ TEST_F(GLShaderGlTest, SourceFileFallsBackToTheShaderFolderAndMissingFilesFail) 
     ASSERT_NE(shader, nullptr);
     EXPECT_EQ(shader->state(), tq::ResourceState::Loaded);
     // Without the manager's folder the same files are not found: empty sources do not compile.
-    testing::internal::CaptureStdout();
+    tq::test::LogCapture capture;
     tinyxml2::XMLDocument document;
     document.LoadFile(path.c_str());
     GLShader alone;
     EXPECT_EQ(alone.loadFromXml(document.RootElement(), nullptr), GLShader::kBuildFailed);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find(": FAILED"), std::string::npos);
+    EXPECT_NE(capture.take().find(": FAILED"), std::string::npos);
 }
 
 TEST_F(GLShaderGlTest, ClearKeepsTheLinkCountAndStartsANewUniformGeneration) {

@@ -3,6 +3,7 @@
 #include "engine/render/gl_shader.h"
 #include "tests/engine/render/shader_test_support.h"
 #include "tests/support/gl_test_context.h"
+#include "tests/support/log_capture.h"
 
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
@@ -64,9 +65,9 @@ TEST(PropertyBindTest, ValuesOfAnotherTypeAreRefused) {
     // A property bound to a uniform of another type stays unbound.
     {
         PropertyBind<tq::Matrix4x4> alpha("alpha", tq::kIdentity4x4);
-        testing::internal::CaptureStdout();
+        tq::test::LogCapture capture;
         EXPECT_EQ(alpha.bind(shader), nullptr);
-        EXPECT_NE(testing::internal::GetCapturedStdout().find("Uniform \"alpha\" is of type float: a value of type mat4"),
+        EXPECT_NE(capture.take().find("Uniform \"alpha\" is of type float: a value of type mat4"),
                   std::string::npos);
         alpha.apply();
         EXPECT_EQ(shader.findUniform(tq::hashString("alpha"))->as<float>()->value(), 0.5f);
@@ -74,18 +75,18 @@ TEST(PropertyBindTest, ValuesOfAnotherTypeAreRefused) {
     // A property asked for another type answers null.
     {
         PropertyBind<int32_t> count("count", 3);
-        testing::internal::CaptureStdout();
+        tq::test::LogCapture capture;
         EXPECT_EQ(count.as<tq::Vector4>(), nullptr);
-        EXPECT_NE(testing::internal::GetCapturedStdout().find("Property \"count\" is of type int: a value of type vec4"),
+        EXPECT_NE(capture.take().find("Property \"count\" is of type int: a value of type vec4"),
                   std::string::npos);
     }
     // Copying between properties of two types changes nothing.
     {
         PropertyBind<float> small("v", 1.0f);
         const PropertyBind<tq::Matrix4x4> large("v", tq::kIdentity4x4);
-        testing::internal::CaptureStdout();
+        tq::test::LogCapture capture;
         EXPECT_FALSE(small.copyValue(large));
-        testing::internal::GetCapturedStdout();
+        capture.take();
         EXPECT_EQ(small.value(), 1.0f);
         const PropertyBind<float> other("v", 2.0f);
         EXPECT_TRUE(small.copyValue(other));

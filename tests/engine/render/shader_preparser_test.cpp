@@ -3,6 +3,7 @@
 #include "engine/core/resource_manager.h"
 #include "engine/render/shader_defines.h"
 #include "engine/render/source_stream.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -95,9 +96,9 @@ TEST_F(ShaderPreparserTest, RefusesAppendCyclesAndDeepNesting) {
     // A file that appends itself.
     {
         dir.write("self.glsl", "S\n" + appendOf("self.glsl") + "\n");
-        testing::internal::CaptureStdout();
+        tq::test::LogCapture capture;
         const std::string out = preparse(defines, appendOf("self.glsl"), nullptr);
-        EXPECT_NE(testing::internal::GetCapturedStdout().find("refused to append"), std::string::npos);
+        EXPECT_NE(capture.take().find("refused to append"), std::string::npos);
         EXPECT_EQ(out, "S\n\n//TQ Preparser Error. Append: file \"" + dir.file("self.glsl") +
                            "\" refused: it appends itself, or appends nest too deeply.\n\n");
     }
@@ -105,9 +106,9 @@ TEST_F(ShaderPreparserTest, RefusesAppendCyclesAndDeepNesting) {
     {
         dir.write("a.glsl", "A\n" + appendOf("b.glsl") + "\n");
         dir.write("b.glsl", "B\n" + appendOf("a.glsl") + "\n");
-        testing::internal::CaptureStdout();
+        tq::test::LogCapture capture;
         const std::string out = preparse(defines, appendOf("a.glsl"), nullptr);
-        testing::internal::GetCapturedStdout();
+        capture.take();
         EXPECT_EQ(out.find("A\n"), 0u);
         EXPECT_NE(out.find("B\n"), std::string::npos);
         EXPECT_NE(out.find("\"" + dir.file("a.glsl") + "\" refused"), std::string::npos);
@@ -117,9 +118,9 @@ TEST_F(ShaderPreparserTest, RefusesAppendCyclesAndDeepNesting) {
         for (int i = 0; i < 40; ++i)
             dir.write("chain" + std::to_string(i) + ".glsl", "L\n" + appendOf("chain" + std::to_string(i + 1) + ".glsl"));
         dir.write("chain40.glsl", "END");
-        testing::internal::CaptureStdout();
+        tq::test::LogCapture capture;
         const std::string out = preparse(defines, appendOf("chain0.glsl"), nullptr);
-        testing::internal::GetCapturedStdout();
+        capture.take();
         size_t levels = 0;
         for (size_t at = out.find("L\n"); at != std::string::npos; at = out.find("L\n", at + 1))
             ++levels;

@@ -8,6 +8,7 @@
 #include "engine/platform/win32_window.h"
 #include "engine/render/transform_state.h"
 #include "tests/support/gl_test_context.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/source_dir.h"
 #include "tests/support/working_directory.h"
 
@@ -96,7 +97,7 @@ TEST_F(SolumAppTest, SizeChangesReachTheGameThreadExceptMinimising) {
         EXPECT_EQ(message.size, tq::Message::kPayloadCapacity);
         return true;
     });
-    testing::internal::CaptureStdout();
+    tq::test::LogCapture capture;
     const auto size = [&](tq::SizeKind kind, int width, int height) {
         EXPECT_EQ(app_.windowProc(1, tq::WindowMessage::Size, static_cast<tq::WParam>(kind),
                                   tq::packPoint(width, height)),
@@ -105,7 +106,7 @@ TEST_F(SolumAppTest, SizeChangesReachTheGameThreadExceptMinimising) {
     size(tq::SizeKind::Minimized, 0, 0);
     size(tq::SizeKind::Restored, 640, 360);
     size(tq::SizeKind::Maximized, 1280, 720);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(capture.take(),
               "\nWindow minimized\nWindow size: 640x360\nWindow maximized\nWindow size: 1280x720");
     provider_.messageBus.pump();
     EXPECT_EQ(posted, (std::vector<std::pair<int32_t, int32_t>>{{640, 360}, {1280, 720}}));
@@ -117,12 +118,12 @@ TEST_F(SolumAppTest, SizeChangesReachTheGameThreadExceptMinimising) {
 }
 
 TEST_F(SolumAppTest, VirtualMouseAssignmentsAreLogged) {
-    testing::internal::CaptureStdout();
+    tq::test::LogCapture capture;
     fire("Test3");
     fire("Test0");
     fire("Test1");
     // Mice the feed has not listed are named "Default".
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(capture.take(),
               "\nVirtual Mouse 0 assigned to: Default\nVirtual Mouse 1 assigned to: Default");
 }
 
@@ -182,13 +183,13 @@ TEST_F(SolumAppGlTest, TestActionsSwapTheNumbersOfTheListedMice) {
     const std::vector<uint16_t> listed = numbers();
     ASSERT_EQ(std::vector<uint16_t>(listed.begin(), listed.begin() + 2), (std::vector<uint16_t>{1, 2}));
     const std::string second = provider_.mouseFeed.deviceName(1);
-    testing::internal::CaptureStdout();
+    tq::test::LogCapture capture;
     for (const char* action : {"Test3", "Test0", "Test1"}) {
         provider_.actionDispatcher.post(tq::hashString(action));
         provider_.actionDispatcher.dispatch();
     }
     // No mouse carries number 1 after the first swap, so the first line names none.
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+    EXPECT_EQ(capture.take(),
               "\nVirtual Mouse 0 assigned to: Default\nVirtual Mouse 1 assigned to: " + second);
     const std::vector<uint16_t> swapped = numbers();
     EXPECT_EQ(std::vector<uint16_t>(swapped.begin(), swapped.begin() + 2), (std::vector<uint16_t>{4, 2}));

@@ -6,6 +6,7 @@
 #include "engine/platform/win32_window.h"
 #include "engine/render/font_library.h"
 #include "tests/support/gl_test_context.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/source_dir.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/working_directory.h"
@@ -108,9 +109,9 @@ TEST(SystemProviderWin32Test, StartsWithTheGameDataAndStopsInOrder) {
     EXPECT_FLOAT_EQ(provider.musicSourceGain(), 0.75f * 0.75f * 0.8f);
     EXPECT_FLOAT_EQ(provider.effectsSourceGain(), 1.0f * 0.75f);
 
-    testing::internal::CaptureStdout();
+    tq::test::LogCapture capture;
     EXPECT_TRUE(provider.shutDown());
-    EXPECT_EQ(withoutWorkerLines(testing::internal::GetCapturedStdout()),
+    EXPECT_EQ(withoutWorkerLines(capture.take()),
               "\nSystem shutdown started\nShutting down SoundSystem...\nShutting down AnimationSystem..."
               "\nShutting down Integrator...\nShutting down CollisionDetector...\nShutting down WorldManager..."
               "\nShutting down NetSystem...\nClearing excess resources...");

@@ -1,0 +1,56 @@
+#include "engine/core/log.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+namespace tq {
+namespace {
+
+std::mutex& sinkMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+LogSink& currentSink() {
+    static LogSink sink;
+    return sink;
+}
+
+std::string formatLine(const char* format, va_list args) {
+    std::string line = "\n";
+    char small[256];
+    va_list copy;
+    va_copy(copy, args);
+    const int length = std::vsnprintf(small, sizeof small, format, copy);
+    va_end(copy);
+    if (length < 0) return line;
+    if (static_cast<size_t>(length) < sizeof small) return line.append(small, static_cast<size_t>(length));
+    line.resize(1 + static_cast<size_t>(length));
+    std::vsnprintf(line.data() + 1, static_cast<size_t>(length) + 1, format, args);
+    return line;
+}
+
+} // namespace
+
+void logLine(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    const std::string line = formatLine(format, args);
+    va_end(args);
+    std::lock_guard lock(sinkMutex());
+    if (currentSink()) {
+        currentSink()(line);
+        return;
+    }
+    std::fwrite(line.data(), 1, line.size(), stdout);
+}
+
+LogSink setLogSink(LogSink sink) {
+    std::lock_guard lock(sinkMutex());
+    std::swap(currentSink(), sink);
+    return sink;
+}
+
+} // namespace tq
