@@ -24,6 +24,13 @@ SharedGenerator& shared() {
 
 } // namespace
 
+void seedRandom(uint32_t seed) {
+    SharedGenerator& g = shared();
+    const std::lock_guard lock(g.mutex);
+    g.engine.seed(seed);
+    g.gaussian.forget();
+}
+
 uint32_t RandomU32() {
     SharedGenerator& g = shared();
     const std::lock_guard lock(g.mutex);

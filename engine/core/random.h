@@ -4,8 +4,13 @@
 #include <cstdint>
 
 // The process-wide random generator: one Mersenne Twister seeded once from the system's random
-// device, shared by every subsystem and safe to call from any thread. Runs are not reproducible.
+// device, shared by every subsystem and safe to call from any thread. The game never reseeds it;
+// tests and match replays reseed it to repeat a run.
 namespace tq {
+
+// Restarts the shared generator from the seed and forgets the cached normal value, so the draws
+// that follow repeat for the same seed.
+void seedRandom(uint32_t seed);
 
 // Uniform over 0 .. 4294967295.
 uint32_t RandomU32();
@@ -44,6 +49,8 @@ public:
         hasCached_ = true;
         return a * f;
     }
+
+    void forget() { hasCached_ = false; }
 
 private:
     bool hasCached_ = false;

@@ -93,6 +93,26 @@ TEST(RandomTest, GaussianMomentsAndZeroDeviation) {
     EXPECT_NEAR(shifted / 1000, 10, 0.1);
 }
 
+TEST(RandomTest, ASeedRepeatsEveryKindOfDraw) {
+    const auto draws = [] {
+        std::vector<double> values;
+        values.push_back(tq::RandomU32());
+        values.push_back(static_cast<double>(tq::RandomU64()));
+        values.push_back(tq::randomUnit());
+        values.push_back(tq::randomSigned());
+        values.push_back(tq::randomGaussian());
+        return values;
+    };
+    tq::seedRandom(42);
+    const std::vector<double> first = draws();
+    // A normal value left cached by a half-used pair is dropped by the reseed.
+    tq::randomGaussian();
+    tq::seedRandom(42);
+    EXPECT_EQ(draws(), first);
+    tq::seedRandom(43);
+    EXPECT_NE(draws(), first);
+}
+
 TEST(RandomThreadsTest, SharedGeneratorServesManyThreads) {
     const int threads = 4, draws = 20000;
     std::vector<int> bad(threads, 0);
