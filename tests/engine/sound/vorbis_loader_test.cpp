@@ -52,6 +52,20 @@ TEST(VorbisLoaderTest, MeasuresTheStreamAndGivesShortOnesABlockOfTheirSize) {
     }
 }
 
+// Interleaved 16-bit samples in the generator's channel order: each channel near what was
+// encoded (the codec is lossy), which a swapped channel or byte order would be far from.
+TEST(VorbisLoaderTest, DecodesWhatWasEncoded) {
+    const test::TempDir dir;
+    const tools::SoundDescription description{.channels = 2, .sampleRate = 22050, .frameCount = 2000};
+    const std::vector<int16_t> decoded = decodeFile(writeSound(dir, "tone.ogg", description));
+    const std::vector<float> encoded = tools::synthesize(description);
+    ASSERT_EQ(decoded.size(), encoded.size());
+    double worst = 0;
+    for (size_t i = 0; i < decoded.size(); ++i)
+        worst = std::max(worst, std::abs(decoded[i] / 32768.0 - encoded[i]));
+    EXPECT_LT(worst, 0.05);
+}
+
 // A mono stream of 650 frames: 1300 bytes, decoded 1000 at a time.
 class VorbisLoaderDecodeTest : public testing::Test {
 protected:
