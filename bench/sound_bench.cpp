@@ -1,6 +1,8 @@
 // Sound: decoding a generated 10-second stereo stream with the loader against a plain ov_read
 // loop over the same file, and refilling a streamed buffer's 1 MiB chunk (hand-out, decode, write
-// into the OpenAL buffer in place) against decoding the chunk alone.
+// into the OpenAL buffer in place) against decoding the chunk alone. All of it is work on one
+// thread, timed by that thread's CPU clock: on a shared machine wall time mostly measures the
+// other processes.
 #include "engine/core/resource_manager.h"
 #include "engine/sound/sound_buffer.h"
 #include "engine/sound/vorbis_loader.h"
@@ -13,6 +15,8 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 #include <vorbis/vorbisfile.h>
+
+#include <time.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -60,6 +64,25 @@ struct SoundScene {
     ALCcontext* context = nullptr;
 };
 
+double threadSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Times one iteration's work by the thread's CPU clock.
+class IterationTimer {
+public:
+    explicit IterationTimer(benchmark::State& state) : state_(state), start_(threadSeconds()) {}
+    ~IterationTimer() { state_.SetIterationTime(threadSeconds() - start_); }
+    IterationTimer(const IterationTimer&) = delete;
+    IterationTimer& operator=(const IterationTimer&) = delete;
+
+private:
+    benchmark::State& state_;
+    double start_;
+};
+
 const SoundScene& scene() {
     static const SoundScene instance;
     return instance;
@@ -73,6 +96,7 @@ void BM_LoaderDecodesStream(benchmark::State& state) {
     }
     int64_t bytes = 0;
     for (auto _ : state) {
+        const IterationTimer timer(state);
         loader.seekToStart();
         while (loader.decode(loader.capacity()) == loader.capacity())
             bytes += loader.filled;
@@ -80,7 +104,7 @@ void BM_LoaderDecodesStream(benchmark::State& state) {
     }
     state.SetBytesProcessed(bytes);
 }
-BENCHMARK(BM_LoaderDecodesStream)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoaderDecodesStream)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Baseline: libvorbisfile alone, reading the same file into a block of the same size.
 void BM_PlainOvReadBaseline(benchmark::State& state) {
@@ -92,6 +116,7 @@ void BM_PlainOvReadBaseline(benchmark::State& state) {
     std::vector<char> block(static_cast<size_t>(kChunk));
     int64_t bytes = 0;
     for (auto _ : state) {
+        const IterationTimer timer(state);
         ov_time_seek(&file, 0.0);
         int section = 0;
         for (long got = 1; got > 0;) {
@@ -102,7 +127,7 @@ void BM_PlainOvReadBaseline(benchmark::State& state) {
     ov_clear(&file);
     state.SetBytesProcessed(bytes);
 }
-BENCHMARK(BM_PlainOvReadBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainOvReadBaseline)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_RefillChunk(benchmark::State& state) {
     if (!scene().context) {
@@ -117,6 +142,7 @@ void BM_RefillChunk(benchmark::State& state) {
     }
     buffer->rewind();
     for (auto _ : state) {
+        const IterationTimer timer(state);
         const uint32_t* ids = buffer->takeBuffers(1);
         benchmark::DoNotOptimize(ids);
         if (buffer->refill() != 1)
@@ -124,7 +150,7 @@ void BM_RefillChunk(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * kChunk);
 }
-BENCHMARK(BM_RefillChunk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefillChunk)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Baseline: the loader decoding the same looping stream a chunk at a time, written nowhere.
 void BM_DecodeChunkBaseline(benchmark::State& state) {
@@ -134,14 +160,16 @@ void BM_DecodeChunkBaseline(benchmark::State& state) {
         return;
     }
     loader.loop = true;
-    for (auto _ : state)
+    for (auto _ : state) {
+        const IterationTimer timer(state);
         benchmark::DoNotOptimize(loader.decode(kChunk));
+    }
     state.SetBytesProcessed(state.iterations() * kChunk);
 }
-BENCHMARK(BM_DecodeChunkBaseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeChunkBaseline)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-TQ_BENCH_COMPARE("BM_LoaderDecodesStream", "BM_PlainOvReadBaseline");
-TQ_BENCH_COMPARE("BM_RefillChunk", "BM_DecodeChunkBaseline");
+TQ_BENCH_COMPARE("BM_LoaderDecodesStream/manual_time", "BM_PlainOvReadBaseline/manual_time");
+TQ_BENCH_COMPARE("BM_RefillChunk/manual_time", "BM_DecodeChunkBaseline/manual_time");
 
 } // namespace
 

@@ -98,7 +98,7 @@ ResourceState SoundBuffer::readXml(const tinyxml2::XMLElement* element, Resource
     }
     for (const tinyxml2::XMLElement* stream = element->FirstChildElement("datastream"); stream;
          stream = stream->NextSiblingElement("datastream"))
-        readStream(stream, *manager);
+        readDataStream(stream, *manager);
     if (!holdsWholeFrames()) {
         logLine("SoundBuffer: %s: chunks of %d bytes do not hold whole sample frames", path.c_str(), chunkSize());
         clear();
@@ -116,7 +116,7 @@ bool SoundBuffer::holdsWholeFrames() const {
     return handout_.size() < 2 || streams_.empty() || chunkSize_ % streams_.front()->frameBytes() == 0;
 }
 
-void SoundBuffer::readStream(const tinyxml2::XMLElement* element, ResourceManager& manager) {
+void SoundBuffer::readDataStream(const tinyxml2::XMLElement* element, ResourceManager& manager) {
     Resource* made = manager.createInlineInstance(element, getPath(), this, false);
     auto* loader = resourceCast<VorbisLoader>(made);
     if (!loader || loader->state() != ResourceState::Loaded) {

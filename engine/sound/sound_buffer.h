@@ -100,7 +100,7 @@ public:
 
 private:
     // Reads one "datastream" into the sequence; a stream it cannot use is left out and deleted.
-    void readStream(const tinyxml2::XMLElement* element, ResourceManager& manager);
+    void readDataStream(const tinyxml2::XMLElement* element, ResourceManager& manager);
     // Streamed chunks must hold whole frames of the first stream, or OpenAL refuses them.
     bool holdsWholeFrames() const;
     void uploadWhole() TQ_REQUIRES(lock_);

@@ -185,5 +185,43 @@ const RenderCase kCases[] = {
 INSTANTIATE_TEST_SUITE_P(Sequences, SoundBufferRenderTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<RenderCase>& info) { return std::string(info.param.name); });
 
+// Looping switched off while a stream plays: the pass under way plays to its end, whole, and then
+// silence (the last chunk's size is what remains of the stream then, not of the whole stream).
+TEST(SoundBufferStopLoopingTest, ThePassUnderWayEndsWhole) {
+    const test::TempDir dir;
+    test::LoopbackAudio audio;
+    if (!audio.ready())
+        GTEST_SKIP() << "no loopback audio device";
+    ResourceManager manager;
+    const std::vector<int16_t> samples = test::decodeFile(test::writeSound(dir, "a.ogg", 1, 190));
+    const std::string xml = dir.write("a.xml", "<sound rid=\"SoundBuffer\" loop=\"true\"><buffers count=\"3\" "
+                                               "size=\"256\"/><datastream rid=\"file://a.ogg\"/></sound>");
+    for (size_t switchAt : {64u, 320u, 704u}) {
+        SCOPED_TRACE(testing::Message() << "looping off after " << switchAt << " frames");
+        SoundBuffer* buffer = castToSoundBuffer(manager.get(xml));
+        ASSERT_NE(buffer, nullptr);
+        buffer->setLooping(true);
+        HandDrivenSource source(*buffer);
+        source.play();
+        std::vector<float> rendered;
+        while (rendered.size() < 3000 * 2) {
+            if (rendered.size() == switchAt * 2)
+                buffer->setLooping(false);
+            const std::vector<float> block = audio.render(64);
+            rendered.insert(rendered.end(), block.begin(), block.end());
+            source.feed();
+        }
+        size_t sounding = rendered.size() / 2;
+        while (sounding > 0 && rendered[sounding * 2 - 2] == 0.0f)
+            --sounding;
+        const size_t passes = (sounding + samples.size() - 1) / samples.size();
+        EXPECT_GT(passes * samples.size(), switchAt);
+        const std::vector<int16_t> expected = test::repeated(samples, passes * samples.size());
+        EXPECT_LT(test::renderError(rendered, {expected.begin(), expected.begin() + passes * samples.size()}, 1,
+                                    test::monoGain(rendered, expected)),
+                  1e-6);
+    }
+}
+
 } // namespace
 } // namespace tq

@@ -83,6 +83,15 @@ TEST_F(SoundBufferTest, HandsOutRingBuffersChunkByChunkAndEndsInTheTail) {
     buffer->rewind();
     EXPECT_TRUE(buffer->hasChunksLeft());
     EXPECT_EQ(handOut(2), (std::array<uint32_t, 4>{ring[1], ring[2], 0, 0}));
+    // Rewound before its refill, a hand-out is forgotten: the next refill fills only the new one.
+    buffer->rewind();
+    EXPECT_EQ(handOut(2), (std::array<uint32_t, 4>{ring[1], ring[2], 0, 0}));
+    EXPECT_EQ(buffer->refill(), 2u);
+
+    // Read again, the buffer gets a tail buffer again (its size unchanged).
+    ASSERT_EQ(buffer->reload(ResourceState::LoadRequested, &manager_), ResourceState::Loaded);
+    EXPECT_EQ(buffer->tailSize(), 132u);
+    EXPECT_NE(buffer->singleBuffer(), 0u);
 }
 
 TEST_F(SoundBufferTest, AStreamEndingOnAChunkBoundaryNeedsNoTail) {

@@ -1,18 +1,15 @@
 #pragma once
 
 // Shared by the sound tests: Ogg Vorbis files written by the sound generator into a temporary
-// folder, their samples decoded for reference, and a loopback OpenAL device whose rendering is
-// exact (a mono 16-bit source at the listener renders gain × s / 32768 on both channels, a stereo
-// one each channel as is).
+// folder, their samples decoded for reference, and what a loopback device renders of them (a mono
+// 16-bit source at the listener renders gain × s / 32768 on both channels, a stereo one each
+// channel as is).
 
 #include "engine/sound/vorbis_loader.h"
+#include "tests/support/loopback_audio.h"
 #include "tests/support/temp_dir.h"
 #include "tools/sound_generator.h"
 
-#define AL_ALEXT_PROTOTYPES
-#include <AL/al.h>
-#include <AL/alc.h>
-#include <AL/alext.h>
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
@@ -24,8 +21,6 @@
 #include <vector>
 
 namespace tq::test {
-
-inline constexpr uint32_t kTestRate = 22050;
 
 // Writes a generated sound into the folder and returns its path.
 inline std::string writeSound(const TempDir& dir, const std::string& name, tools::SoundDescription description) {
@@ -72,45 +67,6 @@ public:
 
 private:
     tinyxml2::XMLDocument document_;
-};
-
-// A loopback device rendering stereo floats at the rate, with its context current for the
-// process (the current context of every thread that sets none of its own).
-class LoopbackAudio {
-public:
-    explicit LoopbackAudio(uint32_t rate = kTestRate) {
-        device_ = alcLoopbackOpenDeviceSOFT(nullptr);
-        if (!device_)
-            return;
-        const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT,
-                                     ALC_FREQUENCY, static_cast<ALCint>(rate), 0};
-        context_ = alcCreateContext(device_, attributes);
-        if (context_)
-            alcMakeContextCurrent(context_);
-    }
-    ~LoopbackAudio() {
-        alcMakeContextCurrent(nullptr);
-        if (context_)
-            alcDestroyContext(context_);
-        if (device_)
-            alcCloseDevice(device_);
-    }
-    LoopbackAudio(const LoopbackAudio&) = delete;
-    LoopbackAudio& operator=(const LoopbackAudio&) = delete;
-
-    bool ready() const { return context_ != nullptr; }
-    ALCcontext* context() const { return context_; }
-
-    // The next frames of the mix, left and right interleaved.
-    std::vector<float> render(size_t frames) {
-        std::vector<float> out(frames * 2);
-        alcRenderSamplesSOFT(device_, out.data(), static_cast<ALCsizei>(frames));
-        return out;
-    }
-
-private:
-    ALCdevice* device_ = nullptr;
-    ALCcontext* context_ = nullptr;
 };
 
 // OpenAL's gain for a mono source at the listener: the rendered value over the sample, at the
