@@ -4,7 +4,6 @@
 #include "engine/core/random.h"
 #include "tests/game/match/data_folder_fixture.h"
 #include "tests/support/log_capture.h"
-#include "tests/support/source_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -463,18 +462,10 @@ TEST_F(GameProfileTest, GuestRefusesAHostFileThatReachesOutsideTheDataOrBreaksTh
 }
 
 TEST(GameProfileDataTest, TheTestMatchAndTheConfiguredDefaultLoad) {
-    tq::test::WorkingDirectory cwd(tq::test::sourceDir());
-    tq::ResourceManager manager;
-    tq::ResourceManager::global = &manager;
-    tq::ResourceLibrary library;
-    ASSERT_EQ(library.loadFromFile("data/qbconfig.xml", &manager), tq::ResourceState::Loaded);
-    tq::configLibrary = &library;
-
+    tq::test::GameDataFolder data;
+    ASSERT_TRUE(data.loaded);
     GameProfile p;
-    const bool loaded = p.load("");
-    tq::configLibrary = nullptr;
-    tq::ResourceManager::global = nullptr;
-    ASSERT_TRUE(loaded);
+    ASSERT_TRUE(p.load(""));
     EXPECT_EQ(p.gameModeFile, "data/gamemodes/combat.xml");
     EXPECT_EQ(p.gameMode, 1);
     ASSERT_EQ(p.boards.size(), 1u);

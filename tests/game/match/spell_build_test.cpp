@@ -2,7 +2,6 @@
 
 #include "engine/core/random.h"
 #include "tests/game/match/data_folder_fixture.h"
-#include "tests/support/source_dir.h"
 
 #include <tinyxml2.h>
 
@@ -90,14 +89,10 @@ TEST_F(SpellBuildPickTest, DrawsAmongCompatibleFilesOnly) {
 }
 
 TEST(SpellBuildDataTest, TheBasicCombatBuildLoads) {
-    tq::test::WorkingDirectory cwd(tq::test::sourceDir());
-    tq::ResourceManager manager;
-    tq::ResourceManager::global = &manager;
+    tq::test::GameDataFolder data;
     GameProfile profile;
     profile.gameMode = 1;
-    const bool picked = pickAiSpellBuild(profile);
-    tq::ResourceManager::global = nullptr;
-    ASSERT_TRUE(picked);
+    ASSERT_TRUE(pickAiSpellBuild(profile));
     ASSERT_EQ(profile.players[1].skills.size(), 4u);
     EXPECT_EQ(profile.players[1].skills[3].key, 104);
     EXPECT_TRUE(profile.players[0].skills.empty());
