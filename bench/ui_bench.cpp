@@ -58,6 +58,57 @@ BENCHMARK(BM_HitTestAfterInvalidateBaseline);
 
 TQ_BENCH_COMPARE("BM_HitTestResting", "BM_HitTestAfterInvalidateBaseline");
 
+constexpr int kTreeComponents = 2000;
+
+// A tree of 2,000 named components, four children to a component, and the same components in
+// the order a depth-first search meets them.
+struct NamedTree {
+    tq::UIComponent root;
+    std::vector<tq::UIComponent*> preOrder;
+
+    NamedTree() {
+        std::vector<tq::UIComponent*> all{&root};
+        for (int i = 1; i < kTreeComponents; ++i) {
+            auto* c = new tq::UIComponent;
+            c->nameId = static_cast<tq::NameId>(i);
+            all[(i - 1) / 4]->addChild(c);
+            all.push_back(c);
+        }
+        collect(&root);
+    }
+    void collect(tq::UIComponent* c) {
+        preOrder.push_back(c);
+        for (tq::UIComponent* child : c->children)
+            collect(child);
+    }
+};
+
+void BM_FindByIdLast(benchmark::State& state) {
+    NamedTree tree;
+    const tq::NameId last = tree.preOrder.back()->nameId;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tree.root.findById(last));
+}
+BENCHMARK(BM_FindByIdLast);
+
+// Baseline: the same comparisons over the components laid out in search order.
+void BM_PreOrderLoopBaseline(benchmark::State& state) {
+    NamedTree tree;
+    const tq::NameId last = tree.preOrder.back()->nameId;
+    for (auto _ : state) {
+        tq::UIComponent* found = nullptr;
+        for (tq::UIComponent* c : tree.preOrder)
+            if (c->nameId == last) {
+                found = c;
+                break;
+            }
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_PreOrderLoopBaseline);
+
+TQ_BENCH_COMPARE("BM_FindByIdLast", "BM_PreOrderLoopBaseline");
+
 } // namespace
 
 TQ_BENCH_MAIN()
