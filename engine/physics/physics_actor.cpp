@@ -8,14 +8,6 @@ namespace {
 
 constexpr Matrix3x3 kZero3x3{{0, 0, 0, 0, 0, 0, 0, 0, 0}};
 
-Matrix3x3 transposed(const Matrix3x3& m) {
-    Matrix3x3 t;
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            t(r, c) = m(c, r);
-    return t;
-}
-
 // v as a row times the matrix.
 Vector3 rowTimes(const Vector3& v, const Matrix3x3& m) { return m.row(0) * v.x + m.row(1) * v.y + m.row(2) * v.z; }
 
