@@ -12,6 +12,7 @@
 #include "engine/input/raw_input_mouse_feed.h"
 #include "engine/scene/scene_view_manager.h"
 #include "engine/scene/world_manager.h"
+#include "game/player/achievements_control.h"
 #include "game/player/player_options.h"
 #include "game/player/player_profile.h"
 
@@ -109,6 +110,7 @@ public:
     PlayerOptions options;
     std::array<PlayerProfile, kProfileSlots> profiles;
     PlayerProfile* currentProfile = nullptr;
+    AchievementsControl achievements;
     tq::StringTable* stringTable = nullptr;
     std::map<std::string, LanguageEntry> languages;
     tq::ResourceManager resourceManager;
