@@ -151,6 +151,7 @@ void SystemProviderWin32::publishServices() {
     tq::InputActionDispatcher::global = &actionDispatcher;
     tq::ResourceManager::global = &resourceManager;
     tq::configLibrary = &configLibrary;
+    AchievementsControl::global = &achievements;
 }
 
 // Texts take their default font, and the fonts and materials their tags name, from it.
@@ -169,6 +170,7 @@ void SystemProviderWin32::clearPublishedServices() {
     tq::InputActionDispatcher::global = nullptr;
     tq::ResourceManager::global = nullptr;
     tq::configLibrary = nullptr;
+    AchievementsControl::global = nullptr;
 }
 
 void SystemProviderWin32::pushUiInputContext() {

@@ -13,6 +13,7 @@
 #include "engine/scene/scene_view_manager.h"
 #include "engine/scene/world_manager.h"
 #include "engine/simulation/physics_integrator.h"
+#include "game/player/achievements_control.h"
 #include "game/player/player_options.h"
 #include "game/player/player_profile.h"
 
@@ -112,6 +113,7 @@ public:
     PlayerOptions options;
     std::array<PlayerProfile, kProfileSlots> profiles;
     PlayerProfile* currentProfile = nullptr;
+    AchievementsControl achievements;
     tq::StringTable* stringTable = nullptr;
     std::map<std::string, LanguageEntry> languages;
     tq::ResourceManager resourceManager;

@@ -103,6 +103,7 @@ TEST(SystemProviderWin32Test, StartsWithTheGameDataAndStopsInOrder) {
     EXPECT_EQ(tq::TweenManager::global.load(), &provider.tweenManager);
     EXPECT_EQ(tq::ResourceManager::global.load(), &provider.resourceManager);
     EXPECT_EQ(tq::configLibrary.load(), &provider.configLibrary);
+    EXPECT_EQ(AchievementsControl::global.load(), &provider.achievements);
     // The font library is published without loading its fonts, which needs a GL context.
     ASSERT_NE(tq::fontLibrary.load(), nullptr);
     EXPECT_EQ(tq::fontLibrary.load()->names().front(), "DefaultFont");
@@ -133,6 +134,7 @@ TEST(SystemProviderWin32Test, StartsWithTheGameDataAndStopsInOrder) {
     EXPECT_EQ(tq::fontLibrary.load(), nullptr);
     EXPECT_EQ(tq::ResourceManager::global.load(), nullptr);
     EXPECT_EQ(tq::configLibrary.load(), nullptr);
+    EXPECT_EQ(AchievementsControl::global.load(), nullptr);
     EXPECT_EQ(provider.sceneViews.worldManager, &provider.worldManager);
 }
 
