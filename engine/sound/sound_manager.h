@@ -57,6 +57,8 @@ public:
     // lists, and clears the current manager when it is this one.
     void stop();
 
+    bool isRunning() const { return thread_.joinable(); }
+
     // One pass of the streaming thread, on the calling thread: applies the pending changes, then
     // refills the buffers of the streamed sources.
     void streamingPass();

@@ -262,6 +262,7 @@ void SolumApp::runFrame(FrameReadouts& readouts) {
     provider_->actionDispatcher.dispatch();
     provider_->tweenManager.update();
     provider_->messageBus.pump();
+    provider_->soundManager.update();
     render();
     writePendingScreenshot();
     const int64_t drawn = tq::performanceCounter();

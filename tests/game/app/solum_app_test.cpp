@@ -7,8 +7,11 @@
 #include "engine/core/game_clock.h"
 #include "engine/platform/win32_window.h"
 #include "engine/render/transform_state.h"
+#include "engine/sound/sound_buffer.h"
+#include "engine/sound/sound_map.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/loopback_audio.h"
 #include "tests/support/source_dir.h"
 #include "tests/support/working_directory.h"
 
@@ -164,6 +167,40 @@ TEST_F(SolumAppGlTest, FrameValuesReachTheTransformState) {
     EXPECT_EQ(uploaded.frameCount, static_cast<uint32_t>(clock.frameCount));
     EXPECT_FLOAT_EQ(uploaded.frameTime, static_cast<float>(clock.averageFrameTime));
     EXPECT_FLOAT_EQ(uploaded.clockTime, static_cast<float>(clock.channelTime(0)));
+    provider_.shutDown();
+}
+
+// Each frame updates the sound manager: an interface sound that has played to its end is
+// forgotten by the next frame.
+TEST_F(SolumAppGlTest, FramesUpdateTheSound) {
+    MainWindow window;
+    ASSERT_EQ(window.create(64, 48, 0), 0);
+    tq::test::LoopbackAudio audio;  // current for the process from now on
+    if (!audio.ready())
+        GTEST_SKIP() << "no loopback audio device";
+    provider_.startUp(nullptr);
+    app_.attachWindow(window);
+    auto* table = tq::resourceCast<tq::SoundMap>(provider_.resourceManager.get("data/audio/sfx/ui/basictable.xml"));
+    ASSERT_NE(table, nullptr);
+    tq::SoundBuffer* sound = table->randomVariant("SkillKnown");
+    ASSERT_NE(sound, nullptr);
+    provider_.playUiSound(sound);
+    ASSERT_EQ(provider_.uiSource.soundManager.load(), &provider_.soundManager);
+    audio.render(static_cast<size_t>(sound->lengthSeconds() * tq::test::kTestRate) + 100);
+    // Three frames, then quit.
+    int frames = 0;
+    tq::Subscription counter = provider_.messageBus.subscribe("FrameCounted", [&](const tq::Message&) {
+        if (++frames == 3)
+            window.requestQuit();
+        else
+            tq::MessageBus::post(tq::Message("FrameCounted"));
+        return true;
+    });
+    tq::MessageBus::post(tq::Message("FrameCounted"));
+    app_.runFrameLoop();
+    EXPECT_EQ(frames, 3);
+    EXPECT_EQ(provider_.uiSource.soundManager.load(), nullptr);
+    EXPECT_FALSE(provider_.uiSource.playing);
     provider_.shutDown();
 }
 
