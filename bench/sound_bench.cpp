@@ -206,8 +206,9 @@ struct PlayingSources {
         tq::SoundManager::current = &manager;
         for (int i = 0; i < kSources; ++i) {
             const bool streamed = i % (kSources / kStreamed) == 0;
-            const std::string body = streamed ? "<buffers count=\"4\" size=\"17640\"/><datastream rid=\"file://theme.ogg\"/>"
-                                              : "<datastream rid=\"file://hit.ogg\"/>";
+            const std::string body = streamed
+                                         ? "<buffers count=\"4\" size=\"17640\"/><datastream rid=\"file://theme.ogg\"/>"
+                                         : "<datastream rid=\"file://hit.ogg\"/>";
             std::string name = "whole.xml";
             if (streamed) {
                 name = std::to_string(i);

@@ -56,7 +56,8 @@ void SoundManager::withdrawRemoval(SoundSource* source) {
     uint64_t taken = 0;
     {
         LockGuard pending(pendingLock_);
-        std::erase_if(pending_, [source](const PendingChange& c) { return c.source == source && c.change == Change::Remove; });
+        std::erase_if(pending_,
+                      [source](const PendingChange& c) { return c.source == source && c.change == Change::Remove; });
         taken = takenBatches_;
     }
     UniqueLock streaming(streamingLock_);

@@ -37,15 +37,26 @@ inline bool withinRingBudget(const tinyxml2::XMLElement* root) {
     return withinRingBudget(root, spent);
 }
 
+// The input's root element when it is XML within the ring budget; null otherwise.
+inline const tinyxml2::XMLElement* readFuzzInput(tinyxml2::XMLDocument& document, const uint8_t* data, size_t size) {
+    if (!data || document.Parse(reinterpret_cast<const char*>(data), size) != tinyxml2::XML_SUCCESS)
+        return nullptr;
+    const tinyxml2::XMLElement* root = document.RootElement();
+    return root && withinRingBudget(root) ? root : nullptr;
+}
+
 class FuzzSounds {
 public:
     FuzzSounds() {
-        std::string error;
-        tools::writeOggVorbis(dir_.file("mono.ogg"), {.channels = 1, .sampleRate = kTestRate, .frameCount = 450}, error);
-        tools::writeOggVorbis(dir_.file("short.ogg"), {.channels = 1, .sampleRate = kTestRate, .frameCount = 40}, error);
-        tools::writeOggVorbis(dir_.file("stereo.ogg"), {.channels = 2, .sampleRate = kTestRate, .frameCount = 300}, error);
-        tools::writeOggVorbis(dir_.file("slow.ogg"), {.channels = 1, .sampleRate = kTestRate / 2, .frameCount = 300},
-                              error);
+        const auto write = [this](const char* name, uint32_t channels, uint32_t rate, uint64_t frames) {
+            std::string error;
+            tools::writeOggVorbis(dir_.file(name), {.channels = channels, .sampleRate = rate, .frameCount = frames},
+                                  error);
+        };
+        write("mono.ogg", 1, kTestRate, 450);
+        write("short.ogg", 1, kTestRate, 40);
+        write("stereo.ogg", 2, kTestRate, 300);
+        write("slow.ogg", 1, kTestRate / 2, 300);
         dir_.write("whole.xml", "<sound rid=\"SoundBuffer\"><datastream rid=\"file://short.ogg\"/></sound>");
         dir_.write("streamed.xml", "<sound rid=\"SoundBuffer\" loop=\"true\"><buffers count=\"3\" size=\"256\"/>"
                                    "<datastream rid=\"file://mono.ogg\"/></sound>");

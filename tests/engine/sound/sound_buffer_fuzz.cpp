@@ -11,13 +11,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const tq::test::FuzzSounds sounds;
     tinyxml2::XMLDocument doc;
-    if (!data || doc.Parse(reinterpret_cast<const char*>(data), size) != tinyxml2::XML_SUCCESS ||
-        !doc.RootElement() || !tq::test::withinRingBudget(doc.RootElement()))
+    const tinyxml2::XMLElement* root = tq::test::readFuzzInput(doc, data, size);
+    if (!root)
         return 0;
     tq::ResourceManager manager;
     const auto directory = sounds.enter();
     tq::SoundBuffer buffer;
-    buffer.readXml(doc.RootElement(), &manager);
+    buffer.readXml(root, &manager);
     buffer.lengthSeconds();
     buffer.rewind();
     for (int i = 0; i < 40; ++i) {

@@ -114,7 +114,8 @@ TEST_P(SoundBufferRenderTest, RendersTheDecodedSamples) {
     for (const Stream& s : c.streams) {
         const std::string path = test::writeSound(dir, s.name, s.channels, s.frames);
         decoded.push_back(test::decodeFile(path));
-        body += std::string("<datastream rid=\"file://") + s.name + "\"" + (s.discard ? " discard=\"true\"" : "") + "/>";
+        body +=
+            std::string("<datastream rid=\"file://") + s.name + "\"" + (s.discard ? " discard=\"true\"" : "") + "/>";
     }
     const std::string xml = dir.write("sound.xml", std::string("<sound rid=\"SoundBuffer\" ") + c.attributes + ">" +
                                                        body + "</sound>");

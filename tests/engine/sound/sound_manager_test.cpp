@@ -226,7 +226,9 @@ TEST_P(SoundManagerStreamingTest, RendersTheStreamChunkAfterChunk) {
 INSTANTIATE_TEST_SUITE_P(Streams, SoundManagerStreamingTest,
                          testing::Values(StreamingCase{"twenty_seconds", test::kTestRate * 20, false, 205},
                                          StreamingCase{"looping_three_times", test::kTestRate * 2, true, 65}),
-                         [](const testing::TestParamInfo<StreamingCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<StreamingCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace
 } // namespace tq

@@ -11,15 +11,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const tq::test::FuzzSounds sounds;
     tinyxml2::XMLDocument doc;
-    if (!data || doc.Parse(reinterpret_cast<const char*>(data), size) != tinyxml2::XML_SUCCESS ||
-        !doc.RootElement() || !tq::test::withinRingBudget(doc.RootElement()))
+    const tinyxml2::XMLElement* root = tq::test::readFuzzInput(doc, data, size);
+    if (!root)
         return 0;
     tq::ResourceManager resources;
     const auto directory = sounds.enter();
     tq::SoundMap map;
-    map.readXml(doc.RootElement(), &resources);
-    map.readXml(doc.RootElement(), &resources);
-    for (const tinyxml2::XMLElement* sound = doc.RootElement()->FirstChildElement(); sound;
+    map.readXml(root, &resources);
+    map.readXml(root, &resources);
+    for (const tinyxml2::XMLElement* sound = root->FirstChildElement(); sound;
          sound = sound->NextSiblingElement()) {
         const char* name = sound->Attribute("name");
         map.randomVariant(name ? name : "");

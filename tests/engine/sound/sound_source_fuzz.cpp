@@ -12,8 +12,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const tq::test::FuzzSounds sounds;
     tinyxml2::XMLDocument doc;
-    if (!data || doc.Parse(reinterpret_cast<const char*>(data), size) != tinyxml2::XML_SUCCESS ||
-        !doc.RootElement() || !tq::test::withinRingBudget(doc.RootElement()))
+    const tinyxml2::XMLElement* root = tq::test::readFuzzInput(doc, data, size);
+    if (!root)
         return 0;
     tq::ResourceManager resources;
     tq::SoundManager manager;
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto directory = sounds.enter();
     {
         tq::SoundSource source;
-        source.readXml(doc.RootElement(), &resources);
+        source.readXml(root, &resources);
         source.setVolume(0.5f);
         source.setMuted(true);
         source.setMuted(false);

@@ -140,7 +140,8 @@ TEST_F(SoundSourceTest, BindsOnlySoundBuffers) {
         test::XmlText xml("<entity><soundsource rid=\"SoundSource\"><parameters gain=\"0.3\"/></soundsource>"
                           "<other rid=\"file://" + dir_.file("hit.xml") + "\"/></entity>");
         SoundSource owner;
-        SoundSource* inline_ = getSoundSourceResource(manager_, xml.root()->FirstChildElement("soundsource"), "", &owner);
+        SoundSource* inline_ =
+            getSoundSourceResource(manager_, xml.root()->FirstChildElement("soundsource"), "", &owner);
         ASSERT_NE(inline_, nullptr);
         EXPECT_FLOAT_EQ(inline_->gain, 0.3f);
         EXPECT_EQ(getSoundSourceResource(manager_, xml.root()->FirstChildElement("other"), "", &owner), nullptr);
