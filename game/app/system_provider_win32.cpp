@@ -25,8 +25,6 @@ constexpr int32_t kUiInputContextPriority = 2;
 constexpr const char* kFileScheme = "file://";
 constexpr const char* kDefaultLanguage = "pc_en";
 constexpr const char* kUserNames[SystemProviderWin32::kProfileSlots] = {"Water", "Fire", "Earth", "Air"};
-// Channel of the clock that times the simulation; paused until a match runs.
-constexpr uint32_t kSimulationChannel = 2;
 constexpr uint32_t kFullScreenBitsPerPixel = 32;
 // Channel of the clock that times the music's cross-fades.
 constexpr uint32_t kMusicFadeChannel = 8;
@@ -80,6 +78,7 @@ bool SystemProviderWin32::startUp(void* soundContext) {
         tq::logLine("The network library could not be initialised");
     soundManager.start(soundContext);
     worldManager.start();
+    integrator.attach(tq::TaskWorker::instance());
     sceneViews.attach(tq::TaskWorker::instance());
     pushUiInputContext();
     tq::GameClock::instance().channels[kSimulationChannel].paused = true;
@@ -109,6 +108,7 @@ bool SystemProviderWin32::shutDown() {
         source->setBuffer(nullptr);
     tq::logLine("Shutting down AnimationSystem...");
     tq::logLine("Shutting down Integrator...");
+    integrator.clearGroups();
     tq::logLine("Shutting down CollisionDetector...");
     tq::logLine("Shutting down WorldManager...");
     worldManager.stop();
@@ -168,6 +168,9 @@ void SystemProviderWin32::publishServices() {
     tq::TweenManager::global = &tweenManager;
     tq::MessageBus::global = &messageBus;
     tq::InputActionDispatcher::global = &actionDispatcher;
+    tq::ResourceManager::global = &resourceManager;
+    tq::configLibrary = &configLibrary;
+    AchievementsControl::global = &achievements;
 }
 
 // Texts take their default font, and the fonts and materials their tags name, from it.
@@ -184,6 +187,9 @@ void SystemProviderWin32::clearPublishedServices() {
     tq::TweenManager::global = nullptr;
     tq::MessageBus::global = nullptr;
     tq::InputActionDispatcher::global = nullptr;
+    tq::ResourceManager::global = nullptr;
+    tq::configLibrary = nullptr;
+    AchievementsControl::global = nullptr;
 }
 
 void SystemProviderWin32::pushUiInputContext() {

@@ -7,8 +7,11 @@
 #include "engine/core/game_clock.h"
 #include "engine/platform/win32_window.h"
 #include "engine/render/transform_state.h"
+#include "engine/scene/linear_space.h"
 #include "engine/sound/sound_buffer.h"
 #include "engine/sound/sound_map.h"
+#include "tests/engine/simulation/collision_items.h"
+#include "tests/game/app/worker_lines.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/loopback_audio.h"
@@ -38,6 +41,7 @@ protected:
     }
     void TearDown() override {
         GameModule::instance().profile = nullptr;
+        GameModule::instance().running = false;
         provider_.shutDown();
     }
     void fire(const std::string& action) {
@@ -88,6 +92,41 @@ TEST_F(SolumAppTest, TestActionsWaitWhileAnOrdinaryMatchRuns) {
     EXPECT_EQ(app_.assignedVirtualMice(), 1u);
 }
 
+TEST_F(SolumAppTest, SimulationStepsOnlyAnUnpausedMatchInBothPasses) {
+    // A particle at rest under a force: the first pass gives it velocity, the second moves it.
+    tq::test::BodyItem item({0, 0, 0});
+    item.actor.linearDamping = 1;
+    item.actor.setInsomnia(100);
+    tq::LinearSpace<tq::CollisionableInterface*> particles;
+    particles.flags |= tq::PartitionFlag::kParticle;
+    particles.add(&item);
+    provider_.integrator.addGroup(&particles);
+    tq::ClockChannel& channel = tq::GameClock::instance().channels[SystemProviderWin32::kSimulationChannel];
+    channel.deltaF = 0.5f;
+    GameModule& game = GameModule::instance();
+    const struct {
+        const char* name;
+        bool running;
+        bool paused;
+        float x;
+    } cases[] = {
+        {"no match", false, false, 0},
+        {"paused match", true, true, 0},
+        {"running match", true, false, 0.25f},
+    };
+    for (const auto& c : cases) {
+        item.placement.position = {};
+        ++item.placement.version;
+        item.actor.linearVelocity = {};
+        item.actor.force = {1, 0, 0};
+        game.running = c.running;
+        channel.paused = c.paused;
+        app_.updateSimulation();
+        EXPECT_FLOAT_EQ(item.placement.position.x, c.x) << c.name;
+    }
+    channel.paused = true;
+}
+
 TEST_F(SolumAppTest, SizeChangesReachTheGameThreadExceptMinimising) {
     MainWindow window;
     app_.attachWindow(window);
@@ -109,7 +148,7 @@ TEST_F(SolumAppTest, SizeChangesReachTheGameThreadExceptMinimising) {
     size(tq::SizeKind::Minimized, 0, 0);
     size(tq::SizeKind::Restored, 640, 360);
     size(tq::SizeKind::Maximized, 1280, 720);
-    EXPECT_EQ(capture.take(),
+    EXPECT_EQ(withoutWorkerLines(capture.take()),
               "\nWindow minimized\nWindow size: 640x360\nWindow maximized\nWindow size: 1280x720");
     provider_.messageBus.pump();
     EXPECT_EQ(posted, (std::vector<std::pair<int32_t, int32_t>>{{640, 360}, {1280, 720}}));
@@ -126,7 +165,7 @@ TEST_F(SolumAppTest, VirtualMouseAssignmentsAreLogged) {
     fire("Test0");
     fire("Test1");
     // Mice the feed has not listed are named "Default".
-    EXPECT_EQ(capture.take(),
+    EXPECT_EQ(withoutWorkerLines(capture.take()),
               "\nVirtual Mouse 0 assigned to: Default\nVirtual Mouse 1 assigned to: Default");
 }
 
@@ -226,7 +265,7 @@ TEST_F(SolumAppGlTest, TestActionsSwapTheNumbersOfTheListedMice) {
         provider_.actionDispatcher.dispatch();
     }
     // No mouse carries number 1 after the first swap, so the first line names none.
-    EXPECT_EQ(capture.take(),
+    EXPECT_EQ(withoutWorkerLines(capture.take()),
               "\nVirtual Mouse 0 assigned to: Default\nVirtual Mouse 1 assigned to: " + second);
     const std::vector<uint16_t> swapped = numbers();
     EXPECT_EQ(std::vector<uint16_t>(swapped.begin(), swapped.begin() + 2), (std::vector<uint16_t>{4, 2}));

@@ -5,8 +5,10 @@
 #include "engine/core/resource_library.h"
 #include "engine/platform/win32_window.h"
 #include "engine/render/font_library.h"
+#include "engine/scene/linear_space.h"
 #include "engine/sound/sound_buffer.h"
 #include "engine/sound/sound_map.h"
+#include "tests/game/app/worker_lines.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/loopback_audio.h"
@@ -56,16 +58,6 @@ private:
     std::vector<Saved> saved_;
 };
 
-// The text without the world manager worker's own lines, which its thread writes whenever it
-// gets to run.
-std::string withoutWorkerLines(std::string text) {
-    for (size_t at = text.find("\nWorker thread"); at != std::string::npos; at = text.find("\nWorker thread", at)) {
-        const size_t next = text.find('\n', at + 1);
-        text.erase(at, next == std::string::npos ? std::string::npos : next - at);
-    }
-    return text;
-}
-
 std::string configWith(const std::string& systemConfig) {
     return "<library rid=\"ResourceLibrary\"><SystemConfig rid=\"XMLResource\">" + systemConfig +
            "</SystemConfig></library>";
@@ -103,6 +95,9 @@ TEST(SystemProviderWin32Test, StartsWithTheGameDataAndStopsInOrder) {
     EXPECT_EQ(provider.stringTable->lookup("UserName"), "Feu");
     EXPECT_EQ(tq::MessageBus::global.load(), &provider.messageBus);
     EXPECT_EQ(tq::TweenManager::global.load(), &provider.tweenManager);
+    EXPECT_EQ(tq::ResourceManager::global.load(), &provider.resourceManager);
+    EXPECT_EQ(tq::configLibrary.load(), &provider.configLibrary);
+    EXPECT_EQ(AchievementsControl::global.load(), &provider.achievements);
     // The font library is published without loading its fonts, which needs a GL context.
     ASSERT_NE(tq::fontLibrary.load(), nullptr);
     EXPECT_EQ(tq::fontLibrary.load()->names().front(), "DefaultFont");
@@ -112,8 +107,15 @@ TEST(SystemProviderWin32Test, StartsWithTheGameDataAndStopsInOrder) {
     EXPECT_FLOAT_EQ(provider.musicSourceGain(), 0.75f * 0.75f * 0.8f);
     EXPECT_FLOAT_EQ(provider.effectsSourceGain(), 1.0f * 0.75f);
 
+    // The integrator's job comes just before the culling job, the last one registered.
+    const uint64_t probe = tq::TaskWorker::instance().addJob([](uint64_t, uint32_t) {});
+    EXPECT_EQ(provider.integrator.jobIndex() + 2, probe);
+    tq::LinearSpace<tq::CollisionableInterface*> group;
+    provider.integrator.addGroup(&group);
+
     tq::test::LogCapture capture;
     EXPECT_TRUE(provider.shutDown());
+    EXPECT_EQ(provider.integrator.groupCount(), 0u);
     EXPECT_EQ(withoutWorkerLines(capture.take()),
               "\nSystem shutdown started\nShutting down SoundSystem...\nShutting down AnimationSystem..."
               "\nShutting down Integrator...\nShutting down CollisionDetector...\nShutting down WorldManager..."
@@ -124,6 +126,9 @@ TEST(SystemProviderWin32Test, StartsWithTheGameDataAndStopsInOrder) {
     EXPECT_EQ(tq::MessageBus::global.load(), nullptr);
     EXPECT_EQ(tq::TweenManager::global.load(), nullptr);
     EXPECT_EQ(tq::fontLibrary.load(), nullptr);
+    EXPECT_EQ(tq::ResourceManager::global.load(), nullptr);
+    EXPECT_EQ(tq::configLibrary.load(), nullptr);
+    EXPECT_EQ(AchievementsControl::global.load(), nullptr);
     EXPECT_EQ(provider.sceneViews.worldManager, &provider.worldManager);
 }
 
@@ -334,7 +339,8 @@ TEST_F(SystemProviderSoundTest, StartUpMakesTheSourcesAndShutDownStopsTheSoundTh
     tq::test::LogCapture capture;
     started_ = false;
     provider_.shutDown();
-    EXPECT_EQ(capture.take().rfind("\nSystem shutdown started\nShutting down SoundSystem...", 0), 0u);
+    EXPECT_EQ(withoutWorkerLines(capture.take()).rfind("\nSystem shutdown started\nShutting down SoundSystem...", 0),
+              0u);
     EXPECT_EQ(tq::SoundManager::current.load(), nullptr);
     EXPECT_FALSE(provider_.soundManager.isRunning());
     EXPECT_EQ(provider_.musicSources[1].soundManager.load(), nullptr);
