@@ -358,17 +358,17 @@ int Win32Window::createGlContexts() {
     return kCreateOk;
 }
 
+// One context shared by every pair: an OpenAL source or buffer belongs to the context that made
+// it, and sounds read on a loader thread play on the game thread and refill on the sound thread.
 bool Win32Window::createAudioContexts() {
     ALCdevice* device = alcOpenDevice(nullptr);
     audioDevice_ = device;
     if (!device)
         return false;
-    for (size_t i = 0; i < glContexts_.size(); ++i) {
-        ALCcontext* context = alcCreateContext(device, nullptr);
-        if (!context)
-            return false;
-        audioContexts_.push_back(context);
-    }
+    ALCcontext* context = alcCreateContext(device, nullptr);
+    if (!context)
+        return false;
+    audioContexts_.assign(glContexts_.size(), context);
     return true;
 }
 
@@ -386,8 +386,8 @@ int Win32Window::destroyContexts() {
             glXDestroyPbuffer(display, drawables_[i]);
         glXDestroyContext(display, static_cast<GLXContext>(glContexts_[i]));
     }
-    for (void* context : audioContexts_)
-        alcDestroyContext(static_cast<ALCcontext*>(context));
+    if (!audioContexts_.empty())
+        alcDestroyContext(static_cast<ALCcontext*>(audioContexts_.front()));
     if (audioDevice_)
         alcCloseDevice(static_cast<ALCdevice*>(audioDevice_));
     native_->releaseEventData();

@@ -263,6 +263,7 @@ void SolumApp::runFrame(FrameReadouts& readouts) {
     provider_->tweenManager.update();
     provider_->messageBus.pump();
     updateSimulation();
+    provider_->soundManager.update();
     render();
     writePendingScreenshot();
     const int64_t drawn = tq::performanceCounter();
