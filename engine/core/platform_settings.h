@@ -23,11 +23,14 @@ struct PlatformSettings {
     // Whether the mouse feed writes its lines on every mouse report: a debugging aid that would
     // otherwise fill the log with thousands of lines a second.
     bool logInputReports = false;
+    // The folder whose "hidraw*" nodes are the HID devices the gamepad feed reads.
+    std::string hidDeviceFolder = "/dev";
 };
 
 // The process-wide settings. On first use the environment variable TQ_SYSTEM_CONFIG_KEY, when
 // set to a valid key text, replaces the default key, TQ_USER_FOLDER sets the user folder, and
-// TQ_LOG_INPUT_REPORTS set to "1" turns the report lines on.
+// TQ_LOG_INPUT_REPORTS set to "1" turns the report lines on and TQ_HID_DEVICE_FOLDER sets the HID
+// device folder.
 PlatformSettings& platformSettings();
 
 // Sets the key from eight upper-case letters or digits; any other text is refused with a log
