@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <bitset>
+#include <cstring>
 #include <optional>
 
 namespace tq {
@@ -50,15 +51,20 @@ int32_t maximumOf(const HidItem& maximum, int32_t minimum) {
     return minimum < 0 ? maximum.signedData() : static_cast<int32_t>(maximum.data);
 }
 
-uint32_t readBits(const uint8_t* data, uint32_t offset, uint16_t size) {
-    if (size == 0)
+// A field of up to 32 bits (wider ones give their low 32) at a bit offset of the data, which
+// holds size bytes and reaches at least to the field's end.
+uint32_t readBits(const uint8_t* data, size_t size, uint32_t offset, uint16_t bits) {
+    if (bits == 0)
         return 0;
-    const uint16_t width = std::min<uint16_t>(size, 32);
+    const uint16_t width = std::min<uint16_t>(bits, 32);
     const uint32_t first = offset >> 3;
-    const uint32_t last = (offset + width - 1) >> 3;
     uint64_t word = 0;
-    for (uint32_t b = first; b <= last; ++b)
-        word |= static_cast<uint64_t>(data[b]) << (8 * (b - first));
+    if (std::endian::native == std::endian::little && first + sizeof word <= size) {
+        std::memcpy(&word, data + first, sizeof word);
+    } else {
+        for (uint32_t b = first; b < size && b < first + sizeof word; ++b)
+            word |= static_cast<uint64_t>(data[b]) << (8 * (b - first));
+    }
     word >>= offset & 7;
     return static_cast<uint32_t>(width == 32 ? word : word & ((uint64_t{1} << width) - 1));
 }
@@ -267,10 +273,9 @@ const char* HidPreparsedData::Builder::addSelector(Kind& kind, Report& report, u
                                 !(flags & kRelative)});
         index = static_cast<uint16_t>(index + entry.size());
     }
-    report.fields.push_back({Field::Kind::Selector, offset, static_cast<uint16_t>(globals_.reportSize),
+    report.selectors.push_back({offset, static_cast<uint16_t>(globals_.reportSize),
                              static_cast<uint16_t>(globals_.reportCount), first, globals_.logicalMin,
                              static_cast<uint16_t>(total)});
-    kind.hasSelectors = true;
     return nullptr;
 }
 
@@ -287,7 +292,7 @@ const char* HidPreparsedData::Builder::addButtons(Kind& kind, Report& report, ui
         kind.buttons.push_back({entry.page, globals_.reportId, entry.isRange, entry.min,
                                 static_cast<uint16_t>(entry.min + n - 1), first, static_cast<uint16_t>(first + n - 1),
                                 static_cast<uint16_t>(flags), !(flags & kRelative)});
-        report.fields.push_back({Field::Kind::Buttons, offset + field, 1, static_cast<uint16_t>(n), first, 0, 0});
+        report.buttons.push_back({offset + field, 1, static_cast<uint16_t>(n), first, 0, 0});
         field += n;
     }
     return nullptr;
@@ -314,7 +319,7 @@ const char* HidPreparsedData::Builder::addValues(Kind& kind, Report& report, uin
                                !(flags & kRelative), (flags & kNullState) != 0, size, count16(fields), g.logicalMin,
                                maximumOf(g.logicalMax, g.logicalMin), g.physicalMin,
                                maximumOf(g.physicalMax, g.physicalMin), g.unit, g.unitExponent});
-        report.fields.push_back({Field::Kind::Value, offset + static_cast<uint32_t>(i) * size, size, 1, index, 0, 0});
+        report.values.push_back({offset + static_cast<uint32_t>(i) * size, size, 1, index, 0, 0});
     }
     return nullptr;
 }
@@ -379,6 +384,25 @@ void HidPreparsedData::finish() {
     c.numberFeatureDataIndices = count16(feature.dataIndices);
 }
 
+// Two selector fields may name one usage; it is listed once.
+uint32_t HidPreparsedData::readSelectors(std::span<const Field> selectors, const uint8_t* data, size_t size,
+                                         std::span<HidData> list, uint32_t n) {
+    std::bitset<kHidMaxDataIndices> named;
+    for (const Field& field : selectors) {
+        for (uint32_t k = 0; k < field.count; ++k) {
+            const uint32_t raw = readBits(data, size, field.bitOffset + k * field.bitSize, field.bitSize);
+            const int64_t value = field.logicalMin < 0 ? signedBits(raw, field.bitSize) : int64_t{raw};
+            const int64_t usage = value - field.logicalMin;
+            const size_t index = field.dataIndex + static_cast<size_t>(usage);
+            if (usage < 0 || usage >= field.usages || named.test(index))
+                continue;
+            named.set(index);
+            list[n++] = {static_cast<uint16_t>(index), 1};
+        }
+    }
+    return n;
+}
+
 HidDataStatus HidPreparsedData::getData(HidReportKind kindOf, std::span<HidData> list, uint32_t& count,
                                         std::span<const uint8_t> report) const {
     const Kind& kind = of(kindOf);
@@ -396,35 +420,19 @@ HidDataStatus HidPreparsedData::getData(HidReportKind kindOf, std::span<HidData>
     if (list.size() < kind.dataIndices)
         return HidDataStatus::BufferTooSmall;
     const uint8_t* data = report.data() + 1;
+    const size_t size = report.size() - 1;
     uint32_t n = 0;
-    // Two selector fields may name one usage; it is listed once.
-    std::optional<std::bitset<kHidMaxDataIndices>> named;
-    if (kind.hasSelectors)
-        named.emplace();
-    for (const Field& field : found->fields) {
-        switch (field.kind) {
-        case Field::Kind::Value: list[n++] = {field.dataIndex, readBits(data, field.bitOffset, field.bitSize)}; break;
-        case Field::Kind::Buttons:
-            for (uint32_t k = 0; k < field.count; k += 32) {
-                const uint16_t width = static_cast<uint16_t>(std::min<uint32_t>(32, field.count - k));
-                for (uint32_t on = readBits(data, field.bitOffset + k, width); on; on &= on - 1)
-                    list[n++] = {static_cast<uint16_t>(field.dataIndex + k + std::countr_zero(on)), 1};
-            }
-            break;
-        case Field::Kind::Selector:
-            for (uint32_t k = 0; k < field.count; ++k) {
-                const uint32_t raw = readBits(data, field.bitOffset + k * field.bitSize, field.bitSize);
-                const int64_t value = field.logicalMin < 0 ? signedBits(raw, field.bitSize) : int64_t{raw};
-                const int64_t usage = value - field.logicalMin;
-                const size_t index = field.dataIndex + static_cast<size_t>(usage);
-                if (usage < 0 || usage >= field.usages || named->test(index))
-                    continue;
-                named->set(index);
-                list[n++] = {static_cast<uint16_t>(index), 1};
-            }
-            break;
+    for (const Field& field : found->values)
+        list[n++] = {field.dataIndex, readBits(data, size, field.bitOffset, field.bitSize)};
+    for (const Field& field : found->buttons) {
+        for (uint32_t k = 0; k < field.count; k += 32) {
+            const uint16_t width = static_cast<uint16_t>(std::min<uint32_t>(32, field.count - k));
+            for (uint32_t on = readBits(data, size, field.bitOffset + k, width); on; on &= on - 1)
+                list[n++] = {static_cast<uint16_t>(field.dataIndex + k + std::countr_zero(on)), 1};
         }
     }
+    if (!found->selectors.empty())
+        n = readSelectors(found->selectors, data, size, list, n);
     count = n;
     return HidDataStatus::Success;
 }

@@ -106,17 +106,16 @@ public:
     // How many data items a report of the kind can hold: its number of data indices.
     uint32_t maxDataListLength(HidReportKind kind) const { return of(kind).dataIndices; }
 
-    // Fills the list with the buttons that are on and every value of the report (ID byte first),
-    // and sets count to the number written; the list needs room for maxDataListLength items.
+    // Fills the list with every value of the report (ID byte first), then the buttons that are
+    // on, and sets count to the number written; the list needs room for maxDataListLength items.
     // Nothing is written unless the result is Success.
     HidDataStatus getData(HidReportKind kind, std::span<HidData> list, uint32_t& count,
                           std::span<const uint8_t> report) const;
 
 private:
-    // Where a report's data lies: a run of one-bit buttons, one value, or a selector field that
-    // names one of its usages (by number from logicalMin).
+    // Where a report's data lies: one value, a run of one-bit buttons, or selector fields that
+    // each name one of their usages (by number from logicalMin).
     struct Field {
-        enum class Kind : uint8_t { Buttons, Value, Selector } kind = Kind::Value;
         uint32_t bitOffset = 0;  // from the first byte after the report ID byte
         uint16_t bitSize = 0;    // of one field; a run has count of them
         uint16_t count = 1;
@@ -124,21 +123,25 @@ private:
         int32_t logicalMin = 0;  // selectors
         uint16_t usages = 0;     // selectors: how many usages it names
     };
+    // A report's fields by kind, so that reading each kind is one loop without branches on it.
     struct Report {
         uint8_t id = 0;
         uint32_t bits = 0;
-        std::vector<Field> fields;
+        std::vector<Field> values;
+        std::vector<Field> buttons;
+        std::vector<Field> selectors;
     };
     struct Kind {
         std::vector<HidButtonCaps> buttons;
         std::vector<HidValueCaps> values;
         std::vector<Report> reports;
         uint32_t dataIndices = 0;
-        bool hasSelectors = false;
     };
     class Builder;
 
     const Kind& of(HidReportKind kind) const { return kinds_[static_cast<size_t>(kind)]; }
+    static uint32_t readSelectors(std::span<const Field> selectors, const uint8_t* data, size_t size,
+                                  std::span<HidData> list, uint32_t n);
     void finish();
 
     HidCaps caps_;

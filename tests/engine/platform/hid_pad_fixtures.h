@@ -298,11 +298,17 @@ struct DualShock4State {
 };
 
 inline std::vector<uint8_t> dualShock4Report(const DualShock4State& s) {
-    std::vector<uint8_t> r = {1, s.lx, s.ly, s.rx, s.ry,
-                              static_cast<uint8_t>((s.hat & 0x0F) | ((s.buttons & 0x0F) << 4)),
-                              static_cast<uint8_t>(s.buttons >> 4),
-                              static_cast<uint8_t>(((s.buttons >> 12) & 0x3) | (s.counter << 2)), s.l2, s.r2};
-    r.resize(64, 0);
+    std::vector<uint8_t> r(64, 0);
+    r[0] = 1;
+    r[1] = s.lx;
+    r[2] = s.ly;
+    r[3] = s.rx;
+    r[4] = s.ry;
+    r[5] = static_cast<uint8_t>((s.hat & 0x0F) | ((s.buttons & 0x0F) << 4));
+    r[6] = static_cast<uint8_t>(s.buttons >> 4);
+    r[7] = static_cast<uint8_t>(((s.buttons >> 12) & 0x3) | (s.counter << 2));
+    r[8] = s.l2;
+    r[9] = s.r2;
     return r;
 }
 
