@@ -172,9 +172,10 @@ bool HidrawInput::readInput(LParam lparam, HidInput& out) {
 }
 
 bool HidrawInput::wanted(const Node& node) const {
-    return std::any_of(node.outline.collections.begin(), node.outline.collections.end(), [this](const auto& c) {
-        return c.usagePage == 1 && std::find(usages_.begin(), usages_.end(), c.usage) != usages_.end();
-    });
+    for (const HidTopLevelCollection& c : node.outline.collections)
+        if (c.usagePage == 1 && std::find(usages_.begin(), usages_.end(), c.usage) != usages_.end())
+            return true;
+    return false;
 }
 
 void HidrawInput::watchedDescriptors(std::vector<int>& out) {
