@@ -20,9 +20,10 @@ struct Registry {
     std::atomic<uint64_t> version{0};
 };
 
+// Never destroyed: sources owned by other statics detach themselves while the process ends.
 Registry& registry() {
-    static Registry shared;
-    return shared;
+    static Registry* const shared = new Registry;
+    return *shared;
 }
 
 // The descriptors of each source of the window, one after another.
