@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <bit>
 #include <bitset>
-#include <cstring>
 #include <optional>
 
 namespace tq {
@@ -49,24 +48,6 @@ struct UsageEntry {
 // A maximum is signed only where its minimum is negative.
 int32_t maximumOf(const HidItem& maximum, int32_t minimum) {
     return minimum < 0 ? maximum.signedData() : static_cast<int32_t>(maximum.data);
-}
-
-// A field of up to 32 bits (wider ones give their low 32) at a bit offset of the data, which
-// holds size bytes and reaches at least to the field's end.
-uint32_t readBits(const uint8_t* data, size_t size, uint32_t offset, uint16_t bits) {
-    if (bits == 0)
-        return 0;
-    const uint16_t width = std::min<uint16_t>(bits, 32);
-    const uint32_t first = offset >> 3;
-    uint64_t word = 0;
-    if (std::endian::native == std::endian::little && first + sizeof word <= size) {
-        std::memcpy(&word, data + first, sizeof word);
-    } else {
-        for (uint32_t b = first; b < size && b < first + sizeof word; ++b)
-            word |= static_cast<uint64_t>(data[b]) << (8 * (b - first));
-    }
-    word >>= offset & 7;
-    return static_cast<uint32_t>(width == 32 ? word : word & ((uint64_t{1} << width) - 1));
 }
 
 int64_t signedBits(uint32_t raw, uint16_t size) {
@@ -214,6 +195,13 @@ const char* HidPreparsedData::Builder::finish() {
     return nullptr;
 }
 
+HidPreparsedData::Bits HidPreparsedData::locate(uint32_t bitOffset, uint32_t bitSize) {
+    const uint32_t width = std::min<uint32_t>(bitSize, 32);
+    const uint8_t shift = static_cast<uint8_t>(bitOffset & 7);
+    return {bitOffset >> 3, static_cast<uint8_t>((shift + width + 7) / 8), shift,
+            width == 32 ? ~0u : (1u << width) - 1};
+}
+
 HidPreparsedData::Report& HidPreparsedData::Builder::reportOf(Kind& kind) {
     const uint8_t id = globals_.reportId;
     const auto found = std::find_if(kind.reports.begin(), kind.reports.end(), [id](const Report& r) { return r.id == id; });
@@ -273,9 +261,9 @@ const char* HidPreparsedData::Builder::addSelector(Kind& kind, Report& report, u
                                 !(flags & kRelative)});
         index = static_cast<uint16_t>(index + entry.size());
     }
-    report.selectors.push_back({offset, static_cast<uint16_t>(globals_.reportSize),
-                             static_cast<uint16_t>(globals_.reportCount), first, globals_.logicalMin,
-                             static_cast<uint16_t>(total)});
+    report.selectors.push_back({{}, first, offset, static_cast<uint16_t>(globals_.reportSize),
+                                static_cast<uint16_t>(globals_.reportCount), globals_.logicalMin,
+                                static_cast<uint16_t>(total)});
     return nullptr;
 }
 
@@ -292,7 +280,10 @@ const char* HidPreparsedData::Builder::addButtons(Kind& kind, Report& report, ui
         kind.buttons.push_back({entry.page, globals_.reportId, entry.isRange, entry.min,
                                 static_cast<uint16_t>(entry.min + n - 1), first, static_cast<uint16_t>(first + n - 1),
                                 static_cast<uint16_t>(flags), !(flags & kRelative)});
-        report.buttons.push_back({offset + field, 1, static_cast<uint16_t>(n), first, 0, 0});
+        for (uint32_t chunk = 0; chunk < n; chunk += 32) {
+            const uint32_t width = std::min<uint32_t>(32, n - chunk);
+            report.buttons.push_back({locate(offset + field + chunk, width), static_cast<uint16_t>(first + chunk)});
+        }
         field += n;
     }
     return nullptr;
@@ -319,7 +310,7 @@ const char* HidPreparsedData::Builder::addValues(Kind& kind, Report& report, uin
                                !(flags & kRelative), (flags & kNullState) != 0, size, count16(fields), g.logicalMin,
                                maximumOf(g.logicalMax, g.logicalMin), g.physicalMin,
                                maximumOf(g.physicalMax, g.physicalMin), g.unit, g.unitExponent});
-        report.values.push_back({offset + static_cast<uint32_t>(i) * size, size, 1, index, 0, 0});
+        report.values.push_back({locate(offset + static_cast<uint32_t>(i) * size, size), index});
     }
     return nullptr;
 }
@@ -390,7 +381,7 @@ uint32_t HidPreparsedData::readSelectors(std::span<const Field> selectors, const
     std::bitset<kHidMaxDataIndices> named;
     for (const Field& field : selectors) {
         for (uint32_t k = 0; k < field.count; ++k) {
-            const uint32_t raw = readBits(data, size, field.bitOffset + k * field.bitSize, field.bitSize);
+            const uint32_t raw = read(data, size, locate(field.bitOffset + k * field.bitSize, field.bitSize));
             const int64_t value = field.logicalMin < 0 ? signedBits(raw, field.bitSize) : int64_t{raw};
             const int64_t usage = value - field.logicalMin;
             const size_t index = field.dataIndex + static_cast<size_t>(usage);
@@ -423,14 +414,10 @@ HidDataStatus HidPreparsedData::getData(HidReportKind kindOf, std::span<HidData>
     const size_t size = report.size() - 1;
     uint32_t n = 0;
     for (const Field& field : found->values)
-        list[n++] = {field.dataIndex, readBits(data, size, field.bitOffset, field.bitSize)};
-    for (const Field& field : found->buttons) {
-        for (uint32_t k = 0; k < field.count; k += 32) {
-            const uint16_t width = static_cast<uint16_t>(std::min<uint32_t>(32, field.count - k));
-            for (uint32_t on = readBits(data, size, field.bitOffset + k, width); on; on &= on - 1)
-                list[n++] = {static_cast<uint16_t>(field.dataIndex + k + std::countr_zero(on)), 1};
-        }
-    }
+        list[n++] = {field.dataIndex, read(data, size, field.at)};
+    for (const Field& field : found->buttons)
+        for (uint32_t on = read(data, size, field.at); on; on &= on - 1)
+            list[n++] = {static_cast<uint16_t>(field.dataIndex + std::countr_zero(on)), 1};
     if (!found->selectors.empty())
         n = readSelectors(found->selectors, data, size, list, n);
     count = n;

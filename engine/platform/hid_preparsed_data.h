@@ -1,8 +1,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -113,15 +115,24 @@ public:
                           std::span<const uint8_t> report) const;
 
 private:
-    // Where a report's data lies: one value, a run of one-bit buttons, or selector fields that
-    // each name one of their usages (by number from logicalMin).
+    // Where bits lie in a report's data: at most 32 of them, read from the bytes that hold them,
+    // shifted and masked; worked out once when the descriptor is read.
+    struct Bits {
+        uint32_t byte = 0;
+        uint8_t bytes = 0;
+        uint8_t shift = 0;
+        uint32_t mask = 0;
+    };
+    // Where a report's data lies: one value, a run of up to 32 one-bit buttons, or selector fields
+    // that each name one of their usages (by number from logicalMin).
     struct Field {
-        uint32_t bitOffset = 0;  // from the first byte after the report ID byte
-        uint16_t bitSize = 0;    // of one field; a run has count of them
+        Bits at;                 // the value or the run; unused for selectors
+        uint16_t dataIndex = 0;  // of the value, of the first button, or of the selector's first usage
+        uint32_t bitOffset = 0;  // selectors: from the first byte after the report ID byte
+        uint16_t bitSize = 0;
         uint16_t count = 1;
-        uint16_t dataIndex = 0;  // of the first button, of the value, or of the selector's first usage
-        int32_t logicalMin = 0;  // selectors
-        uint16_t usages = 0;     // selectors: how many usages it names
+        int32_t logicalMin = 0;
+        uint16_t usages = 0;     // how many usages it names
     };
     // A report's fields by kind, so that reading each kind is one loop without branches on it.
     struct Report {
@@ -140,6 +151,19 @@ private:
     class Builder;
 
     const Kind& of(HidReportKind kind) const { return kinds_[static_cast<size_t>(kind)]; }
+    static Bits locate(uint32_t bitOffset, uint32_t bitSize);
+    // The data holds size bytes, at least up to the end of the bits. Where eight bytes are left,
+    // one load takes them all.
+    static uint32_t read(const uint8_t* data, size_t size, const Bits& bits) {
+        uint64_t word = 0;
+        if (std::endian::native == std::endian::little && bits.byte + sizeof word <= size) {
+            std::memcpy(&word, data + bits.byte, sizeof word);
+        } else {
+            for (uint8_t i = 0; i < bits.bytes; ++i)
+                word |= static_cast<uint64_t>(data[bits.byte + i]) << (8 * i);
+        }
+        return static_cast<uint32_t>(word >> bits.shift) & bits.mask;
+    }
     static uint32_t readSelectors(std::span<const Field> selectors, const uint8_t* data, size_t size,
                                   std::span<HidData> list, uint32_t n);
     void finish();
