@@ -1,8 +1,8 @@
 #pragma once
 
 // Report descriptors of three pad families and builders of their input reports, shared by the
-// parser's tests, the gamepad feed's tests and the input benchmark. Items follow the HID 1.11
-// specification's item format (section 6.2.2); each array notes where its layout comes from.
+// parser's tests, the gamepad feed's tests and the input benchmark. Items are in the short-item
+// format of HID 1.11 (section 6.2.2); each array notes where its layout comes from.
 
 #include <cstdint>
 #include <vector>
