@@ -209,11 +209,12 @@ void HidrawInput::service(std::span<const pollfd> ready, std::vector<WindowMsg>&
 void HidrawInput::readNode(size_t index, short events, std::vector<WindowMsg>& out) {
     Node& node = nodes_[index];
     const size_t skip = node.outline.usesReportIds ? 0 : 1;
-    std::vector<uint8_t> report(skip + kHidMaxReportBytes);
-    const ssize_t n = calls_.read(node.fd, report.data() + skip, kHidMaxReportBytes);
+    readBuffer_.resize(1 + kHidMaxReportBytes);
+    readBuffer_[0] = 0;  // the ID byte of a device without IDs
+    const ssize_t n = calls_.read(node.fd, readBuffer_.data() + skip, kHidMaxReportBytes);
     if (n > 0) {
-        report.resize(skip + static_cast<size_t>(n));
-        pending_.push_back({++lastSerial_, {node.handle, std::move(report)}});
+        const auto end = readBuffer_.begin() + static_cast<std::ptrdiff_t>(skip) + n;
+        pending_.push_back({++lastSerial_, {node.handle, std::vector<uint8_t>(readBuffer_.begin(), end)}});
         out.push_back({0, WindowMessage::HidInput, 0, lastSerial_});
         return;
     }

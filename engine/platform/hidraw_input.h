@@ -81,6 +81,7 @@ private:
     HidDeviceHandle lastHandle_ TQ_GUARDED_BY(mutex_) = 0;
     LParam lastSerial_ TQ_GUARDED_BY(mutex_) = 0;
     std::vector<Pending> pending_ TQ_GUARDED_BY(mutex_);
+    std::vector<uint8_t> readBuffer_ TQ_GUARDED_BY(mutex_);
 };
 
 } // namespace tq
