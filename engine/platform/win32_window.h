@@ -4,6 +4,7 @@
 #include "engine/platform/window_message.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -91,7 +92,8 @@ public:
     void showCreateError(int code) const;
 
     // The message queue (main thread). getMessage waits for a message and returns false for
-    // Quit; peekMessage takes one when there is one.
+    // Quit; peekMessage takes one when there is one. Both read the window's message sources
+    // (message_source.h) whenever the queue runs dry.
     bool getMessage(WindowMsg& msg);
     bool peekMessage(WindowMsg& msg);
     LResult dispatchMessage(const WindowMsg& msg);
@@ -148,6 +150,7 @@ private:
     int createGlContexts();
     bool createWindow(uint32_t width, uint32_t height, uint32_t style, const char* title, void* config);
     bool readEvent();
+    size_t serviceSources();
 
     std::atomic<bool> quit_{false};
     WindowClass windowClass_;

@@ -9,6 +9,7 @@
 #include "engine/input/input_action_dispatcher.h"
 #include "engine/input/input_context.h"
 #include "engine/input/input_manager.h"
+#include "engine/input/raw_input_gamepad.h"
 #include "engine/input/raw_input_keyboard_feed.h"
 #include "engine/input/raw_input_mouse_feed.h"
 #include "engine/scene/scene_view_manager.h"
@@ -134,6 +135,8 @@ public:
     tq::InputActionDispatcher actionDispatcher;
     tq::RawInputKeyboardFeed keyboardFeed;
     tq::RawInputMouseFeed mouseFeed;
+    // Every pad on its own row until a menu merges them.
+    tq::RawInputGamepad gamepadFeed;
     tq::TweenManager tweenManager;
     // Streams the zones of the current world; its areas are what the scene views cull.
     tq::WorldManager worldManager;

@@ -159,6 +159,18 @@ TEST_F(SolumAppTest, SizeChangesReachTheGameThreadExceptMinimising) {
     EXPECT_FLOAT_EQ(provider_.renderHeight, 720.0f);
 }
 
+// Losing the focus reaches every feed: the keyboard's, the mouse's and the gamepads' held keys
+// come up.
+TEST_F(SolumAppTest, DeactivationReachesTheKeyboardMouseAndGamepadFeeds) {
+    tq::InputManager& input = provider_.inputManager;
+    const uint16_t rows[] = {tq::kDeviceMouse, tq::kDeviceKeyboard, tq::kDeviceGamepad};
+    for (uint16_t row : rows)
+        input.pressKey(15, row);
+    app_.windowProc(1, tq::WindowMessage::Activate, 0, 0);
+    for (uint16_t row : rows)
+        EXPECT_EQ(input.keyRecord(row, 15)->state, tq::kStateUp) << row;
+}
+
 TEST_F(SolumAppTest, VirtualMouseAssignmentsAreLogged) {
     tq::test::LogCapture capture;
     fire("Test3");
