@@ -4,14 +4,13 @@
 #include "engine/physics/infinite_collider.h"
 
 #include "tests/engine/physics/shape_builders.h"
+#include "tests/support/allocation_count.h"
 #include "tests/support/math_expect.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <limits>
-#include <new>
 #include <numbers>
 #include <random>
 
@@ -645,30 +644,6 @@ TEST(OverlapTestsTest, ClassifyPlaneDispatchesOnTheKind) {
     }
 }
 
-} // namespace
-
-// Every allocation of this program passes here; the tests below count those made between two
-// points of one thread.
-namespace {
-thread_local long gAllocations = 0;
-} // namespace
-
-void* operator new(std::size_t size) {
-    ++gAllocations;
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-
-// The operator new above takes its memory from malloc, which the compiler cannot see.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
-
-namespace {
-
 TEST(OverlapTestsTest, TestsAllocateNothing) {
     tq::Sphere sphere = sphereAt({0.5f, 0, -5}, 1);
     tq::Box box = boxAt({0, 0.5f, -5}, kUnit, turn(kEighthTurn, kZ));
@@ -682,7 +657,7 @@ TEST(OverlapTestsTest, TestsAllocateNothing) {
     tq::InfiniteCollider infinite;
     tq::Collider* colliders[] = {&sphere, &box, &aligned, &frustum, &ray, &ground, &construct, &infinite};
 
-    const long before = gAllocations;
+    const long before = tq::test::allocations();
     int hits = tq::overlapSpheres(sphere, aligned.boundingSphere()) + tq::overlapAlignedBoxes(aligned, aligned) +
                tq::overlapBoxes(box, aligned) + tq::overlapSphereBox(sphere, box) +
                tq::overlapSphereAlignedBox(sphere, aligned) + tq::overlapFrustumSphere(frustum, sphere) +
@@ -694,13 +669,13 @@ TEST(OverlapTestsTest, TestsAllocateNothing) {
                tq::classifyBoxPlane(box, ground) + tq::classifyFrustumPlane(frustum, ground);
     for (tq::Collider* collider : colliders)
         hits += tq::Collider::overlapsAlignedBox(*collider, aligned) + tq::Collider::classifyPlane(*collider, ground);
-    const long made = gAllocations - before;
+    const long made = tq::test::allocations() - before;
 
     EXPECT_EQ(made, 0);
     EXPECT_GT(hits, 10);
     // The counter sees allocations at all.
     delete new int(1);
-    EXPECT_EQ(gAllocations, before + 1);
+    EXPECT_EQ(tq::test::allocations(), before + 1);
 }
 
 } // namespace

@@ -1,0 +1,250 @@
+#pragma once
+
+#include "engine/core/hierarchy_transform.h"
+#include "engine/core/resource.h"
+#include "engine/core/vector.h"
+#include "engine/physics/aligned_box.h"
+#include "engine/ui/ui_context_help.h"
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace tq {
+
+class TweenAnimator;
+class UIMask;
+
+// Which input a component takes (the keywords of the layout's "interaction" element).
+using UIInteractionFlags = uint64_t;
+namespace ui_interaction {
+inline constexpr UIInteractionFlags kMovement = 0x1;
+inline constexpr UIInteractionFlags kPointer = 0x4;
+inline constexpr UIInteractionFlags kFocus = 0x8;
+inline constexpr UIInteractionFlags kScroll = 0x10;
+inline constexpr UIInteractionFlags kHoover = 0x20;
+// No keyword: only the root's child-event test counts it.
+inline constexpr UIInteractionFlags kRootCounted = 0x40;
+inline constexpr UIInteractionFlags kMovementIndirect = 0x80;
+inline constexpr UIInteractionFlags kPointerIndirect = 0x100;
+inline constexpr UIInteractionFlags kFocusIndirect = 0x200;
+inline constexpr UIInteractionFlags kScrollIndirect = 0x400;
+inline constexpr UIInteractionFlags kHooverIndirect = 0x800;
+inline constexpr UIInteractionFlags kPointerSwap = 0x1000;
+inline constexpr UIInteractionFlags kContextHelp = 0x2000;
+inline constexpr UIInteractionFlags kPointerEmulationFocus = 0x4000;
+inline constexpr UIInteractionFlags kPointerEmulationHotKey = 0x8000;
+// The focus-grid cell is computed from the position.
+inline constexpr UIInteractionFlags kAutoFocusCell = 0x40000000;
+// Every bit from 31 up: set by containers, whose draw lists the focus grid descends into.
+inline constexpr UIInteractionFlags kContainerBits = ~UIInteractionFlags{0} << 31;
+// "movement", "pointer", "focus", "scroll" and "pointerswap".
+inline constexpr UIInteractionFlags kDefault = 0x101D;
+} // namespace ui_interaction
+
+// What a descendant tells its ancestors through onChildEvent.
+enum UIChildEvent : int {
+    kChildInteractionChanged = 1,
+    kChildAdded = 2,
+    kChildRemoved = 3,
+    kChildTextChanged = 5,
+    kChildLayoutChanged = 6,
+    kChildActivated = 7,
+    kChildDeactivated = 8,
+};
+
+// A rectangle by its corners.
+struct UIRect {
+    float minX = 0.0f;
+    float minY = 0.0f;
+    float maxX = 0.0f;
+    float maxY = 0.0f;
+};
+
+// The coordinate range a component is placed in: left maps to 0 and right to 1 of the parent's
+// child space, bottom and top likewise.
+struct UIWorkArea {
+    float left = 0.0f;
+    float bottom = 0.0f;
+    float right = 1.0f;
+    float top = 1.0f;
+};
+
+// The base of every element of the user interface: a node of a tree that owns its children,
+// placed in its parent by three linked transforms, hit through an axis-aligned box (refined by
+// an image mask), with a state name, visibility and activity that follow the ancestors, and an
+// alpha and colour offset that drawable subclasses apply. Read from layout XML; game thread only
+// (the root container guards its own tree operations).
+//
+// Placement: parent's childTransform -> areaTransform (the work area and the origin) ->
+// localTransform (the component's own position, scale and rotation in work-area units) ->
+// childTransform (the inverse of areaTransform) -> the children's areaTransform.
+class UIComponent : public Resource {
+    TQ_RESOURCE_CLASS(UIComponent)
+
+    using List = std::vector<UIComponent*>;
+
+    HierarchyTransform localTransform;
+    NameId nameId = 0;
+    NameId state = kIdleState;
+    // Not owned.
+    UIComponent* parent = nullptr;
+    // Owned; in insertion order.
+    List children;
+    // Not owned.
+    UIMask* hitMask = nullptr;
+    // Attached to localTransform; its local scale is the component's size (width, height, 1).
+    AlignedBox hitBox;
+    // Where a pointer that takes the focus is placed, in localTransform's coordinates.
+    Vector3 hotspot{0, 0, 0};
+    int32_t focusGridX = 0;
+    int32_t focusGridY = 0;
+    UIInteractionFlags interaction = ui_interaction::kDefault;
+    uint32_t cursorMask = ~0u;
+    uint32_t keyMask = ~0u;
+    uint32_t hotKeyMask = 0;
+    uint32_t focusKeyMask = ~0u;
+    // States of the parent in which this component is active; empty: not bound to them.
+    std::vector<NameId> parentStates;
+    UIWorkArea workArea;
+    // The point of the hit box, as a fraction of its size, that sits at localTransform's position.
+    Vector2 origin{0.5f, 0.5f};
+    // The alignment codes last applied; -1 none.
+    int32_t lastAlignX = -1;
+    int32_t lastAlignY = -1;
+    Vector3 hsl{0, 0, 0};
+    float alpha = 1.0f;
+    Vector3 hslOff{0, 0, 0};
+    Vector3 hslOn{0, 0, 0};
+    float alphaOff = 0.0f;
+    float alphaOn = 1.0f;
+    float hslFadeTime = 0.15f;
+    float alphaFadeTime = 0.15f;
+    bool hslToChildren = false;
+    bool alphaToChildren = false;
+    bool active = true;
+    bool parentActive = true;
+    bool visible = true;
+    bool parentVisible = true;
+    bool shown = true;
+    // World version of localTransform when hitBox was last refreshed; 0 forces a refresh.
+    uint64_t hitCacheVersion = 0;
+    bool hovered = false;
+    bool pressed = false;
+    int32_t lastClickKey = -1;
+    double lastClickTime = 0.0;
+    HierarchyTransform areaTransform;
+    HierarchyTransform childTransform;
+    bool inheritWorkArea = true;
+    std::unique_ptr<UIContextHelp> contextHelp;
+    // Created on first use (getTweenAnimator).
+    std::unique_ptr<TweenAnimator> tweenAnimator;
+    // Kept by containers; the base leaves it zero.
+    UIRect cachedBounds;
+
+    static const NameId kIdleState;
+
+    UIComponent();
+    // A copy of the settings and of the whole subtree; the resource part starts new (no path,
+    // not managed). Position in a tree, focus cell, hot and focus key masks, alignment codes,
+    // tweens, animator and pointer state are not copied.
+    UIComponent(const UIComponent& other);
+    // Deletes the children, last first, and leaves the parent, which hears code 3.
+    ~UIComponent() override;
+    Resource* clone() const override;
+    bool isKindOf(TypeId id) const override;
+    // Deletes the children, so that a reload does not add them twice.
+    void clear() override;
+    // Needs a resource manager (state 3 without one); reads what it finds and reports state 1.
+    ResourceState readXml(const tinyxml2::XMLElement* element, ResourceManager* manager) override;
+
+    // Tells every child (old state, new state), then stores the new state.
+    virtual void setState(NameId newState);
+    virtual void setStateByName(std::string_view name);
+    // Bound to parent states: active exactly while the parent's state is one of them.
+    virtual void onParentStateChanged(NameId oldState, NameId newState);
+    virtual void setVisible(bool value);
+    virtual void setShownFlag(bool value);
+    virtual void setParentVisible(bool value);
+    // Changes tell the children and then each ancestor (7 or 8) until one declines.
+    virtual void setActive(bool value);
+    // setActive without telling the ancestors.
+    virtual void setActiveQuietly(bool value);
+    virtual void setParentActive(bool value);
+    // The own rectangle joined with the active children's, in the parent's child space.
+    virtual void getBounds(UIRect& out);
+    // This component when it takes the mask's input from that cursor and key (negative: any)
+    // and the point lies on its hit box (edges included) and, with a mask, on a set bit.
+    virtual UIComponent* hitTest(const Vector3& point, uint32_t mask, int cursor, int key);
+    virtual void setAlpha(float value, bool toChildren);
+    virtual void setHSL(const Vector3& value, bool toChildren);
+    // Null is ignored. Hands the child this component's transform, activity, visibility, work
+    // area (when it inherits one) and propagated colours, then tells this component and its
+    // ancestors (2) while they agree.
+    virtual void addChild(UIComponent* child);
+    virtual void detach();
+    virtual void refresh();
+    virtual void draw();
+    virtual void drawTree();
+    // Appends this component when its interaction shares a bit with the mask, then the whole
+    // subtree below (unfiltered), refreshing the hit boxes.
+    virtual void collect(List& list, uint64_t mask);
+    virtual void collectAll(List& list);
+    // Null: only containers draw a list of their own.
+    virtual List* getDrawList();
+    // Only links: a different old parent forgets this component (and hears 3 when p is null).
+    virtual void setParent(UIComponent* p);
+    // Removes every entry of the child, then tells the ancestors (3) until one declines.
+    virtual void removeChild(UIComponent* child);
+    // True lets the event go on to the next ancestor.
+    virtual bool onChildEvent(int code, UIComponent* child);
+
+    // Sets or clears the bits, then tells the ancestors (1) until one declines.
+    void setInteraction(UIInteractionFlags bits, bool on);
+    // Refused, with a log line, when left = right or bottom = top.
+    void setWorkArea(float left, float bottom, float right, float top);
+    void setSize(float width, float height);
+    void setOrigin(float x, float y);
+    // Moves a component that its layout centred in its work area: 0 to the left (bottom) edge,
+    // 1 to the centre, 2 to the right (top) edge; any other code to the work area's corner.
+    void alignX(int32_t code);
+    void alignY(int32_t code);
+    bool isActive() const { return active && parentActive; }
+    bool isShown() const { return visible && parentVisible; }
+    bool hasFlagsInSubtree(UIInteractionFlags mask) const;
+    void deactivateChildren();
+    void invalidateHitCache();
+    void addParentState(NameId parentState);
+    // Created on first use, stopped, animating localTransform.
+    TweenAnimator& getTweenAnimator();
+    // c when it is this component or lies below it; else null.
+    UIComponent* findInTree(UIComponent* c);
+    // The rectangle of the own hit box, in the parent's child space; rotation ignored.
+    UIRect getOwnBounds();
+    // Refreshes hitBox when localTransform's world has moved since the last refresh.
+    void refreshHitBox();
+    // True creates the context-help record when there is none; the "contexthelp" bit follows.
+    void setContextHelp(bool on);
+
+protected:
+    // Runs the event on each ancestor from the parent up while they return true.
+    void tellAncestors(int code, UIComponent* about);
+
+private:
+    void linkTransforms();
+    // Last first, each unlinked before it goes.
+    void deleteChildren();
+    void setActiveFlag(bool value, bool tellAncestorsToo);
+    // The union of the active children's rectangles, in this component's parent's child space;
+    // false without any.
+    bool childrenBounds(UIRect& out);
+    bool maskHit(const Vector3& point);
+};
+
+// The component an element refers to when it is one (by type or family); null otherwise.
+UIComponent* getUIComponent(ResourceManager& manager, const tinyxml2::XMLElement* element, const std::string& path);
+// The same for masks.
+UIMask* getUIMask(ResourceManager& manager, const tinyxml2::XMLElement* element, const std::string& path);
+
+} // namespace tq

@@ -1,0 +1,83 @@
+// Reads arbitrary text as a layout through a resource manager, then places, hits, clones and
+// aligns what it read. Runs in a folder of its own, where only the two small layouts it writes
+// resolve ("Knob.xml", and "Loop.xml", which holds itself); inputs that would define other
+// resources inline (GL ones among them) or reach files outside the folder are skipped.
+#include "engine/core/resource_manager.h"
+#include "engine/ui/ui_component.h"
+#include "tests/support/temp_dir.h"
+
+#include <tinyxml2.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+namespace {
+
+// The classes a layout may define inline here: none of them needs a GL context.
+constexpr std::string_view kInlineClasses[] = {"UIComponent", "UIMask"};
+
+bool usableReference(std::string_view rid) {
+    const size_t scheme = rid.find("file://");
+    if (scheme != std::string_view::npos) {
+        const std::string_view path = rid.substr(scheme + 7);
+        return !path.starts_with('/') && path.find("..") == std::string_view::npos;
+    }
+    for (const std::string_view name : kInlineClasses)
+        if (rid == name)
+            return true;
+    return rid.empty();
+}
+
+bool usable(const tinyxml2::XMLElement* e) {
+    for (; e; e = e->NextSiblingElement()) {
+        const char* rid = e->Attribute("rid");
+        if ((rid && !usableReference(rid)) || !usable(e->FirstChildElement()))
+            return false;
+    }
+    return true;
+}
+
+// Moves into a fresh folder holding the layouts that references may reach.
+bool enterOwnFolder() {
+    static const tq::test::TempDir folder;
+    folder.write("Knob.xml", R"(<component rid="UIComponent"><name>Knob</name><mask width="10" height="10"/>
+        <parentstates>open</parentstates></component>)");
+    folder.write("Loop.xml", R"(<component rid="UIComponent"><child rid="file://Loop.xml"/>
+        <child rid="file://Knob.xml"><name>Held</name></child></component>)");
+    std::filesystem::current_path(folder.path());
+    return true;
+}
+
+void exercise(tq::UIComponent& c) {
+    tq::UIRect bounds;
+    c.getBounds(bounds);
+    for (const float x : {-1.0f, 0.0f, 0.5f, 1.0f})
+        c.hitTest({x, x, 0}, ~0u, 0, 0);
+    std::unique_ptr<tq::UIComponent> copy(static_cast<tq::UIComponent*>(c.clone()));
+    for (const int code : {0, 1, 2}) {
+        copy->alignX(code);
+        copy->alignY(code);
+    }
+    tq::UIComponent::List list;
+    copy->collectAll(list);
+    copy->setStateByName("open");
+    copy->invalidateHitCache();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool inFolder = enterOwnFolder();
+    (void)inFolder;
+    tinyxml2::XMLDocument document;
+    if (document.Parse(reinterpret_cast<const char*>(data), size) != tinyxml2::XML_SUCCESS ||
+        !document.RootElement() || !usable(document.RootElement()))
+        return 0;
+    tq::ResourceManager manager;
+    tq::UIComponent component;
+    component.readXml(document.RootElement(), &manager);
+    exercise(component);
+    return 0;
+}

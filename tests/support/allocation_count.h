@@ -1,0 +1,38 @@
+#pragma once
+
+// Replaces the program's operator new with one that counts, per thread, the allocations made:
+//   const long before = tq::test::allocations();  ...  EXPECT_EQ(tq::test::allocations() - before, 0);
+// The replacement is a definition: include this header in one file of a test program only.
+
+#include <cstdlib>
+#include <new>
+
+namespace tq::test {
+
+inline thread_local long allocationCount = 0;
+
+// The allocations this thread has made so far.
+inline long allocations() { return allocationCount; }
+
+} // namespace tq::test
+
+void* operator new(std::size_t size) {
+    ++tq::test::allocationCount;
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+// Standard algorithms take temporary buffers from this form; it must free alike.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    ++tq::test::allocationCount;
+    return std::malloc(size ? size : 1);
+}
+
+// The operator new above takes its memory from malloc, which the compiler cannot see.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
