@@ -171,6 +171,7 @@ void SystemProviderWin32::publishServices() {
     tq::ResourceManager::global = &resourceManager;
     tq::configLibrary = &configLibrary;
     AchievementsControl::global = &achievements;
+    tq::WorldManager::global = &worldManager;
 }
 
 // Texts take their default font, and the fonts and materials their tags name, from it.
@@ -190,6 +191,7 @@ void SystemProviderWin32::clearPublishedServices() {
     tq::ResourceManager::global = nullptr;
     tq::configLibrary = nullptr;
     AchievementsControl::global = nullptr;
+    tq::WorldManager::global = nullptr;
 }
 
 void SystemProviderWin32::pushUiInputContext() {

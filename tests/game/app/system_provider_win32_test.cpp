@@ -98,6 +98,7 @@ TEST(SystemProviderWin32Test, StartsWithTheGameDataAndStopsInOrder) {
     EXPECT_EQ(tq::ResourceManager::global.load(), &provider.resourceManager);
     EXPECT_EQ(tq::configLibrary.load(), &provider.configLibrary);
     EXPECT_EQ(AchievementsControl::global.load(), &provider.achievements);
+    EXPECT_EQ(tq::WorldManager::global.load(), &provider.worldManager);
     // The font library is published without loading its fonts, which needs a GL context.
     ASSERT_NE(tq::fontLibrary.load(), nullptr);
     EXPECT_EQ(tq::fontLibrary.load()->names().front(), "DefaultFont");
@@ -129,6 +130,7 @@ TEST(SystemProviderWin32Test, StartsWithTheGameDataAndStopsInOrder) {
     EXPECT_EQ(tq::ResourceManager::global.load(), nullptr);
     EXPECT_EQ(tq::configLibrary.load(), nullptr);
     EXPECT_EQ(AchievementsControl::global.load(), nullptr);
+    EXPECT_EQ(tq::WorldManager::global.load(), nullptr);
     EXPECT_EQ(provider.sceneViews.worldManager, &provider.worldManager);
 }
 
