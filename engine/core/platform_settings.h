@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,7 @@ namespace tq {
 using XmlKey = std::array<char, 9>;
 
 inline constexpr XmlKey kDefaultSystemConfigKey = {'Q', 'K', '7', 'R', 'V', 'W', 'T', 'N', '\0'};
+inline constexpr uint8_t kDefaultProfileExchangeKey = 0xB5;
 
 // Values the program needs before any configuration file can be read.
 struct PlatformSettings {
@@ -23,6 +25,9 @@ struct PlatformSettings {
     // Whether the mouse feed writes its lines on every mouse report: a debugging aid that would
     // otherwise fill the log with thousands of lines a second.
     bool logInputReports = false;
+    // The one-byte key of the match definitions that host and guest of an online match exchange;
+    // both machines must use the same. It only hides the file: what it holds is still checked.
+    uint8_t profileExchangeKey = kDefaultProfileExchangeKey;
 };
 
 // The process-wide settings. On first use the environment variable TQ_SYSTEM_CONFIG_KEY, when

@@ -2,6 +2,7 @@
 
 #include "engine/core/resource.h"
 
+#include <atomic>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -34,5 +35,9 @@ private:
     std::unordered_map<std::string, Resource*> entries_;
     ResourceManager* libraryManager_ = nullptr;
 };
+
+// The game configuration ("data/qbconfig.xml"), published by the owner of the engine services at
+// start-up; null before and after. Its entries ("GameConfig", "SystemConfig") are XML resources.
+inline std::atomic<ResourceLibrary*> configLibrary{nullptr};
 
 } // namespace tq

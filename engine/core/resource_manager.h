@@ -5,6 +5,7 @@
 
 #include <tinyxml2.h>
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -27,6 +28,10 @@ namespace tq {
 // destructor) must run when no other thread uses the manager.
 class ResourceManager {
 public:
+    // The manager of the process, published by the owner of the engine services; null when
+    // there is none. Tests publish their own.
+    static inline std::atomic<ResourceManager*> global{nullptr};
+
     ResourceManager();
     ~ResourceManager();
     ResourceManager(const ResourceManager&) = delete;

@@ -149,6 +149,8 @@ void SystemProviderWin32::publishServices() {
     tq::TweenManager::global = &tweenManager;
     tq::MessageBus::global = &messageBus;
     tq::InputActionDispatcher::global = &actionDispatcher;
+    tq::ResourceManager::global = &resourceManager;
+    tq::configLibrary = &configLibrary;
 }
 
 // Texts take their default font, and the fonts and materials their tags name, from it.
@@ -165,6 +167,8 @@ void SystemProviderWin32::clearPublishedServices() {
     tq::TweenManager::global = nullptr;
     tq::MessageBus::global = nullptr;
     tq::InputActionDispatcher::global = nullptr;
+    tq::ResourceManager::global = nullptr;
+    tq::configLibrary = nullptr;
 }
 
 void SystemProviderWin32::pushUiInputContext() {

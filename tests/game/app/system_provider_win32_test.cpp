@@ -100,6 +100,8 @@ TEST(SystemProviderWin32Test, StartsWithTheGameDataAndStopsInOrder) {
     EXPECT_EQ(provider.stringTable->lookup("UserName"), "Feu");
     EXPECT_EQ(tq::MessageBus::global.load(), &provider.messageBus);
     EXPECT_EQ(tq::TweenManager::global.load(), &provider.tweenManager);
+    EXPECT_EQ(tq::ResourceManager::global.load(), &provider.resourceManager);
+    EXPECT_EQ(tq::configLibrary.load(), &provider.configLibrary);
     // The font library is published without loading its fonts, which needs a GL context.
     ASSERT_NE(tq::fontLibrary.load(), nullptr);
     EXPECT_EQ(tq::fontLibrary.load()->names().front(), "DefaultFont");
@@ -121,6 +123,8 @@ TEST(SystemProviderWin32Test, StartsWithTheGameDataAndStopsInOrder) {
     EXPECT_EQ(tq::MessageBus::global.load(), nullptr);
     EXPECT_EQ(tq::TweenManager::global.load(), nullptr);
     EXPECT_EQ(tq::fontLibrary.load(), nullptr);
+    EXPECT_EQ(tq::ResourceManager::global.load(), nullptr);
+    EXPECT_EQ(tq::configLibrary.load(), nullptr);
     EXPECT_EQ(provider.sceneViews.worldManager, &provider.worldManager);
 }
 

@@ -1,0 +1,168 @@
+// Game rules: every registered key made and deleted through the three registries, against a
+// switch that constructs the same classes directly, in the same run.
+#include "game/rules/death_effects.h"
+#include "game/rules/elemental_variants.h"
+#include "game/rules/factory_registries.h"
+#include "game/rules/global_cast_effects.h"
+#include "game/rules/global_rule_effects.h"
+#include "game/rules/global_spawn_effects.h"
+#include "game/rules/movement_effects.h"
+#include "game/rules/player_effects.h"
+#include "game/rules/protection_effects.h"
+#include "game/rules/sentence_effects.h"
+#include "game/rules/skill_kinds.h"
+#include "game/rules/summon_effects.h"
+#include "game/rules/transformation_effects.h"
+#include "game/rules/tutorial_stages.h"
+#include "game/rules/unit_stat_effects.h"
+
+#include "bench/bench_compare.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+const std::vector<int> kSkillKeys = {0,   101, 102, 103, 104, 203, 206, 207, 208, 405,
+                                     406, 412, 501, 504, 602, 603, 607, 706, 1005};
+const std::vector<int> kElementalKeys = {101, 102, 103, 104, 203, 206, 207, 406, 412,
+                                         504, 208, 405, 501, 602, 603, 607, 706, 1005};
+
+std::vector<int> effectKeys() {
+    std::vector<int> keys = {201,  301,  302,  303,  307,  1002, 9903, 202,  205,  209,  210,  306,  705,  9902,
+                             9909, 9910, 9915, 9917, 204,  305,  409,  410,  414,  416,  509,  9905, 9906, 9908,
+                             308,  309,  310,  312,  904,  401,  403,  404,  902,  402,  502,  407,  503,  806,
+                             9901, 9916, 505,  506,  508,  511,  604,  605,  608,  609,  611,  701,  507,  512,
+                             9912, 601,  613,  709,  801,  802,  9904, 807,  9913, 9914, 809,  810,  903,  910,
+                             1001, 1004, 1108, 1137, 9907, 9999, 99999};
+    for (int key = 9950; key <= 9969; ++key)
+        keys.push_back(key);
+    for (int key = 10001; key <= 10028; ++key)
+        keys.push_back(key);
+    for (int key : {10096, 10097, 10098, 10099, 10100, 10101, 10102, 10103})
+        keys.push_back(key);
+    return keys;
+}
+
+const std::vector<int> kEffectKeys = effectKeys();
+
+std::unique_ptr<Skill> switchSkill(int key, Variant v) {
+    const int c = key / 100, i = key % 100;
+    switch (key) {
+    case 101: case 102: case 103: case 104: case 203: case 206: case 207: case 208: case 405: case 406: case 412:
+    case 501: case 504: case 602: case 603: case 607: case 706: case 1005:
+        return std::make_unique<ElementalSkill>(c, i, v);
+    default:
+        return std::make_unique<EffectSkill>(c, i, v);
+    }
+}
+
+std::unique_ptr<Elemental> switchElemental(int key, Variant v) {
+    const int c = key / 100, i = key % 100;
+    switch (key) {
+    case 101: case 102: case 103: case 104: return std::make_unique<Elemental>(c, i, v);
+    case 203: case 206: case 207: case 406: case 412: case 504: return std::make_unique<ElementalT2>(c, i, v);
+    case 208: return std::make_unique<ElementalWeak>(c, i, v);
+    case 405: return std::make_unique<ElementalTornado>(c, i, v);
+    case 501: return std::make_unique<ElementalTempest>(c, i, v);
+    case 602: return std::make_unique<ElementalSnowball>(c, i, v);
+    case 603: return std::make_unique<ElementalAsh>(c, i, v);
+    case 607: return std::make_unique<ElementalShadow>(c, i, v);
+    case 706: return std::make_unique<ElementalFlash>(c, i, v);
+    case 1005: return std::make_unique<ElementalPrism>(c, i, v);
+    default: return nullptr;
+    }
+}
+
+std::unique_ptr<Effect> switchEffect(int key, Variant v) {
+    const int c = key / 100, i = key % 100;
+    switch (key) {
+    case 201: case 301: case 302: case 303: case 307: case 1002: case 9903: return std::make_unique<EffectDeath>(c, i, v);
+    case 202: case 205: case 209: case 210: case 306: case 705: case 9902: case 9909: case 9910: case 9915: case 9917:
+    case 9950 ... 9969: return std::make_unique<EffectResourceMod>(c, i, v);
+    case 204: case 305: case 409: case 410: case 414: case 416: case 509: case 9905: case 9906: case 9908:
+        return std::make_unique<EffectStatsMod>(c, i, v);
+    case 308: case 309: case 310: case 312: case 904: return std::make_unique<EffectElementalSwap>(c, i, v);
+    case 401: case 403: case 404: case 902: return std::make_unique<EffectSentence>(c, i, v);
+    case 402: case 502: return std::make_unique<EffectDispel>(c, i, v);
+    case 407: return std::make_unique<EffectPotion>(c, i, v);
+    case 503: case 806: case 9901: case 9916: return std::make_unique<EffectFreeze>(c, i, v);
+    case 505: case 506: case 508: case 511: case 604: case 605: case 608: case 609: case 611: case 701:
+        return std::make_unique<EffectSpawner>(c, i, v);
+    case 507: return std::make_unique<EffectTime>(c, i, v);
+    case 512: case 9912: return std::make_unique<EffectShield>(c, i, v);
+    case 601: return std::make_unique<EffectDeathDelayed>(c, i, v);
+    case 613: return std::make_unique<EffectPush>(c, i, v);
+    case 709: return std::make_unique<EffectGust>(c, i, v);
+    case 801: return std::make_unique<EffectForest>(c, i, v);
+    case 802: case 9904: return std::make_unique<EffectConfuse>(c, i, v);
+    case 807: case 9913: case 9914: return std::make_unique<EffectInmunity>(c, i, v);
+    case 809: return std::make_unique<EffectGravity>(c, i, v);
+    case 810: return std::make_unique<EffectSpeed>(c, i, v);
+    case 903: return std::make_unique<EffectProtection>(c, i, v);
+    case 910: return std::make_unique<EffectGhost>(c, i, v);
+    case 1001: return std::make_unique<EffectOpposed>(c, i, v);
+    case 1004: return std::make_unique<EffectBlackMagic>(c, i, v);
+    case 1108: return std::make_unique<EffectGraveyard>(c, i, v);
+    case 1137: return std::make_unique<EffectPlague>(c, i, v);
+    case 9907: return std::make_unique<EffectFlagHold>(c, i, v);
+    case 9999: return std::make_unique<EffectInvincible>(c, i, v);
+    case 99999: return std::make_unique<EffectHack>(c, i, v);
+    case 10001 ... 10004: return std::make_unique<GEffectResourceMult>(c, i, v);
+    case 10005: case 10096: return std::make_unique<GEffectZoneCap>(c, i, v);
+    case 10006: case 10097: case 10098: case 10099: return std::make_unique<GEffectSkillMod>(c, i, v);
+    case 10007: return std::make_unique<GEffectSpeedUp>(c, i, v);
+    case 10008: return std::make_unique<GEffectSkillDuration>(c, i, v);
+    case 10009: case 10010: return std::make_unique<GEffectGiants>(c, i, v);
+    case 10011: return std::make_unique<GEffectSplitT2>(c, i, v);
+    case 10012 ... 10015: return std::make_unique<GEAutoEffect>(c, i, v);
+    case 10016: case 10025: return std::make_unique<GEAutoElemental>(c, i, v);
+    case 10017: return std::make_unique<GEAutoClone>(c, i, v);
+    case 10018: case 10026: return std::make_unique<GEDeathClone>(c, i, v);
+    case 10019: case 10027: return std::make_unique<GEAutoSpawn>(c, i, v);
+    case 10020: return std::make_unique<GEMeteorShower>(c, i, v);
+    case 10021: return std::make_unique<GEGlobalEnchants>(c, i, v);
+    case 10022: case 10028: return std::make_unique<GEAutoCast>(c, i, v);
+    case 10023: return std::make_unique<GEFixedZones>(c, i, v);
+    case 10024: return std::make_unique<GEFixedBuffs>(c, i, v);
+    case 10100: return std::make_unique<GETutorial1>(c, i, v);
+    case 10101: return std::make_unique<GETutorial2>(c, i, v);
+    case 10102: return std::make_unique<GETutorial3>(c, i, v);
+    case 10103: return std::make_unique<GETutorial4>(c, i, v);
+    default: return nullptr;
+    }
+}
+
+void BM_RegistriesMakeEveryKey(benchmark::State& state) {
+    for (auto _ : state) {
+        for (int key : kSkillKeys)
+            benchmark::DoNotOptimize(createSkill(key / 100, key % 100, Variant::Basic));
+        for (int key : kElementalKeys)
+            benchmark::DoNotOptimize(createElementalUnit(key / 100, key % 100, Variant::Basic));
+        for (int key : kEffectKeys)
+            benchmark::DoNotOptimize(createEffect(key / 100, key % 100, Variant::Basic));
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kSkillKeys.size() + kElementalKeys.size() +
+                                                                      kEffectKeys.size()));
+}
+BENCHMARK(BM_RegistriesMakeEveryKey);
+
+void BM_SwitchBaseline(benchmark::State& state) {
+    for (auto _ : state) {
+        for (int key : kSkillKeys)
+            benchmark::DoNotOptimize(switchSkill(key, Variant::Basic));
+        for (int key : kElementalKeys)
+            benchmark::DoNotOptimize(switchElemental(key, Variant::Basic));
+        for (int key : kEffectKeys)
+            benchmark::DoNotOptimize(switchEffect(key, Variant::Basic));
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kSkillKeys.size() + kElementalKeys.size() +
+                                                                      kEffectKeys.size()));
+}
+BENCHMARK(BM_SwitchBaseline);
+
+} // namespace
+
+TQ_BENCH_COMPARE("BM_RegistriesMakeEveryKey", "BM_SwitchBaseline");
+
+TQ_BENCH_MAIN()

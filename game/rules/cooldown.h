@@ -1,0 +1,42 @@
+#pragma once
+
+#include "engine/core/subscription.h"
+
+#include <cstdint>
+
+// A cooldown shared by name among the skills of one side (and a player's global cooldown). Times
+// are seconds of the match clock, channel 7 of the global bus's clock, which stands still while
+// the match is paused. A start posts "SkillCooldownMessage" from this cooldown, due at its end; the
+// cooldown ends in the first pump at or after that time. The address is the sender identity, so
+// a cooldown is shared by pointer and never moves.
+//
+// Game thread, except that the match loader task creates cooldowns (subscribing is thread-safe).
+class Cooldown {
+public:
+    static constexpr uint32_t kMatchChannel = 7;
+
+    // Subscribes to its own message on the global bus, when there is one.
+    Cooldown();
+    Cooldown(const Cooldown&) = delete;
+    Cooldown& operator=(const Cooldown&) = delete;
+
+    // Starts for the duration: false, changing nothing, while running; true and nothing more for a
+    // duration not above 0.
+    bool start(double duration);
+    // Stops at once: inactive, start and end now, and a message posted without delay.
+    bool reset();
+
+    bool active = false;
+    double startTime = 0;
+    // What skills without a time of their own take (from the match configuration).
+    double defaultDuration = 0;
+    double endTime = 0;
+
+private:
+    static double now();
+    void subscribe();
+    void post(double delay);
+    bool onMessage();
+
+    tq::Subscription subscription_;
+};

@@ -1,0 +1,29 @@
+#include "game/rules/factory_registries.h"
+
+#include "game/rules/effect.h"
+#include "game/rules/elemental.h"
+#include "game/rules/skill.h"
+
+void registerSkillFactory(int32_t category, int32_t index, FactoryCreator<Skill> creator) {
+    SkillFactoryRegistry::instance().add(category, index, creator);
+}
+
+void registerElementalFactory(int32_t category, int32_t index, FactoryCreator<Elemental> creator) {
+    ElementalFactoryRegistry::instance().add(category, index, creator);
+}
+
+void registerEffectFactory(int32_t category, int32_t index, FactoryCreator<Effect> creator) {
+    EffectFactoryRegistry::instance().add(category, index, creator);
+}
+
+std::unique_ptr<Skill> createSkill(int32_t category, int32_t index, Variant variant) {
+    return SkillFactoryRegistry::instance().create(category, index, variant);
+}
+
+std::unique_ptr<Elemental> createElementalUnit(int32_t category, int32_t index, Variant variant) {
+    return ElementalFactoryRegistry::instance().create(category, index, variant);
+}
+
+std::unique_ptr<Effect> createEffect(int32_t category, int32_t index, Variant variant) {
+    return EffectFactoryRegistry::instance().create(category, index, variant);
+}

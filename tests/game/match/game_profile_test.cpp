@@ -1,0 +1,483 @@
+#include "game/match/game_profile.h"
+
+#include "engine/core/keyed_xml.h"
+#include "engine/core/random.h"
+#include "tests/game/match/data_folder_fixture.h"
+#include "tests/support/log_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <limits>
+#include <map>
+#include <tuple>
+
+namespace {
+
+using namespace std::chrono;
+
+class GameProfileTest : public tq::test::DataFolderFixture {
+protected:
+    std::string profileFile(const std::string& name, std::string_view body) {
+        return write("data/bralls/" + name, "<gameprofile>" + std::string(body) + "</gameprofile>");
+    }
+
+    GameProfile loaded(std::string_view body) {
+        GameProfile profile;
+        EXPECT_TRUE(profile.load(profileFile("p" + std::to_string(++files_) + ".xml", body)));
+        return profile;
+    }
+
+private:
+    int files_ = 0;
+};
+
+std::vector<int> keysOf(const PlayerSetup& setup) {
+    std::vector<int> keys;
+    for (const SkillEntry& skill : setup.skills)
+        keys.push_back(skill.key);
+    return keys;
+}
+
+TEST_F(GameProfileTest, ReadingKeepsOneBoardDrawnUniformly) {
+    const std::string path = profileFile("three.xml", "<board>data/boards/a.xml</board><board>data/boards/b.xml</board>"
+                                                      "<board>/app0/data/boards/c.xml</board>");
+    std::map<std::string, int> counts;
+    for (uint32_t seed = 0; seed < 3000; ++seed) {
+        tq::seedRandom(seed);
+        GameProfile profile;
+        ASSERT_TRUE(profile.load(path));
+        ASSERT_EQ(profile.boards.size(), 1u);
+        ++counts[profile.boards.front()];
+    }
+    // "/app0/" is dropped from the chosen path.
+    ASSERT_EQ(counts.size(), 3u) << counts.begin()->first;
+    for (const auto& [board, count] : counts) {
+        EXPECT_GE(count, 900) << board;
+        EXPECT_LE(count, 1100) << board;
+    }
+    EXPECT_TRUE(counts.contains("data/boards/c.xml"));
+
+    const auto boardOfSeed = [&](uint32_t seed) {
+        tq::seedRandom(seed);
+        GameProfile profile;
+        profile.load(path);
+        return profile.boards.front();
+    };
+    EXPECT_EQ(boardOfSeed(77), boardOfSeed(77));
+
+    // Without "board" the list read before is kept, again cut to one.
+    GameProfile profile;
+    profile.boards = {"data/boards/x.xml", "data/boards/y.xml"};
+    ASSERT_TRUE(profile.load(profileFile("none.xml", "<map>data/maps/m.xml</map>")));
+    ASSERT_EQ(profile.boards.size(), 1u);
+    EXPECT_TRUE(profile.boards[0] == "data/boards/x.xml" || profile.boards[0] == "data/boards/y.xml");
+}
+
+TEST_F(GameProfileTest, ReaderFields) {
+    write("data/gamemodes/king.xml", "<gamemode rid=\"GC04\"><geffect id=\"3\" ban=\"true\"/>"
+                                     "<geffect id=\"5\"/><geffect id=\"7\" ban=\"1\"/></gamemode>");
+    {
+        // The mode's bans are replaced by the profile's own.
+        const GameProfile p = loaded("<gamemode>/app0/data/gamemodes/king.xml</gamemode><geffect id=\"12\" ban=\"true\"/>"
+                                     "<geffect id=\"9\"/><geffect id=\"10\" ban=\"false\"/>");
+        EXPECT_EQ(p.gameModeFile, "data/gamemodes/king.xml");
+        EXPECT_EQ(p.gameMode, 4);
+        EXPECT_EQ(p.bannedGlobalEffects, std::vector<int>{12});
+        EXPECT_EQ(p.globalEffects, (std::vector<int>{9, 10}));
+    }
+    {
+        // The mode's bans alone.
+        const GameProfile p = loaded("<gamemode>data/gamemodes/king.xml</gamemode>");
+        EXPECT_EQ(p.bannedGlobalEffects, (std::vector<int>{3, 7}));
+    }
+    {
+        // Skills: "enhanced" defaults to true; tier 4 number 12 is 412.
+        const GameProfile p = loaded("<player id=\"2\"><skill tier=\"4\" number=\"12\" skin=\"3\"/>"
+                                     "<skill tier=\"1\" number=\"1\" enhanced=\"false\"/></player>");
+        ASSERT_EQ(p.players[1].skills.size(), 2u);
+        EXPECT_EQ(p.players[1].skills[0].key, 412);
+        EXPECT_TRUE(p.players[1].skills[0].enhanced);
+        EXPECT_EQ(p.players[1].skills[0].skin, 3);
+        EXPECT_FALSE(p.players[1].skills[1].enhanced);
+        EXPECT_TRUE(p.players[0].skills.empty());
+    }
+    {
+        // A player of id 3 is ignored; an unreadable campfire reads false.
+        const GameProfile p = loaded("<player id=\"3\" towerhp=\"99\"/><player id=\"1\" towerhp=\"7\" campfire=\"maybe\">"
+                                     "<resources water=\"2.5\"/></player>");
+        EXPECT_EQ(p.players[0].towerHp, 7);
+        EXPECT_EQ(p.players[1].towerHp, 10);
+        EXPECT_FALSE(p.players[0].campfire);
+        EXPECT_EQ(p.players[0].resources, (std::array<float, 4>{0, 2.5f, 0, 0}));
+    }
+    {
+        // "ai" counts only with a brain; without one the old brain path stays.
+        GameProfile p;
+        p.players[0].aiBrainFile = "data/ai/old.xml";
+        p.players[0].ai = true;
+        ASSERT_TRUE(p.load(profileFile("ai.xml", "<player id=\"1\" ai=\"true\"/><player id=\"2\" ai=\"true\">"
+                                                 "<aibrain>data/ai/brain.xml</aibrain></player>")));
+        EXPECT_FALSE(p.players[0].ai);
+        EXPECT_EQ(p.players[0].aiBrainFile, "data/ai/old.xml");
+        EXPECT_TRUE(p.players[1].ai);
+        EXPECT_EQ(p.players[1].aiBrainFile, "data/ai/brain.xml");
+    }
+    {
+        // "difficulty" without "show" is 0; "network" makes the profile online.
+        GameProfile p;
+        p.difficultyShow = 5;
+        ASSERT_TRUE(p.load(profileFile("net.xml", "<difficulty/><network ip=\"10.0.0.2\" port=\"7000\" server=\"1\"/>"
+                                                  "<music table=\"data/audio/t.xml\" mid=\"0.5\"/>")));
+        EXPECT_EQ(p.difficultyShow, 0);
+        EXPECT_TRUE(p.online);
+        EXPECT_TRUE(p.server);
+        EXPECT_EQ(p.ip, "10.0.0.2");
+        EXPECT_EQ(p.port, 7000u);
+        EXPECT_EQ(p.musicTable, "data/audio/t.xml");
+        EXPECT_FLOAT_EQ(p.musicMid, 0.5f);
+        EXPECT_FLOAT_EQ(p.musicEnd, 0.35f);
+    }
+    {
+        // Elements without text are skipped.
+        GameProfile p;
+        p.gameModeFile = "data/gamemodes/kept.xml";
+        p.maps = {"data/maps/kept.xml"};
+        ASSERT_TRUE(p.load(profileFile("empty.xml", "<gamemode/><board/><map></map>")));
+        EXPECT_EQ(p.gameModeFile, "data/gamemodes/kept.xml");
+        EXPECT_EQ(p.maps, std::vector<std::string>{"data/maps/kept.xml"});
+        EXPECT_TRUE(p.boards.empty());
+    }
+}
+
+TEST_F(GameProfileTest, EmptyPathReadsTheConfiguredProfile) {
+    profileFile("default.xml", "<map>data/maps/default.xml</map>");
+    publishGameConfig("<gameprofile>data/bralls/default.xml</gameprofile>");
+    GameProfile profile;
+    ASSERT_TRUE(profile.load(""));
+    EXPECT_EQ(profile.maps, std::vector<std::string>{"data/maps/default.xml"});
+}
+
+TEST_F(GameProfileTest, UnreadableFilesChangeNothing) {
+    GameProfile profile;
+    profile.maps = {"data/maps/kept.xml"};
+    tq::test::LogCapture log;
+    {
+        // No file.
+        EXPECT_FALSE(profile.load("data/bralls/missing.xml"));
+        EXPECT_NE(log.take().find("data/bralls/missing.xml"), std::string::npos);
+    }
+    {
+        // A file that is not XML.
+        EXPECT_FALSE(profile.load(write("data/bralls/bad.xml", "<gameprofile><map>")));
+    }
+    {
+        // No game configuration for the empty path.
+        EXPECT_FALSE(profile.load(""));
+    }
+    EXPECT_EQ(profile.maps, std::vector<std::string>{"data/maps/kept.xml"});
+    {
+        // A game-mode file that cannot be read keeps the mode number.
+        profile.gameMode = 3;
+        log.take();
+        EXPECT_TRUE(profile.load(profileFile("nomode.xml", "<gamemode>data/gamemodes/none.xml</gamemode>")));
+        EXPECT_EQ(profile.gameMode, 3);
+        EXPECT_EQ(log.take(), "\nGame mode not read: data/gamemodes/none.xml");
+    }
+}
+
+GameProfile filledProfile() {
+    GameProfile p;
+    p.gameModeFile = "data/gamemodes/combat.xml";
+    p.boards = {"data/boards/b3.xml"};
+    p.maps = {"data/maps/a.xml", "data/maps/b.xml"};
+    p.globalEffects = {10003, 10021};
+    p.bannedGlobalEffects = {10005};
+    p.rewards = {{10, 1, 100, 0, 0}};
+    p.difficulty = 2;
+    p.difficultyShow = 1;
+    p.musicTable = "data/audio/music.xml";
+    p.crossFadeMid = 6.5f;
+    p.crossFadeEnd = 2.0f;
+    p.musicMid = 0.7f;
+    p.musicEnd = 0.2f;
+    p.players[0] = {.victories = 3, .towerHp = 7, .campfire = true, .skills = {{412, true, 3}, {101, false, 0}},
+                    .startEffects = {{2, 9902}}, .resources = {10, 11.25f, 12.5f, 0.1f}};
+    p.players[1] = {.towerHp = 9, .ai = true, .skills = {{1137, false, 5}}, .resources = {1, 2, 3, 4},
+                    .aiBrainFile = "data/ai/brain.xml"};
+    return p;
+}
+
+void expectKeptFields(const GameProfile& read, const GameProfile& written) {
+    EXPECT_EQ(read.gameModeFile, written.gameModeFile);
+    EXPECT_EQ(read.boards, written.boards);
+    EXPECT_EQ(read.maps, written.maps);
+    EXPECT_EQ(read.globalEffects, written.globalEffects);
+    EXPECT_EQ(read.musicTable, written.musicTable);
+    EXPECT_EQ(read.crossFadeMid, written.crossFadeMid);
+    EXPECT_EQ(read.crossFadeEnd, written.crossFadeEnd);
+    EXPECT_EQ(read.musicMid, written.musicMid);
+    EXPECT_EQ(read.musicEnd, written.musicEnd);
+    for (size_t i = 0; i < 2; ++i) {
+        const PlayerSetup& r = read.players[i];
+        const PlayerSetup& w = written.players[i];
+        EXPECT_EQ(keysOf(r), keysOf(w));
+        for (size_t s = 0; s < std::min(r.skills.size(), w.skills.size()); ++s) {
+            EXPECT_EQ(r.skills[s].enhanced, w.skills[s].enhanced);
+            EXPECT_EQ(r.skills[s].skin, w.skills[s].skin);
+        }
+        EXPECT_EQ(r.resources, w.resources);
+        EXPECT_EQ(r.towerHp, w.towerHp);
+        EXPECT_EQ(r.campfire, w.campfire);
+        EXPECT_EQ(r.ai, w.ai);
+        EXPECT_EQ(r.aiBrainFile, w.aiBrainFile);
+    }
+}
+
+TEST_F(GameProfileTest, SaveAndLoadKeepTheMatchButNotTheFrontEndData) {
+    write("data/gamemodes/combat.xml", "<gamemode rid=\"GC01\"/>");
+    const GameProfile written = filledProfile();
+    ASSERT_TRUE(written.save(dir.file("saved.xml"), XmlLayout::Indented));
+    GameProfile read;
+    ASSERT_TRUE(read.load("saved.xml"));
+    expectKeptFields(read, written);
+    EXPECT_TRUE(read.rewards.empty());
+    EXPECT_EQ(read.difficulty, 0);
+    EXPECT_EQ(read.difficultyShow, 0);
+    EXPECT_TRUE(read.bannedGlobalEffects.empty());
+    EXPECT_TRUE(read.players[0].startEffects.empty());
+    EXPECT_EQ(read.players[0].victories, 0);
+    // An offline profile reloads offline: only an online one writes "network".
+    EXPECT_FALSE(read.online);
+
+    GameProfile online = written;
+    online.online = true;
+    ASSERT_TRUE(online.save(dir.file("online.xml"), XmlLayout::Compact));
+    GameProfile reread;
+    ASSERT_TRUE(reread.load("online.xml"));
+    EXPECT_TRUE(reread.online);
+}
+
+TEST_F(GameProfileTest, ClearAndReset) {
+    for (const KeepSkills keep : {KeepSkills::No, KeepSkills::Yes}) {
+        GameProfile p = filledProfile();
+        p.rewarded = true;
+        p.confirmRestart = false;
+        p.musicTable = "data/audio/kept.xml";
+        p.clear(keep);
+        EXPECT_EQ(p.players[0].victories, 0);
+        EXPECT_TRUE(p.players[0].startEffects.empty());
+        EXPECT_EQ(p.players[0].skills.empty(), keep == KeepSkills::No);
+        EXPECT_TRUE(p.globalEffects.empty() && p.bannedGlobalEffects.empty() && p.maps.empty() && p.boards.empty() &&
+                    p.rewards.empty());
+        // Strings, tower HP, rates and flags stay.
+        EXPECT_EQ(p.musicTable, "data/audio/kept.xml");
+        EXPECT_EQ(p.players[0].towerHp, 7);
+        EXPECT_TRUE(p.rewarded);
+
+        p.reset(keep);
+        EXPECT_EQ(p.players[1].skills.empty(), keep == KeepSkills::No);
+        EXPECT_TRUE(p.eliteMatch && p.confirmRestart);
+        EXPECT_FALSE(p.rewarded || p.redrafted || p.fixedGlobalEffect || p.directLoad);
+        for (const PlayerSetup& setup : p.players) {
+            EXPECT_EQ(setup.towerHp, 5);
+            EXPECT_EQ(setup.resources, (std::array<float, 4>{10, 10, 10, 10}));
+        }
+    }
+    GameProfile p;
+    p.addGlobalEffect(10003);
+    p.addGlobalEffect(10003);
+    EXPECT_EQ(p.globalEffects, (std::vector<int>{10003, 10003}));
+}
+
+TEST(GameProfileRewardsTest, SumsThePlainRewardAndTheExtrasOfNewStars) {
+    GameProfile p;
+    p.rewards = {{10, 0, 100, 0, 7}, {20, 0, 200, 0, 8}, {30, 1, 300, 0, 9}, {5, 5, 50, 2, 0}};
+    const struct {
+        int from, level, difficulty;
+        RewardSum expected;
+    } cases[] = {
+        {0, 2, 0, {35, 6, 350, 2, 9}},    // the extra of 2 stars is new
+        {2, 2, 0, {30, 1, 300, 2, 9}},    // already paid
+        {-1, 1, 0, {25, 5, 250, 1, 8}},   // a first win at level 1 reaches 2 stars
+        {-1, 0, 0, {10, 0, 100, 0, 7}},   // one star only
+        {0, 4, 0, {}},                    // past the list
+        {2, -1, 1, {20, 0, 200, 1, 8}},   // the difficulty
+        {0, -1, -1, {}},                  // no difficulty
+    };
+    for (const auto& c : cases) {
+        p.difficulty = c.difficulty;
+        const RewardSum sum = p.sumRewards(c.from, c.level);
+        EXPECT_EQ(std::make_tuple(sum.reagents, sum.clues, sum.experience, sum.level, sum.challenge),
+                  std::make_tuple(c.expected.reagents, c.expected.clues, c.expected.experience, c.expected.level,
+                           c.expected.challenge))
+            << c.from << " " << c.level;
+    }
+}
+
+std::vector<uint8_t> withRates(std::vector<uint8_t> head, std::array<float, 4> rates) {
+    for (float rate : rates) {
+        uint8_t bytes[4];
+        std::memcpy(bytes, &rate, 4);
+        head.insert(head.end(), bytes, bytes + 4);
+    }
+    return head;
+}
+
+TEST(GameProfileDraftTest, EncodesOneSideInEighteenPlusThreeBytesPerSkill) {
+    const PlayerSetup setup{.towerHp = 5, .campfire = true, .skills = {{412, true, 3}, {101, false, 0}},
+                            .resources = {10, 10, 12.5f, 10}};
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(GameProfile::encodePlayerDraft(setup, bytes));
+    const std::vector<uint8_t> expected = withRates({0x85, 0x02, 0x9C, 0x01, 0x83, 0x65, 0x00, 0x00}, {10, 10, 12.5f, 10});
+    EXPECT_EQ(bytes, expected);
+
+    PlayerSetup decoded;
+    decoded.victories = 4;
+    ASSERT_TRUE(GameProfile::decodePlayerDraft(bytes, decoded));
+    EXPECT_EQ(decoded.towerHp, 5);
+    EXPECT_TRUE(decoded.campfire);
+    EXPECT_EQ(keysOf(decoded), (std::vector<int>{412, 101}));
+    EXPECT_TRUE(decoded.skills[0].enhanced);
+    EXPECT_EQ(decoded.skills[0].skin, 3);
+    EXPECT_EQ(decoded.resources, setup.resources);
+    EXPECT_EQ(decoded.victories, 4);
+
+    // Seven bits of tower HP travel: 130 arrives as 2.
+    PlayerSetup tall = setup;
+    tall.towerHp = 130;
+    ASSERT_TRUE(GameProfile::encodePlayerDraft(tall, bytes));
+    ASSERT_TRUE(GameProfile::decodePlayerDraft(bytes, decoded));
+    EXPECT_EQ(decoded.towerHp, 2);
+
+    // The count byte would wrap above 255 skills.
+    PlayerSetup many = setup;
+    many.skills.assign(256, {101, false, 0});
+    EXPECT_FALSE(GameProfile::encodePlayerDraft(many, bytes));
+    EXPECT_TRUE(bytes.empty());
+    many.skills.resize(255);
+    EXPECT_TRUE(GameProfile::encodePlayerDraft(many, bytes));
+    EXPECT_EQ(bytes.size(), 18u + 3 * 255);
+}
+
+TEST(GameProfileDraftTest, RefusesDraftsThatCannotComeFromAPlayer) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } refused[] = {
+        {"too short", {0x05, 0x00}},
+        {"one skill byte missing", withRates({0x05, 0x01, 0x65, 0x00}, {1, 1, 1, 1})},
+        {"one byte too many", withRates({0x05, 0x00, 0x00}, {1, 1, 1, 1})},
+        {"category 0", withRates({0x05, 0x01, 0x63, 0x00, 0x00}, {1, 1, 1, 1})},
+        {"category 12", withRates({0x05, 0x01, 0xB0, 0x04, 0x00}, {1, 1, 1, 1})},
+        {"tower HP 0", withRates({0x80, 0x00}, {1, 1, 1, 1})},
+        {"negative rate", withRates({0x05, 0x00}, {1, -1, 1, 1})},
+        {"NaN rate", withRates({0x05, 0x00}, {1, 1, nan, 1})},
+        {"infinite rate", withRates({0x05, 0x00}, {1, 1, 1, inf})},
+    };
+    for (const auto& c : refused) {
+        PlayerSetup setup;
+        setup.towerHp = 9;
+        EXPECT_FALSE(GameProfile::decodePlayerDraft(c.bytes, setup)) << c.name;
+        EXPECT_EQ(setup.towerHp, 9) << c.name;
+    }
+    // Accepted drafts come back as the same bytes: keys 100 and 1199 are the ends of the range.
+    const std::vector<uint8_t> accepted = withRates({0x7F, 0x02, 0x64, 0x00, 0xFF, 0xAF, 0x04, 0x00}, {0, 0.5f, 85, 1e9f});
+    PlayerSetup setup;
+    ASSERT_TRUE(GameProfile::decodePlayerDraft(accepted, setup));
+    std::vector<uint8_t> again;
+    ASSERT_TRUE(GameProfile::encodePlayerDraft(setup, again));
+    EXPECT_EQ(again, accepted);
+}
+
+TEST_F(GameProfileTest, HarvestCopyIsPlainAndNamedAfterDifficultyAndTime) {
+    const auto when = sys_days{2016y / 3 / 7} + 14h + 5min + 9s + 42ms;
+    EXPECT_EQ(harvestFileName(-1, when), "GP_-1_2016-3-7_14h5m9s-42.xml");
+
+    GameProfile p = filledProfile();
+    p.difficulty = -1;
+    ASSERT_TRUE(p.saveHarvestCopy(when));
+    const std::string name = "user/data/Ostrevane/QuorvicBralls/Harvest/GP_-1_2016-3-7_14h5m9s-42.xml";
+    ASSERT_TRUE(dir.exists(name));
+    const std::string text = dir.read(name);
+    EXPECT_EQ(text.rfind("<gameprofile>\n    <gamemode>", 0), 0u) << text;
+}
+
+TEST_F(GameProfileTest, ServerCopyReachesTheGuestWhole) {
+    write("data/gamemodes/combat.xml", "<gamemode rid=\"GC01\"/>");
+    const GameProfile host = filledProfile();
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(host.writeServerCopy(bytes));
+    // Compact and scrambled.
+    ASSERT_GT(bytes.size(), 4u);
+    EXPECT_TRUE(tq::isScrambled(bytes.data(), bytes.size()));
+    std::string text;
+    for (size_t i = 4; i < bytes.size(); ++i)
+        text.push_back(static_cast<char>(bytes[i] ^ tq::platformSettings().profileExchangeKey));
+    EXPECT_EQ(text.rfind("<gameprofile><gamemode>data/gamemodes/combat.xml</gamemode>", 0), 0u) << text;
+    EXPECT_EQ(text.find('\n'), std::string::npos) << text;
+
+    GameProfile guest;
+    guest.players[0].victories = 2;
+    ASSERT_TRUE(guest.loadClientCopy(bytes));
+    EXPECT_EQ(dir.read("user/data/Ostrevane/QuorvicBralls/Temp/clientgp.xml"), std::string(bytes.begin(), bytes.end()));
+    expectKeptFields(guest, host);
+    EXPECT_EQ(guest.gameMode, 1);
+    EXPECT_TRUE(guest.online);
+    EXPECT_EQ(guest.players[0].victories, 2);
+}
+
+TEST_F(GameProfileTest, GuestRefusesAHostFileThatReachesOutsideTheDataOrBreaksTheMatch) {
+    const struct {
+        const char* name;
+        void (*change)(GameProfile&);
+    } refused[] = {
+        {"absolute mode", [](GameProfile& p) { p.gameModeFile = "/etc/passwd"; }},
+        {"climbing board", [](GameProfile& p) { p.boards = {"data/../../secret.xml"}; }},
+        {"map outside data", [](GameProfile& p) { p.maps = {"save/map.xml"}; }},
+        {"music table", [](GameProfile& p) { p.musicTable = "data\\..\\x.xml"; }},
+        {"brain", [](GameProfile& p) { p.players[1].aiBrainFile = "/tmp/brain.xml"; }},
+        {"tower HP 0", [](GameProfile& p) { p.players[0].towerHp = 0; }},
+        {"negative rate", [](GameProfile& p) { p.players[1].resources[2] = -3; }},
+        {"infinite rate", [](GameProfile& p) { p.players[0].resources[0] = std::numeric_limits<float>::infinity(); }},
+    };
+    for (const auto& c : refused) {
+        GameProfile host = filledProfile();
+        c.change(host);
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(host.writeServerCopy(bytes)) << c.name;
+        GameProfile guest;
+        guest.maps = {"data/maps/kept.xml"};
+        tq::test::LogCapture log;
+        EXPECT_FALSE(guest.loadClientCopy(bytes)) << c.name;
+        EXPECT_NE(log.text().find("refused"), std::string::npos) << c.name;
+        EXPECT_EQ(guest.maps, std::vector<std::string>{"data/maps/kept.xml"}) << c.name;
+        EXPECT_FALSE(guest.online) << c.name;
+    }
+    GameProfile guest;
+    EXPECT_FALSE(guest.loadClientCopy({'n', 'o', 't', ' ', 'x', 'm', 'l'}));
+}
+
+TEST(GameProfileDataTest, TheTestMatchAndTheConfiguredDefaultLoad) {
+    tq::test::GameDataFolder data;
+    ASSERT_TRUE(data.loaded);
+    GameProfile p;
+    ASSERT_TRUE(p.load(""));
+    EXPECT_EQ(p.gameModeFile, "data/gamemodes/combat.xml");
+    EXPECT_EQ(p.gameMode, 1);
+    ASSERT_EQ(p.boards.size(), 1u);
+    EXPECT_TRUE(p.boards[0] == "data/boards/b3.xml" || p.boards[0] == "data/boards/b5.xml");
+    EXPECT_EQ(p.maps.size(), 1u);
+    EXPECT_EQ(p.difficultyShow, 1);
+    EXPECT_EQ(p.rewards.size(), 1u);
+    for (const PlayerSetup& setup : p.players) {
+        EXPECT_EQ(setup.towerHp, 5);
+        EXPECT_EQ(setup.resources, (std::array<float, 4>{10, 10, 10, 10}));
+        EXPECT_EQ(keysOf(setup), (std::vector<int>{101, 102, 103, 104, 201}));
+    }
+}
+
+} // namespace

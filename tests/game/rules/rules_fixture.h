@@ -1,0 +1,31 @@
+#pragma once
+
+#include "game/match/game_module.h"
+#include "tests/engine/core/message_bus_fixture.h"
+#include "tests/game/match/data_folder_fixture.h"
+
+#include <string>
+
+namespace tq::test {
+
+// A match's surroundings: a data folder of the test's own, a global bus on a driven clock (channel
+// 7 is the match clock), and a fresh match module, deleted at the end.
+class RulesFixture : public DataFolderFixtureOf<MessageBusFixture> {
+protected:
+    ~RulesFixture() override { GameModule::destroyInstance(); }
+
+    static GameModule& match() { return GameModule::instance(); }
+
+    // Writes the skill's definition ("properties" with the given children) into its key's folder.
+    void skillFile(const std::string& folder, const std::string& file, const std::string& children) {
+        write("data/skills/" + folder + "/" + file, "<properties>" + children + "</properties>");
+    }
+
+    // The match clock: advance(seconds) then pump, as a frame does.
+    void frame(double seconds) {
+        advance(seconds);
+        bus.pump();
+    }
+};
+
+} // namespace tq::test
