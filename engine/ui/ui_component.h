@@ -247,6 +247,8 @@ class UIComponent : public Resource {
     void alignX(int32_t code);
     void alignY(int32_t code);
     bool isActive() const { return active && parentActive; }
+    // Active, and what the UI manager picks for pointer keys at this component's position.
+    bool isReachable(int cursor);
     bool isShown() const { return visible && parentVisible; }
     bool hasFlagsInSubtree(UIInteractionFlags mask) const;
     void deactivateChildren();
