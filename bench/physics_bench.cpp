@@ -4,12 +4,18 @@
 // fit in the first-level caches, 1024 (a box takes about 1.2 kB) do not.
 #include "engine/physics/aligned_box.h"
 #include "engine/physics/box.h"
+#include "engine/physics/box_contacts.h"
 #include "engine/physics/frustum.h"
 #include "engine/physics/overlap_tests.h"
 #include "engine/physics/sphere.h"
 #include "engine/physics/sphere_contacts.h"
 
 #include "bench/bench_compare.h"
+
+#ifdef TQ_HAVE_BULLET
+#include <BulletCollision/CollisionDispatch/btBoxBoxDetector.h>
+#include <BulletCollision/CollisionShapes/btBoxShape.h>
+#endif
 
 #include <deque>
 #include <random>
@@ -160,6 +166,94 @@ BENCHMARK(BM_ContactSphereBox)->Arg(64)->Arg(1024);
 
 void BM_ContactSphereAlignedBox(benchmark::State& state) { benchContacts(state, tq::contactSphereAlignedBox); }
 BENCHMARK(BM_ContactSphereAlignedBox)->Arg(64)->Arg(1024);
+
+// Oriented box pairs of the field sorted by the overlap test: touching ones, or separated ones
+// (of which most are rejected by their bounding spheres).
+struct BoxPairs {
+    std::deque<tq::Box> a;
+    std::deque<tq::Box> b;
+
+    BoxPairs(int64_t count, bool touching) {
+        Field field;
+        while (static_cast<int64_t>(a.size()) < count) {
+            std::deque<tq::Box> one = field.make<tq::Box>(1);
+            std::deque<tq::Box> other = field.make<tq::Box>(1);
+            if ((tq::overlapBoxes(one[0], other[0]) != 0) != touching)
+                continue;
+            a.push_back(one[0]);
+            b.push_back(other[0]);
+        }
+    }
+};
+
+void benchBoxContacts(benchmark::State& state, bool touching) {
+    BoxPairs pairs(state.range(0), touching);
+    tq::ContactList list;
+    list.reserve(static_cast<size_t>(state.range(0)));
+    runTests(state, state.range(0), [&](int64_t i) {
+        if (i == 0)
+            list.clear();
+        return tq::contactBoxes(pairs.a[i], pairs.b[i], list, nullptr, nullptr);
+    });
+}
+
+void BM_ContactBoxesTouching(benchmark::State& state) { benchBoxContacts(state, true); }
+BENCHMARK(BM_ContactBoxesTouching)->Arg(1024);
+
+void BM_ContactBoxesSeparated(benchmark::State& state) { benchBoxContacts(state, false); }
+BENCHMARK(BM_ContactBoxesSeparated)->Arg(1024);
+
+#ifdef TQ_HAVE_BULLET
+// Counts the points Bullet reports, and nothing else.
+struct PointCounter : btDiscreteCollisionDetectorInterface::Result {
+    int points = 0;
+    void setShapeIdentifiersA(int, int) override {}
+    void setShapeIdentifiersB(int, int) override {}
+    void addContactPoint(const btVector3&, const btVector3&, btScalar) override { ++points; }
+};
+
+btTransform bulletTransform(tq::Box& box) {
+    const tq::Transform& world = box.worldTransform();
+    const tq::Quaternion& q = world.rotation;
+    return btTransform(btQuaternion(q.x, q.y, q.z, q.w), btVector3(world.position.x, world.position.y, world.position.z));
+}
+
+std::deque<btBoxShape> bulletShapes(std::deque<tq::Box>& boxes) {
+    std::deque<btBoxShape> shapes;
+    for (tq::Box& box : boxes) {
+        shapes.emplace_back(btVector3(box.halfLengths.x, box.halfLengths.y, box.halfLengths.z));
+        shapes.back().setMargin(0);
+    }
+    return shapes;
+}
+
+// The peer: Bullet's box-box contact generation (it clips up to four points) on the same pairs.
+void benchBulletBoxes(benchmark::State& state, bool touching) {
+    BoxPairs pairs(state.range(0), touching);
+    std::deque<btBoxShape> shapesA = bulletShapes(pairs.a);
+    std::deque<btBoxShape> shapesB = bulletShapes(pairs.b);
+    std::vector<btDiscreteCollisionDetectorInterface::ClosestPointInput> inputs(pairs.a.size());
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        inputs[i].m_transformA = bulletTransform(pairs.a[i]);
+        inputs[i].m_transformB = bulletTransform(pairs.b[i]);
+    }
+    runTests(state, state.range(0), [&](int64_t i) {
+        PointCounter counter;
+        btBoxBoxDetector detector(&shapesA[i], &shapesB[i]);
+        detector.getClosestPoints(inputs[i], counter, nullptr);
+        return counter.points > 0 ? 1 : 0;
+    });
+}
+
+void BM_BulletBoxBoxTouching(benchmark::State& state) { benchBulletBoxes(state, true); }
+BENCHMARK(BM_BulletBoxBoxTouching)->Arg(1024);
+
+void BM_BulletBoxBoxSeparated(benchmark::State& state) { benchBulletBoxes(state, false); }
+BENCHMARK(BM_BulletBoxBoxSeparated)->Arg(1024);
+
+TQ_BENCH_COMPARE("BM_ContactBoxesTouching/1024", "BM_BulletBoxBoxTouching/1024");
+TQ_BENCH_COMPARE("BM_ContactBoxesSeparated/1024", "BM_BulletBoxBoxSeparated/1024");
+#endif
 
 TQ_BENCH_COMPARE("BM_ContactSpheres/64", "BM_OverlapSpheres/64");
 TQ_BENCH_COMPARE("BM_ContactSpheres/1024", "BM_OverlapSpheres/1024");
