@@ -7,6 +7,7 @@
 #include "engine/physics/frustum.h"
 #include "engine/physics/overlap_tests.h"
 #include "engine/physics/sphere.h"
+#include "engine/physics/sphere_contacts.h"
 
 #include "bench/bench_compare.h"
 
@@ -134,6 +135,38 @@ void BM_FrustumClassifyAlignedBox(benchmark::State& state) {
 }
 BENCHMARK(BM_FrustumClassifyAlignedBox)->Arg(64)->Arg(1024);
 
+// Contact routines on the pairs of the overlap tests of the same shapes, appending to a list
+// cleared each round (its capacity kept), against those overlap tests alone.
+template <class A, class B>
+void benchContacts(benchmark::State& state,
+                   int (*routine)(A&, B&, tq::ContactList&, tq::CollisionableInterface*, tq::CollisionableInterface*)) {
+    Field field;
+    std::deque<A> a = field.make<A>(state.range(0));
+    std::deque<B> b = field.make<B>(state.range(0));
+    tq::ContactList list;
+    list.reserve(static_cast<size_t>(state.range(0)));
+    runTests(state, state.range(0), [&](int64_t i) {
+        if (i == 0)
+            list.clear();
+        return routine(a[i], b[i], list, nullptr, nullptr);
+    });
+}
+
+void BM_ContactSpheres(benchmark::State& state) { benchContacts(state, tq::contactSpheres); }
+BENCHMARK(BM_ContactSpheres)->Arg(64)->Arg(1024);
+
+void BM_ContactSphereBox(benchmark::State& state) { benchContacts(state, tq::contactSphereBox); }
+BENCHMARK(BM_ContactSphereBox)->Arg(64)->Arg(1024);
+
+void BM_ContactSphereAlignedBox(benchmark::State& state) { benchContacts(state, tq::contactSphereAlignedBox); }
+BENCHMARK(BM_ContactSphereAlignedBox)->Arg(64)->Arg(1024);
+
+TQ_BENCH_COMPARE("BM_ContactSpheres/64", "BM_OverlapSpheres/64");
+TQ_BENCH_COMPARE("BM_ContactSpheres/1024", "BM_OverlapSpheres/1024");
+TQ_BENCH_COMPARE("BM_ContactSphereBox/64", "BM_OverlapSphereBox/64");
+TQ_BENCH_COMPARE("BM_ContactSphereBox/1024", "BM_OverlapSphereBox/1024");
+TQ_BENCH_COMPARE("BM_ContactSphereAlignedBox/64", "BM_OverlapSphereAlignedBox/64");
+TQ_BENCH_COMPARE("BM_ContactSphereAlignedBox/1024", "BM_OverlapSphereAlignedBox/1024");
 TQ_BENCH_COMPARE("BM_OverlapSpheres/64", "BM_SphereDistanceBaseline/64");
 TQ_BENCH_COMPARE("BM_OverlapSpheres/1024", "BM_SphereDistanceBaseline/1024");
 TQ_BENCH_COMPARE("BM_OverlapSphereBox/64", "BM_SphereDistanceBaseline/64");

@@ -24,6 +24,14 @@ M product(const M& a, const M& b) {
 
 Matrix3x3 operator*(const Matrix3x3& a, const Matrix3x3& b) { return product<3>(a, b); }
 
+Matrix3x3 transposed(const Matrix3x3& m) {
+    Matrix3x3 t;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            t(r, c) = m(c, r);
+    return t;
+}
+
 Matrix4x4 operator*(const Matrix4x4& a, const Matrix4x4& b) { return product<4>(a, b); }
 
 void Matrix3x3::multiply(Matrix3x3& destination, const Matrix3x3& source) const {

@@ -39,6 +39,8 @@ struct Matrix3x3 {
 };
 
 Matrix3x3 operator*(const Matrix3x3& a, const Matrix3x3& b);
+// Element (r, c) of the result is element (c, r) of m.
+Matrix3x3 transposed(const Matrix3x3& m);
 
 struct Matrix4x4 {
     float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};

@@ -117,6 +117,10 @@ public:
     // may be gone by then.
     void keepDefinition(const tinyxml2::XMLElement* element);
 
+protected:
+    // For copies, which no manager keeps: forgets the manager without telling it.
+    void forgetManager() { manager_ = nullptr; }
+
 private:
     friend class ResourceManager;
 

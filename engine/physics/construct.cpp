@@ -6,14 +6,6 @@
 namespace tq {
 namespace {
 
-Matrix3x3 transposed(const Matrix3x3& m) {
-    Matrix3x3 t;
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            t(r, c) = m(c, r);
-    return t;
-}
-
 // The compound against a shape: 0 unless the bounding spheres meet, then the first non-zero
 // result of the members in order. An infinite member hits at once; frustum, plane and mesh
 // members are skipped, and so are ray members against a ray.

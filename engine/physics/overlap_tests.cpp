@@ -1,5 +1,6 @@
 #include "engine/physics/overlap_tests.h"
 
+#include "engine/physics/box_frame.h"
 #include "engine/physics/construct.h"
 
 #include <algorithm>
@@ -26,21 +27,6 @@ Vector3 turnDirection(const Matrix4x4& m, const Vector3& v) {
 Vector3 toBoxSpace(const Matrix4x4& worldToBox, const Vector3& p) {
     return turnDirection(worldToBox, p) + rowOf(worldToBox, 3);
 }
-
-// A box as the separating-axis tests read it.
-struct BoxFrame {
-    Vector3 centre;
-    Matrix3x3 axes;
-    Vector3 half;
-
-    explicit BoxFrame(Box& box) : centre(centreOf(box)), axes(box.axes()), half(box.halfLengths) {}
-
-    // Half the width of the box's shadow on the axis n (times |n|).
-    float radiusAlong(const Vector3& n) const {
-        return std::fabs(dot(axes.row(0), n) * half.x) + std::fabs(dot(axes.row(1), n) * half.y) +
-               std::fabs(dot(axes.row(2), n) * half.z);
-    }
-};
 
 // Whether a sphere whose centre lies at offset from a box's centre (in the box's axes) clears
 // one of the box's slabs.

@@ -13,6 +13,16 @@
 
 namespace tq {
 
+// The flags byte of a partition used as a collision group.
+using PartitionFlags = uint8_t;
+namespace PartitionFlag {
+// The integrator steps the group's actors; set at construction.
+inline constexpr PartitionFlags kIntegrated = 1;
+// Velocities are integrated before collision detection and positions after it, and collision
+// rules sweep the group's items over the step.
+inline constexpr PartitionFlags kParticle = 2;
+} // namespace PartitionFlag
+
 // Pointers to scene elements of one type (T is one of the four of partition_element.h) with
 // what a query volume may touch among them. Every partition keeps the flat list `items`; the
 // tree kinds also keep a tree derived from it by build. Queries and culling scan the flat list
@@ -39,6 +49,7 @@ public:
     // The render passes the partition takes part in. Bit static (0x8) says every member is
     // static: build then does nothing, and only rebuild refreshes the tree.
     RenderFlags renderFlags = 0xFFFFFFFF;
+    PartitionFlags flags = PartitionFlag::kIntegrated;
 
     // Appends, without a duplicate check.
     virtual void add(T element) { items.push_back(element); }

@@ -262,6 +262,7 @@ void SolumApp::runFrame(FrameReadouts& readouts) {
     provider_->actionDispatcher.dispatch();
     provider_->tweenManager.update();
     provider_->messageBus.pump();
+    updateSimulation();
     render();
     writePendingScreenshot();
     const int64_t drawn = tq::performanceCounter();
@@ -271,6 +272,14 @@ void SolumApp::runFrame(FrameReadouts& readouts) {
         readouts.refresh(clock.frameCount, tq::StringTable::current.load());
     if (static_cast<int64_t>(clock.averageFrameTime * 1000.0) == 0)
         std::this_thread::sleep_until(std::chrono::steady_clock::now() + kIdleSleep);
+}
+
+void SolumApp::updateSimulation() {
+    const tq::ClockChannel& channel = tq::GameClock::instance().channels[SystemProviderWin32::kSimulationChannel];
+    if (channel.paused || !gameModule_ || !gameModule_->running)
+        return;
+    provider_->integrator.step(channel.deltaF, tq::PhysicsIntegrator::kFirstPass);
+    provider_->integrator.step(channel.deltaF, tq::PhysicsIntegrator::kSecondPass);
 }
 
 void SolumApp::render() {

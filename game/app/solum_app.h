@@ -45,6 +45,9 @@ public:
                            tq::LParam lparam);
 
     void runFrameLoop();
+    // While a match runs and the simulation's clock channel is not paused, steps the integrator
+    // by that channel's frame delta: the first pass, then the second.
+    void updateSimulation();
     // Draws the frame into the window's back buffer, after storing the frame's count and times
     // in the transform state.
     void render();

@@ -23,8 +23,6 @@ constexpr int32_t kUiInputContextPriority = 2;
 constexpr const char* kFileScheme = "file://";
 constexpr const char* kDefaultLanguage = "pc_en";
 constexpr const char* kUserNames[SystemProviderWin32::kProfileSlots] = {"Water", "Fire", "Earth", "Air"};
-// Channel of the clock that times the simulation; paused until a match runs.
-constexpr uint32_t kSimulationChannel = 2;
 constexpr uint32_t kFullScreenBitsPerPixel = 32;
 
 float clampVolume(float value) { return std::clamp(value, 0.0f, 1.0f); }
@@ -70,6 +68,7 @@ bool SystemProviderWin32::startUp(void* /*soundContext*/) {
     if (enet_initialize() != 0)
         tq::logLine("The network library could not be initialised");
     worldManager.start();
+    integrator.attach(tq::TaskWorker::instance());
     sceneViews.attach(tq::TaskWorker::instance());
     pushUiInputContext();
     tq::GameClock::instance().channels[kSimulationChannel].paused = true;
@@ -91,6 +90,7 @@ bool SystemProviderWin32::shutDown() {
     tq::logLine("Shutting down SoundSystem...");
     tq::logLine("Shutting down AnimationSystem...");
     tq::logLine("Shutting down Integrator...");
+    integrator.clearGroups();
     tq::logLine("Shutting down CollisionDetector...");
     tq::logLine("Shutting down WorldManager...");
     worldManager.stop();
@@ -151,6 +151,7 @@ void SystemProviderWin32::publishServices() {
     tq::InputActionDispatcher::global = &actionDispatcher;
     tq::ResourceManager::global = &resourceManager;
     tq::configLibrary = &configLibrary;
+    AchievementsControl::global = &achievements;
 }
 
 // Texts take their default font, and the fonts and materials their tags name, from it.
@@ -169,6 +170,7 @@ void SystemProviderWin32::clearPublishedServices() {
     tq::InputActionDispatcher::global = nullptr;
     tq::ResourceManager::global = nullptr;
     tq::configLibrary = nullptr;
+    AchievementsControl::global = nullptr;
 }
 
 void SystemProviderWin32::pushUiInputContext() {

@@ -12,6 +12,8 @@
 #include "engine/input/raw_input_mouse_feed.h"
 #include "engine/scene/scene_view_manager.h"
 #include "engine/scene/world_manager.h"
+#include "engine/simulation/physics_integrator.h"
+#include "game/player/achievements_control.h"
 #include "game/player/player_options.h"
 #include "game/player/player_profile.h"
 
@@ -58,6 +60,8 @@ public:
     static constexpr int kProfileSlots = 4;
     // Gains of the two sound channels until the game configuration sets them.
     static constexpr float kDefaultConfigGain = 1.0f;
+    // Channel of the clock that times the simulation; paused until a match runs.
+    static constexpr uint32_t kSimulationChannel = 2;
 
     // The process's provider, created on first use (by the main window's constructor).
     static SystemProviderWin32& instance();
@@ -109,6 +113,7 @@ public:
     PlayerOptions options;
     std::array<PlayerProfile, kProfileSlots> profiles;
     PlayerProfile* currentProfile = nullptr;
+    AchievementsControl achievements;
     tq::StringTable* stringTable = nullptr;
     std::map<std::string, LanguageEntry> languages;
     tq::ResourceManager resourceManager;
@@ -121,6 +126,9 @@ public:
     // Streams the zones of the current world; its areas are what the scene views cull.
     tq::WorldManager worldManager;
     tq::SceneViewManager sceneViews;
+    // Steps the match's collision groups; declared last of the simulation services so that it
+    // is destroyed first.
+    tq::PhysicsIntegrator integrator;
     // "data/input/ui.kctx", pushed on the input manager at start-up.
     tq::InputContext* uiInputContext = nullptr;
     // "data/qbconfig.xml": the resource "SystemConfig" holds the game configuration.

@@ -28,7 +28,7 @@ public:
     std::shared_ptr<Cooldown> sharedCooldown(const std::string& name);
 
     // Match set-up on the loader task: reads the match tuning of the game configuration's
-    // "GameConfig" (nothing when there is none). Returns true.
+    // "GameConfig" ("cooldowns", "smartresources"; nothing when there is none). Returns true.
     bool load();
 
     // The match being played; null outside a match.
@@ -36,6 +36,8 @@ public:
     // The application runs the simulation and draws the match only while a match runs.
     bool running = false;
     bool paused = false;
+    // The game configuration's "smartresources": how income is shared among a side's skills.
+    bool smartResources = false;
     GamePlayer players[2] = {GamePlayer(1), GamePlayer(2)};
     // By name ("Default1", "GCDPlayer22"); kept from match to match.
     std::map<std::string, std::shared_ptr<Cooldown>> sharedCooldowns;
@@ -43,4 +45,5 @@ public:
 private:
     GameModule();
     void readCooldowns(const tinyxml2::XMLElement* config);
+    void readSmartResources(const tinyxml2::XMLElement* config);
 };

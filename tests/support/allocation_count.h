@@ -2,19 +2,13 @@
 
 // Replaces the program's operator new with one that counts, per thread, the allocations made:
 //   const long before = tq::test::allocations();  ...  EXPECT_EQ(tq::test::allocations() - before, 0);
-// The replacement is a definition: include this header in one file of a test program only.
+// The replacement is a definition: include this header in one file of a test program only, and
+// allocations.h in the program's other files that read the count.
+
+#include "tests/support/allocations.h"
 
 #include <cstdlib>
 #include <new>
-
-namespace tq::test {
-
-inline thread_local long allocationCount = 0;
-
-// The allocations this thread has made so far.
-inline long allocations() { return allocationCount; }
-
-} // namespace tq::test
 
 void* operator new(std::size_t size) {
     ++tq::test::allocationCount;

@@ -7,6 +7,8 @@
 #include "engine/core/game_clock.h"
 #include "engine/platform/win32_window.h"
 #include "engine/render/transform_state.h"
+#include "engine/scene/linear_space.h"
+#include "tests/engine/simulation/collision_items.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/source_dir.h"
@@ -35,6 +37,7 @@ protected:
     }
     void TearDown() override {
         GameModule::instance().profile = nullptr;
+        GameModule::instance().running = false;
         provider_.shutDown();
     }
     void fire(const std::string& action) {
@@ -83,6 +86,41 @@ TEST_F(SolumAppTest, TestActionsWaitWhileAnOrdinaryMatchRuns) {
     match.fromGameToLoad = true;
     fire("Test2");
     EXPECT_EQ(app_.assignedVirtualMice(), 1u);
+}
+
+TEST_F(SolumAppTest, SimulationStepsOnlyAnUnpausedMatchInBothPasses) {
+    // A particle at rest under a force: the first pass gives it velocity, the second moves it.
+    tq::test::BodyItem item({0, 0, 0});
+    item.actor.linearDamping = 1;
+    item.actor.setInsomnia(100);
+    tq::LinearSpace<tq::CollisionableInterface*> particles;
+    particles.flags |= tq::PartitionFlag::kParticle;
+    particles.add(&item);
+    provider_.integrator.addGroup(&particles);
+    tq::ClockChannel& channel = tq::GameClock::instance().channels[SystemProviderWin32::kSimulationChannel];
+    channel.deltaF = 0.5f;
+    GameModule& game = GameModule::instance();
+    const struct {
+        const char* name;
+        bool running;
+        bool paused;
+        float x;
+    } cases[] = {
+        {"no match", false, false, 0},
+        {"paused match", true, true, 0},
+        {"running match", true, false, 0.25f},
+    };
+    for (const auto& c : cases) {
+        item.placement.position = {};
+        ++item.placement.version;
+        item.actor.linearVelocity = {};
+        item.actor.force = {1, 0, 0};
+        game.running = c.running;
+        channel.paused = c.paused;
+        app_.updateSimulation();
+        EXPECT_FLOAT_EQ(item.placement.position.x, c.x) << c.name;
+    }
+    channel.paused = true;
 }
 
 TEST_F(SolumAppTest, SizeChangesReachTheGameThreadExceptMinimising) {

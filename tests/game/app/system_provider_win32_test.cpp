@@ -5,6 +5,7 @@
 #include "engine/core/resource_library.h"
 #include "engine/platform/win32_window.h"
 #include "engine/render/font_library.h"
+#include "engine/scene/linear_space.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/source_dir.h"
@@ -102,6 +103,7 @@ TEST(SystemProviderWin32Test, StartsWithTheGameDataAndStopsInOrder) {
     EXPECT_EQ(tq::TweenManager::global.load(), &provider.tweenManager);
     EXPECT_EQ(tq::ResourceManager::global.load(), &provider.resourceManager);
     EXPECT_EQ(tq::configLibrary.load(), &provider.configLibrary);
+    EXPECT_EQ(AchievementsControl::global.load(), &provider.achievements);
     // The font library is published without loading its fonts, which needs a GL context.
     ASSERT_NE(tq::fontLibrary.load(), nullptr);
     EXPECT_EQ(tq::fontLibrary.load()->names().front(), "DefaultFont");
@@ -111,8 +113,15 @@ TEST(SystemProviderWin32Test, StartsWithTheGameDataAndStopsInOrder) {
     EXPECT_FLOAT_EQ(provider.musicSourceGain(), 0.75f * 0.75f * 0.8f);
     EXPECT_FLOAT_EQ(provider.effectsSourceGain(), 1.0f * 0.75f);
 
+    // The integrator's job comes just before the culling job, the last one registered.
+    const uint64_t probe = tq::TaskWorker::instance().addJob([](uint64_t, uint32_t) {});
+    EXPECT_EQ(provider.integrator.jobIndex() + 2, probe);
+    tq::LinearSpace<tq::CollisionableInterface*> group;
+    provider.integrator.addGroup(&group);
+
     tq::test::LogCapture capture;
     EXPECT_TRUE(provider.shutDown());
+    EXPECT_EQ(provider.integrator.groupCount(), 0u);
     EXPECT_EQ(withoutWorkerLines(capture.take()),
               "\nSystem shutdown started\nShutting down SoundSystem...\nShutting down AnimationSystem..."
               "\nShutting down Integrator...\nShutting down CollisionDetector...\nShutting down WorldManager..."
@@ -125,6 +134,7 @@ TEST(SystemProviderWin32Test, StartsWithTheGameDataAndStopsInOrder) {
     EXPECT_EQ(tq::fontLibrary.load(), nullptr);
     EXPECT_EQ(tq::ResourceManager::global.load(), nullptr);
     EXPECT_EQ(tq::configLibrary.load(), nullptr);
+    EXPECT_EQ(AchievementsControl::global.load(), nullptr);
     EXPECT_EQ(provider.sceneViews.worldManager, &provider.worldManager);
 }
 

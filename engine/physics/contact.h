@@ -1,0 +1,71 @@
+#pragma once
+
+#include "engine/core/vector.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace tq {
+
+class Collider;
+class CollisionableInterface;
+
+// A touching pair as the narrow phase reports it: the two items (not owned), up to eight points
+// each with its penetration depth, a normal whose direction each producing routine states, the
+// materials' combined values and, for swept contacts, the fractions of the step at which the
+// touch begins and ends (1.0 for every other routine). The flag is the reader's own.
+struct Contact {
+    static constexpr uint64_t kMaxPoints = 8;
+
+    CollisionableInterface* itemA = nullptr;
+    CollisionableInterface* itemB = nullptr;
+    // x, y, z and the depth; only the first pointCount are meaningful.
+    Vector4 points[kMaxPoints]{};
+    uint64_t pointCount = 0;
+    Vector3 normal{};
+    float restitution = 0;
+    float staticFriction = 0;
+    float dynamicFriction = 0;
+    float firstTime = 1.0f;
+    float lastTime = 1.0f;
+    bool flag = false;
+
+    Contact() = default;
+    // Copies the points in use; the copy's further points are zero.
+    Contact(const Contact& other);
+    // Copies the points in use; the target's further points keep their values.
+    Contact& operator=(const Contact& other);
+
+    // Stores point i (below kMaxPoints) and raises the count to i + 1 when it was lower.
+    void setPoint(uint64_t i, const Vector3& position, float depth);
+    Vector3 point(uint64_t i) const { return {points[i].x, points[i].y, points[i].z}; }
+    float depth(uint64_t i) const { return points[i].w; }
+};
+
+// One rule's contacts. Routines append to it; a list cleared with its capacity kept takes the
+// next frame's contacts without allocating.
+using ContactList = std::vector<Contact>;
+
+// Appends a default contact naming the two items, for a routine to fill in place.
+Contact& appendContact(ContactList& out, CollisionableInterface* itemA, CollisionableInterface* itemB);
+
+// Where a routine reports its contact: the list, the two items in the order the contact names
+// them and the two colliders in the order their materials mix.
+struct ContactReport {
+    ContactList& out;
+    CollisionableInterface* itemA;
+    CollisionableInterface* itemB;
+    Collider& materialA;
+    Collider& materialB;
+
+    // Appends a contact of one point and mixes the materials; returns 1, the contacts made.
+    int single(const Vector3& normal, const Vector3& point, float depth) const;
+};
+
+// Restitution and both frictions of the contact from the physics materials of its two
+// colliders, each value by its own priority and function: the material of higher priority
+// decides (a's on a tie) with its own value first; a single material gives its values as they
+// are; without materials every value is 0.5. Every routine calls this last.
+void combineMaterials(Contact& contact, Collider& a, Collider& b);
+
+} // namespace tq

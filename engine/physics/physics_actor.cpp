@@ -1,0 +1,203 @@
+#include "engine/physics/physics_actor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tq {
+namespace {
+
+constexpr Matrix3x3 kZero3x3{{0, 0, 0, 0, 0, 0, 0, 0, 0}};
+
+// v as a row times the matrix.
+Vector3 rowTimes(const Vector3& v, const Matrix3x3& m) { return m.row(0) * v.x + m.row(1) * v.y + m.row(2) * v.z; }
+
+bool isZero(const Vector3& v) { return v.x == 0 && v.y == 0 && v.z == 0; }
+
+// q + (0, half) * q: the first-order turn of q by the rotation vector 2 * half.
+void turn(Transform& target, const Vector3& half) {
+    target.rotation = target.rotation + Quaternion{0, half.x, half.y, half.z} * target.rotation;
+    ++target.version;
+}
+
+Vector3 scaledTo(const Vector3& v, float size) { return v * (size / length(v)); }
+
+} // namespace
+
+PhysicsActor::PhysicsActor() { linkTarget(nullptr); }
+
+PhysicsActor::PhysicsActor(const PhysicsActor& other) : LinkedTransform(other), PhysicsActorState(other), own_(other.own_) {
+    linkTarget(ownOrShared(other));
+}
+
+PhysicsActor& PhysicsActor::operator=(const PhysicsActor& other) {
+    PhysicsActorState::operator=(other);
+    own_ = other.own_;
+    linkTarget(ownOrShared(other));
+    return *this;
+}
+
+// Null for an actor that moves its own transform, which would dangle once the original goes.
+Transform* PhysicsActor::ownOrShared(const PhysicsActor& other) {
+    return other.transform() == &other.own_ ? nullptr : other.transform();
+}
+
+void PhysicsActor::linkTarget(Transform* target) {
+    Transform* linked = target ? target : &own_;
+    LinkedTransform::setTransform(linked);
+    hierarchyTarget_ = dynamic_cast<HierarchyTransform*>(linked);
+}
+
+void PhysicsActor::setTransform(Transform* target) {
+    linkTarget(target);
+    updateWorldInertia();
+}
+
+void PhysicsActor::setMass(float mass) { setInverseMass(mass > 0 ? 1.0f / mass : 0.0f); }
+
+void PhysicsActor::setInverseMass(float value) {
+    if (value > 0 && std::isfinite(value)) {
+        inverseMass = value;
+        return;
+    }
+    inverseMass = 0;
+    localInverseInertia = kZero3x3;
+    worldInverseInertia = kZero3x3;
+}
+
+void PhysicsActor::setInsomnia(float seconds) {
+    insomnia = seconds;
+    insomniaTimer = seconds;
+    asleep = false;
+    motionAverage = sleepThreshold * 1000;
+}
+
+void PhysicsActor::updateWorldInertia() {
+    const Matrix3x3 r = transform()->world().currentMatrix().toMatrix3x3();
+    worldInverseInertia = transposed(r) * localInverseInertia * r;
+}
+
+void PhysicsActor::wakeOnInput() {
+    if (!asleep)
+        return;
+    if (isZero(force) && isZero(torque) && isZero(velocityImpulse) && isZero(linearVelocity) &&
+        isZero(angularVelocity))
+        return;
+    asleep = false;
+    motionAverage = sleepThreshold * 1000;
+}
+
+bool PhysicsActor::advanceVelocities(float dt) {
+    age += dt;
+    if (isStatic() || age >= lifetime)
+        return false;
+    applyCorrections();
+    wakeOnInput();
+    if (asleep || frozen)
+        return false;
+    updateWorldInertia();
+    linearAcceleration = force * inverseMass + gravity;
+    angularAcceleration = rowTimes(torque, worldInverseInertia);
+    linearVelocity = (linearVelocity + velocityImpulse + linearAcceleration * dt) * std::pow(linearDamping, dt);
+    angularVelocity = (angularVelocity + angularAcceleration * dt) * std::pow(angularDamping, dt);
+    limitVelocity();
+    return true;
+}
+
+void PhysicsActor::limitVelocity() {
+    Vector3& v = linearVelocity;
+    if (maxSpeed < 0) {
+        if (restSpeed >= 0 && length(v) <= restSpeed)
+            v = {};
+        return;
+    }
+    const float gravitySize = length(gravity);
+    const Vector3 down = gravitySize > 0 ? gravity * (1 / gravitySize) : Vector3{};
+    const float along = dot(v, down);
+    if (maxGravitySpeed >= 0 && gravitySize > 0 && along != 0) {
+        Vector3 lateral = v - down * along;
+        const float lateralSize = length(lateral);
+        if (lateralSize > maxSpeed)
+            lateral = scaledTo(lateral, maxSpeed);
+        else if (lateralSize <= restSpeed)
+            lateral = {};
+        v = down * std::min(maxGravitySpeed, along) + lateral;
+        return;
+    }
+    const float speed = length(v);
+    if (speed > maxSpeed)
+        v = scaledTo(v, maxSpeed);
+    else if (speed <= restSpeed)
+        v = {};
+}
+
+void PhysicsActor::moveTarget(float dt) {
+    Transform& target = *transform();
+    target.position += linearVelocity * dt;
+    ++target.version;
+    turn(target, angularVelocity * (dt * 0.5f));
+}
+
+void PhysicsActor::checkSleep(float dt) {
+    insomniaTimer -= dt;
+    if (insomniaTimer > 0)
+        return;
+    insomniaTimer = 0;
+    const Vector3 drift = linearVelocity - gravity * dt;
+    const float motion = std::max(0.0f, 10 * dot(angularVelocity, angularVelocity) + dot(drift, drift));
+    if (motion < sleepThreshold)
+        motionAverage += (motion - motionAverage) * motionBias;
+    else if (motion > motionAverage)
+        motionAverage = motion;
+    if (!asleep && sleepThreshold > motionAverage) {
+        motionAverage = sleepThreshold;
+        asleep = true;
+        linearVelocity = {};
+        angularVelocity = {};
+    }
+}
+
+void PhysicsActor::integrate(float dt) {
+    if (!advanceVelocities(dt))
+        return;
+    moveTarget(dt);
+    checkSleep(dt);
+    velocityImpulse = {};
+    force = {};
+    torque = {};
+}
+
+void PhysicsActor::integrateVelocities(float dt) {
+    if (!advanceVelocities(dt))
+        return;
+    checkSleep(dt);
+    velocityImpulse = {};
+    force = {};
+    torque = {};
+}
+
+void PhysicsActor::integratePositions(float dt) {
+    if (isStatic() || asleep || frozen)
+        return;
+    moveTarget(dt);
+}
+
+void PhysicsActor::applyCorrections() {
+    // Zero corrections move nothing; leaving the version alone spares a resting actor's
+    // observers a rebuild every step.
+    if (isStatic() || (isZero(linearCorrection) && isZero(angularCorrection)))
+        return;
+    Transform& target = *transform();
+    target.position += linearCorrection;
+    ++target.version;
+    turn(target, angularCorrection * 0.5f);
+    linearCorrection = {};
+    angularCorrection = {};
+}
+
+void PhysicsActor::refreshTargetParent() {
+    if (!hierarchyTarget_ || !hierarchyTarget_->parent())
+        return;
+    hierarchyTarget_->parent()->world().currentMatrix();
+}
+
+} // namespace tq

@@ -1,0 +1,247 @@
+#include "engine/physics/physics_actor.h"
+
+#include "tests/support/math_expect.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using tq::PhysicsActor;
+using tq::Quaternion;
+using tq::Vector3;
+using tq::test::isNear;
+
+// An actor whose velocity changes only by what a test gives it.
+PhysicsActor undamped() {
+    PhysicsActor actor;
+    actor.linearDamping = 1;
+    actor.angularDamping = 1;
+    return actor;
+}
+
+TEST(PhysicsActorTest, ForceMovesADefaultActorThroughDampedVelocity) {
+    PhysicsActor actor;
+    actor.force = {1, 0, 0};
+    const uint64_t version = actor.transform()->version;
+    actor.integrate(1);
+    EXPECT_TRUE(isNear(actor.linearVelocity, Vector3{0.995f, 0, 0}));
+    EXPECT_TRUE(isNear(actor.transform()->position, Vector3{0.995f, 0, 0}));
+    EXPECT_GT(actor.transform()->version, version);
+    EXPECT_FLOAT_EQ(actor.age, 1);
+    // The inputs of a step are spent by it.
+    EXPECT_EQ(actor.force, Vector3{});
+    EXPECT_FALSE(actor.asleep);
+}
+
+TEST(PhysicsActorTest, StaticActorOnlyAges) {
+    PhysicsActor actor;
+    actor.inverseMass = 0;
+    actor.force = {1, 0, 0};
+    actor.linearVelocity = {1, 0, 0};
+    actor.linearCorrection = {0, 1, 0};
+    actor.angularCorrection = {0, 0, 1};
+    for (int i = 0; i < 3; ++i)
+        actor.integrate(0.5f);
+    actor.applyCorrections();
+    actor.integratePositions(0.5f);
+    EXPECT_EQ(actor.transform()->position, Vector3{});
+    EXPECT_EQ(actor.transform()->rotation, Quaternion{});
+    EXPECT_EQ(actor.linearCorrection, (Vector3{0, 1, 0}));
+    EXPECT_FLOAT_EQ(actor.age, 1.5f);
+}
+
+TEST(PhysicsActorTest, ReachingTheLifetimeStopsForGood) {
+    PhysicsActor actor = undamped();
+    actor.lifetime = 2;
+    actor.linearVelocity = {1, 0, 0};
+    actor.integrate(1);
+    EXPECT_FLOAT_EQ(actor.transform()->position.x, 1);
+    for (int i = 0; i < 3; ++i) {
+        actor.linearVelocity = {1, 0, 0};
+        actor.integrate(1);
+    }
+    EXPECT_FLOAT_EQ(actor.transform()->position.x, 1);
+    EXPECT_FLOAT_EQ(actor.age, 4);
+}
+
+TEST(PhysicsActorTest, InsomniaDelaysTheFirstSleepCheck) {
+    PhysicsActor actor;
+    actor.setInsomnia(2);
+    EXPECT_FLOAT_EQ(actor.motionAverage, 800);
+    for (int step = 1; step <= 3; ++step) {
+        actor.integrate(0.5f);
+        EXPECT_FLOAT_EQ(actor.motionAverage, 800) << "step " << step;
+    }
+    actor.integrate(0.5f);
+    EXPECT_FLOAT_EQ(actor.motionAverage, 400);
+    EXPECT_FLOAT_EQ(actor.insomniaTimer, 0);
+}
+
+TEST(PhysicsActorTest, ActorAtRestFallsAsleep) {
+    PhysicsActor plain;
+    plain.integrate(0.1f);
+    EXPECT_TRUE(plain.asleep);
+    EXPECT_FLOAT_EQ(plain.motionAverage, 0.8f);
+
+    // The average starts at 800 and halves at each check: 0.78125 at the tenth.
+    PhysicsActor restless;
+    restless.setInsomnia(0);
+    for (int check = 1; check <= 9; ++check)
+        restless.integrate(0.1f);
+    EXPECT_FALSE(restless.asleep);
+    EXPECT_FLOAT_EQ(restless.motionAverage, 1.5625f);
+    restless.integrate(0.1f);
+    EXPECT_TRUE(restless.asleep);
+}
+
+TEST(PhysicsActorTest, InputWakesASleepingActorThatStepIntegrates) {
+    const struct {
+        const char* input;
+        void (*give)(PhysicsActor&);
+    } cases[] = {
+        {"force", [](PhysicsActor& a) { a.force = {2, 0, 0}; }},
+        {"impulse", [](PhysicsActor& a) { a.velocityImpulse = {2, 0, 0}; }},
+        {"velocity", [](PhysicsActor& a) { a.linearVelocity = {2, 0, 0}; }},
+        {"angular velocity", [](PhysicsActor& a) { a.angularVelocity = {0, 0, 2}; }},
+        {"torque", [](PhysicsActor& a) { a.torque = {0, 0, 2}; }},
+    };
+    for (const auto& c : cases) {
+        PhysicsActor actor = undamped();
+        actor.integrate(0.5f);
+        ASSERT_TRUE(actor.asleep) << c.input;
+        c.give(actor);
+        actor.integrate(0.5f);
+        EXPECT_FALSE(actor.asleep) << c.input;
+        EXPECT_FLOAT_EQ(actor.motionAverage, 800) << c.input;
+        const bool moved = actor.transform()->position != Vector3{} || actor.transform()->rotation != Quaternion{};
+        EXPECT_TRUE(moved) << c.input;
+        EXPECT_EQ(actor.force, Vector3{}) << c.input;
+    }
+    // Left alone, it sleeps on; gravity alone is no input.
+    PhysicsActor resting;
+    resting.integrate(0.5f);
+    resting.gravity = {0, -1, 0};
+    resting.integrate(0.5f);
+    EXPECT_TRUE(resting.asleep);
+    EXPECT_EQ(resting.transform()->position, Vector3{});
+}
+
+TEST(PhysicsActorTest, VelocityLimits) {
+    const struct {
+        const char* name;
+        float maxSpeed, maxGravitySpeed, restSpeed;
+        Vector3 gravity, velocity, expected;
+    } cases[] = {
+        // No speed limit: only coming to rest.
+        {"no limit, at rest speed", -1, -1, 1, {}, {0.5f, 0.5f, 0}, {}},
+        {"no limit, above rest speed", -1, -1, 1, {}, {3, 4, 0}, {3, 4, 0}},
+        {"no limit, negative rest speed", -1, -1, -1, {}, {0, 0, 0.1f}, {0, 0, 0.1f}},
+        // Split along gravity: (3, 0, 0) plus one second of (0, -10, 0).
+        {"lateral and fall clamped", 2, 4, 0, {0, -10, 0}, {3, 0, 0}, {2, -4, 0}},
+        {"lateral at rest speed", 5, 20, 1, {0, -10, 0}, {0.5f, 0, 0}, {0, -10, 0}},
+        {"fall below its limit", 5, 20, 0, {0, -10, 0}, {1, 0, 0}, {1, -10, 0}},
+        // Moving across gravity (c = 0) falls through to the plain limit.
+        {"across gravity", 2, 4, 0, {0, -10, 0}, {3, 10, 0}, {2, 0, 0}},
+        // Plain limit.
+        {"too fast", 2, -1, 0, {}, {3, 4, 0}, {1.2f, 1.6f, 0}},
+        {"slow", 10, -1, 1, {}, {0.5f, 0, 0}, {}},
+        {"between", 10, -1, 1, {}, {3, 4, 0}, {3, 4, 0}},
+    };
+    for (const auto& c : cases) {
+        PhysicsActor actor = undamped();
+        actor.maxSpeed = c.maxSpeed;
+        actor.maxGravitySpeed = c.maxGravitySpeed;
+        actor.restSpeed = c.restSpeed;
+        actor.gravity = c.gravity;
+        actor.linearVelocity = c.velocity;
+        actor.setInsomnia(10);
+        actor.integrateVelocities(1);
+        EXPECT_TRUE(isNear(actor.linearVelocity, c.expected)) << c.name;
+    }
+}
+
+TEST(PhysicsActorTest, AngularVelocityTurnsTheTargetByAQuaternionStep) {
+    PhysicsActor actor = undamped();
+    actor.angularVelocity = {0, 0, 2};
+    actor.integrate(0.5f);
+    // q + (0, dt/2 w) q, not normalised.
+    EXPECT_TRUE(isNear(actor.transform()->rotation, Quaternion{1, 0, 0, 0.5f}));
+}
+
+TEST(PhysicsActorTest, TorqueTurnsThroughTheWorldInverseInertia) {
+    // A body easy to turn about its own x axis, turned a quarter about z: that axis is world y.
+    tq::Transform target;
+    target.rotation = Quaternion::fromAxisAngle(1.5707964f, {0, 0, 1}, false);
+    ++target.version;
+    PhysicsActor actor = undamped();
+    actor.localInverseInertia = tq::Matrix3x3{{4, 0, 0, 0, 1, 0, 0, 0, 1}};
+    actor.setTransform(&target);
+    actor.torque = {0, 1, 0};
+    actor.integrateVelocities(1);
+    EXPECT_TRUE(isNear(actor.angularAcceleration, Vector3{0, 4, 0}));
+    EXPECT_TRUE(isNear(actor.angularVelocity, Vector3{0, 4, 0}));
+}
+
+TEST(PhysicsActorTest, PassesSplitTheStep) {
+    PhysicsActor actor = undamped();
+    actor.force = {2, 0, 0};
+    actor.setInsomnia(10);
+    actor.integrateVelocities(1);
+    EXPECT_TRUE(isNear(actor.linearVelocity, Vector3{2, 0, 0}));
+    EXPECT_EQ(actor.transform()->position, Vector3{});
+    EXPECT_FLOAT_EQ(actor.age, 1);
+
+    actor.force = {5, 0, 0};
+    actor.linearCorrection = {0, 1, 0};
+    actor.integratePositions(1);
+    EXPECT_TRUE(isNear(actor.transform()->position, Vector3{2, 0, 0}));
+    EXPECT_TRUE(isNear(actor.linearVelocity, Vector3{2, 0, 0}));
+    EXPECT_EQ(actor.force, (Vector3{5, 0, 0}));
+    EXPECT_EQ(actor.linearCorrection, (Vector3{0, 1, 0}));
+    EXPECT_FLOAT_EQ(actor.age, 1);
+}
+
+TEST(PhysicsActorTest, CorrectionsMoveAndTurnTheTargetOnce) {
+    PhysicsActor actor;
+    actor.linearCorrection = {1, 2, 3};
+    actor.angularCorrection = {0, 0, 1};
+    actor.applyCorrections();
+    EXPECT_EQ(actor.transform()->position, (Vector3{1, 2, 3}));
+    EXPECT_TRUE(isNear(actor.transform()->rotation, Quaternion{1, 0, 0, 0.5f}));
+    EXPECT_EQ(actor.linearCorrection, Vector3{});
+    EXPECT_EQ(actor.angularCorrection, Vector3{});
+    actor.applyCorrections();
+    EXPECT_EQ(actor.transform()->position, (Vector3{1, 2, 3}));
+    // A frozen or sleeping actor still takes its corrections in a step.
+    actor.frozen = true;
+    actor.linearCorrection = {1, 0, 0};
+    actor.integrate(0.1f);
+    EXPECT_EQ(actor.transform()->position, (Vector3{2, 2, 3}));
+}
+
+TEST(PhysicsActorTest, CopyMovesItsOwnTransformUnlessLinked) {
+    auto original = std::make_unique<PhysicsActor>();
+    original->force = {1, 0, 0};
+    original->frozen = true;
+    PhysicsActor copy(*original);
+    EXPECT_NE(copy.transform(), original->transform());
+    EXPECT_EQ(copy.force, original->force);
+    EXPECT_TRUE(copy.frozen);
+    original.reset();
+    copy.frozen = false;
+    copy.integrate(1);
+    EXPECT_TRUE(isNear(copy.transform()->position, Vector3{0.995f, 0, 0}));
+
+    tq::Transform shared;
+    PhysicsActor linked;
+    linked.setTransform(&shared);
+    PhysicsActor assigned;
+    assigned = linked;
+    EXPECT_EQ(assigned.transform(), &shared);
+    assigned.setTransform(nullptr);
+    EXPECT_NE(assigned.transform(), &shared);
+}
+
+} // namespace
