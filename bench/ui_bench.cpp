@@ -1,7 +1,11 @@
 // User-interface components: scenes of resting components under one parent, each benchmark
 // against a baseline in the same run.
 #include "engine/ui/ui_component.h"
+#include "engine/input/input_action_dispatcher.h"
 #include "engine/ui/ui_manager.h"
+#include "engine/ui/ui_pointer.h"
+
+#include <array>
 
 #include "bench/bench_compare.h"
 
@@ -182,6 +186,45 @@ void BM_CollectAllAlone(benchmark::State& state) {
 BENCHMARK(BM_CollectAllAlone);
 
 TQ_BENCH_COMPARE("BM_RebuildAfterChildEvent", "BM_CollectAllAlone");
+
+constexpr int kMoves = 1000;
+
+// 1,000 "Cursor0_Move" actions posted and delivered to the manager's binding, which moves a
+// mouse-driven pointer over the screen: always to the same point, so the hover stays.
+void BM_MoveActionsThroughTheManager(benchmark::State& state) {
+    tq::InputActionDispatcher dispatcher;
+    tq::InputActionDispatcher::global = &dispatcher;
+    ManagedScreen screen;
+    screen.ui.bindInputActions();
+    tq::UIPointer pointer;
+    pointer.hardware = true;
+    screen.ui.setPointer(&pointer, 0, true);
+    const std::array<float, 9> cursor{kPickPoint.x * 100, (1 - kPickPoint.y) * 100, 0, 0, 0, 0, 0.01f, 0.01f, 1};
+    const tq::NameId move = tq::hashString("Cursor0_Move");
+    dispatcher.dispatch();
+    for (auto _ : state) {
+        for (int i = 0; i < kMoves; ++i)
+            dispatcher.post(move, cursor);
+        dispatcher.dispatch();
+    }
+    benchmark::DoNotOptimize(pointer.hoverTarget);
+    screen.ui.bindings.clear();
+    tq::InputActionDispatcher::global = nullptr;
+    state.SetItemsProcessed(state.iterations() * kMoves);
+}
+BENCHMARK(BM_MoveActionsThroughTheManager);
+
+// Baseline: the picks those moves make, called directly.
+void BM_DirectPicksBaseline(benchmark::State& state) {
+    ManagedScreen screen;
+    for (auto _ : state)
+        for (int i = 0; i < kMoves; ++i)
+            benchmark::DoNotOptimize(screen.ui.pick(kPickPoint, tq::ui_interaction::kMovement, 0, -1));
+    state.SetItemsProcessed(state.iterations() * kMoves);
+}
+BENCHMARK(BM_DirectPicksBaseline);
+
+TQ_BENCH_COMPARE("BM_MoveActionsThroughTheManager", "BM_DirectPicksBaseline");
 
 } // namespace
 
