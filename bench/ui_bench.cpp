@@ -4,6 +4,9 @@
 #include "engine/input/input_action_dispatcher.h"
 #include "engine/ui/ui_manager.h"
 #include "engine/ui/ui_pointer.h"
+#include "engine/ui/ui_states.h"
+#include "engine/ui/ui_std_component.h"
+#include "engine/render/gl_material.h"
 
 #include <array>
 
@@ -225,6 +228,54 @@ void BM_DirectPicksBaseline(benchmark::State& state) {
 BENCHMARK(BM_DirectPicksBaseline);
 
 TQ_BENCH_COMPARE("BM_MoveActionsThroughTheManager", "BM_DirectPicksBaseline");
+
+// 1,000 pictures, each with an "idle" and an "active" material of its own (no shader: the
+// property writes are what is measured, not GL).
+struct PictureSheet {
+    std::vector<std::unique_ptr<tq::GLMaterial>> materials;
+    std::vector<std::unique_ptr<tq::UIStdComponent>> pictures;
+
+    PictureSheet() {
+        for (int i = 0; i < kComponents; ++i) {
+            auto picture = std::make_unique<tq::UIStdComponent>();
+            for (const tq::NameId state : {tq::ui_state::kIdle, tq::ui_state::kActive}) {
+                auto& m = materials.emplace_back(std::make_unique<tq::GLMaterial>());
+                m->setProperty("transparency", 0.0f);
+                m->setProperty("HueSatLight", tq::Vector3{0, 0, 0});
+                picture->stateImages[state] = m.get();
+            }
+            picture->setState(tq::ui_state::kIdle);
+            pictures.push_back(std::move(picture));
+        }
+    }
+};
+
+// The pointer sweeps over every picture: each turns active, then idle again.
+void BM_HoverSweepSetState(benchmark::State& state) {
+    PictureSheet sheet;
+    for (auto _ : state)
+        for (auto& picture : sheet.pictures) {
+            picture->setState(tq::ui_state::kActive);
+            picture->setState(tq::ui_state::kIdle);
+        }
+    state.SetItemsProcessed(state.iterations() * kComponents);
+}
+BENCHMARK(BM_HoverSweepSetState);
+
+// Baseline: the same two property writes to each of the same materials, in a plain loop.
+void BM_PropertyWritesBaseline(benchmark::State& state) {
+    PictureSheet sheet;
+    const tq::Vector3 none{0, 0, 0};
+    for (auto _ : state)
+        for (auto& m : sheet.materials) {
+            m->updateProperty(tq::ui_state::kTransparency, 0.0f);
+            m->updateProperty(tq::ui_state::kHueSatLight, none);
+        }
+    state.SetItemsProcessed(state.iterations() * kComponents);
+}
+BENCHMARK(BM_PropertyWritesBaseline);
+
+TQ_BENCH_COMPARE("BM_HoverSweepSetState", "BM_PropertyWritesBaseline");
 
 } // namespace
 
