@@ -2,6 +2,7 @@
 // fixed order by the four direction actions.
 #include "engine/ui/ui_manager.h"
 
+#include "engine/ui/ui_bubbling.h"
 #include "engine/ui/ui_pointer.h"
 
 #include <algorithm>
@@ -11,14 +12,13 @@ namespace tq {
 namespace {
 
 namespace flags = ui_interaction;
+using ui_bubbling::admits;
 
 uint32_t cellKey(int32_t x, int32_t y) {
     return (static_cast<uint32_t>(y) << 16) | (static_cast<uint32_t>(x) & 0xFFFFu);
 }
 
 bool hasFocusBit(const UIComponent* c) { return c && (c->interaction & flags::kFocus); }
-
-bool admits(uint32_t mask, int index) { return index < 0 || (index < 32 && (mask >> index & 1u)); }
 
 // The world position of the component's hotspot.
 Vector3 hotspotPosition(UIComponent* c) {

@@ -1,5 +1,6 @@
 #include "engine/ui/ui_manager.h"
 
+#include "engine/ui/ui_bubbling.h"
 #include "engine/ui/ui_pointer.h"
 
 #include <algorithm>
@@ -8,24 +9,10 @@ namespace tq {
 namespace {
 
 namespace flags = ui_interaction;
+using ui_bubbling::bubble;
 
 // The bits that make a change of interaction matter to the grid and the hot keys.
 constexpr UIInteractionFlags kTargetBits = flags::kPointer | flags::kRootCounted | flags::kPointerIndirect;
-
-// Runs the event on the component, then on each ancestor that asks for it, while they agree.
-template <class Event>
-void bubble(UIComponent* first, UIInteractionFlags indirect, int cursor, int key, Event&& event) {
-    bool goOn = event(first);
-    for (UIComponent* p = first->parent; p && goOn; p = p->parent) {
-        if (!(p->interaction & indirect))
-            continue;
-        if (cursor >= 0 && (cursor > 31 || !(p->cursorMask >> cursor & 1u)))
-            continue;
-        if (key >= 0 && (key > 31 || !(p->keyMask >> key & 1u)))
-            continue;
-        goOn = event(p);
-    }
-}
 
 float worldDepth(UIComponent* c) { return c->hitBox.cachedWorldTransform().position.z; }
 
@@ -40,7 +27,18 @@ UIManager::UIManager() : gameThread_(std::this_thread::get_id()) {
 UIManager::~UIManager() {
     UIManager* self = this;
     global.compare_exchange_strong(self, nullptr);
+    unbindPointers();
     root.manager = nullptr;
+}
+
+void UIManager::unbindPointers() {
+    for (UIPointer* p : pointers) {
+        if (p && p->manager == this) {
+            p->manager = nullptr;
+            p->index = -1;
+        }
+    }
+    pointers.clear();
 }
 
 bool UIManager::onGameThread() const { return gameThread_.load() == std::this_thread::get_id(); }

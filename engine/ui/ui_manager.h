@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/core/vector.h"
+#include "engine/input/input_event.h"
+#include "engine/input/input_subscription.h"
 #include "engine/ui/ui_component.h"
 #include "engine/ui/ui_main_container.h"
 
@@ -32,8 +34,15 @@ public:
     // The manager of the process, published by its owner; null before and after.
     static inline std::atomic<UIManager*> global{nullptr};
 
+    static constexpr int kCursors = 16;
+    static constexpr int kPointerKeys = 5;
+    static constexpr int kFocusKeys = 32;
+    static constexpr int kHotKeys = 32;
+
     // Slot i holds the pointer of cursor i, or null; the pointers are not owned.
     std::vector<UIPointer*> pointers;
+    // The subscriptions of bindInputActions.
+    InputSubscriptionList bindings;
     // Nonzero: every pointer takes every cursor's move, key and scroll, focus or hot-key actions.
     int32_t anyCursor = 0;
     int32_t anyFocus = 0;
@@ -60,10 +69,35 @@ public:
     uint64_t layerBuilds = 0;
 
     UIManager();
-    // Clears `global` when it names this manager; the pointers are not deleted.
+    // Clears `global` when it names this manager and lets every pointer go (not deleted).
     ~UIManager();
     UIManager(const UIManager&) = delete;
     UIManager& operator=(const UIManager&) = delete;
+
+    // Subscribes the 1,296 actions of the sixteen cursors through the global dispatcher:
+    // "Cursor<i>_Move", "_Scroll", "_HScroll", "_Key<j>_Down" and "_Up" (j 0-4), then
+    // "_FocusPrevX", "_FocusNextX", "_FocusPrevY", "_FocusNextY" and "_FocusKey<k>" (k 0-31),
+    // then "_HotKey<k>" (k 0-31).
+    void bindInputActions();
+    // Game thread, with the context current: unbinds the actions, lets the pointers go, deletes
+    // the tree below the root and frees the quad's GL objects, and leaves `global`.
+    void shutDown();
+
+    // Action handlers: each handles every pointer that takes the action (not null, enabled, and
+    // the bit of the cursor in the kind's mask or the kind's override set).
+    // The cursor axis' nine floats (value, delta, scale): absolute pointers take the value,
+    // the others the delta times their speed.
+    void onPointerMove(int cursor, const InputEvent& event);
+    // The amount is the first float.
+    void onPointerScroll(int cursor, const InputEvent& event);
+    void onPointerHScroll(int cursor, const InputEvent& event);
+    void onPointerKeyDown(int cursor, int key);
+    // The component under the pointer hears inside true, a different pressed one inside false.
+    void onPointerKeyUp(int cursor, int key);
+    // The hot key goes to one component: the first of the back-to-front list that takes it.
+    void onHotKey(int cursor, int key);
+    bool takesCursor(const UIPointer* pointer, int cursor) const;
+    bool takesHotKey(const UIPointer* pointer, int cursor) const;
 
     // Once a frame: re-seats focused pointers, refreshes the layers, draws every active component
     // back to front, then the enabled, visible pointers (not a focused one over an empty grid).
@@ -125,6 +159,9 @@ private:
     };
 
     bool onGameThread() const;
+    void scroll(int cursor, const InputEvent& event, bool horizontal);
+    void refreshHotKeys();
+    void unbindPointers();
     void claimGameThread();
     void request(uint32_t effects);
     void sortLayers();

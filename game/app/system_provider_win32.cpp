@@ -10,9 +10,11 @@
 #include "engine/render/font_library.h"
 #include "engine/render/gl_texture_2d.h"
 #include "engine/sound/sound_buffer.h"
+#include "engine/render/transform_state.h"
 
 #include <AL/al.h>
 #include <enet/enet.h>
+#include <epoxy/glx.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,6 +24,8 @@ namespace {
 constexpr const char* kConfigLibraryPath = "data/qbconfig.xml";
 constexpr const char* kUiInputContextPath = "data/input/ui.kctx";
 constexpr int32_t kUiInputContextPriority = 2;
+constexpr const char* kUiTransformStatePath = "data/shaderstates/transforms.txstate";
+constexpr float kDesignAspect = 16.0f / 9.0f;
 constexpr const char* kFileScheme = "file://";
 constexpr const char* kDefaultLanguage = "pc_en";
 constexpr const char* kUserNames[SystemProviderWin32::kProfileSlots] = {"Water", "Fire", "Earth", "Air"};
@@ -76,6 +80,7 @@ bool SystemProviderWin32::startUp(void* soundContext) {
         publishFontLibrary(root);
     if (enet_initialize() != 0)
         tq::logLine("The network library could not be initialised");
+    setUpUserInterface();
     soundManager.start(soundContext);
     worldManager.start();
     integrator.attach(tq::TaskWorker::instance());
@@ -114,6 +119,8 @@ bool SystemProviderWin32::shutDown() {
     worldManager.stop();
     tq::logLine("Shutting down NetSystem...");
     enet_deinitialize();
+    // The tree and the quad go while the context is current: at exit no GL call may follow.
+    uiManager.shutDown();
     clearPublishedServices();
     // The context belongs to the resource manager, which is about to delete it.
     inputManager.removeContext(uiInputContext);
@@ -168,6 +175,7 @@ void SystemProviderWin32::publishServices() {
     tq::TweenManager::global = &tweenManager;
     tq::MessageBus::global = &messageBus;
     tq::InputActionDispatcher::global = &actionDispatcher;
+    tq::UIManager::global = &uiManager;
     tq::ResourceManager::global = &resourceManager;
     tq::configLibrary = &configLibrary;
     AchievementsControl::global = &achievements;
@@ -188,6 +196,7 @@ void SystemProviderWin32::clearPublishedServices() {
     tq::TweenManager::global = nullptr;
     tq::MessageBus::global = nullptr;
     tq::InputActionDispatcher::global = nullptr;
+    tq::UIManager::global = nullptr;
     tq::ResourceManager::global = nullptr;
     tq::configLibrary = nullptr;
     AchievementsControl::global = nullptr;
@@ -199,9 +208,31 @@ void SystemProviderWin32::pushUiInputContext() {
     inputManager.pushContext(uiInputContext, kUiInputContextPriority);
 }
 
+// The transform state and the quad are GL objects: without a current context (tests of the
+// start-up alone) only the rest is set up.
+void SystemProviderWin32::setUpUserInterface() {
+    uiManager.pointers.clear();
+    uiManager.anyCursor = 0;
+    uiManager.anyFocus = 0;
+    if (glXGetCurrentContext()) {
+        uiManager.root.transformState = tq::resourceCast<tq::TransformState>(resourceManager.get(kUiTransformStatePath));
+        uiManager.root.initView();
+    }
+    uiManager.gridDirty = true;
+    uiManager.hotKeysDirty = true;
+    uiManager.layers.clear();
+    uiManager.lastActiveLayer = 0;
+    uiManager.designAspect = 1.0f;
+    uiManager.viewAspect = 1.0f;
+    uiManager.bindInputActions();
+}
+
 void SystemProviderWin32::setRenderSize(float width, float height) {
     renderWidth = width;
     renderHeight = height;
+    uiManager.designAspect = kDesignAspect;
+    uiManager.viewAspect = width / height;
+    uiManager.root.setAspect(uiManager.designAspect, uiManager.viewAspect);
     const std::array<float, 3> scale{1.0f / width, 1.0f / height, 1.0f};
     inputManager.setAxisScale(tq::kDeviceMouse, tq::kKeyCursor, scale);
     for (const tq::InputDeviceRecord& mouse : mouseFeed.devices.records()) {

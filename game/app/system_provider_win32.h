@@ -14,6 +14,7 @@
 #include "engine/input/raw_input_mouse_feed.h"
 #include "engine/scene/scene_view_manager.h"
 #include "engine/scene/world_manager.h"
+#include "engine/ui/ui_manager.h"
 #include "engine/simulation/physics_integrator.h"
 #include "engine/sound/sound_manager.h"
 #include "engine/sound/sound_source.h"
@@ -83,7 +84,8 @@ public:
     bool shutDown();
 
     // The size the game draws at, in pixels; the pointer positions of the system mouse and of
-    // every mouse the mouse feed knows are scaled by it.
+    // every mouse the mouse feed knows are scaled by it, and the interface's layout (16:9) is
+    // fitted into it.
     void setRenderSize(float width, float height);
 
     // Makes the language current: its string table becomes the process's current table. An id
@@ -141,6 +143,7 @@ public:
     // Streams the zones of the current world; its areas are what the scene views cull.
     tq::WorldManager worldManager;
     tq::SceneViewManager sceneViews;
+    tq::UIManager uiManager;
     // Steps the match's collision groups; declared last of the simulation services so that it
     // is destroyed first.
     tq::PhysicsIntegrator integrator;
@@ -181,6 +184,7 @@ private:
     void applyEffectsGain();
     // The end of a cross-fade: the previous music source is stopped, without waiting on a refill.
     void finishMusicFade(tq::SoundSource* previous);
+    void setUpUserInterface();
 };
 
 // The game's language id for a locale name such as "es-ES" or "es_ES.UTF-8": "pc_es", "pc_fr",

@@ -1,5 +1,7 @@
 #include "engine/ui/ui_manager.h"
 
+#include "engine/ui/ui_pointer.h"
+
 #include "engine/render/gl_shader.h"
 #include "engine/render/transform_state.h"
 #include "tests/engine/render/draw_test_support.h"
@@ -7,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -49,6 +53,29 @@ public:
 private:
     tq::GLShader& shader_;
     tq::TransformState& state_;
+};
+
+using Log = std::vector<std::string>;
+
+// Logs its drawing.
+class LoggedComponent : public UIComponent {
+public:
+    LoggedComponent(Log& log, std::string name) : log_(log), name_(std::move(name)) {}
+    void draw() override { log_.push_back(name_); }
+
+private:
+    Log& log_;
+    std::string name_;
+};
+
+class LoggedPointer : public tq::UIPointer {
+public:
+    LoggedPointer(Log& log, std::string name) : log_(log), name_(std::move(name)) {}
+    void drawPointer() override { log_.push_back(name_); }
+
+private:
+    Log& log_;
+    std::string name_;
 };
 
 class UIManagerGlTest : public tq::test::DrawGlTest {
@@ -135,6 +162,41 @@ TEST_F(UIManagerGlTest, InactiveComponentsAreNotDrawn) {
     glFinish();
     EXPECT_EQ(square->draws, 1);
     EXPECT_EQ(pixel(36, 18), kRed);
+}
+
+// One frame of the interface: focused pointers re-seated, components back to front, then the
+// pointers that are drawn, scaled to the view.
+TEST_F(UIManagerGlTest, UpdateDrawsComponentsBackToFrontThenPointers) {
+    Log log;
+    for (const auto& [name, depth] : {std::pair{"middle", 1.0f}, std::pair{"front", 2.0f}, std::pair{"back", 0.5f}}) {
+        auto* c = new LoggedComponent(log, name);
+        c->localTransform.position = {0.5f, 0.5f, depth};
+        ++c->localTransform.version;
+        c->setSize(0.1f, 0.1f);
+        c->interaction = tq::ui_interaction::kPointer | tq::ui_interaction::kFocus;
+        ui->root.addChild(c);
+    }
+    LoggedPointer shown(log, "pointer 0"), disabled(log, "pointer 1"), hidden(log, "pointer 2"), focused(log, "pointer 3");
+    disabled.enabled = false;
+    hidden.visible = false;
+    ui->setPointer(&shown, 0, true);
+    ui->setPointer(&disabled, 1, true);
+    ui->setPointer(&hidden, 2, true);
+    ui->setPointer(&focused, 3, true);
+    // A pointer in focus mode whose target left the tree is seated on what the grid offers.
+    focused.focusMode = true;
+    drawAt(72, 36);
+    EXPECT_EQ(log, (Log{"back", "middle", "front", "pointer 0", "pointer 3"}));
+    EXPECT_NEAR(shown.transform.scale.x, 2.0f, 1e-6f);
+    EXPECT_NEAR(shown.transform.scale.y, 1.125f, 1e-6f);
+    ASSERT_NE(focused.focusTarget, nullptr);
+    // Over an empty grid a focused pointer is not drawn.
+    for (UIComponent* c : UIComponent::List(ui->root.children))
+        delete c;
+    log.clear();
+    ui->update();
+    EXPECT_EQ(log, (Log{"pointer 0"}));
+    EXPECT_EQ(focused.focusTarget, nullptr);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "engine/scene/linear_space.h"
 #include "engine/sound/sound_buffer.h"
 #include "engine/sound/sound_map.h"
+#include "engine/ui/ui_component.h"
 #include "tests/engine/simulation/collision_items.h"
 #include "tests/game/app/worker_lines.h"
 #include "tests/support/gl_test_context.h"
@@ -30,6 +31,8 @@
 #include <vector>
 
 namespace {
+
+using tq::test::withoutWorkerLines;
 
 // The application's key actions on a provider started with the game's data, delivered as the
 // frame loop delivers them.
@@ -179,6 +182,69 @@ TEST_F(SolumAppTest, VirtualMouseAssignmentsAreLogged) {
     // Mice the feed has not listed are named "Default".
     EXPECT_EQ(withoutWorkerLines(capture.take()),
               "\nVirtual Mouse 0 assigned to: Default\nVirtual Mouse 1 assigned to: Default");
+}
+
+// Counts how often its texts are refreshed.
+class CountedRefresh : public tq::UIComponent {
+public:
+    int refreshes = 0;
+    void refresh() override {
+        ++refreshes;
+        UIComponent::refresh();
+    }
+};
+
+// "InfoBlock" with its readout "InfoBlock_FPS", hidden, on the interface's root.
+struct InfoBlock {
+    tq::UIComponent* block = new tq::UIComponent;
+    CountedRefresh* readouts = new CountedRefresh;
+
+    explicit InfoBlock(tq::UIManager& ui) {
+        block->nameId = tq::hashString("InfoBlock");
+        readouts->nameId = tq::hashString("InfoBlock_FPS");
+        block->addChild(readouts);
+        block->setAlpha(0, true);
+        block->setActive(false);
+        ui.root.addChild(block);
+    }
+};
+
+void setInterfaceTime(double seconds) {
+    tq::ClockChannel& channel = tq::GameClock::instance().channels[5];
+    channel.time.store(seconds);
+    channel.timeF = static_cast<float>(seconds);
+}
+
+TEST_F(SolumAppTest, ShowFpsFadesTheInfoBlockInAndOut) {
+    // Without a block the key does nothing.
+    fire("ShowFPS");
+    InfoBlock info(provider_.uiManager);
+    setInterfaceTime(10.0);
+    fire("ShowFPS");
+    EXPECT_TRUE(info.block->active);
+    setInterfaceTime(10.1);
+    provider_.tweenManager.update();
+    EXPECT_NEAR(info.block->alpha, 0.5f, 1e-4f);
+    EXPECT_NEAR(info.readouts->alpha, 0.5f, 1e-4f);
+    setInterfaceTime(10.3);
+    provider_.tweenManager.update();
+    EXPECT_EQ(info.block->alpha, 1.0f);
+    fire("ShowFPS");
+    setInterfaceTime(10.6);
+    provider_.tweenManager.update();
+    EXPECT_EQ(info.block->alpha, 0.0f);
+    EXPECT_FALSE(info.block->active);
+}
+
+TEST_F(SolumAppTest, ReadoutsRefreshOnlyWhileTheInfoBlockIsActive) {
+    // Without a block nothing happens.
+    app_.refreshInfoBlockReadouts();
+    InfoBlock info(provider_.uiManager);
+    app_.refreshInfoBlockReadouts();
+    EXPECT_EQ(info.readouts->refreshes, 0);
+    info.block->setActive(true);
+    app_.refreshInfoBlockReadouts();
+    EXPECT_EQ(info.readouts->refreshes, 1);
 }
 
 // The application's transform state, on a real context: the frame's count and times reach the

@@ -5,6 +5,7 @@
 #include "engine/core/resource_library.h"
 #include "engine/platform/win32_window.h"
 #include "engine/render/font_library.h"
+#include "engine/render/transform_state.h"
 #include "engine/scene/linear_space.h"
 #include "engine/sound/sound_buffer.h"
 #include "engine/sound/sound_map.h"
@@ -28,6 +29,7 @@ namespace {
 
 using tq::test::TempDir;
 using tq::test::WorkingDirectory;
+using tq::test::withoutWorkerLines;
 
 // A locale for the test's life.
 class Locale {
@@ -99,6 +101,8 @@ TEST(SystemProviderWin32Test, StartsWithTheGameDataAndStopsInOrder) {
     EXPECT_EQ(tq::configLibrary.load(), &provider.configLibrary);
     EXPECT_EQ(AchievementsControl::global.load(), &provider.achievements);
     EXPECT_EQ(tq::WorldManager::global.load(), &provider.worldManager);
+    EXPECT_EQ(tq::UIManager::global.load(), &provider.uiManager);
+    EXPECT_EQ(provider.uiManager.bindings.size(), 1296u);
     // The font library is published without loading its fonts, which needs a GL context.
     ASSERT_NE(tq::fontLibrary.load(), nullptr);
     EXPECT_EQ(tq::fontLibrary.load()->names().front(), "DefaultFont");
@@ -131,6 +135,8 @@ TEST(SystemProviderWin32Test, StartsWithTheGameDataAndStopsInOrder) {
     EXPECT_EQ(tq::configLibrary.load(), nullptr);
     EXPECT_EQ(AchievementsControl::global.load(), nullptr);
     EXPECT_EQ(tq::WorldManager::global.load(), nullptr);
+    EXPECT_EQ(tq::UIManager::global.load(), nullptr);
+    EXPECT_EQ(provider.uiManager.bindings.size(), 0u);
     EXPECT_EQ(provider.sceneViews.worldManager, &provider.worldManager);
 }
 
@@ -496,6 +502,34 @@ TEST_F(SystemProviderWin32GlTest, DisplayModeChangesMoveTheWindow) {
         EXPECT_EQ(provider.enterFullScreen(screenWidth, screenHeight, 0), 0);
         expectSize(window, screenWidth, screenHeight);
     }
+}
+
+// With a context current, the interface's root gets the application's transform state and its
+// quad; the layout is fitted to the render size; shut down, nothing of it is left for the exit.
+TEST_F(SystemProviderWin32GlTest, UserInterfaceStartsFitsAndStops) {
+    tq::test::WorkingDirectory cwd(tq::test::sourceDir());
+    SystemProviderWin32 provider;
+    ASSERT_TRUE(provider.startUp(nullptr));
+    tq::UIManager& ui = provider.uiManager;
+    EXPECT_EQ(tq::UIManager::global.load(), &ui);
+    ASSERT_NE(ui.root.transformState, nullptr);
+    EXPECT_EQ(ui.root.transformState,
+              tq::resourceCast<tq::TransformState>(provider.resourceManager.find("data/shaderstates/transforms.txstate")));
+    EXPECT_EQ(ui.root.quad.bindings().size(), 1u);
+    EXPECT_EQ(ui.designAspect, 1.0f);
+
+    provider.setRenderSize(1920, 1080);
+    EXPECT_FLOAT_EQ(ui.designAspect, 1.7777778f);
+    EXPECT_FLOAT_EQ(ui.viewAspect, 1.7777778f);
+    EXPECT_FLOAT_EQ(ui.root.localTransform.scale.x, 1.7777778f);
+    EXPECT_FLOAT_EQ(ui.root.localTransform.scale.y, 1.0f);
+
+    ui.root.addChild(new tq::UIComponent);
+    provider.shutDown();
+    EXPECT_EQ(tq::UIManager::global.load(), nullptr);
+    EXPECT_TRUE(ui.root.children.empty());
+    EXPECT_TRUE(ui.root.quad.bindings().empty());
+    EXPECT_EQ(ui.root.transformState, nullptr);
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 
 #include <string>
 
+namespace tq::test {
+
 // The text without the world manager worker's own lines, which its thread writes whenever it
-// gets to run, so also into a capture begun after start-up.
+// gets to run.
 inline std::string withoutWorkerLines(std::string text) {
     for (size_t at = text.find("\nWorker thread"); at != std::string::npos; at = text.find("\nWorker thread", at)) {
         const size_t next = text.find('\n', at + 1);
@@ -11,3 +13,5 @@ inline std::string withoutWorkerLines(std::string text) {
     }
     return text;
 }
+
+} // namespace tq::test
