@@ -220,6 +220,7 @@ void MessageBus::postDelayed(const Message& message, double delay, double interv
 }
 
 void MessageBus::pump() {
+    deliveryThread_.store(std::this_thread::get_id());
     // A pump or send already delivering is walking the tables a flush would change.
     if (!deliveryInProgress())
         flush();

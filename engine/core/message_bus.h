@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -79,6 +80,9 @@ public:
     void pump();
 
     GameClock& clock() const { return clock_; }
+    // Whether the calling thread is the one that delivers this bus: the last to pump it, and
+    // before any pump the one that made it.
+    bool onDeliveryThread() const { return deliveryThread_.load() == std::this_thread::get_id(); }
 
 private:
     friend class Subscription;
@@ -118,6 +122,7 @@ private:
     std::vector<SubscriberPtr> pendingAdditions_;
     std::vector<uint64_t> pendingRemovals_;
     uint64_t nextHandle_ = 0;
+    std::atomic<std::thread::id> deliveryThread_{std::this_thread::get_id()};
 };
 
 } // namespace tq

@@ -90,12 +90,16 @@ class UIComponent : public Resource {
 
     using List = std::vector<UIComponent*>;
 
-    // First, side by side: a tree search reads only these two.
+    // First, side by side: what tree searches and state switches read.
     NameId nameId = 0;
     // Owned; in insertion order.
     List children;
-    HierarchyTransform localTransform;
     NameId state = kIdleState;
+    Vector3 hsl{0, 0, 0};
+    float alpha = 1.0f;
+    bool hslToChildren = false;
+    bool alphaToChildren = false;
+    HierarchyTransform localTransform;
     // Not owned.
     UIComponent* parent = nullptr;
     // Not owned.
@@ -119,8 +123,6 @@ class UIComponent : public Resource {
     // The alignment codes last applied; -1 none.
     int32_t lastAlignX = -1;
     int32_t lastAlignY = -1;
-    Vector3 hsl{0, 0, 0};
-    float alpha = 1.0f;
     Vector3 hslOff{0, 0, 0};
     Vector3 hslOn{0, 0, 0};
     float alphaOff = 0.0f;
@@ -130,8 +132,6 @@ class UIComponent : public Resource {
     // Created by the first fade of each kind.
     std::unique_ptr<TweenTask<Vector3>> hslTween;
     std::unique_ptr<TweenTask<float>> alphaTween;
-    bool hslToChildren = false;
-    bool alphaToChildren = false;
     bool active = true;
     bool parentActive = true;
     bool visible = true;
@@ -247,6 +247,8 @@ class UIComponent : public Resource {
     void alignX(int32_t code);
     void alignY(int32_t code);
     bool isActive() const { return active && parentActive; }
+    // Active, and what the UI manager picks for pointer keys at this component's position.
+    bool isReachable(int cursor);
     bool isShown() const { return visible && parentVisible; }
     bool hasFlagsInSubtree(UIInteractionFlags mask) const;
     void deactivateChildren();

@@ -12,6 +12,7 @@
 #include "engine/platform/performance_counter.h"
 #include "engine/platform/store_client.h"
 #include "engine/render/transform_state.h"
+#include "engine/ui/ui_component.h"
 #include "game/app/frame_readouts.h"
 #include "game/app/main_window.h"
 #include "game/app/screenshot.h"
@@ -32,6 +33,7 @@ constexpr const char* kWindowResize = "WindowResize";
 constexpr const char* kTransformStatePath = "data/shaderstates/transforms.txstate";
 constexpr uint32_t kFullScreenRefresh = 60;
 constexpr auto kIdleSleep = std::chrono::nanoseconds(2'000'000);
+constexpr float kInfoBlockFadeTime = 0.2f;
 
 struct WindowResizePayload {
     int32_t width;
@@ -82,7 +84,8 @@ tq::LResult SolumApp::windowProc(tq::WindowHandle window, tq::WindowMessage mess
     tq::InputManager& input = provider_->inputManager;
     // Each feed sees every message; what any of them took gets no further handling.
     const tq::LResult taken = provider_->mouseFeed.handleWindowMessage(message, wparam, lparam, input) |
-                              provider_->keyboardFeed.handleWindowMessage(message, wparam, lparam, input);
+                              provider_->keyboardFeed.handleWindowMessage(message, wparam, lparam, input) |
+                              provider_->gamepadFeed.handleWindowMessage(message, wparam, lparam, input);
     if (taken)
         return 0;
     switch (message) {
@@ -175,6 +178,10 @@ void SolumApp::bindKeyActions() {
             window->requestQuit();
         return true;
     });
+    keyActions_.subscribe("ShowFPS", [this](const tq::InputEvent&) {
+        toggleInfoBlock();
+        return true;
+    });
     keyActions_.subscribe("Screenshot", [this](const tq::InputEvent&) {
         saveScreenshot();
         return true;
@@ -207,6 +214,21 @@ void SolumApp::requestGameLoad(uint32_t n) {
         table->set("gameToLoad", "data/game" + std::to_string(n) + ".xml");
 }
 
+tq::UIComponent* SolumApp::infoBlock() const { return provider_->uiManager.root.findById(tq::hashString("InfoBlock")); }
+
+void SolumApp::toggleInfoBlock() {
+    if (tq::UIComponent* block = infoBlock())
+        block->fadeAlpha(kInfoBlockFadeTime, !block->isActive());
+}
+
+void SolumApp::refreshInfoBlockReadouts() {
+    tq::UIComponent* block = infoBlock();
+    if (!block || !block->isActive())
+        return;
+    if (tq::UIComponent* readouts = block->findById(tq::hashString("InfoBlock_FPS")))
+        readouts->refresh();
+}
+
 void SolumApp::saveScreenshot() {
     const std::string folder = screenshotFolder(tq::documentsFolder());
     if (folder.empty())
@@ -236,6 +258,8 @@ void SolumApp::showGlVersion() {
     table->setValue("FPS", uint32_t{0});
     table->setValue("FCPUTime", int64_t{0});
     table->setValue("FGPUTime", int64_t{0});
+    if (tq::UIComponent* block = infoBlock())
+        block->refresh();
 }
 
 void SolumApp::runFrameLoop() {
@@ -263,13 +287,14 @@ void SolumApp::runFrame(FrameReadouts& readouts) {
     provider_->tweenManager.update();
     provider_->messageBus.pump();
     updateSimulation();
+    provider_->soundManager.update();
     render();
     writePendingScreenshot();
     const int64_t drawn = tq::performanceCounter();
     window.swapBuffers();
     readouts.addFrame(drawn - start, tq::performanceCounter() - start);
-    if (!window.quitRequested())
-        readouts.refresh(clock.frameCount, tq::StringTable::current.load());
+    if (!window.quitRequested() && readouts.refresh(clock.frameCount, tq::StringTable::current.load()))
+        refreshInfoBlockReadouts();
     if (static_cast<int64_t>(clock.averageFrameTime * 1000.0) == 0)
         std::this_thread::sleep_until(std::chrono::steady_clock::now() + kIdleSleep);
 }

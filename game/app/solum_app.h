@@ -14,6 +14,7 @@ class GameModule;
 
 namespace tq {
 class TransformState;
+class UIComponent;
 }
 class MainWindow;
 class SystemProviderWin32;
@@ -61,7 +62,7 @@ public:
     // size from the client area.
     void resetViewport();
     // Subscribes the application's input actions: "Test0".."Test15", "Window", "FullScreen",
-    // "ExitApp", "Screenshot" and "GameLoad0".."GameLoad9". Every handler lets later listeners
+    // "ExitApp", "ShowFPS", "Screenshot" and "GameLoad0".."GameLoad9". Every handler lets later listeners
     // of its action run.
     void bindKeyActions();
 
@@ -74,12 +75,20 @@ public:
     void saveScreenshot();
     // "GameLoadN": sets the string-table entry "gameToLoad" to "data/gameN.xml".
     void requestGameLoad(uint32_t n);
+    // "ShowFPS": fades "InfoBlock" in over 0.2 s when it is not active, out when it is; nothing
+    // without one.
+    void toggleInfoBlock();
+    // After the readouts changed: the texts of "InfoBlock_FPS" are refreshed while "InfoBlock"
+    // is active.
+    void refreshInfoBlockReadouts();
 
     uint32_t assignedVirtualMice() const { return assignedVirtualMice_; }
     MainWindow* window() const { return window_.load(); }
     tq::TransformState* transformState() const { return transformState_; }
 
 private:
+    // "InfoBlock" under the UI manager's root, or null.
+    tq::UIComponent* infoBlock() const;
     void placeListener();
     void showGlVersion();
     void runFrame(FrameReadouts& readouts);

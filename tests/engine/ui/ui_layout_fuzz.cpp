@@ -17,7 +17,8 @@
 namespace {
 
 // The classes a layout may define inline here: none of them needs a GL context.
-constexpr std::string_view kInlineClasses[] = {"UIComponent", "UIMask", "UISoftPointer"};
+constexpr std::string_view kInlineClasses[] = {"UIComponent", "UIMask",     "UISoftPointer", "UIStdComponent",
+                                               "UIButton",    "UICheckbox", "UIProgressBar"};
 
 bool usableReference(std::string_view rid) {
     const size_t scheme = rid.find("file://");
@@ -77,9 +78,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         !document.RootElement() || !usable(document.RootElement()))
         return 0;
     tq::ResourceManager manager;
-    tq::UIComponent component;
-    component.readXml(document.RootElement(), &manager);
-    exercise(component);
+    // As the root's class names it (a plain component for anything else).
+    std::unique_ptr<tq::Resource> made(manager.provider()->createByName(document.RootElement()->Attribute("rid")
+                                                                           ? document.RootElement()->Attribute("rid")
+                                                                           : ""));
+    auto* component = tq::componentCast<tq::UIComponent>(made.get());
+    tq::UIComponent plain;
+    if (!component)
+        component = &plain;
+    component->readXml(document.RootElement(), &manager);
+    exercise(*component);
     // The same text as a soft pointer.
     tq::UISoftPointer pointer;
     pointer.readXml(document.RootElement(), &manager);

@@ -70,8 +70,8 @@ TEST_F(UIPointerTest, DetachLeavesSlotsAndForgetsTargets) {
     }
     // In a manager every slot holding it empties; a destroyed pointer leaves too.
     {
-        tq::UIManager ui;
         UIPointer other;
+        tq::UIManager ui;
         auto pointer = std::make_unique<UIPointer>();
         ui.pointers = {pointer.get(), &other, pointer.get()};
         pointer->manager = &ui;

@@ -8,9 +8,14 @@
 #include "engine/platform/win32_window.h"
 #include "engine/render/transform_state.h"
 #include "engine/scene/linear_space.h"
+#include "engine/sound/sound_buffer.h"
+#include "engine/sound/sound_map.h"
+#include "engine/ui/ui_component.h"
 #include "tests/engine/simulation/collision_items.h"
+#include "tests/game/app/worker_lines.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/loopback_audio.h"
 #include "tests/support/source_dir.h"
 #include "tests/support/working_directory.h"
 
@@ -26,6 +31,8 @@
 #include <vector>
 
 namespace {
+
+using tq::test::withoutWorkerLines;
 
 // The application's key actions on a provider started with the game's data, delivered as the
 // frame loop delivers them.
@@ -144,7 +151,7 @@ TEST_F(SolumAppTest, SizeChangesReachTheGameThreadExceptMinimising) {
     size(tq::SizeKind::Minimized, 0, 0);
     size(tq::SizeKind::Restored, 640, 360);
     size(tq::SizeKind::Maximized, 1280, 720);
-    EXPECT_EQ(capture.take(),
+    EXPECT_EQ(withoutWorkerLines(capture.take()),
               "\nWindow minimized\nWindow size: 640x360\nWindow maximized\nWindow size: 1280x720");
     provider_.messageBus.pump();
     EXPECT_EQ(posted, (std::vector<std::pair<int32_t, int32_t>>{{640, 360}, {1280, 720}}));
@@ -155,14 +162,89 @@ TEST_F(SolumAppTest, SizeChangesReachTheGameThreadExceptMinimising) {
     EXPECT_FLOAT_EQ(provider_.renderHeight, 720.0f);
 }
 
+// Losing the focus reaches every feed: the keyboard's, the mouse's and the gamepads' held keys
+// come up.
+TEST_F(SolumAppTest, DeactivationReachesTheKeyboardMouseAndGamepadFeeds) {
+    tq::InputManager& input = provider_.inputManager;
+    const uint16_t rows[] = {tq::kDeviceMouse, tq::kDeviceKeyboard, tq::kDeviceGamepad};
+    for (uint16_t row : rows)
+        input.pressKey(15, row);
+    app_.windowProc(1, tq::WindowMessage::Activate, 0, 0);
+    for (uint16_t row : rows)
+        EXPECT_EQ(input.keyRecord(row, 15)->state, tq::kStateUp) << row;
+}
+
 TEST_F(SolumAppTest, VirtualMouseAssignmentsAreLogged) {
     tq::test::LogCapture capture;
     fire("Test3");
     fire("Test0");
     fire("Test1");
     // Mice the feed has not listed are named "Default".
-    EXPECT_EQ(capture.take(),
+    EXPECT_EQ(withoutWorkerLines(capture.take()),
               "\nVirtual Mouse 0 assigned to: Default\nVirtual Mouse 1 assigned to: Default");
+}
+
+// Counts how often its texts are refreshed.
+class CountedRefresh : public tq::UIComponent {
+public:
+    int refreshes = 0;
+    void refresh() override {
+        ++refreshes;
+        UIComponent::refresh();
+    }
+};
+
+// "InfoBlock" with its readout "InfoBlock_FPS", hidden, on the interface's root.
+struct InfoBlock {
+    tq::UIComponent* block = new tq::UIComponent;
+    CountedRefresh* readouts = new CountedRefresh;
+
+    explicit InfoBlock(tq::UIManager& ui) {
+        block->nameId = tq::hashString("InfoBlock");
+        readouts->nameId = tq::hashString("InfoBlock_FPS");
+        block->addChild(readouts);
+        block->setAlpha(0, true);
+        block->setActive(false);
+        ui.root.addChild(block);
+    }
+};
+
+void setInterfaceTime(double seconds) {
+    tq::ClockChannel& channel = tq::GameClock::instance().channels[5];
+    channel.time.store(seconds);
+    channel.timeF = static_cast<float>(seconds);
+}
+
+TEST_F(SolumAppTest, ShowFpsFadesTheInfoBlockInAndOut) {
+    // Without a block the key does nothing.
+    fire("ShowFPS");
+    InfoBlock info(provider_.uiManager);
+    setInterfaceTime(10.0);
+    fire("ShowFPS");
+    EXPECT_TRUE(info.block->active);
+    setInterfaceTime(10.1);
+    provider_.tweenManager.update();
+    EXPECT_NEAR(info.block->alpha, 0.5f, 1e-4f);
+    EXPECT_NEAR(info.readouts->alpha, 0.5f, 1e-4f);
+    setInterfaceTime(10.3);
+    provider_.tweenManager.update();
+    EXPECT_EQ(info.block->alpha, 1.0f);
+    fire("ShowFPS");
+    setInterfaceTime(10.6);
+    provider_.tweenManager.update();
+    EXPECT_EQ(info.block->alpha, 0.0f);
+    EXPECT_FALSE(info.block->active);
+}
+
+TEST_F(SolumAppTest, ReadoutsRefreshOnlyWhileTheInfoBlockIsActive) {
+    // Without a block nothing happens.
+    app_.refreshInfoBlockReadouts();
+    InfoBlock info(provider_.uiManager);
+    app_.refreshInfoBlockReadouts();
+    EXPECT_EQ(info.readouts->refreshes, 0);
+    info.block->setActive(true);
+    app_.refreshInfoBlockReadouts();
+    EXPECT_EQ(info.readouts->refreshes, 1);
 }
 
 // The application's transform state, on a real context: the frame's count and times reach the
@@ -205,6 +287,40 @@ TEST_F(SolumAppGlTest, FrameValuesReachTheTransformState) {
     provider_.shutDown();
 }
 
+// Each frame updates the sound manager: an interface sound that has played to its end is
+// forgotten by the next frame.
+TEST_F(SolumAppGlTest, FramesUpdateTheSound) {
+    MainWindow window;
+    ASSERT_EQ(window.create(64, 48, 0), 0);
+    tq::test::LoopbackAudio audio;  // current for the process from now on
+    if (!audio.ready())
+        GTEST_SKIP() << "no loopback audio device";
+    provider_.startUp(nullptr);
+    app_.attachWindow(window);
+    auto* table = tq::resourceCast<tq::SoundMap>(provider_.resourceManager.get("data/audio/sfx/ui/basictable.xml"));
+    ASSERT_NE(table, nullptr);
+    tq::SoundBuffer* sound = table->randomVariant("SkillKnown");
+    ASSERT_NE(sound, nullptr);
+    provider_.playUiSound(sound);
+    ASSERT_EQ(provider_.uiSource.soundManager.load(), &provider_.soundManager);
+    audio.render(static_cast<size_t>(sound->lengthSeconds() * tq::test::kTestRate) + 100);
+    // Three frames, then quit.
+    int frames = 0;
+    tq::Subscription counter = provider_.messageBus.subscribe("FrameCounted", [&](const tq::Message&) {
+        if (++frames == 3)
+            window.requestQuit();
+        else
+            tq::MessageBus::post(tq::Message("FrameCounted"));
+        return true;
+    });
+    tq::MessageBus::post(tq::Message("FrameCounted"));
+    app_.runFrameLoop();
+    EXPECT_EQ(frames, 3);
+    EXPECT_EQ(provider_.uiSource.soundManager.load(), nullptr);
+    EXPECT_FALSE(provider_.uiSource.playing);
+    provider_.shutDown();
+}
+
 // The X server's own mice, listed by the mouse feed, take the numbers that the "Test" actions
 // swap: Test3 gives number 4 to the mouse numbered 1, Test0 is then ignored and Test1 swaps
 // number 2 with itself.
@@ -227,7 +343,7 @@ TEST_F(SolumAppGlTest, TestActionsSwapTheNumbersOfTheListedMice) {
         provider_.actionDispatcher.dispatch();
     }
     // No mouse carries number 1 after the first swap, so the first line names none.
-    EXPECT_EQ(capture.take(),
+    EXPECT_EQ(withoutWorkerLines(capture.take()),
               "\nVirtual Mouse 0 assigned to: Default\nVirtual Mouse 1 assigned to: " + second);
     const std::vector<uint16_t> swapped = numbers();
     EXPECT_EQ(std::vector<uint16_t>(swapped.begin(), swapped.begin() + 2), (std::vector<uint16_t>{4, 2}));
