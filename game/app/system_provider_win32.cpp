@@ -6,15 +6,15 @@
 #include "engine/core/task_worker.h"
 #include "engine/core/xml_resource.h"
 #include "engine/platform/display_mode.h"
+#include "engine/platform/gl_current.h"
 #include "engine/platform/win32_window.h"
 #include "engine/render/font_library.h"
 #include "engine/render/gl_texture_2d.h"
-#include "engine/sound/sound_buffer.h"
 #include "engine/render/transform_state.h"
+#include "engine/sound/sound_buffer.h"
 
 #include <AL/al.h>
 #include <enet/enet.h>
-#include <epoxy/glx.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -214,7 +214,7 @@ void SystemProviderWin32::setUpUserInterface() {
     uiManager.pointers.clear();
     uiManager.anyCursor = 0;
     uiManager.anyFocus = 0;
-    if (glXGetCurrentContext()) {
+    if (tq::hasCurrentGlContext()) {
         uiManager.root.transformState = tq::resourceCast<tq::TransformState>(resourceManager.get(kUiTransformStatePath));
         uiManager.root.initView();
     }
