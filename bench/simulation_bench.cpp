@@ -1,15 +1,31 @@
-// The simulation's passes over the match's shape of collision groups. Integrator: one first-pass
-// step over 5 linear groups of 10,000 moving actors each (sphere colliders that follow), on the
-// job pool against the same groups stepped on the calling thread. Items are actors:
-// items_per_second reads as actors per second.
+// The simulation's passes over collision groups.
+// Integrator: one first-pass step over 5 linear groups of 10,000 moving actors each (sphere
+// colliders that follow), on the job pool against the same groups stepped on the calling thread.
+// Items are actors: items_per_second reads as actors per second.
+// Group walks: collideGroup (one group) and collideGroups (two groups over the same region) for
+// each partition kind at 100, 1,000 and 5,000 items per group, spheres and aligned boxes of sizes
+// 0.5 to 1.5 in a cube sized so that an item touches about two others; trees as the scene
+// benchmark configures them (the plane trees split the cube into 64 cells). Baseline: every pair
+// of the same items through the same pair call. Counters: pairs handed over per walk, contacts
+// per second.
+#include "engine/physics/aligned_box.h"
+#include "engine/physics/contact_dispatch.h"
 #include "engine/scene/linear_space.h"
+#include "engine/scene/space_partition_factory.h"
+#include "engine/simulation/group_collision.h"
 #include "engine/simulation/physics_integrator.h"
 
 #include "bench/bench_compare.h"
+#include "bench/scene_elements.h"
 #include "tests/engine/simulation/collision_items.h"
 
+#include <cmath>
 #include <deque>
+#include <functional>
+#include <map>
 #include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -57,6 +73,140 @@ void BM_IntegratorStepOnCallerBaseline(benchmark::State& state) { runSteps(state
 BENCHMARK(BM_IntegratorStepOnCallerBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 TQ_BENCH_COMPARE("BM_IntegratorStepOnPool/real_time", "BM_IntegratorStepOnCallerBaseline/real_time");
+
+using Item = tq::CollisionableInterface*;
+using Group = tq::SpacePartition<Item>;
+
+// The side of the cube in which count items of radius about 1 touch about two others each.
+float sparseSide(int count) { return std::cbrt(17.0f * static_cast<float>(count)); }
+
+std::unique_ptr<Group> makeGroup(const std::string& kind, float side) {
+    std::string xml = "<group type=\"" + kind + "\">";
+    if (kind == "quadtree" || kind == "bvh")
+        xml += "<split/>";
+    if (kind == "bsp" || kind == "bsph")
+        xml += tq::bench::planeTree({-side / 2, -side / 2, -side / 2}, {side / 2, side / 2, side / 2}, 0, "split");
+    xml += "</group>";
+    tinyxml2::XMLDocument document;
+    document.Parse(xml.c_str());
+    std::unique_ptr<Group> group = tq::readSpacePartition<Item>(document.RootElement());
+    group->threshold = 0;
+    group->renderFlags = 0;
+    return group;
+}
+
+// Two groups of a kind over the same cube, built.
+struct WalkScene {
+    std::deque<tq::test::BodyItem> items;
+    std::unique_ptr<Group> a;
+    std::unique_ptr<Group> b;
+
+    WalkScene(const std::string& kind, int count) : a(makeGroup(kind, sparseSide(count))), b(makeGroup(kind, sparseSide(count))) {
+        std::mt19937 random(77);
+        const float half = sparseSide(count) / 2;
+        std::uniform_real_distribution<float> coordinate(-half, half);
+        std::uniform_real_distribution<float> size(0.5f, 1.5f);
+        for (int i = 0; i < 2 * count; ++i) {
+            std::unique_ptr<tq::Collider> shape;
+            if (i % 2 == 0) {
+                shape = std::make_unique<tq::Sphere>(size(random));
+            } else {
+                auto box = std::make_unique<tq::AlignedBox>();
+                box->setHalfLengths({size(random), size(random), size(random)});
+                shape = std::move(box);
+            }
+            items.emplace_back(tq::Vector3{coordinate(random), coordinate(random), coordinate(random)}, std::move(shape));
+            items.back().updateColliders();
+            (i < count ? a : b)->add(&items.back());
+        }
+        a->build();
+        b->build();
+    }
+};
+
+WalkScene& walkScene(const std::string& kind, int count) {
+    static std::map<std::pair<std::string, int>, std::unique_ptr<WalkScene>> made;
+    std::unique_ptr<WalkScene>& slot = made[{kind, count}];
+    if (!slot)
+        slot = std::make_unique<WalkScene>(kind, count);
+    return *slot;
+}
+
+size_t countPairs(const std::function<void(const tq::PairCall&)>& walk) {
+    size_t pairs = 0;
+    walk(tq::PairCall{[](void* n, Item, Item) { ++*static_cast<size_t*>(n); }, &pairs});
+    return pairs;
+}
+
+// Runs the walk once an iteration into a list that keeps its capacity.
+void runWalk(benchmark::State& state, size_t pairs, const std::function<void(tq::ContactList&)>& walk) {
+    tq::ContactList contacts;
+    size_t made = 0;
+    for (auto _ : state) {
+        contacts.clear();
+        walk(contacts);
+        made += contacts.size();
+    }
+    state.counters["pairs"] = static_cast<double>(pairs);
+    state.counters["contacts"] = benchmark::Counter(static_cast<double>(made), benchmark::Counter::kIsRate);
+}
+
+void collideOne(benchmark::State& state, const std::string& kind, int count) {
+    WalkScene& scene = walkScene(kind, count);
+    const size_t pairs = countPairs([&](const tq::PairCall& call) { tq::walkGroup(*scene.a, call); });
+    runWalk(state, pairs, [&](tq::ContactList& out) { tq::collideGroup(*scene.a, 0, out); });
+}
+
+void collideTwo(benchmark::State& state, const std::string& kind, int count) {
+    WalkScene& scene = walkScene(kind, count);
+    const size_t pairs = countPairs([&](const tq::PairCall& call) { tq::walkGroups(*scene.a, *scene.b, call); });
+    runWalk(state, pairs, [&](tq::ContactList& out) { tq::collideGroups(*scene.a, *scene.b, 0, out); });
+}
+
+// Baselines: every pair of the same items, through the same pair call.
+void allPairsOne(benchmark::State& state, int count) {
+    WalkScene& scene = walkScene("linear", count);
+    const std::vector<Item>& items = scene.a->items;
+    runWalk(state, items.size() * (items.size() - 1) / 2, [&](tq::ContactList& out) {
+        for (size_t i = 0; i < items.size(); ++i)
+            for (size_t j = i + 1; j < items.size(); ++j)
+                tq::generateItemContacts(items[i], items[j], out);
+    });
+}
+
+void allPairsTwo(benchmark::State& state, int count) {
+    WalkScene& scene = walkScene("linear", count);
+    runWalk(state, scene.a->items.size() * scene.b->items.size(), [&](tq::ContactList& out) {
+        for (Item x : scene.a->items)
+            for (Item y : scene.b->items)
+                tq::generateItemContacts(x, y, out);
+    });
+}
+
+std::string walkName(const char* what, const std::string& kind, int count) {
+    return std::string(what) + "/" + kind + "/" + std::to_string(count);
+}
+
+const bool registeredWalks = [] {
+    for (int count : {100, 1000, 5000}) {
+        const std::string n = std::to_string(count);
+        benchmark::RegisterBenchmark(("BM_AllPairsGroupBaseline/" + n).c_str(), allPairsOne, count)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("BM_AllPairsGroupsBaseline/" + n).c_str(), allPairsTwo, count)
+            ->Unit(benchmark::kMicrosecond);
+        for (const char* kind : {"linear", "quadtree", "bvh", "bsp", "bsph"}) {
+            benchmark::RegisterBenchmark(walkName("BM_CollideGroup", kind, count).c_str(), collideOne,
+                                         std::string(kind), count)
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(walkName("BM_CollideGroups", kind, count).c_str(), collideTwo,
+                                         std::string(kind), count)
+                ->Unit(benchmark::kMicrosecond);
+            tq::bench::registerComparison(walkName("BM_CollideGroup", kind, count), "BM_AllPairsGroupBaseline/" + n);
+            tq::bench::registerComparison(walkName("BM_CollideGroups", kind, count), "BM_AllPairsGroupsBaseline/" + n);
+        }
+    }
+    return true;
+}();
 
 } // namespace
 
