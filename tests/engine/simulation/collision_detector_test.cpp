@@ -245,3 +245,58 @@ TEST(CollisionDetectorTest, AreaBindingsFollowTheActiveAreas) {
 }
 
 } // namespace
+
+namespace {
+
+// Rules shaped like a match's seven (five groups, most in several rules) and a surface rule, on
+// the real pool, detect after detect, with the items' shared parents and the surface moved
+// between them.
+TEST(CollisionDetectorThreadsTest, SharedGroupsAndASurfaceOnThePool) {
+    constexpr int kPerGroup = 40;
+    tq::HierarchyTransform lane;
+    std::deque<BodyItem> items;
+    std::vector<std::unique_ptr<tq::CollisionGroup>> groups;
+    for (int g = 0; g < 5; ++g) {
+        if (g == 2) {
+            auto quad = std::make_unique<tq::Quadtree<tq::CollisionableInterface*>>();
+            quad->threshold = 0;
+            quad->renderFlags = 0;
+            groups.push_back(std::move(quad));
+        } else {
+            groups.push_back(std::make_unique<Linear>());
+        }
+        for (int i = 0; i < kPerGroup; ++i) {
+            items.emplace_back(Vector3{static_cast<float>(i % 10) - 5, static_cast<float>(g % 2), static_cast<float>(i / 10) - 2},
+                               std::make_unique<tq::Sphere>(0.8f));
+            items.back().actor.linearVelocity = {0, -2, 0};
+            // Items of every group hang from one lane.
+            if (i % 3 == 0)
+                items.back().placement.setParent(&lane);
+            groups.back()->add(&items.back());
+        }
+        groups.back()->build();
+    }
+    tq::test::SurfaceEntity floor(-0.5f);
+    CollisionResult result;
+    CollisionDetector detector;
+    detector.attach(tq::TaskWorker::instance());
+    const int rules[7][2] = {{0, 1}, {0, 2}, {1, 2}, {0, 4}, {1, 3}, {2, 2}, {3, 4}};
+    for (uint64_t id = 0; id < 7; ++id)
+        ASSERT_TRUE(detector.addGroupRule(groups[rules[id][0]].get(), groups[rules[id][1]].get(), &result, id, nullptr,
+                                          kPersistent));
+    ASSERT_TRUE(detector.addSurfaceRule(groups[0].get(), &floor, &result, 0, nullptr));
+    for (int frame = 0; frame < 60; ++frame) {
+        lane.position.x = static_cast<float>(frame % 7) * 0.1f;
+        ++lane.version;
+        tq::Transform placement;
+        placement.position = {0, static_cast<float>(frame % 3) * 0.1f, 0};
+        floor.mesh.setTransform(placement);
+        floor.mesh.update();
+        detector.detect(1.0f / 60);
+    }
+    for (uint64_t id = 0; id < 7; ++id)
+        EXPECT_FALSE(result.contacts(id).empty()) << id;
+    EXPECT_FALSE(result.surfaceContacts(0).empty());
+}
+
+} // namespace
