@@ -84,8 +84,12 @@ private:
     void treesBetween(CollisionGroup& a, CollisionGroup& b);
     void bspWithBvh(BspNode* node, BvhNode& tree);
     void bsphWithBvh(BsphNode* node, BvhNode& tree);
-    void bspWithQuadtree(BspNode& node, QuadNode& root, QuadNode& quad);
-    void bsphWithQuadtree(BsphNode& node, QuadNode& root, QuadNode& quad);
+    template <class Node>
+    void planeTreeWithQuadtree(Node& node, QuadNode& root, QuadNode& quad);
+    void ownedAgainstQuadtree(BspNode& node, QuadNode& root, QuadNode& quad);
+    void ownedAgainstQuadtree(BsphNode& node, QuadNode& root, QuadNode& quad);
+    void itemThroughPlaneTree(BspNode* node, Item x) { itemThroughBsp(node, x); }
+    void itemThroughPlaneTree(BsphNode* node, Item x) { itemThroughBsph(node, x); }
     void bvhWithQuadtree(BvhNode* tree, QuadNode& root, QuadNode* quad);
     void quadtreePair(QuadNode& rootP, QuadNode* p, QuadNode& rootQ, QuadNode* q);
     void bspPair(BSP<Item>& a, BSP<Item>& b);
@@ -378,9 +382,9 @@ void Walker::treesBetween(CollisionGroup& a, CollisionGroup& b) {
         Quadtree<Item>& quad = static_cast<Quadtree<Item>&>(b);
         QuadNode& root = quad.root();
         if (ka == PartitionKind::BSP) {
-            bspWithQuadtree(static_cast<BSP<Item>&>(a).root(), root, root);
+            planeTreeWithQuadtree(static_cast<BSP<Item>&>(a).root(), root, root);
         } else if (ka == PartitionKind::BSPH) {
-            bsphWithQuadtree(static_cast<BSPH<Item>&>(a).root(), root, root);
+            planeTreeWithQuadtree(static_cast<BSPH<Item>&>(a).root(), root, root);
         } else if (ka == PartitionKind::BVH) {
             bvhWithQuadtree(&static_cast<BVH<Item>&>(a).root(), root, &root);
         } else {
@@ -457,12 +461,11 @@ void Walker::bsphWithBvh(BsphNode* node, BvhNode& tree) {
 // node's own items down the plane node's children, then each child box with the plane child or
 // children it reaches. A quadtree node kept for the same plane child would meet that child's
 // items twice.
-void Walker::bspWithQuadtree(BspNode& node, QuadNode& root, QuadNode& quad) {
+template <class Node>
+void Walker::planeTreeWithQuadtree(Node& node, QuadNode& root, QuadNode& quad) {
     if (quad.count == 0)
         return;
-    for (Item owned : node.owned)
-        if (owned->collider())
-            itemThroughQuadtree(root, quad, owned);
+    ownedAgainstQuadtree(node, root, quad);
     if (!node.back)
         return;
     for (Item owned : quad.owned) {
@@ -470,45 +473,29 @@ void Walker::bspWithQuadtree(BspNode& node, QuadNode& root, QuadNode& quad) {
             continue;
         const int side = planeSide(owned, node.plane);
         if (side >= 0)
-            itemThroughBsp(node.front.get(), owned);
+            itemThroughPlaneTree(node.front.get(), owned);
         if (side <= 0)
-            itemThroughBsp(node.back.get(), owned);
+            itemThroughPlaneTree(node.back.get(), owned);
     }
     if (quad.isLeaf)
         return;
     for (auto& child : quad.children) {
         const int side = Collider::classifyPlane(child->box, node.plane);
         if (side >= 0)
-            bspWithQuadtree(*node.front, root, *child);
+            planeTreeWithQuadtree(*node.front, root, *child);
         if (side <= 0)
-            bspWithQuadtree(*node.back, root, *child);
+            planeTreeWithQuadtree(*node.back, root, *child);
     }
 }
 
-void Walker::bsphWithQuadtree(BsphNode& node, QuadNode& root, QuadNode& quad) {
-    if (quad.count == 0)
-        return;
+void Walker::ownedAgainstQuadtree(BspNode& node, QuadNode& root, QuadNode& quad) {
+    for (Item owned : node.owned)
+        if (owned->collider())
+            itemThroughQuadtree(root, quad, owned);
+}
+
+void Walker::ownedAgainstQuadtree(BsphNode& node, QuadNode& root, QuadNode& quad) {
     bvhWithQuadtree(&node.ownedTree.root, root, &quad);
-    if (!node.back)
-        return;
-    for (Item owned : quad.owned) {
-        if (isLoose(root, owned))
-            continue;
-        const int side = planeSide(owned, node.plane);
-        if (side >= 0)
-            itemThroughBsph(node.front.get(), owned);
-        if (side <= 0)
-            itemThroughBsph(node.back.get(), owned);
-    }
-    if (quad.isLeaf)
-        return;
-    for (auto& child : quad.children) {
-        const int side = Collider::classifyPlane(child->box, node.plane);
-        if (side >= 0)
-            bsphWithQuadtree(*node.front, root, *child);
-        if (side <= 0)
-            bsphWithQuadtree(*node.back, root, *child);
-    }
 }
 
 void Walker::bvhWithQuadtree(BvhNode* tree, QuadNode& root, QuadNode* quad) {
