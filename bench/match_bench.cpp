@@ -1,12 +1,18 @@
 // Match flow: a match definition read from the resource manager's document cache into the
-// record, against a plain tinyxml2 walk over the same cached document that reads every value.
+// record, against a plain tinyxml2 walk over the same cached document that reads every value;
+// one income tick of both sides' skill bars, against a plain loop that adds the same shares.
 #include "engine/core/resource_manager.h"
+#include "game/match/game_module.h"
+#include "game/match/game_player.h"
 #include "game/match/game_profile.h"
+#include "game/rules/skill.h"
 
 #include "bench/bench_compare.h"
 
 #include <tinyxml2.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -102,8 +108,85 @@ void BM_Tinyxml2WalkBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_Tinyxml2WalkBaseline);
 
+// Two sides of twelve skills, three per element, half of them nearly full so that a tick fills
+// some and smart sharing passes their overflow on. Every iteration starts from the same charges.
+struct IncomeScene {
+    static constexpr size_t kSlots = 12;
+    static constexpr ElementAmounts kRates = {0.2f, 0.15f, 0.25f, 0.1f};
+
+    IncomeScene() {
+        GameModule& match = GameModule::instance();
+        for (int side = 1; side <= 2; ++side) {
+            GamePlayer& player = *match.player(side);
+            player.prepareForMatch();
+            for (size_t i = 0; i < kSlots; ++i) {
+                auto skill = std::make_unique<Skill>(1, static_cast<int>(i), Variant::Basic);
+                skill->costElement = static_cast<int>(1 + i % 4);
+                skill->cost = 2.0f + static_cast<float>(i);
+                std::string name = "C";
+                name += std::to_string(i);
+                skill->cooldown = match.sharedCooldown(name);
+                player.skills.push_back(std::move(skill));
+            }
+        }
+    }
+
+    // Skills per element, as the tick counts them.
+    std::array<float, 4> count{3, 3, 3, 3};
+
+    void restoreCharges() {
+        for (int side = 1; side <= 2; ++side) {
+            size_t i = 0;
+            for (auto& skill : GameModule::instance().player(side)->skills)
+                skill->charge = i++ % 2 ? 0.99f : 0.0f;
+        }
+    }
+};
+
+IncomeScene& incomeScene() {
+    static IncomeScene instance;
+    return instance;
+}
+
+void tickBothSides(benchmark::State& state, ShareRule rule) {
+    IncomeScene& scene = incomeScene();
+    GameModule& match = GameModule::instance();
+    for (auto _ : state) {
+        scene.restoreCharges();
+        match.player(1)->tickResources(IncomeScene::kRates, rule, IncomeScale::Once);
+        match.player(2)->tickResources(IncomeScene::kRates, rule, IncomeScale::Once);
+        benchmark::DoNotOptimize(match.player(2)->skills.back()->charge);
+    }
+}
+
+void BM_IncomeTickEven(benchmark::State& state) { tickBothSides(state, ShareRule::Even); }
+BENCHMARK(BM_IncomeTickEven);
+
+void BM_IncomeTickSmart(benchmark::State& state) { tickBothSides(state, ShareRule::Smart); }
+BENCHMARK(BM_IncomeTickSmart);
+
+// Baseline: amount / count / cost added to the same charges, capped at the maximum.
+void BM_IncomePlainLoopBaseline(benchmark::State& state) {
+    IncomeScene& scene = incomeScene();
+    GameModule& match = GameModule::instance();
+    for (auto _ : state) {
+        scene.restoreCharges();
+        for (int side = 1; side <= 2; ++side) {
+            for (auto& skill : match.player(side)->skills) {
+                const auto element = static_cast<size_t>(skill->costElement - 1);
+                const float amount = IncomeScene::kRates[element] / scene.count[element];
+                skill->charge = std::min(skill->charge + amount / skill->cost, skill->maxCharge);
+            }
+        }
+        benchmark::DoNotOptimize(match.player(2)->skills.back()->charge);
+    }
+}
+BENCHMARK(BM_IncomePlainLoopBaseline);
+
 } // namespace
 
 TQ_BENCH_COMPARE("BM_ProfileReadCached", "BM_Tinyxml2WalkBaseline");
+TQ_BENCH_COMPARE("BM_IncomeTickEven", "BM_IncomePlainLoopBaseline");
+TQ_BENCH_COMPARE("BM_IncomeTickSmart", "BM_IncomePlainLoopBaseline");
 
 TQ_BENCH_MAIN()

@@ -1,6 +1,7 @@
 #include "engine/ui/ui_component.h"
 
 #include "engine/animation/tween_animator.h"
+#include "engine/animation/tween_task.h"
 #include "engine/core/log.h"
 #include "engine/core/resource_manager.h"
 #include "engine/core/resource_type_registry.h"
@@ -464,6 +465,20 @@ TweenAnimator& UIComponent::getTweenAnimator() {
     }
     return *tweenAnimator;
 }
+
+// Leaves are tested in their parent's loop, without a call of their own.
+UIComponent* UIComponent::findBelow(NameId id) {
+    for (UIComponent* child : children) {
+        if (child->nameId == id)
+            return child;
+        if (!child->children.empty())
+            if (UIComponent* found = child->findBelow(id))
+                return found;
+    }
+    return nullptr;
+}
+
+UIComponent* UIComponent::findById(NameId id) { return nameId == id ? this : findBelow(id); }
 
 UIComponent* UIComponent::findInTree(UIComponent* c) {
     if (!c)

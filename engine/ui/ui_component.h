@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/core/hierarchy_transform.h"
+#include "engine/core/message.h"
+#include "engine/core/message_subscription_list.h"
 #include "engine/core/resource.h"
 #include "engine/core/vector.h"
 #include "engine/physics/aligned_box.h"
@@ -15,6 +17,9 @@ namespace tq {
 
 class TweenAnimator;
 class UIMask;
+class UIPointer;
+template <class T>
+class TweenTask;
 
 // Which input a component takes (the keywords of the layout's "interaction" element).
 using UIInteractionFlags = uint64_t;
@@ -85,13 +90,14 @@ class UIComponent : public Resource {
 
     using List = std::vector<UIComponent*>;
 
-    HierarchyTransform localTransform;
+    // First, side by side: a tree search reads only these two.
     NameId nameId = 0;
+    // Owned; in insertion order.
+    List children;
+    HierarchyTransform localTransform;
     NameId state = kIdleState;
     // Not owned.
     UIComponent* parent = nullptr;
-    // Owned; in insertion order.
-    List children;
     // Not owned.
     UIMask* hitMask = nullptr;
     // Attached to localTransform; its local scale is the component's size (width, height, 1).
@@ -121,6 +127,9 @@ class UIComponent : public Resource {
     float alphaOn = 1.0f;
     float hslFadeTime = 0.15f;
     float alphaFadeTime = 0.15f;
+    // Created by the first fade of each kind.
+    std::unique_ptr<TweenTask<Vector3>> hslTween;
+    std::unique_ptr<TweenTask<float>> alphaTween;
     bool hslToChildren = false;
     bool alphaToChildren = false;
     bool active = true;
@@ -137,9 +146,13 @@ class UIComponent : public Resource {
     HierarchyTransform areaTransform;
     HierarchyTransform childTransform;
     bool inheritWorkArea = true;
+    // Answers to fade requests (subscribeFadeMessages).
+    MessageSubscriptionList fadeSubscriptions;
     std::unique_ptr<UIContextHelp> contextHelp;
     // Created on first use (getTweenAnimator).
     std::unique_ptr<TweenAnimator> tweenAnimator;
+    // The record every event of this component is sent with.
+    Message eventMessage;
     // Kept by containers; the base leaves it zero.
     UIRect cachedBounds;
 
@@ -187,12 +200,35 @@ class UIComponent : public Resource {
     virtual void refresh();
     virtual void draw();
     virtual void drawTree();
+
+    // Input events, raised by the UI manager for the component under a pointer or holding its
+    // focus. Each sends its "UIC_" message (sender: nameId) on the global bus, delivered before it
+    // returns; true lets the event go on to the ancestors that ask for it.
+    virtual bool onPointerDown(UIPointer* pointer, int key);
+    // Tracks clicks: a click is a release inside after a press here; a double click the second of
+    // two clicks of one key at most 0.5 s of channel 5 apart.
+    virtual bool onPointerUp(UIPointer* pointer, int key, bool inside);
+    virtual bool onPointerIn(UIPointer* pointer);
+    virtual bool onPointerOut(UIPointer* pointer);
+    virtual bool onPointerOver(UIPointer* pointer);
+    virtual bool onFocusGained(UIPointer* pointer);
+    virtual bool onFocusLost(UIPointer* pointer);
+    // With "pointerEmulationFocus": a press and release of the key.
+    virtual bool onFocusPress(UIPointer* pointer, int key);
+    // With "pointerEmulationHotKey": a click of key 0 (the press carries the hot key's index).
+    // Otherwise a pointer-up record that is never a click.
+    virtual bool onHotKeyPress(UIPointer* pointer, int key, bool onTop);
+    virtual bool onScroll(UIPointer* pointer, float amount);
+    virtual bool onHScroll(UIPointer* pointer, float amount);
     // Appends this component when its interaction shares a bit with the mask, then the whole
     // subtree below (unfiltered), refreshing the hit boxes.
     virtual void collect(List& list, uint64_t mask);
     virtual void collectAll(List& list);
     // Null: only containers draw a list of their own.
     virtual List* getDrawList();
+    // Answers "UIC_FadeAlpha" and "UIC_FadeHSL" requests sent to this component's name, while it
+    // has a parent; drops earlier answers.
+    virtual void subscribeFadeMessages();
     // Only links: a different old parent forgets this component (and hears 3 when p is null).
     virtual void setParent(UIComponent* p);
     // Removes every entry of the child, then tells the ancestors (3) until one declines.
@@ -211,6 +247,8 @@ class UIComponent : public Resource {
     void alignX(int32_t code);
     void alignY(int32_t code);
     bool isActive() const { return active && parentActive; }
+    // Active, and what the UI manager picks for pointer keys at this component's position.
+    bool isReachable(int cursor);
     bool isShown() const { return visible && parentVisible; }
     bool hasFlagsInSubtree(UIInteractionFlags mask) const;
     void deactivateChildren();
@@ -220,6 +258,26 @@ class UIComponent : public Resource {
     TweenAnimator& getTweenAnimator();
     // c when it is this component or lies below it; else null.
     UIComponent* findInTree(UIComponent* c);
+
+    // Tweens the alpha (propagated to the subtree) from its value to alphaOn or alphaOff on clock
+    // channel 5. Active at once unless fading out from 0; inactive at the end when it reached 0.
+    // Posts "UIC_FadeAlpha_Finished" (1 after fading in, 0 after fading out) when done.
+    void fadeAlpha(float duration, bool fadeIn);
+    // The same for the colour offset, toward hslOn or hslOff, always active.
+    void fadeHSL(float duration, bool fadeIn);
+
+    // Depth first, this component first: the first whose nameId is the id.
+    UIComponent* findById(NameId id);
+    // findById of the name, when the component found is a T; a later T of the name is not looked
+    // for.
+    template <class T>
+    T* findByName(std::string_view name);
+    // Appends every T of the subtree with that name id, in search order.
+    template <class T>
+    void findAllById(NameId id, std::vector<T*>& out);
+    // Appends every T of the subtree, in search order.
+    template <class T>
+    void collectByType(std::vector<T*>& out);
     // The rectangle of the own hit box, in the parent's child space; rotation ignored.
     UIRect getOwnBounds();
     // Refreshes hitBox when localTransform's world has moved since the last refresh.
@@ -230,9 +288,14 @@ class UIComponent : public Resource {
 protected:
     // Runs the event on each ancestor from the parent up while they return true.
     void tellAncestors(int code, UIComponent* about);
+    // Fills the event record's common fields and sends it on the global bus, when there is one.
+    void sendEvent(NameId id, UIPointer* pointer, uint32_t size);
+    void writeKeyBytes(uint8_t key, bool inside, bool click, bool doubleClick);
 
 private:
     void linkTransforms();
+    // findById below this component.
+    UIComponent* findBelow(NameId id);
     // Last first, each unlinked before it goes.
     void deleteChildren();
     void setActiveFlag(bool value, bool tellAncestorsToo);
@@ -241,6 +304,38 @@ private:
     bool childrenBounds(UIRect& out);
     bool maskHit(const Vector3& point);
 };
+
+// The component when it is a T (by type or family); null otherwise and for null.
+template <class T>
+T* componentCast(Resource* resource) {
+    return resourceCast<T>(resource);
+}
+
+template <class T>
+T* UIComponent::findByName(std::string_view name) {
+    return componentCast<T>(findById(hashString(name)));
+}
+
+template <class T>
+void UIComponent::findAllById(NameId id, std::vector<T*>& out) {
+    if (nameId == id)
+        if (T* match = componentCast<T>(this))
+            out.push_back(match);
+    for (UIComponent* child : children)
+        child->findAllById(id, out);
+}
+
+template <class T>
+void UIComponent::collectByType(std::vector<T*>& out) {
+    if (T* match = componentCast<T>(this))
+        out.push_back(match);
+    for (UIComponent* child : children)
+        child->collectByType(out);
+}
+
+// Whether the message is a plain click of the key: "UIC_OnPointerUp" of that key, released
+// inside after a press on the component, and not a double click.
+bool isUIClick(const Message& message, int key);
 
 // The component an element refers to when it is one (by type or family); null otherwise.
 UIComponent* getUIComponent(ResourceManager& manager, const tinyxml2::XMLElement* element, const std::string& path);

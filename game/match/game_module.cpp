@@ -50,9 +50,18 @@ std::shared_ptr<Cooldown> GameModule::sharedCooldown(const std::string& name) {
 }
 
 bool GameModule::load() {
-    if (const tinyxml2::XMLElement* config = gameConfig())
+    if (const tinyxml2::XMLElement* config = gameConfig()) {
         readCooldowns(config);
+        readSmartResources(config);
+    }
     return true;
+}
+
+void GameModule::readSmartResources(const tinyxml2::XMLElement* config) {
+    if (const tinyxml2::XMLElement* smart = config->FirstChildElement("smartresources")) {
+        smartResources = false;
+        smart->QueryBoolAttribute("enable", &smartResources);
+    }
 }
 
 void GameModule::readCooldowns(const tinyxml2::XMLElement* config) {

@@ -1,14 +1,26 @@
 #pragma once
 
+#include "game/match/skill_bar_view.h"
 #include "game/rules/skill_key.h"
 #include "game/rules/stat_block.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 class Cooldown;
 class Skill;
+
+// How a tick shares an element's income among the skills that cost it: evenly, or "smart", where
+// what a full skill cannot take flows to the unfilled ones of the same element.
+enum class ShareRule : bool { Even, Smart };
+// Whether a tick's amounts are rates per second (scaled by the match clock's frame step) or a
+// one-time grant.
+enum class IncomeScale : bool { Once, PerFrame };
+
+// One amount per element, in the order air, water, fire, earth.
+using ElementAmounts = std::array<float, 4>;
 
 // One side of a match: its skills in bar order, its flags, the modifier of its skills' cooldowns
 // and its global cooldown. The match module owns two, built once with sides 1 and 2 and reused for
@@ -36,6 +48,21 @@ public:
     // Deletes the match's skills.
     void clearMatch();
 
+    // The income rates (each setter recomputes the four values and writes them to the bar's
+    // resource texts): the base terms, added to the add terms, multiplied into the mult terms.
+    void setIncomeRates(const ElementAmounts& rates);
+    void addResources(const ElementAmounts& amounts);
+    void scaleResourceRates(const ElementAmounts& factors);
+    // add 0, mult 1, max the largest float, and value := base without the clamp.
+    void resetResourceModifiers();
+    // The four effective rates.
+    ElementAmounts incomeRates() const;
+    // Pours the amounts (per second, scaled by channel 7's frame step; or once) into the charges
+    // of the side's skills, by element, in slot order; then drives the bar's buttons and, for the
+    // lone human of the match, unlocks "Resources85" on rates of 85 or more. Empty slots are
+    // skipped throughout. Single precision, no random draw: equal inputs give equal charges.
+    void tickResources(const ElementAmounts& amounts, ShareRule rule, IncomeScale scale);
+
     // 1 or 2.
     const int side;
     // The other side is the computer or the match is online: this machine has one human.
@@ -50,4 +77,24 @@ public:
     // Scales every skill cooldown of the side.
     StatBlock<double> cooldownModifier;
     bool campfire = false;
+    // Income per second of air, water, fire and earth.
+    std::array<StatBlock<float>, 4> resources;
+    // The side's skill bar on the HUD; null without one.
+    std::unique_ptr<SkillBarView> skillBar;
+
+private:
+    void writeResourceTexts();
+    void shareEvenly(const ElementAmounts& amounts);
+    void shareSmartly(const ElementAmounts& amounts);
+    void refreshButtons();
+    void unlockResources85(const ElementAmounts& rates);
+
+    // Tick scratch: each slot's charge truncated at the start of the tick, and whether its own
+    // cooldown was idle at the previous tick (new slots: false).
+    std::vector<int> chargeSnapshot_;
+    std::vector<uint8_t> ownCooldownIdle_;
+    // The number of skills of each element, 0 to 4.
+    std::array<int, 5> skillsOfElement_{};
+    // The unfilled skills of elements 1 to 4 during smart sharing.
+    std::array<std::vector<Skill*>, 4> candidates_;
 };

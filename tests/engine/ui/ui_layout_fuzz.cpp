@@ -1,9 +1,10 @@
 // Reads arbitrary text as a layout through a resource manager, then places, hits, clones and
-// aligns what it read. Runs in a folder of its own, where only the two small layouts it writes
+// aligns what it read; reads it as a soft pointer too and switches its faces. Runs in a folder of its own, where only the two small layouts it writes
 // resolve ("Knob.xml", and "Loop.xml", which holds itself); inputs that would define other
 // resources inline (GL ones among them) or reach files outside the folder are skipped.
 #include "engine/core/resource_manager.h"
 #include "engine/ui/ui_component.h"
+#include "engine/ui/ui_soft_pointer.h"
 #include "tests/support/temp_dir.h"
 
 #include <tinyxml2.h>
@@ -16,7 +17,7 @@
 namespace {
 
 // The classes a layout may define inline here: none of them needs a GL context.
-constexpr std::string_view kInlineClasses[] = {"UIComponent", "UIMask"};
+constexpr std::string_view kInlineClasses[] = {"UIComponent", "UIMask", "UISoftPointer"};
 
 bool usableReference(std::string_view rid) {
     const size_t scheme = rid.find("file://");
@@ -79,5 +80,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tq::UIComponent component;
     component.readXml(document.RootElement(), &manager);
     exercise(component);
+    // The same text as a soft pointer.
+    tq::UISoftPointer pointer;
+    pointer.readXml(document.RootElement(), &manager);
+    for (const char* cursor : {"pointer", "grab", "default"}) {
+        pointer.focusMode = !pointer.focusMode;
+        pointer.setCursorByName(cursor, true);
+        pointer.copyCursorFace(tq::hashString(cursor), tq::hashString("wait"));
+        pointer.drawPointer();
+    }
     return 0;
 }
