@@ -84,6 +84,7 @@ bool SystemProviderWin32::startUp(void* soundContext) {
     soundManager.start(soundContext);
     worldManager.start();
     integrator.attach(tq::TaskWorker::instance());
+    collisionDetector.attach(tq::TaskWorker::instance());
     sceneViews.attach(tq::TaskWorker::instance());
     pushUiInputContext();
     tq::GameClock::instance().channels[kSimulationChannel].paused = true;
@@ -115,6 +116,7 @@ bool SystemProviderWin32::shutDown() {
     tq::logLine("Shutting down Integrator...");
     integrator.clearGroups();
     tq::logLine("Shutting down CollisionDetector...");
+    collisionDetector.clearAll();
     tq::logLine("Shutting down WorldManager...");
     worldManager.stop();
     tq::logLine("Shutting down NetSystem...");

@@ -14,6 +14,7 @@
 #include "engine/input/raw_input_mouse_feed.h"
 #include "engine/scene/scene_view_manager.h"
 #include "engine/scene/world_manager.h"
+#include "engine/simulation/collision_detector.h"
 #include "engine/simulation/physics_integrator.h"
 #include "engine/sound/sound_manager.h"
 #include "engine/sound/sound_source.h"
@@ -144,8 +145,10 @@ public:
     tq::WorldManager worldManager;
     tq::SceneViewManager sceneViews;
     tq::UIManager uiManager;
-    // Steps the match's collision groups; declared last of the simulation services so that it
-    // is destroyed first.
+    // Runs the match's collision rules between the integrator's two passes.
+    tq::CollisionDetector collisionDetector;
+    // Steps the match's collision groups; declared after the detector so that it is destroyed
+    // first.
     tq::PhysicsIntegrator integrator;
     // "data/input/ui.kctx", pushed on the input manager at start-up.
     tq::InputContext* uiInputContext = nullptr;
