@@ -4,6 +4,36 @@
 TQ_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 TQ_JOBS="${TQ_JOBS:-$(nproc)}"
 
+# Commands run, in order, when the script ends however it ends.
+TQ_EXIT_COMMANDS=()
+tq_at_exit() {
+    TQ_EXIT_COMMANDS+=("$1")
+    trap 'for tq_command in "${TQ_EXIT_COMMANDS[@]}"; do eval "$tq_command"; done' EXIT
+}
+
+# tq_phase <name> <command...>: runs the command and records its seconds under the name.
+TQ_PHASE_NAMES=()
+TQ_PHASE_SECONDS=()
+tq_phase() {
+    local name="$1"; shift
+    local start=$SECONDS rc=0
+    "$@" || rc=$?
+    TQ_PHASE_NAMES+=("$name")
+    TQ_PHASE_SECONDS+=($((SECONDS - start)))
+    return $rc
+}
+
+# The recorded phases and their seconds, with the total.
+tq_phase_table() {
+    local i total=0
+    printf '\n%-12s %8s\n' "phase" "seconds"
+    for i in "${!TQ_PHASE_NAMES[@]}"; do
+        printf '%-12s %8d\n' "${TQ_PHASE_NAMES[$i]}" "${TQ_PHASE_SECONDS[$i]}"
+        total=$((total + TQ_PHASE_SECONDS[i]))
+    done
+    printf '%-12s %8d\n' "total" "$total"
+}
+
 tq_as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
@@ -47,5 +77,5 @@ tq_start_xvfb() {
     done
     export DISPLAY=":$(head -n1 "$fdfile")"
     rm -f "$fdfile"
-    trap 'kill "$TQ_XVFB_PID" 2>/dev/null' EXIT
+    tq_at_exit 'kill "$TQ_XVFB_PID" 2>/dev/null'
 }
