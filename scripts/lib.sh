@@ -57,10 +57,20 @@ tq_install_deps() {
     fi
 }
 
-# tq_build <build folder> <cmake options...>: configures (once) and builds with Ninja.
+# tq_configure <build folder> <cmake options...>: configures a build folder for Ninja.
 tq_configure() {
     local dir="$1"; shift
     cmake -S "$TQ_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+}
+
+# The two builds of scripts/test: clang with AddressSanitizer and UndefinedBehaviorSanitizer
+# (build/asan), gcc with ThreadSanitizer (build/tsan).
+tq_configure_test_builds() {
+    local debug=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g")
+    tq_configure build/asan "${debug[@]}" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DTQ_SANITIZE=address || return
+    tq_configure build/tsan "${debug[@]}" -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
+        -DTQ_SANITIZE=thread
 }
 
 # Starts Xvfb on a free display unless a display is set; exports DISPLAY.
