@@ -48,24 +48,29 @@ bool axisTimes(float aLow, float aHigh, float bLow, float bHigh, float v, float&
 
 } // namespace
 
+bool sweptIntervals(const BoxInterval& fixed, const BoxInterval& moving, const Vector3& motion, float& first,
+                    float& last) {
+    for (int k = 0; k < 3; ++k) {
+        const float aLow = component(fixed.low, k), aHigh = component(fixed.high, k);
+        const float bLow = component(moving.low, k), bHigh = component(moving.high, k);
+        if (!(bHigh < aLow || aHigh < bLow))
+            continue;
+        float entry = 0;
+        float exit = 1;
+        if (!axisTimes(aLow, aHigh, bLow, bHigh, component(motion, k), entry, exit))
+            return false;
+        first = std::max(first, entry);
+        last = std::min(last, exit);
+    }
+    return !(last < first || first > 1 || last < 0);
+}
+
 int sweepAlignedBoxes(AlignedBox& a, AlignedBox& b, float dt, ContactList& out, CollisionableInterface* itemA,
                       CollisionableInterface* itemB) {
     const Vector3 v = (velocityOf(itemB) - velocityOf(itemA)) * dt;
     float first = 0;
     float last = 1;
-    for (int k = 0; k < 3; ++k) {
-        const float aLow = component(a.minimum(), k), aHigh = component(a.maximum(), k);
-        const float bLow = component(b.minimum(), k), bHigh = component(b.maximum(), k);
-        if (!(bHigh < aLow || aHigh < bLow))
-            continue;
-        float entry = 0;
-        float exit = 1;
-        if (!axisTimes(aLow, aHigh, bLow, bHigh, component(v, k), entry, exit))
-            return 0;
-        first = std::max(first, entry);
-        last = std::min(last, exit);
-    }
-    if (last < first || first > 1 || last < 0)
+    if (!sweptIntervals({a.minimum(), a.maximum()}, {b.minimum(), b.maximum()}, v, first, last))
         return 0;
     const float motion = length(v);
     const Vector3 normal = motion > 0 ? v * (1 / motion) : kUp;

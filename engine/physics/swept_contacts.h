@@ -36,6 +36,18 @@ int sweepSpherePlane(Sphere& a, PlaneCollider& b, float dt, ContactList& out, Co
 int sweepSphereRay(Sphere& a, Ray& b, float dt, ContactList& out, CollisionableInterface* itemA,
                    CollisionableInterface* itemB);
 
+// An aligned box's world extent.
+struct BoxInterval {
+    Vector3 low;
+    Vector3 high;
+};
+
+// The fractions of the step during which the moving box, moving by motion, overlaps the fixed
+// one on every axis, within [first, last] as given (0 and 1 for the whole step); false when they
+// do not meet within the step.
+bool sweptIntervals(const BoxInterval& fixed, const BoxInterval& moving, const Vector3& motion, float& first,
+                    float& last);
+
 // The first time at which p0 + t (p1 - p0) has length r: the smaller root when it is not
 // negative, else the larger (the exit of a point starting inside); -1 when the segment's line
 // never comes that near, or p1 = p0. Not limited to [0, 1].

@@ -304,6 +304,7 @@ void SolumApp::updateSimulation() {
     if (channel.paused || !gameModule_ || !gameModule_->running)
         return;
     provider_->integrator.step(channel.deltaF, tq::PhysicsIntegrator::kFirstPass);
+    provider_->collisionDetector.detect(channel.deltaF);
     provider_->integrator.step(channel.deltaF, tq::PhysicsIntegrator::kSecondPass);
 }
 

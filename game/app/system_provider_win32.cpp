@@ -6,15 +6,15 @@
 #include "engine/core/task_worker.h"
 #include "engine/core/xml_resource.h"
 #include "engine/platform/display_mode.h"
+#include "engine/platform/gl_current.h"
 #include "engine/platform/win32_window.h"
 #include "engine/render/font_library.h"
 #include "engine/render/gl_texture_2d.h"
-#include "engine/sound/sound_buffer.h"
 #include "engine/render/transform_state.h"
+#include "engine/sound/sound_buffer.h"
 
 #include <AL/al.h>
 #include <enet/enet.h>
-#include <epoxy/glx.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -85,6 +85,7 @@ bool SystemProviderWin32::startUp(void* soundContext) {
     worldManager.start();
     skeletalAnimation.registerJobs(tq::TaskWorker::instance());
     integrator.attach(tq::TaskWorker::instance());
+    collisionDetector.attach(tq::TaskWorker::instance());
     sceneViews.attach(tq::TaskWorker::instance());
     pushUiInputContext();
     tq::GameClock::instance().channels[kSimulationChannel].paused = true;
@@ -116,6 +117,7 @@ bool SystemProviderWin32::shutDown() {
     tq::logLine("Shutting down Integrator...");
     integrator.clearGroups();
     tq::logLine("Shutting down CollisionDetector...");
+    collisionDetector.clearAll();
     tq::logLine("Shutting down WorldManager...");
     worldManager.stop();
     tq::logLine("Shutting down NetSystem...");
@@ -215,7 +217,7 @@ void SystemProviderWin32::setUpUserInterface() {
     uiManager.pointers.clear();
     uiManager.anyCursor = 0;
     uiManager.anyFocus = 0;
-    if (glXGetCurrentContext()) {
+    if (tq::hasCurrentGlContext()) {
         uiManager.root.transformState = tq::resourceCast<tq::TransformState>(resourceManager.get(kUiTransformStatePath));
         uiManager.root.initView();
     }

@@ -15,10 +15,11 @@
 #include "engine/input/raw_input_mouse_feed.h"
 #include "engine/scene/scene_view_manager.h"
 #include "engine/scene/world_manager.h"
-#include "engine/ui/ui_manager.h"
+#include "engine/simulation/collision_detector.h"
 #include "engine/simulation/physics_integrator.h"
 #include "engine/sound/sound_manager.h"
 #include "engine/sound/sound_source.h"
+#include "engine/ui/ui_manager.h"
 #include "game/player/achievements_control.h"
 #include "game/player/player_options.h"
 #include "game/player/player_profile.h"
@@ -147,8 +148,10 @@ public:
     // Animates the skeletal parts the scene views gather, in the match's frames.
     tq::SkeletalAnimationSystem skeletalAnimation;
     tq::UIManager uiManager;
-    // Steps the match's collision groups; declared last of the simulation services so that it
-    // is destroyed first.
+    // Runs the match's collision rules between the integrator's two passes.
+    tq::CollisionDetector collisionDetector;
+    // Steps the match's collision groups; declared after the detector so that it is destroyed
+    // first.
     tq::PhysicsIntegrator integrator;
     // "data/input/ui.kctx", pushed on the input manager at start-up.
     tq::InputContext* uiInputContext = nullptr;

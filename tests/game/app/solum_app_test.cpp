@@ -95,7 +95,7 @@ TEST_F(SolumAppTest, TestActionsWaitWhileAnOrdinaryMatchRuns) {
     EXPECT_EQ(app_.assignedVirtualMice(), 1u);
 }
 
-TEST_F(SolumAppTest, SimulationStepsOnlyAnUnpausedMatchInBothPasses) {
+TEST_F(SolumAppTest, SimulationRunsOnlyInAnUnpausedMatchDetectingBetweenThePasses) {
     // A particle at rest under a force: the first pass gives it velocity, the second moves it.
     tq::test::BodyItem item({0, 0, 0});
     item.actor.linearDamping = 1;
@@ -104,6 +104,17 @@ TEST_F(SolumAppTest, SimulationStepsOnlyAnUnpausedMatchInBothPasses) {
     particles.flags |= tq::PartitionFlag::kParticle;
     particles.add(&item);
     provider_.integrator.addGroup(&particles);
+    // Detection sees the particle between the passes: with its new velocity, not yet moved.
+    struct Watch : tq::CustomCollisionRule {
+        tq::test::BodyItem* item;
+        std::vector<std::pair<float, float>> seen;
+        explicit Watch(tq::test::BodyItem* item) : item(item) {}
+        void collide(tq::ContactList&, float) override {
+            seen.emplace_back(item->placement.position.x, item->actor.linearVelocity.x);
+        }
+    } watch(&item);
+    tq::CollisionResult result;
+    provider_.collisionDetector.addCustomRule(&watch, &result, 0, nullptr, tq::RuleLifetime::kPersistent);
     tq::ClockChannel& channel = tq::GameClock::instance().channels[SystemProviderWin32::kSimulationChannel];
     channel.deltaF = 0.5f;
     GameModule& game = GameModule::instance();
@@ -127,6 +138,7 @@ TEST_F(SolumAppTest, SimulationStepsOnlyAnUnpausedMatchInBothPasses) {
         app_.updateSimulation();
         EXPECT_FLOAT_EQ(item.placement.position.x, c.x) << c.name;
     }
+    EXPECT_EQ(watch.seen, (std::vector<std::pair<float, float>>{{0.0f, 0.5f}}));
     channel.paused = true;
 }
 
