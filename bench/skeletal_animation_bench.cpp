@@ -20,11 +20,8 @@ constexpr float kNow = 0.7f;
 
 struct Scene {
     explicit Scene(int64_t count)
-        : skeleton(tq::test::makeChain(kJoints)),
-          a(tq::test::makeMotionClip(kJoints, 1)),
-          b(tq::test::makeMotionClip(kJoints, 2)),
-          clips{{tq::hashString("a"), &a}, {tq::hashString("b"), &b}},
-          crowd(std::make_unique<tq::test::Crowd>(static_cast<size_t>(count), skeleton, clips,
+        : clips(kJoints, 1),
+          crowd(std::make_unique<tq::test::Crowd>(static_cast<size_t>(count), clips.skeleton, clips.table,
                                                   tq::test::Attachments::None)) {}
 
     void tick(tq::SkeletalAnimationSystem& system) {
@@ -33,10 +30,7 @@ struct Scene {
         system.tick(kNow, 1.0f / 60);
     }
 
-    tq::Skeleton skeleton;
-    tq::AnimationClip a;
-    tq::AnimationClip b;
-    tq::ClipTable clips;
+    tq::test::ChainClips clips;
     std::unique_ptr<tq::test::Crowd> crowd;
 };
 
@@ -70,13 +64,13 @@ BENCHMARK(BM_SerialTick)->Arg(100)->Arg(1000)->UseRealTime();
 void BM_PlainLoop(benchmark::State& state) {
     Scene scene(state.range(0));
     const size_t count = scene.crowd->parts.size();
-    const auto& joints = scene.skeleton.joints();
+    const auto& joints = scene.clips.skeleton.joints();
     std::vector<tq::Transform> first(kJoints), second(kJoints), walk(kJoints), run(kJoints);
     std::vector<tq::Matrix4x4> world(count * kJoints), skinning(count * kJoints);
     const tq::EasingCurve easing = tq::getEasingCurve("cubicInOut");
     auto blend = [&](float rateA, float rateB, float weight, std::vector<tq::Transform>& out) {
-        scene.a.sample(kNow * rateA, scene.skeleton, first);
-        scene.b.sample(kNow * rateB, scene.skeleton, second);
+        scene.clips.a.sample(kNow * rateA, scene.clips.skeleton, first);
+        scene.clips.b.sample(kNow * rateB, scene.clips.skeleton, second);
         for (size_t j = 0; j < kJoints; ++j)
             out[j].interpolate(first[j], second[j], weight);
     };

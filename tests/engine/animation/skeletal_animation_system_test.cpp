@@ -129,11 +129,8 @@ std::array<long, TaskWorker::kActiveWorkers> workerAllocations(TaskWorker& pool,
 }
 
 TEST(SkeletalAnimationSystemTest, SteadyTicksAllocateNothing) {
-    Skeleton skeleton = test::makeChain(kJoints);
-    AnimationClip a = test::makeMotionClip(kJoints, 1);
-    AnimationClip b = test::makeMotionClip(kJoints, 2);
-    ClipTable clips{{hashString("a"), &a}, {hashString("b"), &b}};
-    Crowd crowd(1000, skeleton, clips);
+    test::ChainClips scene(kJoints, 1);
+    Crowd crowd(1000, scene.skeleton, scene.table);
     TaskWorker pool;
     SkeletalAnimationSystem system;
     system.registerJobs(pool);
@@ -160,12 +157,9 @@ TEST(SkeletalAnimationSystemTest, SteadyTicksAllocateNothing) {
 // A real pool animates 200 parts, a third hanging from others' joints and some listed twice,
 // exactly as one thread does.
 TEST(SkeletalAnimationSystemThreadsTest, PoolMatchesASerialRun) {
-    Skeleton skeleton = test::makeChain(kJoints);
-    AnimationClip a = test::makeMotionClip(kJoints, 3);
-    AnimationClip b = test::makeMotionClip(kJoints, 4);
-    ClipTable clips{{hashString("a"), &a}, {hashString("b"), &b}};
-    Crowd pooled(200, skeleton, clips);
-    Crowd serial(200, skeleton, clips);
+    test::ChainClips scene(kJoints, 3);
+    Crowd pooled(200, scene.skeleton, scene.table);
+    Crowd serial(200, scene.skeleton, scene.table);
     TaskWorker pool;
     SkeletalAnimationSystem parallel;
     parallel.registerJobs(pool);

@@ -82,6 +82,20 @@ inline AnimationClip makeMotionClip(int joints, unsigned seed) {
     return clip;
 }
 
+// A chain skeleton and two motion clips, "a" and "b", in a table for the machines to resolve.
+struct ChainClips {
+    ChainClips(int joints, unsigned seed)
+        : skeleton(makeChain(joints)), a(makeMotionClip(joints, seed)), b(makeMotionClip(joints, seed + 1)),
+          table{{hashString("a"), &a}, {hashString("b"), &b}} {}
+    ChainClips(const ChainClips&) = delete;
+    ChainClips& operator=(const ChainClips&) = delete;
+
+    Skeleton skeleton;
+    AnimationClip a;
+    AnimationClip b;
+    ClipTable table;
+};
+
 // Two states, each a blend of the clips "a" and "b", with a long fade between them ("go").
 inline const char* const kWalkRunMachine = R"(<asmp rid="ASMP">
     <state name="walk"><blender type="lerp" weight="0.3"><input type="clip" source="a" rate="1"/><input type="clip" source="b" rate="1.3"/></blender>
