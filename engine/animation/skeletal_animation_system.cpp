@@ -12,6 +12,7 @@ namespace {
 // Tick numbers are unique across systems, so that a part stamped by one system's tick is never
 // mistaken for one another system already took.
 std::atomic<uint64_t> lastTick{0};
+std::atomic<int> runningTicks{0};
 
 } // namespace
 
@@ -54,7 +55,10 @@ void SkeletalAnimationSystem::takeEachOnce() {
     frameList.resize(kept);
 }
 
+bool SkeletalAnimationSystem::ticking() { return runningTicks.load(std::memory_order_relaxed) > 0; }
+
 void SkeletalAnimationSystem::tick(float now, float step) {
+    runningTicks.fetch_add(1, std::memory_order_relaxed);
     time = now;
     delta = step;
     speed = 1.0f;
@@ -68,6 +72,7 @@ void SkeletalAnimationSystem::tick(float now, float step) {
     runPass(hierarchyJob_, &SkeletalAnimationSystem::hierarchyItem, roots_.size());
     runPass(skinningJob_, &SkeletalAnimationSystem::skinningItem, frameList.size());
     frameList.clear();
+    runningTicks.fetch_sub(1, std::memory_order_relaxed);
 }
 
 } // namespace tq

@@ -30,6 +30,8 @@ public:
     // Runs the three passes over frameList and registered, with the clock time and the frame's
     // delta (seconds); frameList is empty when it returns.
     void tick(float time, float delta);
+    // Whether any system's tick is running: parts are not linked or unlinked then.
+    static bool ticking();
 
     uint64_t animateJob() const { return animateJob_; }
     uint64_t hierarchyJob() const { return hierarchyJob_; }

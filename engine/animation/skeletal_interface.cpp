@@ -1,6 +1,8 @@
 #include "engine/animation/skeletal_interface.h"
 
 #include "engine/animation/animation_state_machine.h"
+#include "engine/animation/skeletal_animation_system.h"
+#include "engine/core/assert.h"
 
 #include <algorithm>
 
@@ -83,6 +85,7 @@ bool SkeletalInterface::hangsBelow(const SkeletalInterface* part) const {
 }
 
 bool SkeletalInterface::attachToJoint(SkeletalInterface* child, NameId joint) {
+    TQ_ASSERT(!SkeletalAnimationSystem::ticking());
     if (!child || child == this || hangsBelow(child))
         return false;
     const Skeleton* own = skeleton();
@@ -98,6 +101,7 @@ bool SkeletalInterface::attachToJoint(SkeletalInterface* child, NameId joint) {
 }
 
 bool SkeletalInterface::detach(SkeletalInterface* child) {
+    TQ_ASSERT(!SkeletalAnimationSystem::ticking());
     if (!child || child->parent != this)
         return false;
     removeChild(children, child);

@@ -27,9 +27,10 @@ public:
 // own transform takes the joint's world frame (the attach frame) as its parent. Links and
 // listeners are not owned; destroying a part unlinks it from both sides.
 //
-// Threads: attaching and detaching happen on the game thread while no skeletal job runs. The
-// skeletal animation jobs animate a part, and update the hierarchy below a free part, on one
-// worker each; a part touches only its own pose and machine and the parts hanging below it.
+// Threads: attaching and detaching happen on the game thread while no skeletal tick runs
+// (asserted). The skeletal animation jobs animate a part, and update the hierarchy below a free
+// part, on one worker each; a part touches only its own pose and machine and the parts hanging
+// below it.
 class SkeletalInterface {
 public:
     SkeletalInterface() = default;

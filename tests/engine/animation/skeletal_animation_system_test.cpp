@@ -102,6 +102,25 @@ TEST(SkeletalAnimationSystemTest, TicksCarryNothingOver) {
     EXPECT_TRUE(system.frameList.empty());
 }
 
+#ifndef NDEBUG
+// A listener that links or unlinks parts while the jobs run breaks the one-worker-per-hierarchy
+// rule: a programmer's error.
+TEST(SkeletalAnimationSystemTest, LinkingDuringATickIsAProgrammersError) {
+    std::vector<std::string> record;
+    Pair pair(record);
+    struct Unlinker : PoseListener {
+        explicit Unlinker(Pair& pair) : pair(pair) {}
+        void poseChanged(SkeletonPose*) override { pair.parent.detach(&pair.child); }
+        Pair& pair;
+    } unlinker(pair);
+    pair.parent.animationListeners.push_back(&unlinker);
+    SkeletalAnimationSystem system;
+    system.frameList.push_back(&pair.parent);
+    EXPECT_DEATH(system.tick(1, 0.1f), "ticking");
+    EXPECT_FALSE(SkeletalAnimationSystem::ticking());
+}
+#endif
+
 TEST(SkeletalAnimationSystemTest, BeforeRegisteringJobsTicksRunOnTheCaller) {
     Skeleton skeleton = test::makeChain(2);
     std::vector<Part> parts(8);
