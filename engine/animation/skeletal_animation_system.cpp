@@ -12,6 +12,7 @@ namespace {
 // Tick numbers are unique across systems, so that a part stamped by one system's tick is never
 // mistaken for one another system already took.
 std::atomic<uint64_t> lastTick{0};
+// Ticks under way in any system; the parts' links must hold still while one runs.
 std::atomic<int> runningTicks{0};
 
 } // namespace
