@@ -83,6 +83,7 @@ bool SystemProviderWin32::startUp(void* soundContext) {
     setUpUserInterface();
     soundManager.start(soundContext);
     worldManager.start();
+    skeletalAnimation.registerJobs(tq::TaskWorker::instance());
     integrator.attach(tq::TaskWorker::instance());
     collisionDetector.attach(tq::TaskWorker::instance());
     sceneViews.attach(tq::TaskWorker::instance());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/animation/skeletal_animation_system.h"
 #include "engine/animation/tween_manager.h"
 #include "engine/animation/tween_task.h"
 #include "engine/core/message_bus.h"
@@ -144,6 +145,8 @@ public:
     // Streams the zones of the current world; its areas are what the scene views cull.
     tq::WorldManager worldManager;
     tq::SceneViewManager sceneViews;
+    // Animates the skeletal parts the scene views gather, in the match's frames.
+    tq::SkeletalAnimationSystem skeletalAnimation;
     tq::UIManager uiManager;
     // Runs the match's collision rules between the integrator's two passes.
     tq::CollisionDetector collisionDetector;

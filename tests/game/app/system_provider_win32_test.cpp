@@ -112,10 +112,13 @@ TEST(SystemProviderWin32Test, StartsWithTheGameDataAndStopsInOrder) {
     EXPECT_FLOAT_EQ(provider.musicSourceGain(), 0.75f * 0.75f * 0.8f);
     EXPECT_FLOAT_EQ(provider.effectsSourceGain(), 1.0f * 0.75f);
 
-    // The integrator's job, the detector's and the culling job, the last ones registered.
+    // The skeletal animation system's three jobs, then the integrator's, the detector's and the
+    // culling job, the last ones registered.
     const uint64_t probe = tq::TaskWorker::instance().addJob([](uint64_t, uint32_t) {});
     EXPECT_EQ(provider.integrator.jobIndex() + 3, probe);
     EXPECT_EQ(provider.collisionDetector.jobIndex() + 2, probe);
+    EXPECT_EQ(provider.skeletalAnimation.skinningJob() + 1, provider.integrator.jobIndex());
+    EXPECT_EQ(provider.skeletalAnimation.animateJob() + 2, provider.skeletalAnimation.skinningJob());
     tq::LinearSpace<tq::CollisionableInterface*> group;
     provider.integrator.addGroup(&group);
     tq::CollisionResult result;
