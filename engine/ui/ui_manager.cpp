@@ -53,6 +53,8 @@ void UIManager::request(uint32_t effects) {
 
 void UIManager::requestLayerRebuild() { request(kResetLayers); }
 
+void UIManager::onDescendantRemoved() { request(kValidate | kAllDirty); }
+
 void UIManager::onRootChildEvent(int code, UIComponent* child) {
     uint32_t effects = kValidate | kFocusDirty;
     switch (code) {

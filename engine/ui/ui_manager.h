@@ -145,6 +145,9 @@ public:
     void onRootChildEvent(int code, UIComponent* child);
     // The root's list changed: the layers are rebuilt before their next use.
     void requestLayerRebuild();
+    // A component was removed below a container, whose events stop there: the pointers forget it
+    // and the grid, focus and hot keys are rebuilt.
+    void onDescendantRemoved();
     // Applies on the game thread what the root's events asked for.
     void applyChildEvents();
 
