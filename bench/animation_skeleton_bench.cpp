@@ -1,7 +1,9 @@
 // Skeletal animation: sampling a 60-joint clip into the poses of 1,000 skeletons, by joint name and by
-// joint index, against interpolating the same two frames directly; and the world and skinning
-// passes of those poses against the same matrix products in a plain loop.
+// joint index, against interpolating the same two frames directly; the world and skinning
+// passes of those poses against the same matrix products in a plain loop; and blend trees
+// mixing two clips against sampling and interpolating them in a plain loop.
 #include "engine/animation/animation_clip.h"
+#include "engine/animation/blender_tree.h"
 #include "engine/animation/skeleton.h"
 #include "engine/animation/skeleton_pose.h"
 
@@ -152,9 +154,57 @@ void BM_MatrixProductsBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_MatrixProductsBaseline)->Arg(1000);
 
+// One lerp tree of two clip samplers per skeleton, evaluated into its pose.
+void BM_LerpTrees(benchmark::State& state) {
+    Crowd crowd(state.range(0));
+    tq::AnimationClip walk = makeClip(false);
+    tq::AnimationClip run = makeClip(true);
+    tq::ClipTable clips{{tq::hashString("walk"), &walk}, {tq::hashString("run"), &run}};
+    tinyxml2::XMLDocument document;
+    document.Parse(R"(<blender type="lerp" weight="0.3">
+        <input type="clip" source="walk" rate="1"/><input type="clip" source="run" rate="1"/></blender>)");
+    std::vector<tq::BlenderTree> trees(crowd.poses.size());
+    for (tq::BlenderTree& tree : trees) {
+        tree.load(document.RootElement());
+        tree.root()->resolveClips(clips);
+    }
+    // The first evaluation sizes every node's pose: steady frames are measured.
+    auto evaluateAll = [&] {
+        for (size_t i = 0; i < trees.size(); ++i)
+            trees[i].evaluate(0, Crowd::timeOf(i), 1, crowd.poses[i].transforms, &crowd.skeleton);
+    };
+    evaluateAll();
+    for (auto _ : state) {
+        evaluateAll();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0) * kJoints);
+}
+BENCHMARK(BM_LerpTrees)->Arg(1000);
+
+// Baseline: the same two clips sampled into two buffers per skeleton and interpolated.
+void BM_LerpBaseline(benchmark::State& state) {
+    Crowd crowd(state.range(0));
+    const tq::AnimationClip walk = makeClip(false);
+    const tq::AnimationClip run = makeClip(true);
+    std::vector<tq::Transform> a(kJoints), b(kJoints);
+    for (auto _ : state) {
+        for (size_t i = 0; i < crowd.poses.size(); ++i) {
+            walk.sample(Crowd::timeOf(i), crowd.skeleton, a);
+            run.sample(Crowd::timeOf(i), crowd.skeleton, b);
+            for (size_t j = 0; j < kJoints; ++j)
+                crowd.poses[i].transforms[j].interpolate(a[j], b[j], 0.3f);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0) * kJoints);
+}
+BENCHMARK(BM_LerpBaseline)->Arg(1000);
+
 TQ_BENCH_COMPARE("BM_SampleByName/1000", "BM_InterpolateBaseline/1000");
 TQ_BENCH_COMPARE("BM_SampleByIndex/1000", "BM_InterpolateBaseline/1000");
 TQ_BENCH_COMPARE("BM_WorldAndSkinning/1000", "BM_MatrixProductsBaseline/1000");
+TQ_BENCH_COMPARE("BM_LerpTrees/1000", "BM_LerpBaseline/1000");
 
 } // namespace
 

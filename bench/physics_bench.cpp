@@ -4,14 +4,25 @@
 // fit in the first-level caches, 1024 (a box takes about 1.2 kB) do not.
 #include "engine/physics/aligned_box.h"
 #include "engine/physics/box.h"
+#include "engine/physics/box_contacts.h"
+#include "engine/physics/contact_dispatch.h"
 #include "engine/physics/frustum.h"
 #include "engine/physics/overlap_tests.h"
+#include "engine/physics/collisionable_interface.h"
+#include "engine/physics/physics_actor.h"
 #include "engine/physics/sphere.h"
 #include "engine/physics/sphere_contacts.h"
+#include "engine/physics/swept_contacts.h"
 
 #include "bench/bench_compare.h"
 
+#ifdef TQ_HAVE_BULLET
+#include <BulletCollision/CollisionDispatch/btBoxBoxDetector.h>
+#include <BulletCollision/CollisionShapes/btBoxShape.h>
+#endif
+
 #include <deque>
+#include <memory>
 #include <random>
 #include <type_traits>
 #include <vector>
@@ -161,6 +172,201 @@ BENCHMARK(BM_ContactSphereBox)->Arg(64)->Arg(1024);
 void BM_ContactSphereAlignedBox(benchmark::State& state) { benchContacts(state, tq::contactSphereAlignedBox); }
 BENCHMARK(BM_ContactSphereAlignedBox)->Arg(64)->Arg(1024);
 
+// Oriented box pairs of the field sorted by the overlap test: touching ones, or separated ones
+// (of which most are rejected by their bounding spheres).
+struct BoxPairs {
+    std::deque<tq::Box> a;
+    std::deque<tq::Box> b;
+
+    BoxPairs(int64_t count, bool touching) {
+        Field field;
+        while (static_cast<int64_t>(a.size()) < count) {
+            std::deque<tq::Box> one = field.make<tq::Box>(1);
+            std::deque<tq::Box> other = field.make<tq::Box>(1);
+            if ((tq::overlapBoxes(one[0], other[0]) != 0) != touching)
+                continue;
+            a.push_back(one[0]);
+            b.push_back(other[0]);
+        }
+    }
+};
+
+void benchBoxContacts(benchmark::State& state, bool touching) {
+    BoxPairs pairs(state.range(0), touching);
+    tq::ContactList list;
+    list.reserve(static_cast<size_t>(state.range(0)));
+    runTests(state, state.range(0), [&](int64_t i) {
+        if (i == 0)
+            list.clear();
+        return tq::contactBoxes(pairs.a[i], pairs.b[i], list, nullptr, nullptr);
+    });
+}
+
+void BM_ContactBoxesTouching(benchmark::State& state) { benchBoxContacts(state, true); }
+BENCHMARK(BM_ContactBoxesTouching)->Arg(1024);
+
+void BM_ContactBoxesSeparated(benchmark::State& state) { benchBoxContacts(state, false); }
+BENCHMARK(BM_ContactBoxesSeparated)->Arg(1024);
+
+#ifdef TQ_HAVE_BULLET
+// Counts the points Bullet reports, and nothing else.
+struct PointCounter : btDiscreteCollisionDetectorInterface::Result {
+    int points = 0;
+    void setShapeIdentifiersA(int, int) override {}
+    void setShapeIdentifiersB(int, int) override {}
+    void addContactPoint(const btVector3&, const btVector3&, btScalar) override { ++points; }
+};
+
+btTransform bulletTransform(tq::Box& box) {
+    const tq::Transform& world = box.worldTransform();
+    const tq::Quaternion& q = world.rotation;
+    return btTransform(btQuaternion(q.x, q.y, q.z, q.w), btVector3(world.position.x, world.position.y, world.position.z));
+}
+
+std::deque<btBoxShape> bulletShapes(std::deque<tq::Box>& boxes) {
+    std::deque<btBoxShape> shapes;
+    for (tq::Box& box : boxes) {
+        shapes.emplace_back(btVector3(box.halfLengths.x, box.halfLengths.y, box.halfLengths.z));
+        shapes.back().setMargin(0);
+    }
+    return shapes;
+}
+
+// The peer: Bullet's box-box contact generation (it clips up to four points) on the same pairs.
+void benchBulletBoxes(benchmark::State& state, bool touching) {
+    BoxPairs pairs(state.range(0), touching);
+    std::deque<btBoxShape> shapesA = bulletShapes(pairs.a);
+    std::deque<btBoxShape> shapesB = bulletShapes(pairs.b);
+    std::vector<btDiscreteCollisionDetectorInterface::ClosestPointInput> inputs(pairs.a.size());
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        inputs[i].m_transformA = bulletTransform(pairs.a[i]);
+        inputs[i].m_transformB = bulletTransform(pairs.b[i]);
+    }
+    runTests(state, state.range(0), [&](int64_t i) {
+        PointCounter counter;
+        btBoxBoxDetector detector(&shapesA[i], &shapesB[i]);
+        detector.getClosestPoints(inputs[i], counter, nullptr);
+        return counter.points > 0 ? 1 : 0;
+    });
+}
+
+void BM_BulletBoxBoxTouching(benchmark::State& state) { benchBulletBoxes(state, true); }
+BENCHMARK(BM_BulletBoxBoxTouching)->Arg(1024);
+
+void BM_BulletBoxBoxSeparated(benchmark::State& state) { benchBulletBoxes(state, false); }
+BENCHMARK(BM_BulletBoxBoxSeparated)->Arg(1024);
+
+TQ_BENCH_COMPARE("BM_ContactBoxesTouching/1024", "BM_BulletBoxBoxTouching/1024");
+TQ_BENCH_COMPARE("BM_ContactBoxesSeparated/1024", "BM_BulletBoxBoxSeparated/1024");
+#endif
+
+// Pairs of spheres, oriented and aligned boxes in any order, each with the routine the dispatch
+// table picks for it, resolved beforehand.
+struct MixedPairs {
+    using Routine = int (*)(tq::Collider&, tq::Collider&, tq::ContactList&);
+
+    std::vector<std::unique_ptr<tq::Collider>> a;
+    std::vector<std::unique_ptr<tq::Collider>> b;
+    std::vector<Routine> routines;
+
+    template <class A, class B, int (*R)(A&, B&, tq::ContactList&, tq::CollisionableInterface*,
+                                         tq::CollisionableInterface*)>
+    static int straight(tq::Collider& x, tq::Collider& y, tq::ContactList& out) {
+        return R(static_cast<A&>(x), static_cast<B&>(y), out, nullptr, nullptr);
+    }
+    template <class A, class B, int (*R)(A&, B&, tq::ContactList&, tq::CollisionableInterface*,
+                                         tq::CollisionableInterface*)>
+    static int swapped(tq::Collider& x, tq::Collider& y, tq::ContactList& out) {
+        return R(static_cast<A&>(y), static_cast<B&>(x), out, nullptr, nullptr);
+    }
+
+    explicit MixedPairs(int64_t count) {
+        Field field;
+        const auto make = [&](int kind) -> std::unique_ptr<tq::Collider> {
+            if (kind == 0)
+                return std::make_unique<tq::Sphere>(field.make<tq::Sphere>(1)[0]);
+            if (kind == 1)
+                return std::make_unique<tq::Box>(field.make<tq::Box>(1)[0]);
+            return std::make_unique<tq::AlignedBox>(field.make<tq::AlignedBox>(1)[0]);
+        };
+        // Rows: the first collider's kind; columns: the second's.
+        const Routine table[3][3] = {
+            {straight<tq::Sphere, tq::Sphere, tq::contactSpheres>, straight<tq::Sphere, tq::Box, tq::contactSphereBox>,
+             straight<tq::Sphere, tq::AlignedBox, tq::contactSphereAlignedBox>},
+            {swapped<tq::Sphere, tq::Box, tq::contactSphereBox>, straight<tq::Box, tq::Box, tq::contactBoxes>,
+             straight<tq::Box, tq::Box, tq::contactBoxes>},
+            {swapped<tq::Sphere, tq::AlignedBox, tq::contactSphereAlignedBox>, swapped<tq::Box, tq::Box, tq::contactBoxes>,
+             straight<tq::AlignedBox, tq::AlignedBox, tq::contactAlignedBoxes>},
+        };
+        for (int64_t i = 0; i < count; ++i) {
+            const int ka = static_cast<int>(field.random() % 3);
+            const int kb = static_cast<int>(field.random() % 3);
+            a.push_back(make(ka));
+            b.push_back(make(kb));
+            routines.push_back(table[ka][kb]);
+        }
+    }
+};
+
+// Runs call(pairs, i, list) over the mixed pairs, the list cleared once a round.
+template <class Call>
+void benchMixed(benchmark::State& state, Call call) {
+    MixedPairs pairs(state.range(0));
+    tq::ContactList list;
+    list.reserve(static_cast<size_t>(state.range(0)));
+    runTests(state, state.range(0), [&](int64_t i) {
+        if (i == 0)
+            list.clear();
+        return call(pairs, i, list);
+    });
+}
+
+void BM_GenerateContactsMixed(benchmark::State& state) {
+    benchMixed(state, [](MixedPairs& pairs, int64_t i, tq::ContactList& list) {
+        return tq::generateContacts(*pairs.a[i], *pairs.b[i], list, nullptr, nullptr);
+    });
+}
+BENCHMARK(BM_GenerateContactsMixed)->Arg(1024);
+
+// Baseline: the same pairs handed straight to their routines.
+void BM_RoutinesPickedBeforehandBaseline(benchmark::State& state) {
+    benchMixed(state, [](MixedPairs& pairs, int64_t i, tq::ContactList& list) {
+        return pairs.routines[i](*pairs.a[i], *pairs.b[i], list);
+    });
+}
+BENCHMARK(BM_RoutinesPickedBeforehandBaseline)->Arg(1024);
+
+// The swept sphere pair on the sphere pairs of BM_ContactSpheres, every sphere moving.
+void BM_SweepSpheres(benchmark::State& state) {
+    Field field;
+    std::deque<tq::Sphere> a = field.make<tq::Sphere>(state.range(0));
+    std::deque<tq::Sphere> b = field.make<tq::Sphere>(state.range(0));
+    std::deque<tq::PhysicsActor> actors;
+    struct Mover : tq::CollisionableInterface {
+        tq::PhysicsActor* actor;
+        explicit Mover(tq::PhysicsActor* actor) : actor(actor) {}
+        tq::PhysicsActor* physicsActor() override { return actor; }
+        tq::Collider* collider() override { return nullptr; }
+        void updateColliders() override {}
+    };
+    std::deque<Mover> movers;
+    for (int64_t i = 0; i < 2 * state.range(0); ++i) {
+        actors.emplace_back().linearVelocity = field.point();
+        movers.emplace_back(&actors.back());
+    }
+    tq::ContactList list;
+    list.reserve(static_cast<size_t>(state.range(0)));
+    runTests(state, state.range(0), [&](int64_t i) {
+        if (i == 0)
+            list.clear();
+        return tq::sweepSpheres(a[i], b[i], 1.0f / 60, list, &movers[2 * i], &movers[2 * i + 1]);
+    });
+}
+BENCHMARK(BM_SweepSpheres)->Arg(64)->Arg(1024);
+
+TQ_BENCH_COMPARE("BM_GenerateContactsMixed/1024", "BM_RoutinesPickedBeforehandBaseline/1024");
+TQ_BENCH_COMPARE("BM_SweepSpheres/64", "BM_ContactSpheres/64");
+TQ_BENCH_COMPARE("BM_SweepSpheres/1024", "BM_ContactSpheres/1024");
 TQ_BENCH_COMPARE("BM_ContactSpheres/64", "BM_OverlapSpheres/64");
 TQ_BENCH_COMPARE("BM_ContactSpheres/1024", "BM_OverlapSpheres/1024");
 TQ_BENCH_COMPARE("BM_ContactSphereBox/64", "BM_OverlapSphereBox/64");

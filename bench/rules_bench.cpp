@@ -1,5 +1,7 @@
 // Game rules: every registered key made and deleted through the three registries, against a
-// switch that constructs the same classes directly, in the same run.
+// switch that constructs the same classes directly; the board keeping 1,000 moving units in their
+// lanes, against a plain loop that tests each unit's x against its lane. Both in the same run.
+#include "game/rules/board.h"
 #include "game/rules/death_effects.h"
 #include "game/rules/elemental_variants.h"
 #include "game/rules/factory_registries.h"
@@ -161,8 +163,88 @@ void BM_SwitchBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_SwitchBaseline);
 
+// Five lanes of 3.6 (-9 to 9) and 1,000 units walking back and forth at their own speeds, a few
+// of them crossing into the next lane each step.
+struct LaneScene {
+    static constexpr int kUnits = 1000;
+    static constexpr float kEnd = 9.0f;
+
+    LaneScene() {
+        board.buildUniformLanes(5, 3.6f, 8);
+        for (int i = 0; i < kUnits; ++i) {
+            units.push_back(std::make_unique<Elemental>(1, 1, Variant::Basic));
+            units.back()->transform.position.x = -kEnd + 18.0f * static_cast<float>(i) / kUnits;
+            speeds.push_back(0.01f + 0.04f * static_cast<float>(i % 7) / 7 * (i % 2 ? 1 : -1));
+            board.placeElemental(*units.back(), 0);
+            laneOf.push_back(static_cast<int>(board.laneAt(units.back()->transform.position.x)->index));
+        }
+    }
+
+    void step() {
+        for (size_t i = 0; i < units.size(); ++i) {
+            float& x = units[i]->transform.position.x;
+            x += speeds[i];
+            if (x < -kEnd || x > kEnd)
+                speeds[i] = -speeds[i];
+        }
+    }
+
+    Board board;
+    std::vector<std::unique_ptr<Elemental>> units;
+    std::vector<float> speeds;
+    std::vector<int> laneOf;
+};
+
+void BM_BoardRezone(benchmark::State& state) {
+    LaneScene scene;
+    for (auto _ : state) {
+        scene.step();
+        scene.board.rezoneElementals();
+        benchmark::DoNotOptimize(scene.board.strays.data());
+    }
+    state.SetItemsProcessed(state.iterations() * LaneScene::kUnits);
+}
+BENCHMARK(BM_BoardRezone);
+
+void BM_BoardLaneAt(benchmark::State& state) {
+    LaneScene scene;
+    for (auto _ : state) {
+        scene.step();
+        for (const auto& unit : scene.units)
+            benchmark::DoNotOptimize(scene.board.laneAt(unit->transform.position.x));
+    }
+    state.SetItemsProcessed(state.iterations() * LaneScene::kUnits);
+}
+BENCHMARK(BM_BoardLaneAt);
+
+// Baseline: each unit's x tested against the range of the lane it was in, and a stray's new lane
+// found by a scan of the five ranges.
+void BM_LaneTestBaseline(benchmark::State& state) {
+    LaneScene scene;
+    const std::vector<BoardLane>& lanes = scene.board.lanes;
+    for (auto _ : state) {
+        scene.step();
+        for (size_t i = 0; i < scene.units.size(); ++i) {
+            const float x = scene.units[i]->transform.position.x;
+            const BoardLane& lane = lanes[static_cast<size_t>(scene.laneOf[i])];
+            if (lane.xStart <= x && x <= lane.xEnd)
+                continue;
+            for (const BoardLane& other : lanes)
+                if (other.xStart <= x && x <= other.xEnd) {
+                    scene.laneOf[i] = static_cast<int>(other.index);
+                    break;
+                }
+        }
+        benchmark::DoNotOptimize(scene.laneOf.data());
+    }
+    state.SetItemsProcessed(state.iterations() * LaneScene::kUnits);
+}
+BENCHMARK(BM_LaneTestBaseline);
+
 } // namespace
 
 TQ_BENCH_COMPARE("BM_RegistriesMakeEveryKey", "BM_SwitchBaseline");
+TQ_BENCH_COMPARE("BM_BoardRezone", "BM_LaneTestBaseline");
+TQ_BENCH_COMPARE("BM_BoardLaneAt", "BM_LaneTestBaseline");
 
 TQ_BENCH_MAIN()

@@ -1,10 +1,16 @@
 // Sound: decoding a generated 10-second stereo stream with the loader against a plain ov_read
 // loop over the same file, and refilling a streamed buffer's 1 MiB chunk (hand-out, decode, write
-// into the OpenAL buffer in place) against decoding the chunk alone. All of it is work on one
-// thread, timed by that thread's CPU clock: on a shared machine wall time mostly measures the
-// other processes.
+// into the OpenAL buffer in place) against decoding the chunk alone; the sound manager's frame
+// update of 64 playing sources (16 streamed) against the same OpenAL calls in a plain loop, and
+// that update while the streaming thread refills 1 MiB chunks against the update alone.
+// Everything is timed by the measured thread's CPU clock: on a shared machine wall time mostly
+// measures the other processes (and, beside the refills, the streaming thread's share of the
+// cores). What waiting on a lock would cost the update beside the refills shows in its count of
+// voluntary context switches ("waits" per update).
 #include "engine/core/resource_manager.h"
 #include "engine/sound/sound_buffer.h"
+#include "engine/sound/sound_manager.h"
+#include "engine/sound/sound_source.h"
 #include "engine/sound/vorbis_loader.h"
 #include "tools/sound_generator.h"
 
@@ -16,13 +22,18 @@
 #include <AL/alext.h>
 #include <vorbis/vorbisfile.h>
 
+#include <sys/resource.h>
 #include <time.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -43,6 +54,10 @@ struct SoundScene {
         if (!tq::tools::writeOggVorbis(streamPath, {.channels = 2, .sampleRate = kRate, .frameCount = kRate * 10},
                                        error))
             std::abort();
+        std::string error2;
+        if (!tq::tools::writeOggVorbis((folder / "hit.ogg").string(),
+                                       {.channels = 1, .sampleRate = kRate, .frameCount = kRate}, error2))
+            std::abort();
         bufferPath = (folder / "theme.xml").string();
         std::ofstream(bufferPath) << "<sound rid=\"SoundBuffer\" loop=\"true\"><buffers count=\"2\" size=\"" << kChunk
                                   << "\"/><datastream rid=\"file://theme.ogg\"/></sound>";
@@ -57,6 +72,13 @@ struct SoundScene {
         std::filesystem::remove_all(folder, ignored);
     }
 
+    // A buffer description in the folder (its name, then its body inside <sound>).
+    std::string writeBuffer(const std::string& name, const std::string& body) const {
+        const std::string path = (folder / name).string();
+        std::ofstream(path) << "<sound rid=\"SoundBuffer\" loop=\"true\">" << body << "</sound>";
+        return path;
+    }
+
     std::filesystem::path folder;
     std::string streamPath;
     std::string bufferPath;
@@ -68,6 +90,12 @@ double threadSeconds() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+long voluntarySwitches() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw;
 }
 
 // Times one iteration's work by the thread's CPU clock.
@@ -168,8 +196,142 @@ void BM_DecodeChunkBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeChunkBaseline)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+constexpr int kSources = 64;
+constexpr int kStreamed = 16;
+
+// 64 playing sources attached to a manager, one in four streamed (a buffer each, chunks of 0.1 s),
+// the others whole; all loop and, with nothing rendered, stay playing with nothing processed.
+struct PlayingSources {
+    explicit PlayingSources(tq::SoundManager& manager) {
+        tq::SoundManager::current = &manager;
+        for (int i = 0; i < kSources; ++i) {
+            const bool streamed = i % (kSources / kStreamed) == 0;
+            const std::string body = streamed
+                                         ? "<buffers count=\"4\" size=\"17640\"/><datastream rid=\"file://theme.ogg\"/>"
+                                         : "<datastream rid=\"file://hit.ogg\"/>";
+            std::string name = "whole.xml";
+            if (streamed) {
+                name = std::to_string(i);
+                name.append(".xml");
+            }
+            const std::string path = scene().writeBuffer(name, body);
+            sources[static_cast<size_t>(i)].loop = true;
+            sources[static_cast<size_t>(i)].position = {static_cast<float>(i), 0, 0};
+            sources[static_cast<size_t>(i)].playBuffer(tq::castToSoundBuffer(resources.get(path)));
+        }
+        manager.streamingPass();
+        tq::SoundManager::current = nullptr;
+    }
+    bool allPlaying() {
+        for (tq::SoundSource& source : sources)
+            if (!source.isPlaying())
+                return false;
+        return true;
+    }
+
+    tq::ResourceManager resources;
+    std::array<tq::SoundSource, kSources> sources;
+};
+
+void BM_ManagerUpdate(benchmark::State& state) {
+    if (!scene().context) {
+        state.SkipWithError("no loopback audio device");
+        return;
+    }
+    tq::SoundManager manager;
+    PlayingSources playing(manager);
+    if (!playing.allPlaying() || manager.attached().size() != kSources) {
+        state.SkipWithError("the sources do not play");
+        return;
+    }
+    for (auto _ : state) {
+        const IterationTimer timer(state);
+        manager.update();
+    }
+    state.SetItemsProcessed(state.iterations() * kSources);
+}
+BENCHMARK(BM_ManagerUpdate)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Baseline: what the update asks of OpenAL, in a plain loop: every source's state and position,
+// and for a streamed one its state and counts.
+void BM_PlainAlCallsBaseline(benchmark::State& state) {
+    if (!scene().context) {
+        state.SkipWithError("no loopback audio device");
+        return;
+    }
+    tq::SoundManager manager;
+    PlayingSources playing(manager);
+    for (auto _ : state) {
+        const IterationTimer timer(state);
+        for (int i = 0; i < kSources; ++i) {
+            const ALuint source = playing.sources[static_cast<size_t>(i)].source;
+            ALint value = 0;
+            alGetSourcei(source, AL_SOURCE_STATE, &value);
+            alSource3f(source, AL_POSITION, static_cast<float>(i), 0, 0);
+            if (i % (kSources / kStreamed) == 0) {
+                alGetSourcei(source, AL_SOURCE_STATE, &value);
+                alGetSourcei(source, AL_BUFFERS_PROCESSED, &value);
+            }
+            benchmark::DoNotOptimize(value);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kSources);
+}
+BENCHMARK(BM_PlainAlCallsBaseline)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void updateSixtyFourSources(benchmark::State& state, bool refilling) {
+    if (!scene().context) {
+        state.SkipWithError("no loopback audio device");
+        return;
+    }
+    tq::SoundManager manager;
+    PlayingSources playing(manager);
+    // One more streamed source whose 1 MiB chunks are handed out, on another thread here, as
+    // fast as the streaming thread refills them.
+    tq::SoundSource big;
+    std::atomic<bool> done{false};
+    std::thread feeder;
+    if (refilling) {
+        tq::SoundManager::current = &manager;
+        big.loop = true;
+        big.playBuffer(tq::castToSoundBuffer(playing.resources.get(scene().bufferPath)));
+        tq::SoundManager::current = nullptr;
+        manager.period = 0.001f;
+        manager.start(scene().context);
+        feeder = std::thread([&] {
+            while (!done.load()) {
+                if (big.buffer->isRefilled())
+                    big.buffer->takeBuffers(1);
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            }
+        });
+    }
+    // Waiting on a lock shows as a voluntary context switch of this thread.
+    const long switchesBefore = voluntarySwitches();
+    for (auto _ : state) {
+        const IterationTimer timer(state);
+        manager.update();
+    }
+    state.counters["waits"] = benchmark::Counter(static_cast<double>(voluntarySwitches() - switchesBefore),
+                                                 benchmark::Counter::kAvgIterations);
+    done = true;
+    if (feeder.joinable())
+        feeder.join();
+    manager.stop();
+    state.SetItemsProcessed(state.iterations() * kSources);
+}
+
+void BM_UpdateWhileRefilling(benchmark::State& state) { updateSixtyFourSources(state, true); }
+BENCHMARK(BM_UpdateWhileRefilling)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Baseline: the same update without the streaming thread.
+void BM_UpdateAloneBaseline(benchmark::State& state) { updateSixtyFourSources(state, false); }
+BENCHMARK(BM_UpdateAloneBaseline)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 TQ_BENCH_COMPARE("BM_LoaderDecodesStream/manual_time", "BM_PlainOvReadBaseline/manual_time");
 TQ_BENCH_COMPARE("BM_RefillChunk/manual_time", "BM_DecodeChunkBaseline/manual_time");
+TQ_BENCH_COMPARE("BM_ManagerUpdate/manual_time", "BM_PlainAlCallsBaseline/manual_time");
+TQ_BENCH_COMPARE("BM_UpdateWhileRefilling/manual_time", "BM_UpdateAloneBaseline/manual_time");
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "engine/render/read_primitive.h"
 #include "tools/mesh_text.h"
+#include "tools/collider_builder.h"
 #include "tools/surface_builder.h"
 #include "tools/text_statements.h"
 
@@ -14,9 +15,10 @@ namespace tq {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tq-meshtool mesh <text mesh> <output.lmva> [--surface <output.srfm>] [--leaf <triangles>]\n"
+    "usage: tq-meshtool mesh <text mesh> <output.lmva> [--surface <output.srfm>] [--collider <output.scvp>] "
+    "[--leaf <triangles>]\n"
     "       tq-meshtool primitive <type> <output.lmva> [<attribute>=<value> ...] [--surface <output.srfm>] "
-    "[--leaf <triangles>]\n";
+    "[--collider <output.scvp>] [--leaf <triangles>]\n";
 
 struct Command {
     std::string kind;
@@ -24,6 +26,7 @@ struct Command {
     std::string output;
     std::vector<std::pair<std::string, std::string>> attributes;
     std::string surface;
+    std::string collider;
     uint32_t leafTriangles = 64;
 };
 
@@ -39,6 +42,8 @@ bool parseCommand(int argc, const char* const* argv, Command& command) {
         const bool hasValue = i + 1 < argc;
         if (word == "--surface" && hasValue) {
             command.surface = argv[++i];
+        } else if (word == "--collider" && hasValue) {
+            command.collider = argv[++i];
         } else if (word == "--leaf" && hasValue) {
             if (!parseWord(argv[++i], command.leafTriangles) || command.leafTriangles == 0)
                 return false;
@@ -103,11 +108,16 @@ int runMeshTool(int argc, const char* const* argv, std::ostream& errors) {
         return 1;
     MeshSurface surface;
     std::string error;
-    if (!command.surface.empty() && !buildSurface(*mesh, surface, command.leafTriangles, error)) {
+    const bool tree = !command.surface.empty() || !command.collider.empty();
+    if (tree && !buildSurface(*mesh, surface, command.leafTriangles, error)) {
         errors << "tq-meshtool: " << command.source << ": " << error << "\n";
         return 1;
     }
-    if (!save(*mesh, command.output, errors) || (!command.surface.empty() && !save(surface, command.surface, errors)))
+    MeshCollider collider;
+    if (!command.collider.empty())
+        buildCollider(*mesh, surface, collider);
+    if (!save(*mesh, command.output, errors) || (!command.surface.empty() && !save(surface, command.surface, errors)) ||
+        (!command.collider.empty() && !save(collider, command.collider, errors)))
         return 1;
     return 0;
 }

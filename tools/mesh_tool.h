@@ -12,6 +12,8 @@ namespace tq {
 // samplesx=4), header included, so that the engine loads it. Options:
 //   --surface <output.srfm>   also writes the surface's box tree (surface_builder.h); the mesh
 //                             file then holds the index order and the sections that fit it
+//   --collider <output.scvp>  also writes a mesh collider of the mesh's triangles over the same
+//                             box tree (collider_builder.h); the mesh file is reordered as above
 //   --leaf <triangles>        the most triangles a leaf of the tree holds (default 64)
 // Mistakes go to the error stream. Returns the exit status: 0 when written, 1 when the input or
 // a file fails, 2 for wrong usage.

@@ -16,6 +16,8 @@ PlatformSettings makeSettings() {
         settings.userFolder = folder;
     if (const char* log = std::getenv("TQ_LOG_INPUT_REPORTS"))
         settings.logInputReports = std::string_view(log) == "1";
+    if (const char* folder = std::getenv("TQ_HID_DEVICE_FOLDER"))
+        settings.hidDeviceFolder = folder;
     return settings;
 }
 

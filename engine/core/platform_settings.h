@@ -28,11 +28,14 @@ struct PlatformSettings {
     // The one-byte key of the match definitions that host and guest of an online match exchange;
     // both machines must use the same. It only hides the file: what it holds is still checked.
     uint8_t profileExchangeKey = kDefaultProfileExchangeKey;
+    // The folder whose "hidraw*" nodes are the HID devices the gamepad feed reads.
+    std::string hidDeviceFolder = "/dev";
 };
 
 // The process-wide settings. On first use the environment variable TQ_SYSTEM_CONFIG_KEY, when
 // set to a valid key text, replaces the default key, TQ_USER_FOLDER sets the user folder, and
-// TQ_LOG_INPUT_REPORTS set to "1" turns the report lines on.
+// TQ_LOG_INPUT_REPORTS set to "1" turns the report lines on and TQ_HID_DEVICE_FOLDER sets the HID
+// device folder.
 PlatformSettings& platformSettings();
 
 // Sets the key from eight upper-case letters or digits; any other text is refused with a log

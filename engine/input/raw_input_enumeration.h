@@ -6,13 +6,15 @@
 
 namespace tq {
 
+class RawInputGamepad;
 class RawInputKeyboardFeed;
 class RawInputMouseFeed;
 
-// The start-up listing of keyboards and mice for the window, as the system configuration asks:
-// each feed lists its devices only when config / input / keyboard (or mouse) exists with its
-// boolean attribute "enumerate" true. After listing the mice it prints their count and names.
+// The start-up listing of keyboards, mice and gamepads for the window, as the system
+// configuration asks: each feed lists its devices only when config / input / keyboard (or mouse,
+// or gamepad) exists with its boolean attribute "enumerate" true. After listing the mice it
+// prints their count and names.
 void enumerateRawInputDevices(const tinyxml2::XMLDocument& config, WindowHandle window,
-                              RawInputKeyboardFeed& keyboard, RawInputMouseFeed& mouse);
+                              RawInputKeyboardFeed& keyboard, RawInputMouseFeed& mouse, RawInputGamepad& gamepad);
 
 } // namespace tq

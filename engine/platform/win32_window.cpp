@@ -6,6 +6,8 @@
 #include "engine/platform/glx_context_binder.h"
 #include "engine/platform/glx_support.h"
 #include "engine/platform/message_box.h"
+#include "engine/platform/message_source.h"
+#include "engine/platform/message_source_watcher.h"
 #include "engine/platform/window_create_error.h"
 #include "engine/platform/x11_display.h"
 #include "engine/platform/x11_event_translation.h"
@@ -80,6 +82,17 @@ Bool isEventOfWindow(Display*, XEvent* event, XPointer window) {
     return event->type != GenericEvent && event->xany.window == reinterpret_cast<Window>(window);
 }
 
+// Any thread: a wake event ends the window thread's wait for the display.
+void sendWake(Display* display, Window window, Atom wake) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = wake;
+    event.xclient.format = 32;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
+
 } // namespace
 
 struct Win32Window::Native {
@@ -94,6 +107,8 @@ struct Win32Window::Native {
     bool eventDataHeld = false;
     std::vector<WindowMsg> translated;
     std::deque<WindowMsg> queue;
+    // Started when the window first has message sources.
+    std::unique_ptr<MessageSourceWatcher> watcher;
 
     bool open();
     Window createWindow(uint32_t width, uint32_t height, uint32_t style, const char* title,
@@ -358,17 +373,17 @@ int Win32Window::createGlContexts() {
     return kCreateOk;
 }
 
+// One context shared by every pair: an OpenAL source or buffer belongs to the context that made
+// it, and sounds read on a loader thread play on the game thread and refill on the sound thread.
 bool Win32Window::createAudioContexts() {
     ALCdevice* device = alcOpenDevice(nullptr);
     audioDevice_ = device;
     if (!device)
         return false;
-    for (size_t i = 0; i < glContexts_.size(); ++i) {
-        ALCcontext* context = alcCreateContext(device, nullptr);
-        if (!context)
-            return false;
-        audioContexts_.push_back(context);
-    }
+    ALCcontext* context = alcCreateContext(device, nullptr);
+    if (!context)
+        return false;
+    audioContexts_.assign(glContexts_.size(), context);
     return true;
 }
 
@@ -379,6 +394,7 @@ void Win32Window::releaseThreadContexts() {
 }
 
 int Win32Window::destroyContexts() {
+    native_->watcher.reset();
     releaseThreadContexts();
     Display* display = native_->display;
     for (size_t i = 0; display && i < glContexts_.size(); ++i) {
@@ -386,8 +402,8 @@ int Win32Window::destroyContexts() {
             glXDestroyPbuffer(display, drawables_[i]);
         glXDestroyContext(display, static_cast<GLXContext>(glContexts_[i]));
     }
-    for (void* context : audioContexts_)
-        alcDestroyContext(static_cast<ALCcontext*>(context));
+    if (!audioContexts_.empty())
+        alcDestroyContext(static_cast<ALCcontext*>(audioContexts_.front()));
     if (audioDevice_)
         alcCloseDevice(static_cast<ALCdevice*>(audioDevice_));
     native_->releaseEventData();
@@ -453,8 +469,25 @@ bool Win32Window::readEvent() {
     return true;
 }
 
+// Message sources are read whenever the queue runs dry, before waiting for the display.
+size_t Win32Window::serviceSources() {
+    Native& n = *native_;
+    if (!n.display || !window_ || !hasMessageSources(window_))
+        return 0;
+    if (!n.watcher)
+        n.watcher = std::make_unique<MessageSourceWatcher>(
+            window_, [display = n.display, window = window_, wake = n.state.wake] { sendWake(display, window, wake); });
+    n.translated.clear();
+    const size_t count = serviceMessageSources(window_, 0, n.translated);
+    n.queue.insert(n.queue.end(), n.translated.begin(), n.translated.end());
+    n.watcher->rearm();
+    return count;
+}
+
 bool Win32Window::getMessage(WindowMsg& msg) {
     while (native_->queue.empty()) {
+        if (serviceSources() > 0)
+            continue;
         if (!readEvent()) {
             msg = {window_, WindowMessage::Quit, 0, 0};
             return false;
@@ -468,6 +501,8 @@ bool Win32Window::getMessage(WindowMsg& msg) {
 bool Win32Window::peekMessage(WindowMsg& msg) {
     while (native_->queue.empty() && native_->display && window_ && XPending(native_->display) > 0)
         readEvent();
+    if (native_->queue.empty())
+        serviceSources();
     if (native_->queue.empty())
         return false;
     msg = native_->queue.front();
@@ -491,16 +526,8 @@ void Win32Window::postQuitMessage(int exitCode) {
 
 void Win32Window::requestQuit() {
     quit_ = true;
-    Display* display = native_->display;
-    if (!display || !window_)
-        return;
-    XEvent wake{};
-    wake.xclient.type = ClientMessage;
-    wake.xclient.window = window_;
-    wake.xclient.message_type = native_->state.wake;
-    wake.xclient.format = 32;
-    XSendEvent(display, window_, False, NoEventMask, &wake);
-    XFlush(display);
+    if (native_->display && window_)
+        sendWake(native_->display, window_, native_->state.wake);
 }
 
 void Win32Window::swapBuffers() {

@@ -4,6 +4,7 @@
 #include "engine/platform/window_message.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -40,8 +41,8 @@ LResult defaultWindowProc(WindowHandle window, WindowMessage message, WParam wpa
 
 // The game's one window on the main thread, with four OpenGL contexts that share objects (the
 // first draws into the window, the others into 1x1 drawables of their own, so that loader
-// threads can hold them), one OpenAL context per OpenGL context, the message queue and the
-// window procedure. Everything runs on the main thread unless said otherwise.
+// threads can hold them), one OpenAL context that each of them pairs with, the message queue
+// and the window procedure. Everything runs on the main thread unless said otherwise.
 class Win32Window {
 public:
     Win32Window();
@@ -78,8 +79,8 @@ public:
     // Makes the window (style 0: overlapped), its four contexts (the first one current on the
     // calling thread) and the audio contexts, and shows it. 0 or a WindowCreateError code.
     int create(uint32_t width, uint32_t height, uint32_t style);
-    // One OpenAL context per OpenGL context on the default output device; false when the
-    // device or any context could not be made (the game then runs silent).
+    // One OpenAL context on the default output device, paired with every OpenGL context; false
+    // when the device or the context could not be made (the game then runs silent).
     bool createAudioContexts();
     // Releases the calling thread's contexts, deletes every context and the window, and drops
     // the window's pending messages. Returns 1.
@@ -91,7 +92,8 @@ public:
     void showCreateError(int code) const;
 
     // The message queue (main thread). getMessage waits for a message and returns false for
-    // Quit; peekMessage takes one when there is one.
+    // Quit; peekMessage takes one when there is one. Both read the window's message sources
+    // (message_source.h) whenever the queue runs dry.
     bool getMessage(WindowMsg& msg);
     bool peekMessage(WindowMsg& msg);
     LResult dispatchMessage(const WindowMsg& msg);
@@ -148,6 +150,7 @@ private:
     int createGlContexts();
     bool createWindow(uint32_t width, uint32_t height, uint32_t style, const char* title, void* config);
     bool readEvent();
+    size_t serviceSources();
 
     std::atomic<bool> quit_{false};
     WindowClass windowClass_;

@@ -23,6 +23,10 @@ using LResult = intptr_t;
 //   input feeds select these events on the root window themselves.
 // - SetCursor: the pointer moved over the window, which may now choose its cursor; wparam is the
 //   window. It comes before the MouseMove message of the same motion.
+// - HidInput: lparam names an input report of a HID device (see HidInputSystem::readInput);
+//   valid only while the message is being handled.
+// - HidDeviceChange: a HID device came or went; wparam kHidDeviceArrival or kHidDeviceRemoval
+//   (hid_input.h), lparam the device.
 // - Close: the user or the window manager asked to close the window.
 // - Quit: ends getMessage's run (see Win32Window::getMessage).
 // GetMinMaxInfo, Clear and the double-click messages are never generated here (the window
@@ -54,6 +58,8 @@ enum class WindowMessage : uint32_t {
     MButtonUp,
     MButtonDblClk,
     SetCursor,
+    HidInput,
+    HidDeviceChange,
 };
 
 enum class SizeKind : WParam { Restored = 0, Minimized = 1, Maximized = 2 };

@@ -1,5 +1,6 @@
 #include "engine/scene/entity.h"
 
+#include "engine/animation/animation_state_machine.h"
 #include "engine/animation/skeleton.h"
 #include "engine/core/resource_manager.h"
 #include "engine/core/resource_type_registry.h"
@@ -113,6 +114,9 @@ void Entity::readParts(const tinyxml2::XMLElement* element, ResourceManager& man
         surface_->attachTo(&transform_);
     transformState_ = manager.resolveReferenceAs<TransformState>(element->FirstChildElement("transformstate"), path, this);
     skinningPalette_ = manager.resolveReferenceAs<SkinningPalette>(element->FirstChildElement("skin"), path, this);
+    // Always an instance of the entity's own, even from a file: the active states are per entity.
+    stateMachine_ = resourceCast<AnimationStateMachine>(
+        manager.createInlineInstance(element->FirstChildElement("asmp"), path, this, false));
 }
 
 } // namespace tq

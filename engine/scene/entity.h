@@ -25,6 +25,7 @@ class SkinningPalette;
 //     <surface rid="file://crate.scvp"/>
 //     <transformstate rid="file://transforms.txstate"/>
 //     <skin rid="file://crate.skin"/>
+//     <asmp rid="file://crate.asmp"/>
 //   </entity>
 // The flag attributes are read on the element itself. A part that does not resolve, or
 // resolves to another class, stays null. The entity loads as ready (state 1) only with a

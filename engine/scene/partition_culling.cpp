@@ -302,4 +302,6 @@ void refreshForCulling(SpacePartition<EntityInterface*>& partition) { refreshPar
 
 void refreshForCulling(SpacePartition<Light*>& partition) { refreshPartition(partition); }
 
+void refreshForCulling(SpacePartition<CollisionableInterface*>& partition) { refreshPartition(partition); }
+
 } // namespace tq

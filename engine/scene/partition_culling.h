@@ -45,5 +45,6 @@ void cullPartition(Collider& shape, SpacePartition<Light*>& partition, CullingMo
 void refreshForCulling(Collider& collider);
 void refreshForCulling(SpacePartition<EntityInterface*>& partition);
 void refreshForCulling(SpacePartition<Light*>& partition);
+void refreshForCulling(SpacePartition<CollisionableInterface*>& partition);
 
 } // namespace tq

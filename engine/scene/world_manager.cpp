@@ -326,6 +326,13 @@ size_t WorldManager::findItems(NameId id, std::vector<BaseInterface*>& out) cons
     return out.size() - before;
 }
 
+WorldArea* WorldManager::loadedArea(const std::string& name) const {
+    for (const WorldZone* zone : zones)
+        if (zone->content && zone->state == ZoneState::Loaded && zone->content->name == name)
+            return zone->content;
+    return nullptr;
+}
+
 void WorldManager::runWorker() {
     contextPool_.acquire();
     // Without a context pair (none free, or a pool without entries) no GPU call may be made.

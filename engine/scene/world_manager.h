@@ -50,6 +50,9 @@ public:
     static constexpr uint64_t kFenceTimeout = 5'000'000'000;
 
     // The worker takes its context pair from the pool.
+    // The manager of the process, published by its owner; null when there is none.
+    static inline std::atomic<WorldManager*> global{nullptr};
+
     explicit WorldManager(GLContextPool& contextPool = GLContextPool::instance());
     // Stops the worker when it still runs (its areas must still exist then). Without a running
     // worker the areas are not touched: they may be gone already.
@@ -75,6 +78,9 @@ public:
     // Appends the item of that id of every zone area not being streamed, then the own area's.
     // Returns how many it appended.
     size_t findItems(NameId id, std::vector<BaseInterface*>& out) const;
+    // The area of the loaded zone of that name (areas take their zone's name); null when no such
+    // zone is loaded.
+    WorldArea* loadedArea(const std::string& name) const;
 
     // Moves on every change of the set of active areas, of the zones or of the groups of an
     // area it owns.

@@ -293,62 +293,56 @@ void SoundBuffer::setHandCursor(uint64_t index) {
     ended_.store(index >= streams_.size());
 }
 
-uint64_t SoundBuffer::chunksLeft(const VorbisLoader& stream) const {
-    const int64_t remaining = stream.remainingBytes();
-    return static_cast<uint64_t>((remaining + chunkSize_ - 1) / chunkSize_);
+int64_t SoundBuffer::sequenceBytesLeft() const {
+    int64_t left = streams_[fillCursor_]->remainingBytes();
+    for (uint64_t index = nextStream(fillCursor_); index < streams_.size(); index = nextStream(index))
+        left += streams_[index]->totalBytes;
+    return left;
 }
 
 const uint32_t* SoundBuffer::handOut(uint64_t maximum) {
-    VorbisLoader* stream = streams_[handCursor_];
-    if (!stream->loop && chunksLeft(*stream) == 0) {
-        // Looping was turned off just as the stream reached its end: go on with the next one.
-        setHandCursor(nextStream(handCursor_));
-        if (ended_.load())
-            return endOfSequence();
-        stream = streams_[handCursor_];
-        stream->seekToStart();
+    // The previous hand-out has been filled: this one goes on where that refill stopped.
+    setHandCursor(fillCursor_);
+    if (ended_.load())
+        return endOfSequence();
+    const int64_t chunk = chunkSize_;
+    uint64_t n = std::min<uint64_t>(maximum, ring_.size());
+    // A looping sequence never ends; another ends with this hand-out when it has no more chunks.
+    int64_t lastChunk = 0;
+    if (!loop_) {
+        const int64_t left = sequenceBytesLeft();
+        const auto chunks = static_cast<uint64_t>((left + chunk - 1) / chunk);
+        if (chunks <= n) {
+            n = chunks;
+            lastChunk = left - static_cast<int64_t>(chunks - 1) * chunk;
+        }
     }
-    const uint64_t left = chunksLeft(*stream);
-    const uint64_t n = std::min({maximum, static_cast<uint64_t>(ring_.size()), left});
     std::fill(handout_.begin(), handout_.end(), 0);
-    if (n == 0)
-        return handout_.data();
+    if (n == 0) {
+        setHandCursor(streams_.size());
+        return endOfSequence();
+    }
     handedCount_ += n;
     for (uint64_t k = 0; k < n; ++k) {
         const uint32_t id = ring_[(filledCount_ + 1 + k) % ring_.size()];
         pending_.push_back(id);
         handout_[k] = id;
     }
-    if (!stream->loop && n >= left)
-        closeLastChunk(n);
+    if (lastChunk > 0)
+        endInLastChunk(n, lastChunk);
     return handout_.data();
 }
 
-void SoundBuffer::closeLastChunk(uint64_t handed) {
-    const int64_t chunk = chunkSize_;
-    const int64_t rest = streams_[handCursor_]->remainingBytes() % chunk;
-    // What the last chunk holds so far; a stream ending exactly on a chunk leaves no room.
-    int64_t used = rest == 0 ? chunk : rest;
-    uint64_t at = handCursor_;
-    do {
-        const uint64_t next = nextStream(at);
-        if (next >= streams_.size()) {
-            setHandCursor(streams_.size());
-            if (used < chunk && !loop_) {
-                if (used != tailSize_ || singleBuffer_ == 0)
-                    sizeTail(used);
-                pending_.back() = singleBuffer_;
-                handout_[handed - 1] = singleBuffer_;
-            }
-            return;
-        }
-        at = next;
-        streams_[at]->seekToStart();
-        if (used >= chunk)
-            break;
-        used += streams_[at]->totalBytes;
-    } while (used < chunk);
-    setHandCursor(at);
+// A last chunk shorter than a whole one goes into the tail buffer, sized to it: what remains of
+// a sequence whose looping was switched off midway is not (sum of the streams) mod chunk.
+void SoundBuffer::endInLastChunk(uint64_t handed, int64_t bytes) {
+    setHandCursor(streams_.size());
+    if (bytes >= chunkSize_)
+        return;
+    if (bytes != tailSize_ || singleBuffer_ == 0)
+        sizeTail(bytes);
+    pending_.back() = singleBuffer_;
+    handout_[handed - 1] = singleBuffer_;
 }
 
 uint64_t SoundBuffer::nextStream(uint64_t from) const {
@@ -386,6 +380,7 @@ uint64_t SoundBuffer::refill() {
     if (ring_.size() < 2 || streams_.empty() || handedCount_ == filledCount_)
         return 0;
     TQ_ASSERT(fillCursor_ < streams_.size());
+    // Where the last refill stopped; a stream that ended exactly there is left at once.
     VorbisLoader* stream = streams_[fillCursor_];
     while (!pending_.empty()) {
         const bool more = fillFront(stream);
@@ -399,10 +394,6 @@ uint64_t SoundBuffer::refill() {
     }
     const uint64_t n = handedCount_ - filledCount_;
     filledCount_ = handedCount_;
-    // A discard stream that ended exactly on a chunk was passed by the hand-out, not here.
-    if (fillCursor_ < streams_.size() && fillCursor_ != handCursor_ && stream->discard && !stream->consumed)
-        consume(*stream);
-    fillCursor_ = handCursor_;
     return n;
 }
 

@@ -110,10 +110,10 @@ private:
     const uint32_t* handOut(uint64_t maximum) TQ_REQUIRES(lock_);
     const uint32_t* endOfSequence();
     void setHandCursor(uint64_t index) TQ_REQUIRES(lock_);
-    // After a hand-out that includes the current stream's last chunk: moves the hand cursor on
-    // past the streams that fill the rest of that chunk, and puts the tail in when the sequence
-    // ends inside it.
-    void closeLastChunk(uint64_t handed) TQ_REQUIRES(lock_);
+    // Bytes a non-looping sequence has left from where the last refill stopped.
+    int64_t sequenceBytesLeft() const TQ_REQUIRES(lock_);
+    // The hand-out holds the sequence's last chunk, of the given bytes.
+    void endInLastChunk(uint64_t handed, int64_t bytes) TQ_REQUIRES(lock_);
     // Fills the first pending buffer; false when the sequence has ended.
     bool fillFront(VorbisLoader*& stream) TQ_REQUIRES(lock_);
     // The stream after the given one, passing over those marked discard (a looping sequence
@@ -122,7 +122,6 @@ private:
     void consume(VorbisLoader& stream) TQ_REQUIRES(lock_);
     void silence(uint32_t buffer, int64_t from, int64_t to) TQ_REQUIRES(lock_);
     int64_t bufferBytes(uint32_t buffer) const TQ_REQUIRES(lock_);
-    uint64_t chunksLeft(const VorbisLoader& stream) const TQ_REQUIRES(lock_);
     int32_t format() const TQ_REQUIRES(lock_);
     void deleteAlBuffers() TQ_REQUIRES(lock_);
 
@@ -136,10 +135,11 @@ private:
     std::deque<uint32_t> pending_ TQ_GUARDED_BY(lock_);
     uint64_t handedCount_ TQ_GUARDED_BY(lock_) = 0;
     uint64_t filledCount_ TQ_GUARDED_BY(lock_) = 0;
-    // The stream the next hand-out is reckoned from; the stream count once the sequence has
-    // ended, which ended_ also says without the lock.
+    // The stream the last hand-out went on from; the stream count once the sequence has ended,
+    // which ended_ also says without the lock.
     uint64_t handCursor_ TQ_GUARDED_BY(lock_) = 0;
     std::atomic<bool> ended_{false};
+    // The stream the refills decode, where the last one stopped: the next hand-out starts there.
     uint64_t fillCursor_ TQ_GUARDED_BY(lock_) = 0;
     int32_t chunkSize_ TQ_GUARDED_BY(lock_) = kDefaultChunkSize;
     uint32_t tailSize_ TQ_GUARDED_BY(lock_) = 0;

@@ -69,7 +69,8 @@ int MainWindow::run(void*) {
     applyDisplayMode(desktop);
     setSwapInterval(provider.options.vsync ? 1 : 0);
     fillContextPool(tq::GLContextPool::instance());
-    tq::enumerateRawInputDevices(config_, windowHandle(), provider.keyboardFeed, provider.mouseFeed);
+    tq::enumerateRawInputDevices(config_, windowHandle(), provider.keyboardFeed, provider.mouseFeed,
+                                 provider.gamepadFeed);
     releaseThreadContexts();
     gameThread_ = std::thread([this] { app_->run(*this); });
     runMessageLoop(false);

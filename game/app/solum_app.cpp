@@ -84,7 +84,8 @@ tq::LResult SolumApp::windowProc(tq::WindowHandle window, tq::WindowMessage mess
     tq::InputManager& input = provider_->inputManager;
     // Each feed sees every message; what any of them took gets no further handling.
     const tq::LResult taken = provider_->mouseFeed.handleWindowMessage(message, wparam, lparam, input) |
-                              provider_->keyboardFeed.handleWindowMessage(message, wparam, lparam, input);
+                              provider_->keyboardFeed.handleWindowMessage(message, wparam, lparam, input) |
+                              provider_->gamepadFeed.handleWindowMessage(message, wparam, lparam, input);
     if (taken)
         return 0;
     switch (message) {
@@ -286,6 +287,7 @@ void SolumApp::runFrame(FrameReadouts& readouts) {
     provider_->tweenManager.update();
     provider_->messageBus.pump();
     updateSimulation();
+    provider_->soundManager.update();
     render();
     writePendingScreenshot();
     const int64_t drawn = tq::performanceCounter();
@@ -302,6 +304,7 @@ void SolumApp::updateSimulation() {
     if (channel.paused || !gameModule_ || !gameModule_->running)
         return;
     provider_->integrator.step(channel.deltaF, tq::PhysicsIntegrator::kFirstPass);
+    provider_->collisionDetector.detect(channel.deltaF);
     provider_->integrator.step(channel.deltaF, tq::PhysicsIntegrator::kSecondPass);
 }
 

@@ -46,8 +46,8 @@ public:
                            tq::LParam lparam);
 
     void runFrameLoop();
-    // While a match runs and the simulation's clock channel is not paused, steps the integrator
-    // by that channel's frame delta: the first pass, then the second.
+    // While a match runs and the simulation's clock channel is not paused, by that channel's
+    // frame delta: the integrator's first pass, collision detection, the second pass.
     void updateSimulation();
     // Draws the frame into the window's back buffer, after storing the frame's count and times
     // in the transform state.

@@ -6,13 +6,15 @@
 #include "engine/core/task_worker.h"
 #include "engine/core/xml_resource.h"
 #include "engine/platform/display_mode.h"
+#include "engine/platform/gl_current.h"
 #include "engine/platform/win32_window.h"
 #include "engine/render/font_library.h"
 #include "engine/render/gl_texture_2d.h"
 #include "engine/render/transform_state.h"
+#include "engine/sound/sound_buffer.h"
 
+#include <AL/al.h>
 #include <enet/enet.h>
-#include <epoxy/glx.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -28,8 +30,15 @@ constexpr const char* kFileScheme = "file://";
 constexpr const char* kDefaultLanguage = "pc_en";
 constexpr const char* kUserNames[SystemProviderWin32::kProfileSlots] = {"Water", "Fire", "Earth", "Air"};
 constexpr uint32_t kFullScreenBitsPerPixel = 32;
+// Channel of the clock that times the music's cross-fades.
+constexpr uint32_t kMusicFadeChannel = 8;
 
 float clampVolume(float value) { return std::clamp(value, 0.0f, 1.0f); }
+
+void setSourceGain(const tq::SoundSource& source, float gain) {
+    if (source.source != 0)
+        alSourcef(source.source, AL_GAIN, gain);
+}
 
 // A "sound" child's gain: 1 when the child or its "gain" is missing.
 float configGain(const tinyxml2::XMLElement* sound, const char* name) {
@@ -58,7 +67,7 @@ SystemProviderWin32::SystemProviderWin32() {
 
 SystemProviderWin32::~SystemProviderWin32() = default;
 
-bool SystemProviderWin32::startUp(void* /*soundContext*/) {
+bool SystemProviderWin32::startUp(void* soundContext) {
     const tinyxml2::XMLElement* root = loadConfiguration();
     if (root)
         readLanguages(root);
@@ -72,18 +81,23 @@ bool SystemProviderWin32::startUp(void* /*soundContext*/) {
     if (enet_initialize() != 0)
         tq::logLine("The network library could not be initialised");
     setUpUserInterface();
+    soundManager.start(soundContext);
     worldManager.start();
     integrator.attach(tq::TaskWorker::instance());
+    collisionDetector.attach(tq::TaskWorker::instance());
     sceneViews.attach(tq::TaskWorker::instance());
     pushUiInputContext();
     tq::GameClock::instance().channels[kSimulationChannel].paused = true;
     inputManager.setDispatcher(&actionDispatcher);
     sceneViews.setWorldManager(&worldManager);
+    prepareSoundSources();
     masterVolume = options.masterGain;
     effectsVolume = options.sfxGain;
     musicVolume = options.bgmGain;
     if (root)
         readSoundGains(root);
+    applyMusicGain();
+    applyEffectsGain();
     for (int slot = 0; slot < kProfileSlots; ++slot)
         profiles[slot].userName = kUserNames[slot];
     selectProfile(static_cast<uint32_t>(options.lastProfile));
@@ -93,10 +107,16 @@ bool SystemProviderWin32::startUp(void* /*soundContext*/) {
 bool SystemProviderWin32::shutDown() {
     tq::logLine("System shutdown started");
     tq::logLine("Shutting down SoundSystem...");
+    tq::SoundManager::current = nullptr;
+    soundManager.stop();
+    // The sources give their buffers up before the resource manager deletes them.
+    for (tq::SoundSource* source : {&musicSources[0], &musicSources[1], &uiSource})
+        source->setBuffer(nullptr);
     tq::logLine("Shutting down AnimationSystem...");
     tq::logLine("Shutting down Integrator...");
     integrator.clearGroups();
     tq::logLine("Shutting down CollisionDetector...");
+    collisionDetector.clearAll();
     tq::logLine("Shutting down WorldManager...");
     worldManager.stop();
     tq::logLine("Shutting down NetSystem...");
@@ -153,6 +173,7 @@ void SystemProviderWin32::copyVideoOptions() {
 
 void SystemProviderWin32::publishServices() {
     tq::StringTable::current = stringTable;
+    tq::SoundManager::current = &soundManager;
     tq::TweenManager::global = &tweenManager;
     tq::MessageBus::global = &messageBus;
     tq::InputActionDispatcher::global = &actionDispatcher;
@@ -160,6 +181,7 @@ void SystemProviderWin32::publishServices() {
     tq::ResourceManager::global = &resourceManager;
     tq::configLibrary = &configLibrary;
     AchievementsControl::global = &achievements;
+    tq::WorldManager::global = &worldManager;
 }
 
 // Texts take their default font, and the fonts and materials their tags name, from it.
@@ -180,6 +202,7 @@ void SystemProviderWin32::clearPublishedServices() {
     tq::ResourceManager::global = nullptr;
     tq::configLibrary = nullptr;
     AchievementsControl::global = nullptr;
+    tq::WorldManager::global = nullptr;
 }
 
 void SystemProviderWin32::pushUiInputContext() {
@@ -193,7 +216,7 @@ void SystemProviderWin32::setUpUserInterface() {
     uiManager.pointers.clear();
     uiManager.anyCursor = 0;
     uiManager.anyFocus = 0;
-    if (glXGetCurrentContext()) {
+    if (tq::hasCurrentGlContext()) {
         uiManager.root.transformState = tq::resourceCast<tq::TransformState>(resourceManager.get(kUiTransformStatePath));
         uiManager.root.initView();
     }
@@ -304,11 +327,88 @@ void SystemProviderWin32::enterWindowed(uint32_t width, uint32_t height) {
     window->show(tq::ShowCommand::Maximized);
 }
 
-void SystemProviderWin32::stepMusicVolume(float step) { musicVolume = clampVolume(musicVolume + step); }
+// The provider's three sources are made here, on the game thread, relative to the listener and
+// looping. Looping sticks for the music (a streamed buffer loops by the source's flag); an
+// interface sound, bound later, plays once.
+void SystemProviderWin32::prepareSoundSources() {
+    for (tq::SoundSource* source : {&musicSources[0], &musicSources[1], &uiSource}) {
+        source->relative = true;
+        source->createSource();
+        alSourcei(source->source, AL_LOOPING, AL_TRUE);
+    }
+    for (tq::SoundSource& music : musicSources)
+        music.loop = true;
+}
 
-void SystemProviderWin32::stepEffectsVolume(float step) { effectsVolume = clampVolume(effectsVolume + step); }
+void SystemProviderWin32::applyMusicGain() {
+    for (const tq::SoundSource& music : musicSources)
+        setSourceGain(music, musicSourceGain());
+}
 
-void SystemProviderWin32::stepMasterVolume(float step) { masterVolume = clampVolume(masterVolume + step); }
+void SystemProviderWin32::applyEffectsGain() { setSourceGain(uiSource, effectsSourceGain()); }
+
+void SystemProviderWin32::crossFadeMusic(tq::SoundBuffer* buffer, float seconds) {
+    tq::SoundSource* previous = currentMusic;
+    if (previous->buffer == buffer)
+        return;
+    tq::SoundSource* next = previous == &musicSources[0] ? &musicSources[1] : &musicSources[0];
+    currentMusic = next;
+    // Without a buffer the new source keeps none either: a later switch to the buffer it held
+    // must not be taken for the music already playing.
+    next->setBuffer(buffer);
+    if (buffer) {
+        next->rewind();
+        next->play();
+    }
+    setSourceGain(*next, 0.0f);
+    if (seconds <= 0.0f) {
+        if (tq::TweenManager* running = musicFade.getManager())
+            running->remove(&musicFade);
+        setSourceGain(*next, musicSourceGain());
+        finishMusicFade(previous);
+        return;
+    }
+    tq::launchTween(
+        &tweenManager, musicFade,
+        [this, previous, next](const float& t, float) {
+            setSourceGain(*next, musicSourceGain() * t);
+            setSourceGain(*previous, musicSourceGain() * (1.0f - t));
+        },
+        0.0f, 1.0f, seconds, 1.0f, tq::LoopMode::None, tq::EasingCurve{},
+        [this, previous](float, bool finished) {
+            if (finished)
+                finishMusicFade(previous);
+        },
+        0.0f, kMusicFadeChannel);
+}
+
+void SystemProviderWin32::finishMusicFade(tq::SoundSource* previous) { previous->stop(tq::Detach::Deferred); }
+
+void SystemProviderWin32::playUiSound(tq::SoundBuffer* buffer) {
+    if (!buffer) {
+        uiSource.stop(tq::Detach::Deferred);
+        return;
+    }
+    uiSource.setBuffer(buffer);
+    uiSource.rewind();
+    uiSource.play();
+}
+
+void SystemProviderWin32::stepMusicVolume(float step) {
+    musicVolume = clampVolume(musicVolume + step);
+    applyMusicGain();
+}
+
+void SystemProviderWin32::stepEffectsVolume(float step) {
+    effectsVolume = clampVolume(effectsVolume + step);
+    applyEffectsGain();
+}
+
+void SystemProviderWin32::stepMasterVolume(float step) {
+    masterVolume = clampVolume(masterVolume + step);
+    applyMusicGain();
+    applyEffectsGain();
+}
 
 std::string languageIdForLocale(std::string_view locale) {
     const std::string_view language = locale.substr(0, locale.find_first_of("-_.@"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/animation/tween_manager.h"
+#include "engine/animation/tween_task.h"
 #include "engine/core/message_bus.h"
 #include "engine/core/resource_library.h"
 #include "engine/core/resource_manager.h"
@@ -8,12 +9,16 @@
 #include "engine/input/input_action_dispatcher.h"
 #include "engine/input/input_context.h"
 #include "engine/input/input_manager.h"
+#include "engine/input/raw_input_gamepad.h"
 #include "engine/input/raw_input_keyboard_feed.h"
 #include "engine/input/raw_input_mouse_feed.h"
 #include "engine/scene/scene_view_manager.h"
 #include "engine/scene/world_manager.h"
-#include "engine/ui/ui_manager.h"
+#include "engine/simulation/collision_detector.h"
 #include "engine/simulation/physics_integrator.h"
+#include "engine/sound/sound_manager.h"
+#include "engine/sound/sound_source.h"
+#include "engine/ui/ui_manager.h"
 #include "game/player/achievements_control.h"
 #include "game/player/player_options.h"
 #include "game/player/player_profile.h"
@@ -25,6 +30,7 @@
 #include <string_view>
 
 namespace tq {
+class SoundBuffer;
 class Win32Window;
 }
 
@@ -102,7 +108,15 @@ public:
     // Gives the desktop its own mode back and shows a framed window of that size, maximised.
     void enterWindowed(uint32_t width, uint32_t height);
 
-    // Each changes one volume by a signed step, kept within 0 and 1.
+    // Switches the background music to the buffer, fading the other music source in and the
+    // current one out over the seconds (clock channel 8); 0 switches at once, no buffer fades out.
+    // Nothing when the current music source already holds the buffer.
+    void crossFadeMusic(tq::SoundBuffer* buffer, float seconds);
+    // Plays the buffer on the interface source from its start; no buffer stops that source.
+    void playUiSound(tq::SoundBuffer* buffer);
+
+    // Each changes one volume by a signed step, kept within 0 and 1, and gives the sources
+    // that play at it their new gain.
     void stepMusicVolume(float step);
     void stepEffectsVolume(float step);
     void stepMasterVolume(float step);
@@ -124,26 +138,37 @@ public:
     tq::InputActionDispatcher actionDispatcher;
     tq::RawInputKeyboardFeed keyboardFeed;
     tq::RawInputMouseFeed mouseFeed;
+    // Every pad on its own row until a menu merges them.
+    tq::RawInputGamepad gamepadFeed;
     tq::TweenManager tweenManager;
     // Streams the zones of the current world; its areas are what the scene views cull.
     tq::WorldManager worldManager;
     tq::SceneViewManager sceneViews;
     tq::UIManager uiManager;
-    // Steps the match's collision groups; declared last of the simulation services so that it
-    // is destroyed first.
+    // Runs the match's collision rules between the integrator's two passes.
+    tq::CollisionDetector collisionDetector;
+    // Steps the match's collision groups; declared after the detector so that it is destroyed
+    // first.
     tq::PhysicsIntegrator integrator;
     // "data/input/ui.kctx", pushed on the input manager at start-up.
     tq::InputContext* uiInputContext = nullptr;
+    tq::SoundManager soundManager;
     // "data/qbconfig.xml": the resource "SystemConfig" holds the game configuration.
     tq::ResourceLibrary configLibrary;
     float renderWidth = 0;
     float renderHeight = 0;
+    // Relative to the listener and looping; the current one plays the music.
+    std::array<tq::SoundSource, 2> musicSources;
+    tq::SoundSource* currentMusic = &musicSources[0];
+    tq::TweenTask<float> musicFade;
     float masterVolume = 1.0f;
     float musicVolume = 1.0f;
     float effectsVolume = 1.0f;
     // "bgm" and "bfx" of the game configuration's "sound" element.
     float musicConfigGain = kDefaultConfigGain;
     float effectsConfigGain = kDefaultConfigGain;
+    // Relative to the listener; plays the interface's sounds once each.
+    tq::SoundSource uiSource;
     VideoSettings videoSettings;
 
 private:
@@ -157,6 +182,11 @@ private:
     void applyLanguage();
     void copyVideoOptions();
     void pushUiInputContext();
+    void prepareSoundSources();
+    void applyMusicGain();
+    void applyEffectsGain();
+    // The end of a cross-fade: the previous music source is stopped, without waiting on a refill.
+    void finishMusicFade(tq::SoundSource* previous);
     void setUpUserInterface();
 };
 

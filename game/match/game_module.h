@@ -1,8 +1,11 @@
 #pragma once
 
+#include "engine/scene/ortho_camera.h"
 #include "game/match/game_player.h"
 #include "game/match/game_profile.h"
+#include "game/rules/board.h"
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,6 +42,14 @@ public:
     // The game configuration's "smartresources": how income is shared among a side's skills.
     bool smartResources = false;
     GamePlayer players[2] = {GamePlayer(1), GamePlayer(2)};
+    Board board;
+    // The match camera, placed by the board layout.
+    tq::OrthoCamera camera;
+    // x, y, z and zoom of the match camera as the board layout gives them; the opening camera
+    // move starts from them.
+    std::array<float, 4> cameraSettings{};
+    // Seconds a lane's change-of-hands message stays.
+    double captureDuration = 2.0;
     // By name ("Default1", "GCDPlayer22"); kept from match to match.
     std::map<std::string, std::shared_ptr<Cooldown>> sharedCooldowns;
 

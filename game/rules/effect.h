@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+class Elemental;
 class GamePlayer;
 
 // Kinds of effect: 0 none, 1 instant, 2 lane buff, 3 lane enchant.
@@ -27,6 +28,20 @@ class Effect : public tq::Resource {
     // Reads the key's definition; nothing is read yet, so every default stays (not an error for
     // the caller, as a missing file is not).
     tq::ResourceState loadForSkill(tq::ResourceManager* manager, bool keepVisual);
+
+    // Lane hooks. A lane calls them on its buff and its enchant; the base does nothing yet.
+    // A unit joined the lane while the lane has an owner; true when the effect acted on it.
+    virtual bool onUnitEnterLane(Elemental* unit);
+    // A unit walked out of the lane (buff and enchant) or was taken out of its list (enchant).
+    virtual bool onUnitLeaveLane(Elemental* unit);
+    // A unit was taken out of the lane's list (enchant only), before onUnitLeaveLane.
+    virtual void onUnitRemovedFromLane(Elemental* unit);
+    // onUnitEnterLane, then the visual's hooks.
+    void notifyUnitEnterLane(Elemental* unit);
+    // The lane's owner changed from previousOwner to newOwner (null: nobody).
+    virtual void handOver(GamePlayer* newOwner, GamePlayer* previousOwner);
+    // Ends the effect before its time.
+    virtual void expire();
 
     int32_t category;
     int32_t index;

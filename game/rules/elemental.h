@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class GamePlayer;
+
 // A marching unit of a side, made by key through the elemental registry and owned by its side.
 // Game thread only, except creation on the match loader task.
 class Elemental : public tq::Resource {
@@ -23,4 +25,6 @@ class Elemental : public tq::Resource {
     int32_t index;
     bool upgraded;
     tq::Transform transform;
+    // The side the unit fights for.
+    GamePlayer* owner = nullptr;
 };

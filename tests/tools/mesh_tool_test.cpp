@@ -3,6 +3,10 @@
 #include "engine/core/resource_manager.h"
 #include "engine/render/mesh_culling_record.h"
 #include "engine/render/mesh_data.h"
+#include "engine/physics/collisionable_interface.h"
+#include "engine/physics/mesh_collider.h"
+#include "engine/physics/mesh_contacts.h"
+#include "engine/physics/physics_actor.h"
 #include "engine/render/mesh_surface.h"
 #include "engine/render/read_primitive.h"
 #include "tests/support/temp_dir.h"
@@ -69,6 +73,60 @@ TEST(MeshToolTest, WritesAMeshAndItsSurfaceThatTheEngineLoads) {
             indices += count;
         EXPECT_EQ(indices, 12) << "slot " << record.groups[g].key;
     }
+}
+
+size_t countTriangles(const MeshColliderNode& node, size_t& nodes) {
+    ++nodes;
+    size_t triangles = node.triangles.size();
+    for (const auto& child : node.children)
+        triangles += countTriangles(*child, nodes);
+    return triangles;
+}
+
+// A sphere falling on the strip's front side (+z) as the surface of a collision rule.
+class Faller : public CollisionableInterface {
+public:
+    PhysicsActor* physicsActor() override { return &actor; }
+    Collider* collider() override { return &ball; }
+    void updateColliders() override {}
+
+    PhysicsActor actor;
+    Sphere ball{0.5f};
+};
+
+TEST(MeshToolTest, WritesAMeshColliderOverTheSurfaceTree) {
+    const test::TempDir dir;
+    const std::string text = dir.write("strip.txt", kStrip);
+    std::string errors;
+    ASSERT_EQ(run({"mesh", text, dir.file("strip.lmva"), "--collider", dir.file("strip.scvp"), "--surface",
+                   dir.file("strip.srfm"), "--leaf", "2"},
+                  errors),
+              0)
+        << errors;
+    ResourceManager manager;
+    MeshCollider* collider = resourceCast<MeshCollider>(manager.get(dir.file("strip.scvp")));
+    MeshSurface* surface = resourceCast<MeshSurface>(manager.get(dir.file("strip.srfm")));
+    ASSERT_TRUE(collider && surface);
+    std::vector<const MeshSurfaceNode*> surfaceNodes;
+    collectNodes(*surface, surfaceNodes);
+    size_t nodes = 0;
+    EXPECT_EQ(countTriangles(*collider, nodes), 8u);
+    EXPECT_EQ(nodes, surfaceNodes.size());
+    EXPECT_EQ(collider->children.size(), surface->children.size());
+    EXPECT_FLOAT_EQ(collider->bounds.transform().position.x, 2);
+
+    collider->update();
+    Faller faller;
+    faller.ball.setTransform(Transform());
+    faller.ball.transform().position = {2.5f, 0.5f, 2.5f};
+    ++faller.ball.transform().version;
+    faller.ball.update();
+    faller.actor.linearVelocity = {0, 0, -4};
+    Contact contact;
+    ASSERT_EQ(sweepSphereMesh(SurfaceSweep{faller.ball, *collider, &faller, nullptr, 1}, contact), 1);
+    EXPECT_FLOAT_EQ(contact.firstTime, 0.5f);
+    EXPECT_NEAR(contact.point(0).z, 0, 1e-5f);
+    EXPECT_NEAR(contact.normal.z, 1, 1e-5f);
 }
 
 TEST(MeshToolTest, WritesPrimitivesAsTheEngineBuildsThem) {

@@ -4,6 +4,7 @@
 
 #include "engine/physics/collisionable_interface.h"
 #include "engine/physics/contact.h"
+#include "engine/physics/physics_actor.h"
 
 #include "tests/support/math_expect.h"
 
@@ -18,6 +19,40 @@ public:
     Collider* collider() override { return nullptr; }
     void updateColliders() override {}
 };
+
+// An item with a collider (not owned, or none) and, unless taken away, an actor whose velocity
+// the swept routines read.
+class MovingItem : public CollisionableInterface {
+public:
+    explicit MovingItem(Collider* shape = nullptr, const Vector3& velocity = {}) : shape(shape) {
+        actor.linearVelocity = velocity;
+    }
+
+    PhysicsActor* physicsActor() override { return hasActor ? &actor : nullptr; }
+    Collider* collider() override { return shape; }
+    void updateColliders() override {}
+
+    Collider* shape;
+    PhysicsActor actor;
+    bool hasActor = true;
+};
+
+// Whether two lists hold the same contacts, field by field.
+inline ::testing::AssertionResult sameContacts(const ContactList& actual, const ContactList& expected) {
+    if (actual.size() != expected.size())
+        return ::testing::AssertionFailure() << actual.size() << " contacts instead of " << expected.size();
+    for (size_t i = 0; i < actual.size(); ++i) {
+        const Contact& a = actual[i];
+        const Contact& e = expected[i];
+        bool same = a.itemA == e.itemA && a.itemB == e.itemB && a.pointCount == e.pointCount && a.normal == e.normal &&
+                    a.firstTime == e.firstTime && a.lastTime == e.lastTime && a.restitution == e.restitution;
+        for (uint64_t p = 0; same && p < a.pointCount; ++p)
+            same = a.points[p] == e.points[p];
+        if (!same)
+            return ::testing::AssertionFailure() << "contact " << i << " differs";
+    }
+    return ::testing::AssertionSuccess();
+}
 
 // What a contact of one point should hold.
 struct ExpectedContact {

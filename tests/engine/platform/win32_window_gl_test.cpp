@@ -68,6 +68,9 @@ TEST_F(Win32WindowGlTest, CreateMakesFourContextsThatShareObjects) {
     ASSERT_EQ(window.create(64, 64, 0), 0);
     ASSERT_EQ(window.glContexts().size(), 4u);
     ASSERT_EQ(window.audioContexts().size(), 4u);
+    // One OpenAL context for all: sources and buffers belong to the context that made them.
+    EXPECT_NE(window.audioContexts()[0], nullptr);
+    EXPECT_EQ(std::count(window.audioContexts().begin(), window.audioContexts().end(), window.audioContexts()[0]), 4);
     EXPECT_EQ(window.drawables()[0], window.windowHandle());
     EXPECT_EQ(glXGetCurrentContext(), window.glContexts()[0]);
     GLint flags = 0, profile = 0;

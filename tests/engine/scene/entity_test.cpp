@@ -1,5 +1,8 @@
 #include "engine/scene/entity.h"
 
+#include "engine/animation/animation_clip.h"
+#include "engine/animation/animation_state_machine.h"
+#include "engine/animation/clip_sampler.h"
 #include "engine/animation/skeleton.h"
 #include "engine/core/resource_manager.h"
 #include "engine/core/resource_type_registry.h"
@@ -17,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -245,6 +249,50 @@ TEST_F(EntityTest, SurfaceFollowsTheEntity) {
     EXPECT_TRUE(isNear(entity.surface()->cachedWorldTransform().position, Vector3{0, 0, -4}));
     read(R"(<e rid="Entity"><surface rid="Skeleton"/></e>)");
     EXPECT_EQ(entity.surface(), nullptr);
+}
+
+// The machine is always the entity's own instance, read inline or from a file, its clips found
+// through the entity's manager; it is one of the entity's dependents.
+TEST_F(EntityTest, StateMachineOfItsOwn) {
+    tq::AnimationClip clip;
+    clip.frames.resize(11);
+    clip.duration = 1;
+    ASSERT_EQ(clip.saveToFile(dir.file("walk.anim"), false, nullptr), 1);
+    const std::string states = R"(<state name="idle"><blender type="clip" source="walk.anim" name="legs"/></state>
+        <state name="move"/>)";
+    dir.write("look.asmp", "<asmp rid=\"AnimationStateMachine\">" + states + "</asmp>");
+    dir.write("crate.xml", "<e rid=\"Entity\"><asmp rid=\"file://" + dir.file("look.asmp") + "\"/></e>");
+    auto clipOf = [](tq::AnimationStateMachine* machine) {
+        return machine->findBlenderNode(tq::hashString("idle"), tq::hashString("legs"))->asClipSampler()->clip();
+    };
+    {
+        // Inline, by alias or by class name; relative sources from the entity's folder.
+        tq::ResourceManager::DirectoryScope folder(dir.file("entity.xml"), true);
+        for (const char* rid : {"ASMP", "AnimationStateMachine"}) {
+            read(std::string("<e rid=\"Entity\"><asmp rid=\"") + rid + "\">" + states + "</asmp></e>");
+            ASSERT_NE(entity.stateMachine(), nullptr) << rid;
+            EXPECT_NE(clipOf(entity.stateMachine()), nullptr);
+            const auto& dependents = entity.dependents();
+            EXPECT_NE(std::find(dependents.begin(), dependents.end(), entity.stateMachine()), dependents.end());
+        }
+    }
+    {
+        // Two entities of one file: two machines, each with its own active state.
+        Entity first;
+        Entity second;
+        first.loadFromFile(dir.file("crate.xml"), &manager);
+        second.loadFromFile(dir.file("crate.xml"), &manager);
+        ASSERT_NE(first.stateMachine(), nullptr);
+        ASSERT_NE(second.stateMachine(), nullptr);
+        EXPECT_NE(first.stateMachine(), second.stateMachine());
+        EXPECT_NE(clipOf(first.stateMachine()), nullptr);
+        EXPECT_EQ(clipOf(first.stateMachine()), clipOf(second.stateMachine()));
+        first.stateMachine()->goToState(tq::hashString("move"), 1);
+        EXPECT_EQ(first.stateMachine()->activeStates().size(), 2u);
+        EXPECT_EQ(second.stateMachine()->activeStates().size(), 1u);
+    }
+    read(R"(<e rid="Entity"><asmp rid="Skeleton"/></e>)");
+    EXPECT_EQ(entity.stateMachine(), nullptr);
 }
 
 } // namespace

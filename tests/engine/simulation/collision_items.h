@@ -24,6 +24,10 @@ public:
             this->shape->attachTo(&placement);
     }
 
+    // The collider and the actor point at the placement.
+    BodyItem(const BodyItem&) = delete;
+    BodyItem& operator=(const BodyItem&) = delete;
+
     PhysicsActor* physicsActor() override { return hasActor ? &actor : nullptr; }
     Collider* collider() override { return shape.get(); }
     void updateColliders() override {

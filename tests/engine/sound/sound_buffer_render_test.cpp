@@ -114,7 +114,8 @@ TEST_P(SoundBufferRenderTest, RendersTheDecodedSamples) {
     for (const Stream& s : c.streams) {
         const std::string path = test::writeSound(dir, s.name, s.channels, s.frames);
         decoded.push_back(test::decodeFile(path));
-        body += std::string("<datastream rid=\"file://") + s.name + "\"" + (s.discard ? " discard=\"true\"" : "") + "/>";
+        body +=
+            std::string("<datastream rid=\"file://") + s.name + "\"" + (s.discard ? " discard=\"true\"" : "") + "/>";
     }
     const std::string xml = dir.write("sound.xml", std::string("<sound rid=\"SoundBuffer\" ") + c.attributes + ">" +
                                                        body + "</sound>");
@@ -173,6 +174,20 @@ const RenderCase kCases[] = {
                    {0},
                    {0},
                    192 * 10 + 100},
+        RenderCase{"loop_before_a_discard_stream",
+                   {{"a.ogg", 1, 300}, {"outro.ogg", 1, 100, true}},
+                   "<buffers count=\"4\" size=\"256\"/>",
+                   "loop=\"true\"",
+                   {},
+                   {0},
+                   2000},
+        RenderCase{"loop_short_streams_in_large_chunks",
+                   {{"a.ogg", 1, 40}, {"b.ogg", 1, 70}},
+                   "<buffers count=\"3\" size=\"2048\"/>",
+                   "loop=\"true\"",
+                   {},
+                   {0, 1},
+                   3000},
         RenderCase{"loop_a_sequence",
                    {{"a.ogg", 1, 300}, {"b.ogg", 1, 170}},
                    "<buffers count=\"4\" size=\"256\"/>",

@@ -143,7 +143,8 @@ TEST_F(SoundBufferTest, LeavesOutWhatItCannotPlayAndRefusesBadLayouts) {
              Refused{"too large a chunk", "<buffers count=\"4\" size=\"16777217\"/>" + mono, "at most"},
              Refused{"a negative size", "<buffers count=\"4\" size=\"-4\"/>" + mono, "at most"},
              Refused{"half a mono frame", "<buffers count=\"4\" size=\"255\"/>" + mono, "whole sample frames"},
-             Refused{"half a stereo frame", "<buffers count=\"4\" size=\"258\"/><datastream rid=\"file://stereo.ogg\"/>",
+             Refused{"half a stereo frame",
+                     "<buffers count=\"4\" size=\"258\"/><datastream rid=\"file://stereo.ogg\"/>",
                      "whole sample frames"},
          }) {
         SCOPED_TRACE(c.name);

@@ -62,7 +62,9 @@ inline std::vector<int16_t> repeated(const std::vector<int16_t>& samples, size_t
 // An XML document read from text; root() is its root element.
 class XmlText {
 public:
-    explicit XmlText(const std::string& text) { EXPECT_EQ(document_.Parse(text.c_str()), tinyxml2::XML_SUCCESS) << text; }
+    explicit XmlText(const std::string& text) {
+        EXPECT_EQ(document_.Parse(text.c_str()), tinyxml2::XML_SUCCESS) << text;
+    }
     const tinyxml2::XMLElement* root() const { return document_.RootElement(); }
 
 private:

@@ -8,13 +8,16 @@
 #include "engine/platform/win32_window.h"
 #include "engine/render/transform_state.h"
 #include "engine/scene/linear_space.h"
+#include "engine/sound/sound_buffer.h"
+#include "engine/sound/sound_map.h"
 #include "engine/ui/ui_component.h"
 #include "tests/engine/simulation/collision_items.h"
+#include "tests/game/app/worker_lines.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/loopback_audio.h"
 #include "tests/support/source_dir.h"
 #include "tests/support/working_directory.h"
-#include "tests/game/app/worker_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +31,8 @@
 #include <vector>
 
 namespace {
+
+using tq::test::withoutWorkerLines;
 
 // The application's key actions on a provider started with the game's data, delivered as the
 // frame loop delivers them.
@@ -90,7 +95,7 @@ TEST_F(SolumAppTest, TestActionsWaitWhileAnOrdinaryMatchRuns) {
     EXPECT_EQ(app_.assignedVirtualMice(), 1u);
 }
 
-TEST_F(SolumAppTest, SimulationStepsOnlyAnUnpausedMatchInBothPasses) {
+TEST_F(SolumAppTest, SimulationRunsOnlyInAnUnpausedMatchDetectingBetweenThePasses) {
     // A particle at rest under a force: the first pass gives it velocity, the second moves it.
     tq::test::BodyItem item({0, 0, 0});
     item.actor.linearDamping = 1;
@@ -99,6 +104,17 @@ TEST_F(SolumAppTest, SimulationStepsOnlyAnUnpausedMatchInBothPasses) {
     particles.flags |= tq::PartitionFlag::kParticle;
     particles.add(&item);
     provider_.integrator.addGroup(&particles);
+    // Detection sees the particle between the passes: with its new velocity, not yet moved.
+    struct Watch : tq::CustomCollisionRule {
+        tq::test::BodyItem* item;
+        std::vector<std::pair<float, float>> seen;
+        explicit Watch(tq::test::BodyItem* item) : item(item) {}
+        void collide(tq::ContactList&, float) override {
+            seen.emplace_back(item->placement.position.x, item->actor.linearVelocity.x);
+        }
+    } watch(&item);
+    tq::CollisionResult result;
+    provider_.collisionDetector.addCustomRule(&watch, &result, 0, nullptr, tq::RuleLifetime::kPersistent);
     tq::ClockChannel& channel = tq::GameClock::instance().channels[SystemProviderWin32::kSimulationChannel];
     channel.deltaF = 0.5f;
     GameModule& game = GameModule::instance();
@@ -122,6 +138,7 @@ TEST_F(SolumAppTest, SimulationStepsOnlyAnUnpausedMatchInBothPasses) {
         app_.updateSimulation();
         EXPECT_FLOAT_EQ(item.placement.position.x, c.x) << c.name;
     }
+    EXPECT_EQ(watch.seen, (std::vector<std::pair<float, float>>{{0.0f, 0.5f}}));
     channel.paused = true;
 }
 
@@ -146,7 +163,7 @@ TEST_F(SolumAppTest, SizeChangesReachTheGameThreadExceptMinimising) {
     size(tq::SizeKind::Minimized, 0, 0);
     size(tq::SizeKind::Restored, 640, 360);
     size(tq::SizeKind::Maximized, 1280, 720);
-    EXPECT_EQ(capture.take(),
+    EXPECT_EQ(withoutWorkerLines(capture.take()),
               "\nWindow minimized\nWindow size: 640x360\nWindow maximized\nWindow size: 1280x720");
     provider_.messageBus.pump();
     EXPECT_EQ(posted, (std::vector<std::pair<int32_t, int32_t>>{{640, 360}, {1280, 720}}));
@@ -157,13 +174,25 @@ TEST_F(SolumAppTest, SizeChangesReachTheGameThreadExceptMinimising) {
     EXPECT_FLOAT_EQ(provider_.renderHeight, 720.0f);
 }
 
+// Losing the focus reaches every feed: the keyboard's, the mouse's and the gamepads' held keys
+// come up.
+TEST_F(SolumAppTest, DeactivationReachesTheKeyboardMouseAndGamepadFeeds) {
+    tq::InputManager& input = provider_.inputManager;
+    const uint16_t rows[] = {tq::kDeviceMouse, tq::kDeviceKeyboard, tq::kDeviceGamepad};
+    for (uint16_t row : rows)
+        input.pressKey(15, row);
+    app_.windowProc(1, tq::WindowMessage::Activate, 0, 0);
+    for (uint16_t row : rows)
+        EXPECT_EQ(input.keyRecord(row, 15)->state, tq::kStateUp) << row;
+}
+
 TEST_F(SolumAppTest, VirtualMouseAssignmentsAreLogged) {
     tq::test::LogCapture capture;
     fire("Test3");
     fire("Test0");
     fire("Test1");
     // Mice the feed has not listed are named "Default".
-    EXPECT_EQ(tq::test::withoutWorkerLines(capture.take()),
+    EXPECT_EQ(withoutWorkerLines(capture.take()),
               "\nVirtual Mouse 0 assigned to: Default\nVirtual Mouse 1 assigned to: Default");
 }
 
@@ -270,6 +299,40 @@ TEST_F(SolumAppGlTest, FrameValuesReachTheTransformState) {
     provider_.shutDown();
 }
 
+// Each frame updates the sound manager: an interface sound that has played to its end is
+// forgotten by the next frame.
+TEST_F(SolumAppGlTest, FramesUpdateTheSound) {
+    MainWindow window;
+    ASSERT_EQ(window.create(64, 48, 0), 0);
+    tq::test::LoopbackAudio audio;  // current for the process from now on
+    if (!audio.ready())
+        GTEST_SKIP() << "no loopback audio device";
+    provider_.startUp(nullptr);
+    app_.attachWindow(window);
+    auto* table = tq::resourceCast<tq::SoundMap>(provider_.resourceManager.get("data/audio/sfx/ui/basictable.xml"));
+    ASSERT_NE(table, nullptr);
+    tq::SoundBuffer* sound = table->randomVariant("SkillKnown");
+    ASSERT_NE(sound, nullptr);
+    provider_.playUiSound(sound);
+    ASSERT_EQ(provider_.uiSource.soundManager.load(), &provider_.soundManager);
+    audio.render(static_cast<size_t>(sound->lengthSeconds() * tq::test::kTestRate) + 100);
+    // Three frames, then quit.
+    int frames = 0;
+    tq::Subscription counter = provider_.messageBus.subscribe("FrameCounted", [&](const tq::Message&) {
+        if (++frames == 3)
+            window.requestQuit();
+        else
+            tq::MessageBus::post(tq::Message("FrameCounted"));
+        return true;
+    });
+    tq::MessageBus::post(tq::Message("FrameCounted"));
+    app_.runFrameLoop();
+    EXPECT_EQ(frames, 3);
+    EXPECT_EQ(provider_.uiSource.soundManager.load(), nullptr);
+    EXPECT_FALSE(provider_.uiSource.playing);
+    provider_.shutDown();
+}
+
 // The X server's own mice, listed by the mouse feed, take the numbers that the "Test" actions
 // swap: Test3 gives number 4 to the mouse numbered 1, Test0 is then ignored and Test1 swaps
 // number 2 with itself.
@@ -292,7 +355,7 @@ TEST_F(SolumAppGlTest, TestActionsSwapTheNumbersOfTheListedMice) {
         provider_.actionDispatcher.dispatch();
     }
     // No mouse carries number 1 after the first swap, so the first line names none.
-    EXPECT_EQ(tq::test::withoutWorkerLines(capture.take()),
+    EXPECT_EQ(withoutWorkerLines(capture.take()),
               "\nVirtual Mouse 0 assigned to: Default\nVirtual Mouse 1 assigned to: " + second);
     const std::vector<uint16_t> swapped = numbers();
     EXPECT_EQ(std::vector<uint16_t>(swapped.begin(), swapped.begin() + 2), (std::vector<uint16_t>{4, 2}));

@@ -7,12 +7,15 @@
 #include "engine/render/font_library.h"
 #include "engine/render/transform_state.h"
 #include "engine/scene/linear_space.h"
+#include "engine/sound/sound_buffer.h"
+#include "engine/sound/sound_map.h"
+#include "tests/game/app/worker_lines.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/loopback_audio.h"
 #include "tests/support/source_dir.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/working_directory.h"
-#include "tests/game/app/worker_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +100,7 @@ TEST(SystemProviderWin32Test, StartsWithTheGameDataAndStopsInOrder) {
     EXPECT_EQ(tq::ResourceManager::global.load(), &provider.resourceManager);
     EXPECT_EQ(tq::configLibrary.load(), &provider.configLibrary);
     EXPECT_EQ(AchievementsControl::global.load(), &provider.achievements);
+    EXPECT_EQ(tq::WorldManager::global.load(), &provider.worldManager);
     EXPECT_EQ(tq::UIManager::global.load(), &provider.uiManager);
     EXPECT_EQ(provider.uiManager.bindings.size(), 1296u);
     // The font library is published without loading its fonts, which needs a GL context.
@@ -108,15 +112,19 @@ TEST(SystemProviderWin32Test, StartsWithTheGameDataAndStopsInOrder) {
     EXPECT_FLOAT_EQ(provider.musicSourceGain(), 0.75f * 0.75f * 0.8f);
     EXPECT_FLOAT_EQ(provider.effectsSourceGain(), 1.0f * 0.75f);
 
-    // The integrator's job comes just before the culling job, the last one registered.
+    // The integrator's job, the detector's and the culling job, the last ones registered.
     const uint64_t probe = tq::TaskWorker::instance().addJob([](uint64_t, uint32_t) {});
-    EXPECT_EQ(provider.integrator.jobIndex() + 2, probe);
+    EXPECT_EQ(provider.integrator.jobIndex() + 3, probe);
+    EXPECT_EQ(provider.collisionDetector.jobIndex() + 2, probe);
     tq::LinearSpace<tq::CollisionableInterface*> group;
     provider.integrator.addGroup(&group);
+    tq::CollisionResult result;
+    provider.collisionDetector.addGroupRule(&group, &result, 0, nullptr, tq::RuleLifetime::kPersistent);
 
     tq::test::LogCapture capture;
     EXPECT_TRUE(provider.shutDown());
     EXPECT_EQ(provider.integrator.groupCount(), 0u);
+    EXPECT_EQ(provider.collisionDetector.ruleCount(), 0u);
     EXPECT_EQ(withoutWorkerLines(capture.take()),
               "\nSystem shutdown started\nShutting down SoundSystem...\nShutting down AnimationSystem..."
               "\nShutting down Integrator...\nShutting down CollisionDetector...\nShutting down WorldManager..."
@@ -130,6 +138,7 @@ TEST(SystemProviderWin32Test, StartsWithTheGameDataAndStopsInOrder) {
     EXPECT_EQ(tq::ResourceManager::global.load(), nullptr);
     EXPECT_EQ(tq::configLibrary.load(), nullptr);
     EXPECT_EQ(AchievementsControl::global.load(), nullptr);
+    EXPECT_EQ(tq::WorldManager::global.load(), nullptr);
     EXPECT_EQ(tq::UIManager::global.load(), nullptr);
     EXPECT_EQ(provider.uiManager.bindings.size(), 0u);
     EXPECT_EQ(provider.sceneViews.worldManager, &provider.worldManager);
@@ -276,6 +285,180 @@ TEST(SystemProviderWin32Test, VolumeStepsStayBetweenZeroAndOne) {
     EXPECT_FLOAT_EQ(provider.masterVolume, 0.6f);
     EXPECT_FLOAT_EQ(provider.musicSourceGain(), 0.75f * 0.6f);
     EXPECT_FLOAT_EQ(provider.effectsSourceGain(), 0.0f);
+}
+
+// The provider's sound, with the game's data, on a loopback device whose context the sound thread
+// (started without one of its own) uses too.
+class SystemProviderSoundTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!audio_.ready())
+            GTEST_SKIP() << "no loopback audio device";
+        ASSERT_TRUE(provider_.startUp(nullptr));
+        started_ = true;
+    }
+    void TearDown() override {
+        if (started_)
+            provider_.shutDown();
+    }
+
+    tq::SoundBuffer* buffer(const char* path) {
+        return tq::castToSoundBuffer(provider_.resourceManager.get(path));
+    }
+    static float gain(const tq::SoundSource& source) {
+        float value = -1;
+        alGetSourcef(source.source, AL_GAIN, &value);
+        return value;
+    }
+    static int state(const tq::SoundSource& source) {
+        ALint value = 0;
+        alGetSourcei(source.source, AL_SOURCE_STATE, &value);
+        return value;
+    }
+    // The music fade's clock channel at a time, and the tweens stepped there.
+    void fadeAt(double seconds) {
+        tq::ClockChannel& channel = tq::GameClock::instance().channels[8];
+        channel.time = seconds;
+        channel.timeF = static_cast<float>(seconds);
+        provider_.tweenManager.update();
+    }
+
+    WorkingDirectory cwd_{tq::test::sourceDir()};
+    tq::test::LoopbackAudio audio_;
+    SystemProviderWin32 provider_;
+    bool started_ = false;
+};
+
+TEST_F(SystemProviderSoundTest, StartUpMakesTheSourcesAndShutDownStopsTheSoundThreadFirst) {
+    EXPECT_EQ(tq::SoundManager::current.load(), &provider_.soundManager);
+    EXPECT_TRUE(provider_.soundManager.isRunning());
+    EXPECT_TRUE(provider_.soundManager.waitForPasses(1, std::chrono::seconds(30)));
+    const tq::SoundSource* sources[] = {&provider_.musicSources[0], &provider_.musicSources[1], &provider_.uiSource};
+    for (const tq::SoundSource* source : sources) {
+        ASSERT_NE(source->source, 0u);
+        ALint relative = 0, looping = 0;
+        alGetSourcei(source->source, AL_SOURCE_RELATIVE, &relative);
+        alGetSourcei(source->source, AL_LOOPING, &looping);
+        EXPECT_EQ(relative, AL_TRUE);
+        EXPECT_EQ(looping, AL_TRUE);
+    }
+    // music x master x "bgm" (0.75 x 0.75 x 0.8), effects x master x "bfx" (1 x 0.75 x 1)
+    EXPECT_FLOAT_EQ(gain(provider_.musicSources[0]), 0.45f);
+    EXPECT_FLOAT_EQ(gain(provider_.musicSources[1]), 0.45f);
+    EXPECT_FLOAT_EQ(gain(provider_.uiSource), 0.75f);
+
+    provider_.crossFadeMusic(buffer("data/audio/bgm/menutheme.xml"), 0);
+    tq::test::LogCapture capture;
+    started_ = false;
+    provider_.shutDown();
+    EXPECT_EQ(withoutWorkerLines(capture.take()).rfind("\nSystem shutdown started\nShutting down SoundSystem...", 0),
+              0u);
+    EXPECT_EQ(tq::SoundManager::current.load(), nullptr);
+    EXPECT_FALSE(provider_.soundManager.isRunning());
+    EXPECT_EQ(provider_.musicSources[1].soundManager.load(), nullptr);
+    EXPECT_EQ(provider_.musicSources[1].buffer, nullptr);
+}
+
+TEST_F(SystemProviderSoundTest, MusicCrossFadesBetweenTheTwoSources) {
+    tq::SoundBuffer* theme = buffer("data/audio/bgm/menutheme.xml");
+    tq::SoundBuffer* spellbook = buffer("data/audio/bgm/menu_spellbook.xml");
+    ASSERT_NE(theme, nullptr);
+    ASSERT_NE(spellbook, nullptr);
+    for (const tq::SoundBuffer* music : {theme, spellbook}) {
+        EXPECT_EQ(music->bufferCount(), 4u);
+        EXPECT_TRUE(music->looping());
+    }
+    const float g = provider_.musicSourceGain();
+    tq::SoundSource& first = provider_.musicSources[0];
+    tq::SoundSource& second = provider_.musicSources[1];
+    {  // at once: the other source plays at full gain, no tween
+        provider_.crossFadeMusic(theme, 0);
+        EXPECT_EQ(provider_.currentMusic, &second);
+        EXPECT_EQ(second.buffer, theme);
+        EXPECT_EQ(state(second), AL_PLAYING);
+        EXPECT_FLOAT_EQ(gain(second), g);
+        EXPECT_EQ(provider_.musicFade.getManager(), nullptr);
+    }
+    {  // the buffer that plays already: nothing
+        provider_.crossFadeMusic(theme, 3);
+        EXPECT_EQ(provider_.currentMusic, &second);
+        EXPECT_EQ(provider_.musicFade.getManager(), nullptr);
+    }
+    {  // over two seconds of channel 8: t G in, (1 - t) G out, the old one stopped at the end
+        fadeAt(10);
+        provider_.crossFadeMusic(spellbook, 2);
+        EXPECT_EQ(provider_.currentMusic, &first);
+        EXPECT_FLOAT_EQ(gain(first), 0);
+        for (const double t : {0.25, 0.5, 0.75}) {
+            fadeAt(10 + 2 * t);
+            EXPECT_FLOAT_EQ(gain(first), g * static_cast<float>(t)) << t;
+            EXPECT_FLOAT_EQ(gain(second), g * static_cast<float>(1 - t)) << t;
+        }
+        EXPECT_EQ(state(second), AL_PLAYING);
+        fadeAt(12.5);
+        EXPECT_FLOAT_EQ(gain(first), g);
+        EXPECT_EQ(state(second), AL_STOPPED);
+        EXPECT_FALSE(second.playing);
+        EXPECT_EQ(state(first), AL_PLAYING);
+    }
+    {  // no buffer: the music fades out and nothing starts
+        fadeAt(20);
+        provider_.crossFadeMusic(nullptr, 1);
+        EXPECT_EQ(provider_.currentMusic, &second);
+        fadeAt(20.5);
+        EXPECT_FLOAT_EQ(gain(first), g * 0.5f);
+        fadeAt(21.5);
+        EXPECT_EQ(state(first), AL_STOPPED);
+        EXPECT_NE(state(second), AL_PLAYING);
+        // The silent source holds nothing, so the music it played before can come back.
+        EXPECT_EQ(second.buffer, nullptr);
+        provider_.crossFadeMusic(spellbook, 0);
+        EXPECT_EQ(state(first), AL_PLAYING);
+        provider_.crossFadeMusic(theme, 0);
+        EXPECT_EQ(state(second), AL_PLAYING);
+    }
+}
+
+TEST_F(SystemProviderSoundTest, InterfaceSoundsPlayOnceFromTheTable) {
+    auto* table = tq::resourceCast<tq::SoundMap>(provider_.resourceManager.get("data/audio/sfx/ui/basictable.xml"));
+    ASSERT_NE(table, nullptr);
+    for (const char* name : {"Achievement", "SkillFailed", "ClueFound", "SkillFound", "SkillKnown"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(table->lookup(name).size(), 1u);
+        const tq::SoundBuffer* sound = table->lookup(name).front();
+        EXPECT_EQ(sound->bufferCount(), 1u);
+        EXPECT_GT(sound->lengthSeconds(), 0.1);
+    }
+    tq::SoundBuffer* known = table->lookup("SkillKnown").front();
+    provider_.playUiSound(known);
+    tq::SoundSource& ui = provider_.uiSource;
+    EXPECT_EQ(ui.buffer, known);
+    EXPECT_EQ(state(ui), AL_PLAYING);
+    EXPECT_EQ(ui.soundManager.load(), &provider_.soundManager);
+    ALint looping = -1;
+    alGetSourcei(ui.source, AL_LOOPING, &looping);
+    EXPECT_EQ(looping, AL_FALSE);
+    // Played to its end, the next frame forgets it.
+    audio_.render(static_cast<size_t>(known->lengthSeconds() * tq::test::kTestRate) + 100);
+    provider_.soundManager.update();
+    EXPECT_EQ(ui.soundManager.load(), nullptr);
+    // No buffer stops it.
+    provider_.playUiSound(known);
+    provider_.playUiSound(nullptr);
+    EXPECT_EQ(state(ui), AL_STOPPED);
+    EXPECT_FALSE(ui.playing);
+}
+
+TEST_F(SystemProviderSoundTest, VolumeStepsGiveTheSourcesTheirNewGains) {
+    provider_.stepMusicVolume(1);
+    EXPECT_FLOAT_EQ(provider_.musicVolume, 1);
+    EXPECT_FLOAT_EQ(gain(provider_.musicSources[0]), provider_.musicSourceGain());
+    EXPECT_FLOAT_EQ(gain(provider_.musicSources[1]), 0.75f * 0.8f);
+    provider_.stepEffectsVolume(-0.5f);
+    EXPECT_FLOAT_EQ(gain(provider_.uiSource), 0.5f * 0.75f);
+    provider_.stepMasterVolume(-2);
+    for (const tq::SoundSource* source : {&provider_.musicSources[0], &provider_.musicSources[1], &provider_.uiSource})
+        EXPECT_FLOAT_EQ(gain(*source), 0);
 }
 
 } // namespace

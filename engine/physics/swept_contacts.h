@@ -1,0 +1,56 @@
+#pragma once
+
+#include "engine/physics/aligned_box.h"
+#include "engine/physics/contact.h"
+#include "engine/physics/plane_collider.h"
+#include "engine/physics/ray.h"
+#include "engine/physics/sphere.h"
+
+// Contacts of shapes moving during the coming step: each item moves by its physics actor's
+// linear velocity times dt (an item without an actor stands still). A swept contact records the
+// fractions of the step at which the touch begins (firstTime) and ends (lastTime); its one point
+// lies in the world and its depth is 0. Each routine appends at most one contact naming (itemA,
+// itemB), mixes the materials of (A, B) last and returns the number of contacts appended.
+namespace tq {
+
+// The relative motion of B against A along each axis where they are apart decides when they
+// meet. Normal along B's motion relative to A, (0, 1, 0) when they move alike; the point is the
+// midpoint of the centres at the start.
+int sweepAlignedBoxes(AlignedBox& a, AlignedBox& b, float dt, ContactList& out, CollisionableInterface* itemA,
+                      CollisionableInterface* itemB);
+// The moment within the step (strictly between its ends) at which the spheres meet, or part when
+// they overlap at the start; spheres without relative motion make no contact. Normal from A's
+// centre towards B's at the start ((0, 1, 0) for coincident centres); the point is A's surface
+// towards B at that moment. firstTime = lastTime = the moment.
+int sweepSpheres(Sphere& a, Sphere& b, float dt, ContactList& out, CollisionableInterface* itemA,
+                 CollisionableInterface* itemB);
+// When the sphere is within its radius of the plane. Normal n on the side the centre starts on,
+// -n behind (a two-sided plane); the point is where the sphere touches the plane's side at the
+// hit. A sphere at rest touches only within its radius of the plane; a sphere inside a
+// half-space's solid is embedded from the start.
+int sweepSpherePlane(Sphere& a, PlaneCollider& b, float dt, ContactList& out, CollisionableInterface* itemA,
+                     CollisionableInterface* itemB);
+// When the moving sphere reaches the ray: its line within the ray's length, or else one of the
+// ray's two ends. Normal along the sphere's motion; the point on the ray. A sphere at rest makes
+// no contact.
+int sweepSphereRay(Sphere& a, Ray& b, float dt, ContactList& out, CollisionableInterface* itemA,
+                   CollisionableInterface* itemB);
+
+// An aligned box's world extent.
+struct BoxInterval {
+    Vector3 low;
+    Vector3 high;
+};
+
+// The fractions of the step during which the moving box, moving by motion, overlaps the fixed
+// one on every axis, within [first, last] as given (0 and 1 for the whole step); false when they
+// do not meet within the step.
+bool sweptIntervals(const BoxInterval& fixed, const BoxInterval& moving, const Vector3& motion, float& first,
+                    float& last);
+
+// The first time at which p0 + t (p1 - p0) has length r: the smaller root when it is not
+// negative, else the larger (the exit of a point starting inside); -1 when the segment's line
+// never comes that near, or p1 = p0. Not limited to [0, 1].
+float sweepPointTime(const Vector3& p0, const Vector3& p1, float r);
+
+} // namespace tq

@@ -1,0 +1,597 @@
+#include "engine/simulation/group_collision.h"
+
+#include "engine/physics/contact_dispatch.h"
+#include "engine/physics/overlap_tests.h"
+#include "engine/scene/bsp.h"
+#include "engine/scene/bsph.h"
+#include "engine/scene/bvh.h"
+#include "engine/scene/quadtree.h"
+
+#include <cmath>
+#include <vector>
+
+namespace tq {
+namespace {
+
+using Item = CollisionableInterface*;
+using BspNode = BSPNode<Item>;
+using BsphNode = BSPHNode<Item>;
+using BvhNode = BVHNode<Item>;
+using QuadNode = QuadtreeNode<Item>;
+
+constexpr float kSphereVolume = 4.1887903f;
+
+float sphereVolume(const Sphere& sphere) { return kSphereVolume * sphere.radius * sphere.radius * sphere.radius; }
+
+float boxVolume(const AlignedBox& box) {
+    const Vector3& h = box.halfLengths;
+    return 8 * h.x * h.y * h.z;
+}
+
+// An item a quadtree's boxes do not bound: one without a collider, an unbounded one (a ray or a
+// plane may lie in one node's box there and reach far beyond it), or one that a root of
+// configured size keeps because its box does not wholly contain it (the same test as the root's
+// insertion). The tree walks leave these out and meet them as single items instead, so that
+// every box they prune with bounds what lies below it.
+bool isLoose(QuadNode& root, Item item) {
+    if (!item->collider())
+        return true;
+    Sphere& sphere = boundingSphereOf(item);
+    const float r = sphere.radius;
+    if (std::isinf(r))
+        return true;
+    if (!root.keepsUncontained)
+        return false;
+    const Vector3 centre = sphere.worldTransform().position;
+    const Vector3& low = root.box.minimum();
+    const Vector3& high = root.box.maximum();
+    return !(centre.x - r >= low.x && centre.y - r >= low.y && centre.z - r >= low.z && centre.x + r <= high.x &&
+             centre.y + r <= high.y && centre.z + r <= high.z);
+}
+
+// The walks of one pair of groups, or of one group, handing candidates to the pair call.
+class Walker {
+public:
+    explicit Walker(const PairCall& pair) : pair_(pair) {}
+
+    void self(CollisionGroup& group);
+    void between(CollisionGroup& a, CollisionGroup& b);
+
+private:
+    // Item walks: one item X against a partition, pairing it with what it may touch.
+    void itemAgainstList(const std::vector<Item>& items, Item x);
+    void itemAgainst(CollisionGroup& group, Item x);
+    void listAgainst(const std::vector<Item>& items, CollisionGroup& group);
+    void itemThroughBsp(BspNode* node, Item x);
+    void itemThroughBsph(BsphNode* node, Item x);
+    void itemThroughBvh(BvhNode* node, Item x);
+    // The bounded items of the quadtree below the node (see isLoose).
+    void itemThroughQuadtree(QuadNode& root, QuadNode& node, Item x);
+    // Each loose item of the quadtree walks the other group, meeting its loose items too when it
+    // is a quadtree walked as a tree and withOtherLoose is set.
+    void looseAgainst(Quadtree<Item>& quad, CollisionGroup& other, bool withOtherLoose);
+
+    // Self walks of the trees.
+    void linearSelf(const std::vector<Item>& items);
+    template <class Node>
+    void ownedAndSharedSelf(const std::vector<Node*>& nodes);
+    void bsphSelf(BSPH<Item>& tree);
+    void bvhSelf(BvhNode* node);
+    void bvhPair(BvhNode* p, BvhNode* q);
+    void quadtreeSelf(Quadtree<Item>& tree);
+
+    // Tree against tree.
+    void treesBetween(CollisionGroup& a, CollisionGroup& b);
+    void bspWithBvh(BspNode* node, BvhNode& tree);
+    void bsphWithBvh(BsphNode* node, BvhNode& tree);
+    template <class Node>
+    void planeTreeWithQuadtree(Node& node, QuadNode& root, QuadNode& quad);
+    void ownedAgainstQuadtree(BspNode& node, QuadNode& root, QuadNode& quad);
+    void ownedAgainstQuadtree(BsphNode& node, QuadNode& root, QuadNode& quad);
+    void itemThroughPlaneTree(BspNode* node, Item x) { itemThroughBsp(node, x); }
+    void itemThroughPlaneTree(BsphNode* node, Item x) { itemThroughBsph(node, x); }
+    void bvhWithQuadtree(BvhNode* tree, QuadNode& root, QuadNode* quad);
+    void quadtreePair(QuadNode& rootP, QuadNode* p, QuadNode& rootQ, QuadNode* q);
+    void bspPair(BSP<Item>& a, BSP<Item>& b);
+    void bsphPair(BSPH<Item>& a, BSPH<Item>& b);
+
+    const PairCall& pair_;
+};
+
+bool isQuadtreeTree(CollisionGroup& group) { return group.kind() == PartitionKind::Quadtree && !group.isSmall(); }
+
+// ---- Item walks ----
+
+void Walker::itemAgainstList(const std::vector<Item>& items, Item x) {
+    for (Item item : items)
+        pair_(item, x);
+}
+
+// A tree built while it was small may not hold its items: a small partition is its list.
+void Walker::itemAgainst(CollisionGroup& group, Item x) {
+    const PartitionKind kind = group.kind();
+    if (kind == PartitionKind::BVH) {
+        if (x->collider())
+            itemThroughBvh(&static_cast<BVH<Item>&>(group).root(), x);
+        return;
+    }
+    if (group.isSmall()) {
+        itemAgainstList(group.items, x);
+        return;
+    }
+    Collider* collider = x->collider();
+    if (kind == PartitionKind::Quadtree) {
+        QuadNode& root = static_cast<Quadtree<Item>&>(group).root();
+        if (collider)
+            itemThroughQuadtree(root, root, x);
+        for (Item item : group.items)
+            if (isLoose(root, item))
+                pair_(item, x);
+        return;
+    }
+    if (!collider)
+        return;
+    const bool unbounded = std::isinf(collider->boundingSphere().radius);
+    if (kind == PartitionKind::BSP && !unbounded)
+        itemThroughBsp(&static_cast<BSP<Item>&>(group).root(), x);
+    else if (kind == PartitionKind::BSPH && !unbounded)
+        itemThroughBsph(&static_cast<BSPH<Item>&>(group).root(), x);
+    else
+        itemAgainstList(group.items, x);
+}
+
+void Walker::listAgainst(const std::vector<Item>& items, CollisionGroup& group) {
+    if (!isQuadtreeTree(group)) {
+        for (Item x : items)
+            itemAgainst(group, x);
+        return;
+    }
+    // The loose items of the quadtree meet the list once each, not once per item of the list.
+    QuadNode& root = static_cast<Quadtree<Item>&>(group).root();
+    for (Item x : items)
+        if (x->collider())
+            itemThroughQuadtree(root, root, x);
+    for (Item item : group.items)
+        if (isLoose(root, item))
+            for (Item x : items)
+                pair_(item, x);
+}
+
+// Down the side or sides of each plane the item lies on, by the side rule the plane trees insert
+// with (so a ray crossing a plane goes both ways).
+void Walker::itemThroughBsp(BspNode* node, Item x) {
+    for (;;) {
+        for (Item owned : node->owned)
+            pair_(owned, x);
+        if (!node->back)
+            return;
+        const int side = planeSide(x, node->plane);
+        if (side == 0)
+            itemThroughBsp(node->front.get(), x);
+        node = side > 0 ? node->front.get() : node->back.get();
+    }
+}
+
+void Walker::itemThroughBsph(BsphNode* node, Item x) {
+    for (;;) {
+        itemThroughBvh(&node->ownedTree.root, x);
+        if (!node->back)
+            return;
+        const int side = planeSide(x, node->plane);
+        if (side == 0)
+            itemThroughBsph(node->front.get(), x);
+        node = side > 0 ? node->front.get() : node->back.get();
+    }
+}
+
+void Walker::itemThroughBvh(BvhNode* node, Item x) {
+    Sphere& bounds = boundingSphereOf(x);
+    while (node->count > 0) {
+        if (node->isLeaf()) {
+            pair_(x, node->element);
+            return;
+        }
+        if (!overlapSpheres(bounds, node->sphere))
+            return;
+        itemThroughBvh(node->left.get(), x);
+        node = node->right.get();
+    }
+}
+
+void Walker::itemThroughQuadtree(QuadNode& root, QuadNode& node, Item x) {
+    if (node.count == 0 || Collider::overlapsAlignedBox(*x->collider(), node.box) == 0)
+        return;
+    for (Item owned : node.owned)
+        if (!isLoose(root, owned))
+            pair_(owned, x);
+    if (node.isLeaf)
+        return;
+    for (auto& child : node.children)
+        itemThroughQuadtree(root, *child, x);
+}
+
+void Walker::looseAgainst(Quadtree<Item>& quad, CollisionGroup& other, bool withOtherLoose) {
+    QuadNode& root = quad.root();
+    for (Item item : quad.items) {
+        if (!isLoose(root, item))
+            continue;
+        if (withOtherLoose || !isQuadtreeTree(other)) {
+            itemAgainst(other, item);
+        } else if (item->collider()) {
+            QuadNode& otherRoot = static_cast<Quadtree<Item>&>(other).root();
+            itemThroughQuadtree(otherRoot, otherRoot, item);
+        }
+    }
+}
+
+// ---- Self walks ----
+
+void Walker::linearSelf(const std::vector<Item>& items) {
+    for (size_t i = 0; i < items.size(); ++i)
+        for (size_t j = i + 1; j < items.size(); ++j)
+            pair_(items[i], items[j]);
+}
+
+// Each item meets the later items of its owner and the items owned above that reach its owner.
+template <class Node>
+void Walker::ownedAndSharedSelf(const std::vector<Node*>& nodes) {
+    for (Node* node : nodes) {
+        const std::vector<Item>& owned = node->owned;
+        for (size_t i = 0; i < owned.size(); ++i) {
+            for (size_t j = i + 1; j < owned.size(); ++j)
+                pair_(owned[i], owned[j]);
+            for (Item shared : node->shared)
+                pair_(owned[i], shared);
+        }
+    }
+}
+
+void Walker::bsphSelf(BSPH<Item>& tree) {
+    for (BsphNode* node : tree.nodeList) {
+        bvhSelf(&node->ownedTree.root);
+        bvhPair(&node->ownedTree.root, &node->sharedTree.root);
+    }
+}
+
+void Walker::bvhSelf(BvhNode* node) {
+    while (node->count > 0 && !node->isLeaf()) {
+        BvhNode* left = node->left.get();
+        BvhNode* right = node->right.get();
+        if (left->sphere.radius > right->sphere.radius)
+            bvhPair(left, right);
+        else
+            bvhPair(right, left);
+        bvhSelf(left);
+        node = right;
+    }
+}
+
+// The larger sphere is split first; a leaf never is.
+void Walker::bvhPair(BvhNode* p, BvhNode* q) {
+    while (p->count > 0 && q->count > 0) {
+        if (!overlapSpheres(p->sphere, q->sphere))
+            return;
+        if (p->isLeaf() && q->isLeaf()) {
+            pair_(p->element, q->element);
+            return;
+        }
+        if (p->isLeaf() || (!q->isLeaf() && q->sphere.radius >= p->sphere.radius)) {
+            bvhPair(q->left.get(), p);
+            BvhNode* next = q->right.get();
+            q = p;
+            p = next;
+        } else {
+            bvhPair(p->left.get(), q);
+            p = p->right.get();
+        }
+    }
+}
+
+// The bounded items by their nodes' own and shared lists; each loose item walks the tree's
+// bounded items and meets the later loose items.
+void Walker::quadtreeSelf(Quadtree<Item>& tree) {
+    QuadNode& root = tree.root();
+    for (QuadNode* node : tree.nodeList) {
+        const std::vector<Item>& owned = node->owned;
+        for (size_t i = 0; i < owned.size(); ++i) {
+            if (isLoose(root, owned[i]))
+                continue;
+            for (size_t j = i + 1; j < owned.size(); ++j)
+                if (!isLoose(root, owned[j]))
+                    pair_(owned[i], owned[j]);
+            for (Item shared : node->shared)
+                if (!isLoose(root, shared))
+                    pair_(owned[i], shared);
+        }
+    }
+    const std::vector<Item>& items = tree.items;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (!isLoose(root, items[i]))
+            continue;
+        if (items[i]->collider())
+            itemThroughQuadtree(root, root, items[i]);
+        for (size_t j = i + 1; j < items.size(); ++j)
+            if (isLoose(root, items[j]))
+                pair_(items[i], items[j]);
+    }
+}
+
+void Walker::self(CollisionGroup& group) {
+    if (group.isSmall()) {
+        linearSelf(group.items);
+        return;
+    }
+    switch (group.kind()) {
+    case PartitionKind::BSP:
+        ownedAndSharedSelf(static_cast<BSP<Item>&>(group).nodeList);
+        return;
+    case PartitionKind::BSPH:
+        bsphSelf(static_cast<BSPH<Item>&>(group));
+        return;
+    case PartitionKind::BVH:
+        bvhSelf(&static_cast<BVH<Item>&>(group).root());
+        return;
+    case PartitionKind::Quadtree:
+        quadtreeSelf(static_cast<Quadtree<Item>&>(group));
+        return;
+    default:
+        linearSelf(group.items);
+        return;
+    }
+}
+
+// ---- Pair walks ----
+
+void Walker::between(CollisionGroup& a, CollisionGroup& b) {
+    if (&a == &b) {
+        self(a);
+        return;
+    }
+    const bool aLinear = a.kind() == PartitionKind::Linear;
+    const bool bLinear = b.kind() == PartitionKind::Linear;
+    if (aLinear && bLinear) {
+        for (Item x : a.items)
+            for (Item y : b.items)
+                pair_(x, y);
+    } else if (aLinear) {
+        listAgainst(a.items, b);
+    } else if (bLinear) {
+        listAgainst(b.items, a);
+    } else if (a.kind() == PartitionKind::BSP && b.kind() == PartitionKind::BSP) {
+        bspPair(static_cast<BSP<Item>&>(a), static_cast<BSP<Item>&>(b));
+    } else if (a.isSmall()) {
+        listAgainst(a.items, b);
+    } else if (b.isSmall()) {
+        listAgainst(b.items, a);
+    } else {
+        treesBetween(a, b);
+    }
+}
+
+// The walk of two trees, neither small; each pairing of kinds is walked from one side. The
+// quadtree walks cover its bounded items; its loose items then walk the other group.
+void Walker::treesBetween(CollisionGroup& a, CollisionGroup& b) {
+    const PartitionKind ka = a.kind();
+    const PartitionKind kb = b.kind();
+    // The walks take the kinds in this order; a pair given the other way round is swapped.
+    if (static_cast<uint32_t>(ka) > static_cast<uint32_t>(kb)) {
+        treesBetween(b, a);
+        return;
+    }
+    if (kb == PartitionKind::Quadtree) {
+        Quadtree<Item>& quad = static_cast<Quadtree<Item>&>(b);
+        QuadNode& root = quad.root();
+        if (ka == PartitionKind::BSP) {
+            planeTreeWithQuadtree(static_cast<BSP<Item>&>(a).root(), root, root);
+        } else if (ka == PartitionKind::BSPH) {
+            planeTreeWithQuadtree(static_cast<BSPH<Item>&>(a).root(), root, root);
+        } else if (ka == PartitionKind::BVH) {
+            bvhWithQuadtree(&static_cast<BVH<Item>&>(a).root(), root, &root);
+        } else {
+            QuadNode& rootA = static_cast<Quadtree<Item>&>(a).root();
+            quadtreePair(rootA, &rootA, root, &root);
+            looseAgainst(static_cast<Quadtree<Item>&>(a), b, false);
+        }
+        looseAgainst(quad, a, true);
+        return;
+    }
+    if (ka == PartitionKind::BSP) {
+        BSP<Item>& bsp = static_cast<BSP<Item>&>(a);
+        if (kb == PartitionKind::BSPH) {
+            for (BsphNode* node : static_cast<BSPH<Item>&>(b).nodeList)
+                bspWithBvh(&bsp.root(), node->ownedTree.root);
+        } else {
+            bspWithBvh(&bsp.root(), static_cast<BVH<Item>&>(b).root());
+        }
+    } else if (ka == PartitionKind::BSPH) {
+        BSPH<Item>& bsph = static_cast<BSPH<Item>&>(a);
+        if (kb == PartitionKind::BSPH)
+            bsphPair(bsph, static_cast<BSPH<Item>&>(b));
+        else
+            bsphWithBvh(&bsph.root(), static_cast<BVH<Item>&>(b).root());
+    } else {
+        bvhPair(&static_cast<BVH<Item>&>(a).root(), &static_cast<BVH<Item>&>(b).root());
+    }
+}
+
+// The group with fewer items (a on a tie) walks its list through the other.
+void Walker::bspPair(BSP<Item>& a, BSP<Item>& b) {
+    if (b.count() < a.count())
+        listAgainst(b.items, a);
+    else
+        listAgainst(a.items, b);
+}
+
+// For the group with fewer nodes (a on a tie), each node's own tree walks the other.
+void Walker::bsphPair(BSPH<Item>& a, BSPH<Item>& b) {
+    BSPH<Item>& walker = b.nodeList.size() < a.nodeList.size() ? b : a;
+    BSPH<Item>& walked = &walker == &a ? b : a;
+    for (BsphNode* node : walker.nodeList)
+        bsphWithBvh(&walked.root(), node->ownedTree.root);
+}
+
+// The tree's items against the owned items of the nodes its root sphere reaches.
+void Walker::bspWithBvh(BspNode* node, BvhNode& tree) {
+    while (tree.count > 0) {
+        for (Item owned : node->owned)
+            itemThroughBvh(&tree, owned);
+        if (!node->back)
+            return;
+        const int side = classifySpherePlane(tree.sphere, node->plane);
+        if (side == 0)
+            bspWithBvh(node->front.get(), tree);
+        node = side > 0 ? node->front.get() : node->back.get();
+    }
+}
+
+void Walker::bsphWithBvh(BsphNode* node, BvhNode& tree) {
+    while (tree.count > 0) {
+        bvhPair(&tree, &node->ownedTree.root);
+        if (!node->back)
+            return;
+        const int side = classifySpherePlane(tree.sphere, node->plane);
+        if (side == 0)
+            bsphWithBvh(node->front.get(), tree);
+        node = side > 0 ? node->front.get() : node->back.get();
+    }
+}
+
+// Pairs of an item owned in the plane node's subtree and a bounded one owned in the quadtree
+// node's, each once: the plane node's own items against the quadtree subtree, the quadtree
+// node's own items down the plane node's children, then each child box with the plane child or
+// children it reaches. A quadtree node kept for the same plane child would meet that child's
+// items twice.
+template <class Node>
+void Walker::planeTreeWithQuadtree(Node& node, QuadNode& root, QuadNode& quad) {
+    if (quad.count == 0)
+        return;
+    ownedAgainstQuadtree(node, root, quad);
+    if (!node.back)
+        return;
+    for (Item owned : quad.owned) {
+        if (isLoose(root, owned))
+            continue;
+        const int side = planeSide(owned, node.plane);
+        if (side >= 0)
+            itemThroughPlaneTree(node.front.get(), owned);
+        if (side <= 0)
+            itemThroughPlaneTree(node.back.get(), owned);
+    }
+    if (quad.isLeaf)
+        return;
+    for (auto& child : quad.children) {
+        const int side = Collider::classifyPlane(child->box, node.plane);
+        if (side >= 0)
+            planeTreeWithQuadtree(*node.front, root, *child);
+        if (side <= 0)
+            planeTreeWithQuadtree(*node.back, root, *child);
+    }
+}
+
+void Walker::ownedAgainstQuadtree(BspNode& node, QuadNode& root, QuadNode& quad) {
+    for (Item owned : node.owned)
+        if (owned->collider())
+            itemThroughQuadtree(root, quad, owned);
+}
+
+void Walker::ownedAgainstQuadtree(BsphNode& node, QuadNode& root, QuadNode& quad) {
+    bvhWithQuadtree(&node.ownedTree.root, root, &quad);
+}
+
+void Walker::bvhWithQuadtree(BvhNode* tree, QuadNode& root, QuadNode* quad) {
+    while (tree->count > 0 && quad->count > 0) {
+        if (!overlapSphereAlignedBox(tree->sphere, quad->box))
+            return;
+        const bool splitQuad = !quad->isLeaf && (tree->isLeaf() || sphereVolume(tree->sphere) < boxVolume(quad->box));
+        if (quad->isLeaf || splitQuad) {
+            for (Item owned : quad->owned)
+                if (!isLoose(root, owned))
+                    itemThroughBvh(tree, owned);
+        }
+        if (quad->isLeaf)
+            return;
+        if (tree->isLeaf()) {
+            if (tree->element->collider())
+                for (auto& child : quad->children)
+                    itemThroughQuadtree(root, *child, tree->element);
+            return;
+        }
+        if (splitQuad) {
+            for (auto& child : quad->children)
+                bvhWithQuadtree(tree, root, child.get());
+            return;
+        }
+        bvhWithQuadtree(tree->left.get(), root, quad);
+        tree = tree->right.get();
+    }
+}
+
+void Walker::quadtreePair(QuadNode& rootP, QuadNode* p, QuadNode& rootQ, QuadNode* q) {
+    if (p->count == 0 || q->count == 0 || !overlapAlignedBoxes(p->box, q->box))
+        return;
+    if (p->isLeaf) {
+        for (Item owned : p->owned)
+            if (!isLoose(rootP, owned))
+                itemThroughQuadtree(rootQ, *q, owned);
+        return;
+    }
+    if (q->isLeaf) {
+        for (Item owned : q->owned)
+            if (!isLoose(rootQ, owned))
+                itemThroughQuadtree(rootP, *p, owned);
+        return;
+    }
+    // The larger box is split (p on a tie): its own items walk the other node, which then meets
+    // each of its children.
+    if (boxVolume(p->box) < boxVolume(q->box)) {
+        quadtreePair(rootQ, q, rootP, p);
+        return;
+    }
+    for (Item owned : p->owned)
+        if (!isLoose(rootP, owned))
+            itemThroughQuadtree(rootQ, *q, owned);
+    for (auto& child : p->children)
+        quadtreePair(rootQ, q, rootP, child.get());
+}
+
+struct ListAndStep {
+    ContactList& out;
+    float dt;
+};
+
+void contactPair(void* context, CollisionableInterface* a, CollisionableInterface* b) {
+    generateItemContacts(a, b, static_cast<ListAndStep*>(context)->out);
+}
+
+void sweptPair(void* context, CollisionableInterface* a, CollisionableInterface* b) {
+    auto* target = static_cast<ListAndStep*>(context);
+    generateItemSweptContacts(a, b, target->dt, target->out);
+}
+
+} // namespace
+
+void walkGroup(CollisionGroup& group, const PairCall& pairCall) { Walker(pairCall).self(group); }
+
+void walkGroups(CollisionGroup& a, CollisionGroup& b, const PairCall& pairCall) { Walker(pairCall).between(a, b); }
+
+void collideGroup(CollisionGroup& group, float dt, ContactList& out) {
+    ListAndStep target{out, dt};
+    walkGroup(group, PairCall{contactPair, &target});
+}
+
+void collideGroups(CollisionGroup& a, CollisionGroup& b, float dt, ContactList& out) {
+    ListAndStep target{out, dt};
+    walkGroups(a, b, PairCall{contactPair, &target});
+}
+
+void sweepGroup(CollisionGroup& group, float dt, ContactList& out) {
+    ListAndStep target{out, dt};
+    walkGroup(group, PairCall{sweptPair, &target});
+}
+
+void sweepGroups(CollisionGroup& a, CollisionGroup& b, float dt, ContactList& out) {
+    ListAndStep target{out, dt};
+    walkGroups(a, b, PairCall{sweptPair, &target});
+}
+
+} // namespace tq

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "engine/scene/world_area.h"
+
+#include <cstdint>
+
+namespace tq {
+class Transform;
+}
+
+// The pieces of a lane a board hangs into the world: the path always, the flag on a capturable
+// lane, the marker on every lane but the first.
+struct LanePieces {
+    bool flag = false;
+    bool marker = false;
+};
+
+// What a lane shows: the stone path of its capture progress, the flag of its owner, the message
+// of a change of hands and the stone marker at its start. The lane drives it through this
+// interface; the match presentation implements it, and a lane without looks skips the calls.
+// Game thread only.
+class LaneLooks {
+public:
+    virtual ~LaneLooks() = default;
+
+    // The path shows the capture fraction, -1 (side 1) to 1 (side 2), dimmed when neutral.
+    virtual void setCapture(float fraction, bool neutral) = 0;
+    virtual void mutePath(bool muted) = 0;
+    virtual void muteFlag(bool muted) = 0;
+    // The flag's side, 0 for its neutral look.
+    virtual void showSide(int side) = 0;
+    // The change-of-hands message enters at x and stays until that match time.
+    virtual void enterMessage(float x, double until) = 0;
+    // The marker's picture, 0 to 23.
+    virtual void setMarkerPicture(uint32_t picture) = 0;
+    // Hangs the pieces under the board's frames (path, banner and stone) and adds their entities to
+    // the world's "General" group.
+    virtual void place(tq::Transform& pathFrame, tq::Transform& bannerFrame, tq::Transform& stoneFrame,
+                       tq::WorldArea::VisibilityGroup& general, LanePieces pieces) = 0;
+};
