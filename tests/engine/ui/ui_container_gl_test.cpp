@@ -95,6 +95,31 @@ TEST_F(UIContainerGlTest, ListShowsOnlyInsideItsWindow) {
     EXPECT_EQ(at(0.5f, 0.45f), kBlue);
 }
 
+// A copy of the list inside the list, 0.3 to the right of its centre and in front, the outer
+// list's own entries switched off: the inner list's content shows beyond the outer disc (the
+// inner list cleared the stencil for its own disc) and is cut at the edge of its own disc.
+TEST_F(UIContainerGlTest, InnerListClipsByItsOwnMaskOnly) {
+    auto* outer = show<tq::UIContainer>("/data/ui/Samples/ScrollList.xml");
+    ASSERT_NE(outer, nullptr);
+    auto* inner = static_cast<tq::UIContainer*>(outer->clone());
+    for (UIComponent* entry : UIComponent::List(outer->children))
+        entry->setActive(false);
+    inner->localTransform.position = {0.3f, 0, 1};
+    ++inner->localTransform.version;
+    outer->addChild(inner);
+    // The entries switched off one by one scrolled the outer list down: back to the middle.
+    outer->scrollTransform.position.y = 0;
+    ++outer->scrollTransform.version;
+    outer->refresh();
+    drawFrame();
+    // The inner first entry beyond the outer disc, inside its own.
+    EXPECT_EQ(at(0.9f, 0.5f), kBlue);
+    // Its third entry beyond both discs.
+    EXPECT_EQ(at(0.98f, 0.3f), 0u);
+    // The outer entries are off: inside the outer disc only the inner list shows.
+    EXPECT_EQ(at(0.4f, 0.5f), 0u);
+}
+
 // A red picture 0.1 across in a frame at the middle: an inner box 0.3 by 0.2, yellow disc
 // corners 0.06 across, blue sides 0.04 thick, and a cyan background that reaches 0.1 beyond the
 // inner box but shows only inside the box and the silhouettes.
