@@ -228,7 +228,10 @@ void UIFrame::refresh() {
     tellAncestors(0, this);
 }
 
-bool UIFrame::onChildEvent(int, UIComponent*) {
+bool UIFrame::onChildEvent(int code, UIComponent* child) {
+    // A corner taken away or destroyed is no longer the frame's to place or draw.
+    if (code == kChildRemoved)
+        std::replace(corners.begin(), corners.end(), child, static_cast<UIComponent*>(nullptr));
     layout();
     return true;
 }

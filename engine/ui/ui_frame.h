@@ -77,7 +77,7 @@ class UIFrame : public UIComponent {
     void refresh() override;
     // The background inside the sides' and corners' silhouettes, then the sides.
     void draw() override;
-    // Lays out again; the event goes on upwards.
+    // Lays out again (a removed corner is forgotten first); the event goes on upwards.
     bool onChildEvent(int code, UIComponent* child) override;
 
     // Centres the content and puts the sides, corners and background around it. Nothing without

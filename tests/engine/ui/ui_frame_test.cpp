@@ -191,6 +191,20 @@ TEST_F(UIFrameLayoutTest, SidesThatNeverBalanceStop) {
     EXPECT_EQ(text.find("whole chunks"), text.rfind("whole chunks")) << text;
 }
 
+// A corner deleted by game code leaves the frame: the next layout neither places it nor lays out
+// with three corners.
+TEST_F(UIFrameLayoutTest, DeletedCornerIsForgotten) {
+    UIComponent* c = content(&frame, 4, 2);
+    delete frame.corners[UIFrame::kTopLeft];
+    EXPECT_EQ(frame.corners[UIFrame::kTopLeft], nullptr);
+    EXPECT_FALSE(frame.hasAllCorners());
+    c->localTransform.position = {3, 3, 0};
+    ++c->localTransform.version;
+    content(&frame, 1, 1);
+    EXPECT_EQ(c->localTransform.position, (Vector3{3, 3, 0}));
+    frame.refresh();
+}
+
 class UIFrameXmlTest : public testing::Test {
 protected:
     // A frame read from a layout file of the element text, kept by the manager.
