@@ -8,6 +8,7 @@
 #include "engine/ui/ui_main_container.h"
 #include "engine/ui/ui_manager.h"
 #include "engine/ui/ui_states.h"
+#include "engine/ui/ui_stencil.h"
 
 #include <epoxy/gl.h>
 #include <tinyxml2.h>
@@ -305,16 +306,9 @@ void UIContainer::draw() {
     // Without a mask the content is drawn unclipped.
     if (maskMaterial) {
         maskMaterial->bind(true, true, true);
-        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-        glEnable(GL_STENCIL_TEST);
-        glClearStencil(0);
-        glClear(GL_STENCIL_BUFFER_BIT);
-        glStencilFunc(GL_ALWAYS, 1, 0xFFFFFFFF);
-        glStencilOp(GL_ZERO, GL_ZERO, GL_REPLACE);
+        ui_stencil::beginShapes();
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glStencilFunc(GL_EQUAL, 1, 0xFFFFFFFF);
-        glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+        ui_stencil::beginClipped();
     }
     for (int64_t i = lastShown; i >= 0; --i)
         drawList[static_cast<size_t>(i)]->draw();

@@ -7,6 +7,7 @@
 #include "engine/render/transform_state.h"
 #include "engine/ui/ui_geometry.h"
 #include "engine/ui/ui_states.h"
+#include "engine/ui/ui_stencil.h"
 
 #include <epoxy/gl.h>
 #include <tinyxml2.h>
@@ -352,12 +353,7 @@ void UIFrame::draw() {
     if (!drawable || !transformState || !hasAllCorners())
         return;
     transformState->bind();
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    glEnable(GL_STENCIL_TEST);
-    glClearStencil(0);
-    glClear(GL_STENCIL_BUFFER_BIT);
-    glStencilFunc(GL_ALWAYS, 1, 0xFFFFFFFF);
-    glStencilOp(GL_ZERO, GL_ZERO, GL_REPLACE);
+    ui_stencil::beginShapes();
     glDisable(GL_DEPTH_TEST);
     drawQuad(backgroundMaskTransform, backgroundMask);
     for (size_t i = 0; i < sides.size(); ++i) {
@@ -370,9 +366,7 @@ void UIFrame::draw() {
         corner->setState(previous);
         transformState->bind();
     }
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glStencilFunc(GL_EQUAL, 1, 0xFFFFFFFF);
-    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+    ui_stencil::beginClipped();
     drawQuad(backgroundTransform, backgroundMaterial);
     glDisable(GL_STENCIL_TEST);
     for (Side& side : sides)
