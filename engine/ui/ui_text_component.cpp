@@ -89,6 +89,9 @@ void UITextComponent::refresh() {
 void UITextComponent::draw() {
     if (!(active && parentActive && visible && parentVisible && shown) || alpha <= 0.0f)
         return;
+    // The text only uploads its model matrix: its block must be the one bound.
+    if (transformState)
+        transformState->bind();
     Text::draw();
     if (GLVertexArray* quad = UIMainContainer::sharedQuad())
         glBindVertexArray(quad->vao());

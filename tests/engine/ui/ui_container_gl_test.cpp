@@ -1,77 +1,20 @@
 #include "engine/ui/ui_container.h"
 
-#include "engine/render/transform_state.h"
 #include "engine/ui/ui_frame.h"
-#include "engine/ui/ui_manager.h"
-#include "engine/ui/ui_std_component.h"
-#include "tests/engine/render/draw_test_support.h"
-#include "tests/support/source_dir.h"
+#include "tests/engine/ui/ui_draw_gl_test.h"
 
 #include <gtest/gtest.h>
-
-#include <memory>
 
 namespace {
 
 using tq::UIComponent;
 
-constexpr uint32_t kSide = 128;
 constexpr uint32_t kRed = 0xFFFF0000;
 constexpr uint32_t kBlue = 0xFF0000FF;
 constexpr uint32_t kYellow = 0xFFFFFF00;
 constexpr uint32_t kCyan = 0xFF00FFFF;
 
-// A sample of data/ui/Samples on the UI manager's root, drawn by the manager into a 128 x 128
-// colour target with a depth and stencil target beside it, with the front end's blending. The
-// layout's unit square fills the target.
-class UIContainerGlTest : public tq::test::DrawGlTest {
-protected:
-    void SetUp() override {
-        DrawGlTest::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
-        ui = std::make_unique<tq::UIManager>();
-        tq::UIManager::global = ui.get();
-        useTarget(kSide, kSide);
-        tq::SamplerSettings settings;
-        settings.minFilter = GL_NEAREST;
-        settings.internalFormat = GL_DEPTH24_STENCIL8;
-        ASSERT_NE(stencil.create(kSide, kSide, settings), 0u);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.attach(&stencil, GL_DEPTH_STENCIL_ATTACHMENT, -1));
-        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    }
-    void TearDown() override {
-        glDisable(GL_BLEND);
-        tq::UIManager::global = nullptr;
-        ui.reset();
-        glBindVertexArray(0);
-        DrawGlTest::TearDown();
-    }
-
-    // The sample on the root, the root drawing through the sample's transform state.
-    template <class T>
-    T* show(const char* path) {
-        auto* loaded = tq::resourceCast<T>(manager.get(tq::test::sourceDir() + path));
-        if (!loaded)
-            return nullptr;
-        loaded->release();
-        ui->root.addChild(loaded);
-        ui->root.transformState = loaded->transformState;
-        ui->root.initView();
-        return loaded;
-    }
-    void drawFrame() {
-        clearTarget();
-        ui->update();
-        glFinish();
-    }
-    uint32_t at(float x, float y) { return pixel(static_cast<int>(x * kSide), static_cast<int>(y * kSide)); }
-
-    std::unique_ptr<tq::UIManager> ui;
-    tq::GLTexture2D stencil;
-};
+using UIContainerGlTest = tq::test::UIDrawGlTest;
 
 // Blue bars 0.08 high, 0.1 apart downward from the middle, seen through a disc of radius 0.25
 // at the middle under a yellow rim.
