@@ -99,6 +99,7 @@ UIComponent::UIComponent(const UIComponent& other)
 }
 
 UIComponent::~UIComponent() {
+    hideHelpUnless(false);
     deleteChildren();
     if (UIComponent* old = parent) {
         parent = nullptr;
@@ -150,14 +151,19 @@ void UIComponent::setVisible(bool value) {
     if (!value || parentVisible)
         for (UIComponent* child : children)
             child->setParentVisible(isShown());
+    hideHelpUnless(visible && parentVisible);
 }
 
-void UIComponent::setShownFlag(bool value) { shown = value; }
+void UIComponent::setShownFlag(bool value) {
+    shown = value;
+    hideHelpUnless(visible && parentVisible);
+}
 
 void UIComponent::setParentVisible(bool value) {
     parentVisible = value;
     for (UIComponent* child : children)
         child->setParentVisible(isShown());
+    hideHelpUnless(visible && parentVisible);
 }
 
 void UIComponent::setActive(bool value) { setActiveFlag(value, true); }
@@ -173,12 +179,19 @@ void UIComponent::setActiveFlag(bool value, bool tellAncestorsToo) {
             child->setParentActive(isActive());
     if (tellAncestorsToo)
         tellAncestors(value ? kChildActivated : kChildDeactivated, this);
+    hideHelpUnless(active && parentActive);
 }
 
 void UIComponent::setParentActive(bool value) {
     parentActive = value;
     for (UIComponent* child : children)
         child->setParentActive(isActive());
+    hideHelpUnless(active && parentActive);
+}
+
+void UIComponent::hideHelpUnless(bool stillThere) {
+    if (!stillThere && hovered && (interaction & ui_interaction::kContextHelp) && contextHelp)
+        contextHelp->hide();
 }
 
 UIRect UIComponent::getOwnBounds() {

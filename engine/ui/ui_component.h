@@ -308,6 +308,8 @@ private:
     void deleteChildren();
     void setActiveFlag(bool value, bool tellAncestorsToo);
     bool maskHit(const Vector3& point);
+    // Hides the context help of a hovered component that is no longer shown or active.
+    void hideHelpUnless(bool stillThere);
 };
 
 // The component when it is a T (by type or family); null otherwise and for null.
