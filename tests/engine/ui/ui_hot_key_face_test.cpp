@@ -1,12 +1,15 @@
 #include "engine/ui/ui_hot_key_face.h"
 
 #include "engine/ui/ui_manager.h"
+#include "engine/ui/ui_std_component.h"
 #include "tests/engine/ui/ui_draw_gl_test.h"
 #include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -164,6 +167,46 @@ TEST_F(UIHotKeyFaceGlTest, MaskChangedBetweenUpdates) {
     drawFrame();
     drawFrame();
     EXPECT_FLOAT_EQ(face->glyph->hitBox.localTransform().scale.x, 0.2f);
+}
+
+// The sample's face over its picture shows the gamepad font's glyph of the provider's template
+// for the picture's hot key; without a hot key the picture is plain.
+TEST_F(UIHotKeyFaceGlTest, SampleFaceShowsTheButtonGlyph) {
+    auto* sample = tq::resourceCast<UIComponent>(manager.get(tq::test::sourceDir() + "/data/ui/Samples/HotKeyFaces.xml"));
+    ASSERT_NE(sample, nullptr);
+    sample->release();
+    ui->root.addChild(sample);
+    auto* button = ui->root.findByName<tq::UIStdComponent>("HotKeyButton");
+    auto* face = ui->root.findByName<UIHotKeyFace>("HotKeyButtonFace");
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(face, nullptr);
+    ui->root.transformState = button->transformState;
+    ui->root.initView();
+    EXPECT_EQ(button->hotKeyMask, 0b10u);
+    // The first frame builds the glyph, the next one draws it.
+    drawFrame();
+    drawFrame();
+    ASSERT_NE(face->glyph, nullptr);
+    EXPECT_EQ(face->glyph->alpha, 1.0f);
+    const auto picture = [this] {
+        std::vector<uint32_t> pixels;
+        for (int y = 52; y < 76; ++y)
+            for (int x = 52; x < 76; ++x)
+                pixels.push_back(pixel(x, y));
+        return pixels;
+    };
+    const std::vector<uint32_t> withGlyph = picture();
+    button->hotKeyMask = 0;
+    drawFrame();
+    drawFrame();
+    EXPECT_EQ(face->glyph, nullptr);
+    const std::vector<uint32_t> plain = picture();
+    size_t differ = 0;
+    for (size_t i = 0; i < plain.size(); ++i)
+        differ += plain[i] != withGlyph[i];
+    EXPECT_GT(differ, 20u);
+    // The plain picture is one colour.
+    EXPECT_EQ(std::count(plain.begin(), plain.end(), plain.front()), static_cast<std::ptrdiff_t>(plain.size()));
 }
 
 } // namespace
