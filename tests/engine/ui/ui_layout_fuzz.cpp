@@ -18,9 +18,9 @@
 namespace {
 
 // The classes a layout may define inline here: none of them needs a GL context.
-constexpr std::string_view kInlineClasses[] = {"UIComponent", "UIMask",        "UISoftPointer", "UIStdComponent",
-                                               "UIButton",    "UICheckbox",    "UIProgressBar", "UIContainer",
-                                               "UIFrame"};
+constexpr std::string_view kInlineClasses[] = {
+    "UIComponent",   "UIMask",      "UISoftPointer", "UIStdComponent",  "UIButton",    "UICheckbox",
+    "UIProgressBar", "UIContainer", "UIFrame",       "UITextComponent", "UIHotKeyFace"};
 
 bool usableReference(std::string_view rid) {
     const size_t scheme = rid.find("file://");
