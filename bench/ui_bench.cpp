@@ -1,5 +1,10 @@
 // User-interface components: scenes of resting components under one parent, each benchmark
 // against a baseline in the same run.
+#include "bench/gl_bench_context.h"
+#include "engine/core/resource_manager.h"
+#include "engine/core/string_table.h"
+#include "engine/render/font.h"
+#include "engine/render/text.h"
 #include "engine/ui/ui_component.h"
 #include "engine/ui/ui_container.h"
 #include "engine/ui/ui_frame.h"
@@ -9,6 +14,7 @@
 #include "engine/ui/ui_pointer.h"
 #include "engine/ui/ui_states.h"
 #include "engine/ui/ui_std_component.h"
+#include "engine/ui/ui_text_component.h"
 #include "engine/render/gl_material.h"
 
 #include <array>
@@ -375,6 +381,58 @@ void BM_ChildrenRectangleBaseline(benchmark::State& state) {
 BENCHMARK(BM_ChildrenRectangleBaseline);
 
 TQ_BENCH_COMPARE("BM_FrameLayout", "BM_ChildrenRectangleBaseline");
+
+// A 40-character text with two tokens, in the default font (GL: the layout uploads).
+constexpr const char* kTokenText = "Round @Round@ of the match: @Score@ pts.";
+
+struct TextScene {
+    tq::ResourceManager manager;
+    tq::StringTable table;
+    tq::Font* font = nullptr;
+
+    TextScene() {
+        if (!tq::bench::makeGlContextCurrent())
+            return;
+        font = tq::resourceCast<tq::Font>(manager.get("data/gfx/fonts/dejavu_sans_32.xml"));
+        table.set("Round", "3");
+        table.set("Score", "1240");
+    }
+};
+
+// setText of a text component: the tokens expanded, the text laid out and uploaded, the block
+// centred and the hit box sized.
+void BM_TextComponentSetText(benchmark::State& state) {
+    TextScene scene;
+    if (!scene.font) {
+        state.SkipWithError("no GL context or font");
+        return;
+    }
+    tq::StringTable::current.store(&scene.table);
+    tq::UITextComponent label;
+    label.font = scene.font;
+    const std::string source = kTokenText;
+    for (auto _ : state)
+        label.setText(source);
+    tq::StringTable::current.store(nullptr);
+}
+BENCHMARK(BM_TextComponentSetText);
+
+// Baseline: a plain text set to the expanded string, which lays it out and uploads it.
+void BM_TextSetExpandedBaseline(benchmark::State& state) {
+    TextScene scene;
+    if (!scene.font) {
+        state.SkipWithError("no GL context or font");
+        return;
+    }
+    tq::Text text;
+    text.font = scene.font;
+    const std::string expanded = scene.table.expand(kTokenText);
+    for (auto _ : state)
+        text.setText(expanded);
+}
+BENCHMARK(BM_TextSetExpandedBaseline);
+
+TQ_BENCH_COMPARE("BM_TextComponentSetText", "BM_TextSetExpandedBaseline");
 
 } // namespace
 

@@ -7,6 +7,9 @@
 #include "engine/ui/ui_component.h"
 #include "engine/ui/ui_manager.h"
 #include "engine/ui/ui_pointer.h"
+#include "engine/ui/ui_std_component.h"
+#include "engine/ui/ui_text_component.h"
+#include "tests/engine/ui/ui_draw_gl_test.h"
 
 #include <gtest/gtest.h>
 
@@ -207,6 +210,88 @@ TEST_F(UIContextHelpTest, CopiedRecordHasItsOwnTimer) {
     delete copy;
     advance(0.3);
     EXPECT_EQ(message(), "First");
+}
+
+// The sample's two pictures share the framed tooltip; the pointer rests on the right one.
+class UIContextHelpGlTest : public tq::test::UIDrawGlTest {
+protected:
+    void SetUp() override {
+        UIDrawGlTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        tq::GameClock::instance().reset();
+        for (tq::ClockChannel& channel : tq::GameClock::instance().channels)
+            channel.paused = false;
+        tq::TweenManager::global = &tweens;
+        tq::MessageBus::global = &bus;
+        tq::StringTable::current.store(&table);
+        tweens.update();
+        auto* sample =
+            tq::resourceCast<UIComponent>(manager.get(tq::test::sourceDir() + "/data/ui/Samples/Tooltip.xml"));
+        ASSERT_NE(sample, nullptr);
+        sample->release();
+        ui->root.addChild(sample);
+        auto* picture = ui->root.findByName<tq::UIStdComponent>("HelpedRight");
+        ASSERT_NE(picture, nullptr);
+        ui->root.transformState = picture->transformState;
+        ui->root.initView();
+        ui->setPointer(&mouse, 0, true);
+    }
+    void TearDown() override {
+        tq::StringTable::current.store(nullptr);
+        tq::MessageBus::global = nullptr;
+        tq::TweenManager::global = nullptr;
+        UIDrawGlTest::TearDown();
+    }
+    void advance(double seconds) {
+        tq::ClockChannel& channel = tq::GameClock::instance().channels[5];
+        channel.time.store(channel.time.load() + seconds);
+        channel.timeF = static_cast<float>(channel.time.load());
+        tweens.update();
+        bus.pump();
+    }
+    // Pixels of the tooltip's background colour.
+    int cyanPixels() {
+        int n = 0;
+        for (int y = 0; y < static_cast<int>(kSide); ++y)
+            for (int x = 0; x < static_cast<int>(kSide); ++x)
+                n += pixel(x, y) == 0xFF00FFFFu;
+        return n;
+    }
+
+    tq::TweenManager tweens;
+    tq::MessageBus bus;
+    tq::StringTable table;
+    tq::UIPointer mouse;
+};
+
+TEST_F(UIContextHelpGlTest, TooltipShowsTheHoveredWordsBesideThePointer) {
+    ui->setPointerPosition(&mouse, 0.25f, 0.3f);
+    advance(0.3);
+    ui->setPointerPosition(&mouse, 0.75f, 0.3f);
+    drawFrame();
+    EXPECT_EQ(cyanPixels(), 0);
+    advance(0.3);
+    advance(0.3);
+    advance(0.3);
+    drawFrame();
+    auto* help = ui->root.findByName<UIComponent>("TooltipMouseOver");
+    auto* words = ui->root.findByName<tq::UITextComponent>("TooltipText");
+    ASSERT_NE(help, nullptr);
+    ASSERT_NE(words, nullptr);
+    EXPECT_EQ(words->text(), "The right one");
+    EXPECT_FLOAT_EQ(help->alpha, 1.0f);
+    EXPECT_GT(cyanPixels(), 50);
+    // Pushed back inside the right edge: the frame (the corners' extent about its position)
+    // ends at the edge of the screen.
+    tq::UIRect r;
+    help->getBounds(r);
+    EXPECT_NEAR(help->localTransform.position.x + r.maxX, 1.0f, 1e-4f);
+    // Leaving fades it out.
+    ui->setPointerPosition(&mouse, 0.5f, 0.05f);
+    advance(0.3);
+    drawFrame();
+    EXPECT_EQ(cyanPixels(), 0);
 }
 
 } // namespace
