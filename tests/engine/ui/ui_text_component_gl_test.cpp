@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 // The sample label with "@SampleScore@" at 12, alone on the root.
@@ -31,6 +34,14 @@ protected:
         const tq::Vector3& low = label->hitBox.minimum();
         const tq::Vector3& high = label->hitBox.maximum();
         return {low.x * kSide, low.y * kSide, high.x * kSide, high.y * kSide};
+    }
+
+    std::vector<uint32_t> pixels() {
+        std::vector<uint32_t> all;
+        for (int y = 0; y < static_cast<int>(kSide); ++y)
+            for (int x = 0; x < static_cast<int>(kSide); ++x)
+                all.push_back(pixel(x, y));
+        return all;
     }
 
     tq::StringTable table;
@@ -83,6 +94,40 @@ TEST_F(UITextComponentGlTest, FrameFollowsTheText) {
     EXPECT_GT(frame->sides[tq::UIFrame::kTop].transform.scale.x, before);
     // Centred again on the frame's middle.
     EXPECT_NEAR(label->localTransform.position.x, 0.0f, 1e-4f);
+}
+
+// The info block of the layer over every screen: hidden when loaded; its readouts show the
+// table's values behind the labels of the English strings.
+TEST_F(UITextComponentGlTest, InfoBlockShowsTheReadouts) {
+    auto* strings = tq::resourceCast<tq::StringTable>(manager.get(tq::test::sourceDir() + "/data/strings/pc_en.xml"));
+    ASSERT_NE(strings, nullptr);
+    tq::StringTable::current.store(strings);
+    strings->setValue("FPS", uint32_t{60});
+    strings->setValue("FCPUTime", int64_t{4});
+    strings->setValue("FGPUTime", int64_t{7});
+    strings->set("GPURenderer", "llvmpipe");
+    label->setVisible(false);
+    auto* external = tq::resourceCast<tq::UIComponent>(manager.get(tq::test::sourceDir() + "/data/ui/External/External.xml"));
+    ASSERT_NE(external, nullptr);
+    external->release();
+    ui->root.addChild(external);
+    auto* block = ui->root.findByName<tq::UIFrame>("InfoBlock");
+    auto* readouts = ui->root.findByName<tq::UITextComponent>("InfoBlock_FPS");
+    ASSERT_NE(block, nullptr);
+    ASSERT_NE(readouts, nullptr);
+    ASSERT_TRUE(block->hasAllCorners());
+    EXPECT_EQ(block->alpha, 0.0f);
+    drawFrame();
+    const std::vector<uint32_t> hidden = pixels();
+    EXPECT_EQ(std::count(hidden.begin(), hidden.end(), 0u), static_cast<std::ptrdiff_t>(hidden.size()));
+    block->refresh();
+    EXPECT_EQ(readouts->text(),
+              "Frames per second: 60\nCPU frame time (ms): 4\nGPU frame time (ms): 7");
+    EXPECT_EQ(ui->root.findByName<tq::UITextComponent>("InfoBlock_Renderer")->text(), "llvmpipe");
+    block->setAlpha(1.0f, true);
+    drawFrame();
+    const std::vector<uint32_t> shown = pixels();
+    EXPECT_GT(std::count(shown.begin(), shown.end(), 0xFF00FFFFu), 100);
 }
 
 } // namespace
