@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace {
@@ -22,20 +23,47 @@ using tq::UIComponent;
 
 const tq::NameId kHelpId = tq::hashString("TooltipMouseOver");
 
+// The interface's time for a test: a tween manager, a bus and a string table published as the
+// global ones while it lives, over clock channel 5 moved by hand.
+struct InterfaceTime {
+    InterfaceTime() {
+        tq::GameClock::instance().reset();
+        for (tq::ClockChannel& channel : tq::GameClock::instance().channels)
+            channel.paused = false;
+        tq::TweenManager::global = &tweens;
+        tq::MessageBus::global = &bus;
+        tq::StringTable::current.store(&table);
+        tweens.update();
+    }
+    ~InterfaceTime() {
+        tq::StringTable::current.store(nullptr);
+        tq::MessageBus::global = nullptr;
+        tq::TweenManager::global = nullptr;
+    }
+    InterfaceTime(const InterfaceTime&) = delete;
+    InterfaceTime& operator=(const InterfaceTime&) = delete;
+
+    // Channel 5 moves on; the tweens step and the bus delivers what came due.
+    void advance(double seconds) {
+        tq::ClockChannel& channel = tq::GameClock::instance().channels[5];
+        channel.time.store(channel.time.load() + seconds);
+        channel.timeF = static_cast<float>(channel.time.load());
+        tweens.update();
+        bus.pump();
+    }
+
+    tq::TweenManager tweens;
+    tq::MessageBus bus;
+    tq::StringTable table;
+};
+
 // A help component 0.2 by 0.1 on the UI manager's root, two components sharing it, and a mouse
 // in slot 0; the bus, the tweens and the string table are this test's, over clock channel 5
 // moved by hand.
 class UIContextHelpTest : public testing::Test {
 protected:
     void SetUp() override {
-        tq::GameClock::instance().reset();
-        for (tq::ClockChannel& channel : tq::GameClock::instance().channels)
-            channel.paused = false;
-        tq::TweenManager::global = &tweens;
-        tq::MessageBus::global = &bus;
         tq::UIManager::global = &ui;
-        tq::StringTable::current.store(&table);
-        tweens.update();
         help = new UIComponent;
         help->nameId = kHelpId;
         help->setSize(0.2f, 0.1f);
@@ -47,12 +75,7 @@ protected:
         ui.setPointer(&mouse, 0, true);
         mouse.position = {0.3f, 0.6f, 0};
     }
-    void TearDown() override {
-        tq::StringTable::current.store(nullptr);
-        tq::UIManager::global = nullptr;
-        tq::MessageBus::global = nullptr;
-        tq::TweenManager::global = nullptr;
-    }
+    void TearDown() override { tq::UIManager::global = nullptr; }
 
     UIComponent* owner(const std::string& text) {
         auto* c = new UIComponent;
@@ -63,21 +86,13 @@ protected:
         ui.root.addChild(c);
         return c;
     }
-    // Channel 5 moves on; the tweens step and the bus delivers what came due.
-    void advance(double seconds) {
-        tq::ClockChannel& channel = tq::GameClock::instance().channels[5];
-        channel.time.store(channel.time.load() + seconds);
-        channel.timeF = static_cast<float>(channel.time.load());
-        tweens.update();
-        bus.pump();
-    }
+    void advance(double seconds) { time.advance(seconds); }
     bool shown() const { return help->active && help->alpha > 0.0f; }
     std::string message() const { return table.lookup("TooltipFrameMessage"); }
 
-    tq::TweenManager tweens;
-    tq::MessageBus bus;
+    InterfaceTime time;
+    tq::StringTable& table = time.table;
     tq::UIManager ui;
-    tq::StringTable table;
     tq::UIPointer mouse;
     UIComponent* help = nullptr;
     UIComponent* first = nullptr;
@@ -219,13 +234,7 @@ protected:
         UIDrawGlTest::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        tq::GameClock::instance().reset();
-        for (tq::ClockChannel& channel : tq::GameClock::instance().channels)
-            channel.paused = false;
-        tq::TweenManager::global = &tweens;
-        tq::MessageBus::global = &bus;
-        tq::StringTable::current.store(&table);
-        tweens.update();
+        time = std::make_unique<InterfaceTime>();
         auto* sample =
             tq::resourceCast<UIComponent>(manager.get(tq::test::sourceDir() + "/data/ui/Samples/Tooltip.xml"));
         ASSERT_NE(sample, nullptr);
@@ -238,18 +247,10 @@ protected:
         ui->setPointer(&mouse, 0, true);
     }
     void TearDown() override {
-        tq::StringTable::current.store(nullptr);
-        tq::MessageBus::global = nullptr;
-        tq::TweenManager::global = nullptr;
         UIDrawGlTest::TearDown();
+        time.reset();
     }
-    void advance(double seconds) {
-        tq::ClockChannel& channel = tq::GameClock::instance().channels[5];
-        channel.time.store(channel.time.load() + seconds);
-        channel.timeF = static_cast<float>(channel.time.load());
-        tweens.update();
-        bus.pump();
-    }
+    void advance(double seconds) { time->advance(seconds); }
     // Pixels of the tooltip's background colour.
     int cyanPixels() {
         int n = 0;
@@ -259,9 +260,7 @@ protected:
         return n;
     }
 
-    tq::TweenManager tweens;
-    tq::MessageBus bus;
-    tq::StringTable table;
+    std::unique_ptr<InterfaceTime> time;
     tq::UIPointer mouse;
 };
 
