@@ -1,11 +1,20 @@
 // User-interface components: scenes of resting components under one parent, each benchmark
 // against a baseline in the same run.
+#include "bench/gl_bench_context.h"
+#include "engine/core/resource_manager.h"
+#include "engine/core/string_table.h"
+#include "engine/render/font.h"
+#include "engine/render/text.h"
 #include "engine/ui/ui_component.h"
+#include "engine/ui/ui_container.h"
+#include "engine/ui/ui_frame.h"
+#include "engine/ui/ui_geometry.h"
 #include "engine/input/input_action_dispatcher.h"
 #include "engine/ui/ui_manager.h"
 #include "engine/ui/ui_pointer.h"
 #include "engine/ui/ui_states.h"
 #include "engine/ui/ui_std_component.h"
+#include "engine/ui/ui_text_component.h"
 #include "engine/render/gl_material.h"
 
 #include <array>
@@ -276,6 +285,154 @@ void BM_PropertyWritesBaseline(benchmark::State& state) {
 BENCHMARK(BM_PropertyWritesBaseline);
 
 TQ_BENCH_COMPARE("BM_HoverSweepSetState", "BM_PropertyWritesBaseline");
+
+// A row of 200 entries 40 wide, 50 apart, seen 20 at a time through a container 1,000 wide.
+constexpr int kEntries = 200;
+
+struct ScrollRow {
+    tq::UIContainer list;
+
+    ScrollRow() {
+        list.setSize(1000, 100);
+        list.stepX = 50;
+        for (int i = 0; i < kEntries; ++i) {
+            auto* c = new tq::UIComponent;
+            c->localTransform.position = {50.0f * i, 0, 0};
+            ++c->localTransform.version;
+            c->setSize(40, 40);
+            list.addChild(c);
+        }
+        list.refresh();
+    }
+};
+
+// One scroll step (back and forth by 30, two entries in and out of view each time): the offset,
+// then every child's visibility.
+void BM_ScrollStepVisibility(benchmark::State& state) {
+    ScrollRow row;
+    float delta = 30;
+    for (auto _ : state) {
+        row.list.scrollBy(delta);
+        delta = -delta;
+    }
+    state.SetItemsProcessed(state.iterations() * kEntries);
+}
+BENCHMARK(BM_ScrollStepVisibility);
+
+// Baseline: the same rectangle tests against the same viewport, in a plain loop.
+void BM_ViewportTestsBaseline(benchmark::State& state) {
+    ScrollRow row;
+    std::vector<char> shown(kEntries);
+    float offset = 0;
+    for (auto _ : state) {
+        offset = offset == 0 ? -30.0f : 0.0f;
+        const tq::UIRect view{-offset - 500, -50, -offset + 500, 50};
+        const tq::Matrix4x4& toContent = row.list.childTransform.currentMatrix();
+        for (int i = 0; i < kEntries; ++i) {
+            const tq::UIRect r = tq::ui_geometry::mapRect(toContent, row.list.children[i]->cachedBounds);
+            shown[i] = r.maxX >= view.minX && r.minX <= view.maxX && r.maxY >= view.minY && r.minY <= view.maxY;
+        }
+        benchmark::DoNotOptimize(shown.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kEntries);
+}
+BENCHMARK(BM_ViewportTestsBaseline);
+
+TQ_BENCH_COMPARE("BM_ScrollStepVisibility", "BM_ViewportTestsBaseline");
+
+// A frame around 50 pictures in a row, with four corners.
+struct FramedRow {
+    tq::UIFrame frame;
+
+    FramedRow() {
+        for (tq::UIComponent*& corner : frame.corners) {
+            corner = new tq::UIComponent;
+            corner->setSize(6, 6);
+            frame.addChild(corner);
+        }
+        for (tq::UIFrame::Side& side : frame.sides)
+            side.chunkSize = 4;
+        for (int i = 0; i < 50; ++i) {
+            auto* c = new tq::UIComponent;
+            c->localTransform.position = {12.0f * i, 0, 0};
+            ++c->localTransform.version;
+            c->setSize(10, 10);
+            frame.addChild(c);
+        }
+    }
+};
+
+void BM_FrameLayout(benchmark::State& state) {
+    FramedRow row;
+    for (auto _ : state)
+        row.frame.layout();
+}
+BENCHMARK(BM_FrameLayout);
+
+// Baseline: the content's rectangle alone, the first step of the layout.
+void BM_ChildrenRectangleBaseline(benchmark::State& state) {
+    FramedRow row;
+    tq::UIRect r;
+    for (auto _ : state) {
+        row.frame.childrenRectangle(r);
+        benchmark::DoNotOptimize(r);
+    }
+}
+BENCHMARK(BM_ChildrenRectangleBaseline);
+
+TQ_BENCH_COMPARE("BM_FrameLayout", "BM_ChildrenRectangleBaseline");
+
+// A 40-character text with two tokens, in the default font (GL: the layout uploads).
+constexpr const char* kTokenText = "Round @Round@ of the match: @Score@ pts.";
+
+struct TextScene {
+    tq::ResourceManager manager;
+    tq::StringTable table;
+    tq::Font* font = nullptr;
+
+    TextScene() {
+        if (!tq::bench::makeGlContextCurrent())
+            return;
+        font = tq::resourceCast<tq::Font>(manager.get("data/gfx/fonts/dejavu_sans_32.xml"));
+        table.set("Round", "3");
+        table.set("Score", "1240");
+    }
+};
+
+// setText of a text component: the tokens expanded, the text laid out and uploaded, the block
+// centred and the hit box sized.
+void BM_TextComponentSetText(benchmark::State& state) {
+    TextScene scene;
+    if (!scene.font) {
+        state.SkipWithError("no GL context or font");
+        return;
+    }
+    tq::StringTable::current.store(&scene.table);
+    tq::UITextComponent label;
+    label.font = scene.font;
+    const std::string source = kTokenText;
+    for (auto _ : state)
+        label.setText(source);
+    tq::StringTable::current.store(nullptr);
+}
+BENCHMARK(BM_TextComponentSetText);
+
+// Baseline: a plain text set to the expanded string, which lays it out and uploads it.
+void BM_TextSetExpandedBaseline(benchmark::State& state) {
+    TextScene scene;
+    if (!scene.font) {
+        state.SkipWithError("no GL context or font");
+        return;
+    }
+    tq::Text text;
+    text.font = scene.font;
+    const std::string expanded = scene.table.expand(kTokenText);
+    for (auto _ : state)
+        text.setText(expanded);
+}
+BENCHMARK(BM_TextSetExpandedBaseline);
+
+TQ_BENCH_COMPARE("BM_TextComponentSetText", "BM_TextSetExpandedBaseline");
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/core/resource_manager.h"
 #include "engine/core/resource_type_registry.h"
+#include "engine/ui/ui_geometry.h"
 #include "engine/ui/ui_mask.h"
 
 #include <algorithm>
@@ -19,22 +20,9 @@ const NameId UIComponent::kIdleState = hashString("idle");
 
 namespace {
 
-constexpr float kBig = std::numeric_limits<float>::max();
-
-Vector3 mapPoint(const Matrix4x4& m, float x, float y) {
-    Vector4 out;
-    m.transform({x, y, 0.0f, 1.0f}, out);
-    return {out.x, out.y, out.z};
-}
-
-void grow(UIRect& r, const Vector3& p) {
-    r.minX = std::min(r.minX, p.x);
-    r.minY = std::min(r.minY, p.y);
-    r.maxX = std::max(r.maxX, p.x);
-    r.maxY = std::max(r.maxY, p.y);
-}
-
-constexpr UIRect kEmptyRect{kBig, kBig, -kBig, -kBig};
+using ui_geometry::grow;
+using ui_geometry::kEmptyRect;
+using ui_geometry::mapPoint;
 
 // The fixed offset that an alignment code gives the span (x0, x1) of the bounds.
 float alignOffset(int32_t code, float low, float high) {
@@ -111,6 +99,7 @@ UIComponent::UIComponent(const UIComponent& other)
 }
 
 UIComponent::~UIComponent() {
+    hideHelpUnless(false);
     deleteChildren();
     if (UIComponent* old = parent) {
         parent = nullptr;
@@ -162,14 +151,19 @@ void UIComponent::setVisible(bool value) {
     if (!value || parentVisible)
         for (UIComponent* child : children)
             child->setParentVisible(isShown());
+    hideHelpUnless(visible && parentVisible);
 }
 
-void UIComponent::setShownFlag(bool value) { shown = value; }
+void UIComponent::setShownFlag(bool value) {
+    shown = value;
+    hideHelpUnless(visible && parentVisible);
+}
 
 void UIComponent::setParentVisible(bool value) {
     parentVisible = value;
     for (UIComponent* child : children)
         child->setParentVisible(isShown());
+    hideHelpUnless(visible && parentVisible);
 }
 
 void UIComponent::setActive(bool value) { setActiveFlag(value, true); }
@@ -185,12 +179,19 @@ void UIComponent::setActiveFlag(bool value, bool tellAncestorsToo) {
             child->setParentActive(isActive());
     if (tellAncestorsToo)
         tellAncestors(value ? kChildActivated : kChildDeactivated, this);
+    hideHelpUnless(active && parentActive);
 }
 
 void UIComponent::setParentActive(bool value) {
     parentActive = value;
     for (UIComponent* child : children)
         child->setParentActive(isActive());
+    hideHelpUnless(active && parentActive);
+}
+
+void UIComponent::hideHelpUnless(bool stillThere) {
+    if (!stillThere && hovered && (interaction & ui_interaction::kContextHelp) && contextHelp)
+        contextHelp->hide();
 }
 
 UIRect UIComponent::getOwnBounds() {
@@ -204,8 +205,8 @@ UIRect UIComponent::getOwnBounds() {
     return r;
 }
 
-bool UIComponent::childrenBounds(UIRect& out) {
-    UIRect inner = kEmptyRect;
+bool UIComponent::childrenRectangle(UIRect& out) {
+    out = kEmptyRect;
     bool any = false;
     const Matrix4x4& child = childTransform.currentMatrix();
     for (UIComponent* c : children) {
@@ -213,11 +214,16 @@ bool UIComponent::childrenBounds(UIRect& out) {
             continue;
         UIRect r;
         c->getBounds(r);
-        grow(inner, mapPoint(child, r.minX, r.minY));
-        grow(inner, mapPoint(child, r.maxX, r.maxY));
+        grow(out, mapPoint(child, r.minX, r.minY));
+        grow(out, mapPoint(child, r.maxX, r.maxY));
         any = true;
     }
-    if (!any)
+    return any;
+}
+
+bool UIComponent::getChildrenBounds(UIRect& out) {
+    UIRect inner;
+    if (!childrenRectangle(inner))
         return false;
     const Matrix4x4 toParent = localTransform.currentMatrix() * areaTransform.currentMatrix();
     out = kEmptyRect;
@@ -229,12 +235,8 @@ bool UIComponent::childrenBounds(UIRect& out) {
 void UIComponent::getBounds(UIRect& out) {
     out = getOwnBounds();
     UIRect inner;
-    if (childrenBounds(inner)) {
-        out.minX = std::min(out.minX, inner.minX);
-        out.minY = std::min(out.minY, inner.minY);
-        out.maxX = std::max(out.maxX, inner.maxX);
-        out.maxY = std::max(out.maxY, inner.maxY);
-    }
+    if (getChildrenBounds(inner))
+        ui_geometry::join(out, inner);
 }
 
 void UIComponent::refreshHitBox() {
@@ -252,12 +254,16 @@ UIComponent* UIComponent::hitTest(const Vector3& point, uint32_t mask, int curso
         return nullptr;
     if (key >= 0 && (key > 31 || !(keyMask >> key & 1u)))
         return nullptr;
+    return onHitBox(point) ? this : nullptr;
+}
+
+bool UIComponent::onHitBox(const Vector3& point) {
     refreshHitBox();
     const Vector3& low = hitBox.minimum();
     const Vector3& high = hitBox.maximum();
     if (point.x < low.x || point.x > high.x || point.y < low.y || point.y > high.y)
-        return nullptr;
-    return !hitMask || maskHit(point) ? this : nullptr;
+        return false;
+    return !hitMask || maskHit(point);
 }
 
 bool UIComponent::maskHit(const Vector3& point) {

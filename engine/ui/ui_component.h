@@ -280,8 +280,16 @@ class UIComponent : public Resource {
     void collectByType(std::vector<T*>& out);
     // The rectangle of the own hit box, in the parent's child space; rotation ignored.
     UIRect getOwnBounds();
+    // The union of the active children's rectangles, each mapped through childTransform's local
+    // matrix; false (and the empty rectangle: largest float low, its negative high) without any.
+    bool childrenRectangle(UIRect& out);
+    // That union's corners mapped on through localTransform and areaTransform: the children's
+    // rectangle in the parent's child space; false without an active child.
+    bool getChildrenBounds(UIRect& out);
     // Refreshes hitBox when localTransform's world has moved since the last refresh.
     void refreshHitBox();
+    // Whether the point lies on the hit box (edges included) and, with a mask, on a set bit.
+    bool onHitBox(const Vector3& point);
     // True creates the context-help record when there is none; the "contexthelp" bit follows.
     void setContextHelp(bool on);
 
@@ -299,10 +307,9 @@ private:
     // Last first, each unlinked before it goes.
     void deleteChildren();
     void setActiveFlag(bool value, bool tellAncestorsToo);
-    // The union of the active children's rectangles, in this component's parent's child space;
-    // false without any.
-    bool childrenBounds(UIRect& out);
     bool maskHit(const Vector3& point);
+    // Hides the context help of a hovered component that is no longer shown or active.
+    void hideHelpUnless(bool stillThere);
 };
 
 // The component when it is a T (by type or family); null otherwise and for null.

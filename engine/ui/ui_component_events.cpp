@@ -76,6 +76,8 @@ bool UIComponent::onPointerIn(UIPointer* pointer) {
     if ((interaction & flags::kPointer) && (interaction & flags::kPointerSwap) && pointer)
         pointer->setCursor(ui_cursor::kPointer, false);
     sendEvent(msg::kOnPointerIn, pointer, msg::kPlainSize);
+    if (pointer && !pointer->focusMode && (interaction & flags::kContextHelp) && contextHelp)
+        contextHelp->startHover(static_cast<uint32_t>(pointer->index));
     return true;
 }
 
@@ -84,6 +86,8 @@ bool UIComponent::onPointerOut(UIPointer* pointer) {
     if ((interaction & flags::kPointer) && (interaction & flags::kPointerSwap) && pointer)
         pointer->setCursor(ui_cursor::kDefault, false);
     sendEvent(msg::kOnPointerOut, pointer, msg::kPlainSize);
+    if ((interaction & flags::kContextHelp) && contextHelp)
+        contextHelp->hide();
     return true;
 }
 

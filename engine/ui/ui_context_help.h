@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/message_timer.h"
 #include "engine/core/name_id.h"
 
 #include <cstdint>
@@ -11,10 +12,16 @@ class XMLElement;
 
 namespace tq {
 
-// A component's tooltip settings: the text stored under a string-table token and the help
-// component (one shared component of the layout) that shows it after the pointer rests on the
-// owner for `delay` seconds of the interface's clock channel.
+class UIComponent;
+class UIPointer;
+
+// A component's tooltip: the text stored under a string-table token and the help component (one
+// shared component of the layout, found by name from the UI manager's root) that shows it after
+// a pointer rests on the owner for `delay` seconds of the interface's clock channel. Game thread
+// only (the timer's message is delivered by the bus pump).
 struct UIContextHelp {
+    // Fires show once per hover.
+    MessageTimer timer;
     std::string token;
     std::string text;
     // Name id of the help component; 0 for none.
@@ -29,9 +36,26 @@ struct UIContextHelp {
     // Whether the help moves next to the pointer.
     bool reposition = true;
 
+    UIContextHelp();
+    // The settings, with a timer of its own that is not running.
+    UIContextHelp(const UIContextHelp& other);
+    UIContextHelp& operator=(const UIContextHelp&) = delete;
+
     // The "contexthelp" element of a layout: "delay" (0 when absent), "text", "token",
     // "component", "offsetx", "offsety", and "reposition" when present.
     void readXml(const tinyxml2::XMLElement& element);
+
+    // Starts the hover's timer for the pointer in the slot.
+    void startHover(uint32_t slot);
+    // The timer's callback: stores the text under the token, refreshes the help component, puts
+    // it next to the pointer (pushed back inside the right and bottom edges of its area) and fades
+    // it in. A help that should follow a pointer no longer in its slot is refreshed, not shown.
+    bool show();
+    // Disarms the timer and fades the help component out.
+    void hide();
+
+private:
+    static void placeBeside(UIComponent& help, const UIPointer& pointer, float offsetX, float offsetY);
 };
 
 } // namespace tq

@@ -1,5 +1,6 @@
 #include "engine/ui/ui_manager.h"
 
+#include "engine/core/assert.h"
 #include "engine/ui/ui_bubbling.h"
 #include "engine/ui/ui_pointer.h"
 
@@ -51,7 +52,17 @@ void UIManager::request(uint32_t effects) {
         applyChildEvents();
 }
 
+void UIManager::deleteAfterDraw(UIComponent* detached) {
+    TQ_ASSERT(detached && !detached->parent);
+    if (drawingLayers_)
+        deleteAfterDraw_.emplace_back(detached);
+    else
+        delete detached;
+}
+
 void UIManager::requestLayerRebuild() { request(kResetLayers); }
+
+void UIManager::onDescendantRemoved() { request(kValidate | kAllDirty); }
 
 void UIManager::onRootChildEvent(int code, UIComponent* child) {
     uint32_t effects = kValidate | kFocusDirty;
@@ -136,8 +147,11 @@ void UIManager::update() {
     claimGameThread();
     refreshFocus();
     refreshLayers();
+    drawingLayers_ = true;
     for (int64_t i = lastActiveLayer; i >= 0; --i)
         layers[static_cast<size_t>(i)]->draw();
+    drawingLayers_ = false;
+    deleteAfterDraw_.clear();
     const bool gridEmpty = gridMaxX < gridMinX;
     const Vector3 scale = viewAspect >= designAspect
                               ? Vector3{viewAspect, viewAspect / designAspect, 1}

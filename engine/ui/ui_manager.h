@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <thread>
 #include <unordered_map>
+#include <memory>
 #include <vector>
 
 namespace tq {
@@ -102,6 +103,9 @@ public:
     // Once a frame: re-seats focused pointers, refreshes the layers, draws every active component
     // back to front, then the enabled, visible pointers (not a focused one over an empty grid).
     void update();
+    // Deletes the component, already out of the tree, at once; during update's walk over the
+    // layers, which may still hold it, once the walk is over.
+    void deleteAfterDraw(UIComponent* detached);
     // Rebuilds the layer list when the root's hit cache was reset or the root moved.
     void refreshLayers();
     // The front-most active component (the root excepted) that the hit test of the point takes.
@@ -145,10 +149,16 @@ public:
     void onRootChildEvent(int code, UIComponent* child);
     // The root's list changed: the layers are rebuilt before their next use.
     void requestLayerRebuild();
+    // A component was removed below a container, whose events stop there: the pointers forget it
+    // and the grid, focus and hot keys are rebuilt.
+    void onDescendantRemoved();
     // Applies on the game thread what the root's events asked for.
     void applyChildEvents();
 
 private:
+    // While update draws the layers, and what was deleted meanwhile, deleted after the walk.
+    bool drawingLayers_ = false;
+    std::vector<std::unique_ptr<UIComponent>> deleteAfterDraw_;
     enum Effect : uint32_t {
         kValidate = 1,
         kResetLayers = 2,

@@ -1,7 +1,8 @@
-// Reads arbitrary text as a layout through a resource manager, then places, hits, clones and
-// aligns what it read; reads it as a soft pointer too and switches its faces. Runs in a folder of its own, where only the two small layouts it writes
-// resolve ("Knob.xml", and "Loop.xml", which holds itself); inputs that would define other
-// resources inline (GL ones among them) or reach files outside the folder are skipped.
+// Reads arbitrary text as a layout through a resource manager, then places, refreshes, hits,
+// clones and aligns what it read; reads it as a soft pointer too and switches its faces. Runs in
+// a folder of its own, where only the two small layouts it writes resolve ("Knob.xml", and
+// "Loop.xml", which holds itself); inputs that would define other resources inline (GL ones among
+// them) or reach files outside the folder are skipped.
 #include "engine/core/resource_manager.h"
 #include "engine/ui/ui_component.h"
 #include "engine/ui/ui_soft_pointer.h"
@@ -17,8 +18,9 @@
 namespace {
 
 // The classes a layout may define inline here: none of them needs a GL context.
-constexpr std::string_view kInlineClasses[] = {"UIComponent", "UIMask",     "UISoftPointer", "UIStdComponent",
-                                               "UIButton",    "UICheckbox", "UIProgressBar"};
+constexpr std::string_view kInlineClasses[] = {
+    "UIComponent",   "UIMask",      "UISoftPointer", "UIStdComponent",  "UIButton",    "UICheckbox",
+    "UIProgressBar", "UIContainer", "UIFrame",       "UITextComponent", "UIHotKeyFace"};
 
 bool usableReference(std::string_view rid) {
     const size_t scheme = rid.find("file://");
@@ -53,6 +55,7 @@ bool enterOwnFolder() {
 }
 
 void exercise(tq::UIComponent& c) {
+    c.refresh();
     tq::UIRect bounds;
     c.getBounds(bounds);
     for (const float x : {-1.0f, 0.0f, 0.5f, 1.0f})
