@@ -3,6 +3,7 @@
 #include "engine/core/game_clock.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/core/resource_path.h"
 #include "engine/core/task_worker.h"
 #include "engine/core/xml_resource.h"
 #include "engine/platform/display_mode.h"
@@ -20,7 +21,6 @@ namespace {
 constexpr const char* kConfigLibraryPath = "data/qbconfig.xml";
 constexpr const char* kUiInputContextPath = "data/input/ui.kctx";
 constexpr int32_t kUiInputContextPriority = 2;
-constexpr const char* kFileScheme = "file://";
 constexpr const char* kDefaultLanguage = "pc_en";
 constexpr const char* kUserNames[SystemProviderWin32::kProfileSlots] = {"Water", "Fire", "Earth", "Air"};
 // Channel of the clock that times the simulation; paused until a match runs.
@@ -36,10 +36,8 @@ float configGain(const tinyxml2::XMLElement* sound, const char* name) {
                    : SystemProviderWin32::kDefaultConfigGain;
 }
 
-std::string pathOfReference(const std::string& rid) {
-    const size_t scheme = rid.find(kFileScheme);
-    return scheme == std::string::npos ? rid : rid.substr(scheme + std::char_traits<char>::length(kFileScheme));
-}
+// A language's table is named by a file reference, or by its bare path.
+std::string pathOfReference(const std::string& rid) { return std::string(tq::filePathOfReference(rid).value_or(rid)); }
 
 } // namespace
 
