@@ -354,6 +354,40 @@ TEST(MessageBusGlobalTest, DestroyedBusClearsTheGlobalPointerThatNamesIt) {
     tq::MessageBus::global = nullptr;
 }
 
+// Programming errors the bus asserts (Debug and sanitizer builds).
+class MessageBusDeathTest : public tq::test::MessageBusFixture {
+protected:
+    void SetUp() override {
+#ifdef NDEBUG
+        GTEST_SKIP() << "assertions are off";
+#endif
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+    }
+};
+
+TEST_F(MessageBusDeathTest, SendFromAThreadOtherThanThePumpingOne) {
+    bus.pump();
+    EXPECT_DEATH(std::thread([&] { bus.send(named("Ping")); }).join(), "Assertion failed");
+    // Before any pump no thread is recorded, and the pumping one may always send.
+    tq::MessageBus fresh(clock);
+    std::thread([&] { fresh.send(named("Ping")); }).join();
+    bus.send(named("Ping"));
+}
+
+TEST_F(MessageBusDeathTest, RegisteredRecordMovedToAnotherMessage) {
+    tq::Subscription subscription = bus.subscribe("Ping", recorder("ping"));
+    bus.pump();
+    // The record's fields are open to handlers; its message id is not theirs to change.
+    bus.findSubscriber(subscription.handle())->messageId = tq::hashString("Pong");
+    EXPECT_DEATH(
+        {
+            subscription.reset();
+            bus.pump();
+        },
+        "Assertion failed");
+    bus.findSubscriber(subscription.handle())->messageId = tq::hashString("Ping");
+}
+
 class MessageBusThreadsTest : public tq::test::MessageBusFixture {};
 
 TEST_F(MessageBusThreadsTest, PostsFromSeveralThreadsAreEachDeliveredOnceInOrder) {

@@ -611,7 +611,7 @@ TEST_F(WorldManagerGlTest, TheWorkerUploadsWithItsOwnContextForTheGameThreadToUs
         manager.stop();
         // The worker deleted what it left loaded, with its own context, and gave the pair back.
         EXPECT_FALSE(glIsBuffer(buffer));
-        EXPECT_EQ(pool.entries()[0].owner, 0u);
+        EXPECT_EQ(pool.snapshot()[0].owner, 0u);
     }
 }
 
