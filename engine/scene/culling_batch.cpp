@@ -1,5 +1,6 @@
 #include "engine/scene/culling_batch.h"
 
+#include "engine/core/assert.h"
 #include "engine/scene/world_area.h"
 #include "engine/scene/world_manager.h"
 
@@ -171,6 +172,9 @@ void CullingBatch::run(Lifetime& rules, bool transient) {
     runList_.clear();
 }
 
-void CullingBatch::runItem(uint64_t item, uint32_t worker) { runList_[item]->run(item, worker); }
+void CullingBatch::runItem(uint64_t item, uint32_t worker) {
+    TQ_ASSERT(item < runList_.size());
+    runList_[item]->run(item, worker);
+}
 
 } // namespace tq

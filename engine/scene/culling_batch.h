@@ -95,7 +95,8 @@ public:
     void runPersistent();
     // Refreshes and runs the transient jobs' rules and the transient rules, then destroys them.
     void runTransient();
-    // The pool's item body: runs the rule at that place of the run list.
+    // The pool's item body: runs the rule at that place of the running pass's run list (a place
+    // outside it is a caller's error, asserted).
     void runItem(uint64_t item, uint32_t worker);
 
     const std::vector<CullingJob>& persistentJobs() const { return persistent_.jobs; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/assert.h"
 #include "engine/core/hierarchy_transform.h"
 #include "engine/physics/aligned_box.h"
 #include "engine/physics/overlap_tests.h"
@@ -60,8 +61,10 @@ public:
         box.update();
     }
 
-    // Makes (or resets) the four children, bounds them and hands them the elements.
+    // Makes (or resets) the four children, bounds them and hands them the elements. Only a node
+    // that may still split (depth above 0) splits: its children take depth - 1.
     void split() {
+        TQ_ASSERT(depth != 0);
         for (auto& child : children) {
             if (!child) {
                 child = std::make_unique<QuadtreeNode>(leafSize, depth - 1);

@@ -7,6 +7,7 @@
 
 #include "tests/engine/scene/partition_elements.h"
 #include "tests/engine/scene/random_scene.h"
+#include "tests/support/assert_death.h"
 
 #include <gtest/gtest.h>
 
@@ -196,6 +197,12 @@ TEST_F(CullingBatchTest, MeshRulesHonourTheMaskAndTheSurface) {
         EXPECT_TRUE(result.meshRecord(slot, true).nodes.empty());
         EXPECT_EQ(result.meshRecord(slot, true).groupCount, 0u);
     }
+}
+
+// Items are places of the running pass's run list; outside a pass the list is empty.
+TEST(CullingBatchDeathTest, AnItemOutsideTheRunListIsAsserted) {
+    CullingBatch batch;
+    TQ_EXPECT_ASSERT(batch.runItem(0, 0), "item < runList_.size");
 }
 
 // Many groups culled on the job pool, with entities whose colliders follow a parent that moved
