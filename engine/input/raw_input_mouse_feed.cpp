@@ -84,12 +84,12 @@ void RawInputMouseFeed::attachWindow(WindowHandle attached, bool clip, bool trap
 }
 
 ClientRect RawInputMouseFeed::bounds() const {
-    std::lock_guard lock(boundsMutex_);
+    const LockGuard lock(boundsMutex_);
     return bounds_;
 }
 
 void RawInputMouseFeed::setBounds(const ClientRect& bounds) {
-    std::lock_guard lock(boundsMutex_);
+    const LockGuard lock(boundsMutex_);
     bounds_ = bounds;
 }
 

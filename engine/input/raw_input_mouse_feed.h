@@ -1,10 +1,10 @@
 #pragma once
 
+#include "engine/core/thread_annotations.h"
 #include "engine/input/input_device_list.h"
 #include "engine/input/win32_input_feed.h"
 
 #include <atomic>
-#include <mutex>
 #include <string>
 
 namespace tq {
@@ -40,7 +40,7 @@ public:
     // Reports whose cursor lies outside the bounds (the client area when clipping, else no
     // limit) only release buttons, unless trapCursor holds the cursor inside them.
     void attachWindow(WindowHandle window, bool clipToClient, bool trapCursor);
-    ClientRect bounds() const;
+    ClientRect bounds() const TQ_EXCLUDES(boundsMutex_);
 
     InputDeviceList devices;
     std::atomic<bool> singleMouse{true};
@@ -56,10 +56,10 @@ private:
     ScreenPoint trap(ScreenPoint point, const ClientRect& limits);
     LResult showOrHideCursor();
     void changeDevices(const RawInput& change);
-    void setBounds(const ClientRect& bounds);
+    void setBounds(const ClientRect& bounds) TQ_EXCLUDES(boundsMutex_);
 
-    mutable std::mutex boundsMutex_;
-    ClientRect bounds_;
+    mutable Mutex boundsMutex_;
+    ClientRect bounds_ TQ_GUARDED_BY(boundsMutex_);
 };
 
 } // namespace tq

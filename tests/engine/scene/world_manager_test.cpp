@@ -61,7 +61,7 @@ const char* opName(tq::ZoneJobOp op) {
 // The queued jobs as "zone op".
 std::vector<std::string> jobsOf(const WorldManager& manager) {
     std::vector<std::string> queued;
-    for (const tq::ZoneJob& job : manager.jobQueue)
+    for (const tq::ZoneJob& job : manager.queuedJobs())
         queued.push_back(job.zone->name + " " + opName(job.op));
     return queued;
 }
@@ -353,7 +353,7 @@ TEST_F(WorldManagerTest, StopDeletesTheZonesAndFreesTheirAreas) {
     EXPECT_TRUE(manager.zonesByName.empty());
     EXPECT_EQ(manager.currentZone, nullptr);
     EXPECT_TRUE(manager.unloadedWatch.empty());
-    EXPECT_TRUE(manager.jobQueue.empty());
+    EXPECT_TRUE(manager.queuedJobs().empty());
     EXPECT_TRUE(manager.area.visibilityGroups.empty());
     // The area outlives the zone and no longer reports to the manager.
     EXPECT_EQ(area.owner, nullptr);
