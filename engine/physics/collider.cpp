@@ -4,7 +4,7 @@
 
 namespace tq {
 
-Collider* Collider::clone() const { return nullptr; }
+std::unique_ptr<Collider> Collider::clone() const { return nullptr; }
 
 float Collider::setMass(float mass) {
     inverseMass_ = mass > 0 ? 1.0f / mass : 0.0f;

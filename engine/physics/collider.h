@@ -5,6 +5,7 @@
 #include "engine/core/name_id.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace tq {
 
@@ -43,8 +44,8 @@ public:
     Collider& operator=(const Collider&) = delete;
 
     virtual uint32_t kind() const = 0;
-    // A copy of the same class owned by the caller; null when the class cannot be copied.
-    virtual Collider* clone() const;
+    // A copy of the same class; null when the class cannot be copied.
+    virtual std::unique_ptr<Collider> clone() const;
     virtual ~Collider() = default;
 
     // A mass of 0 or less (or not a number) makes the collider static: inverse mass 0, never an

@@ -24,7 +24,7 @@ void PhysicsBody::clear() { collider_.reset(); }
 ResourceState PhysicsBody::readXml(const tinyxml2::XMLElement* element, ResourceManager* manager) {
     if (!manager)
         return ResourceState::Refused;
-    collider_.reset(readCollider(element->FirstChildElement("collider"), manager, this));
+    collider_ = readCollider(element->FirstChildElement("collider"), manager, this);
     if (collider_)
         collider_->attachTo(transform());
     return ResourceState::Loaded;

@@ -15,7 +15,7 @@ void placeAt(Sphere& sphere, const Vector3& centre, float radius) {
 
 } // namespace
 
-Collider* Sphere::clone() const { return new Sphere(*this); }
+std::unique_ptr<Collider> Sphere::clone() const { return std::make_unique<Sphere>(*this); }
 
 Matrix3x3& Sphere::inertiaTensor(Matrix3x3& out) const {
     const float moment = 0.4f * mass() * radius * radius;

@@ -14,7 +14,7 @@ public:
     Sphere(const Sphere& other) = default;
 
     uint32_t kind() const override { return kSphereKind; }
-    Collider* clone() const override;
+    std::unique_ptr<Collider> clone() const override;
     Matrix3x3& inertiaTensor(Matrix3x3& out) const override;
     Sphere& boundingSphere() override { return *this; }
 
