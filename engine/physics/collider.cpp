@@ -51,4 +51,20 @@ void Collider::attachTo(Transform* parent) {
     update();
 }
 
+void Collider::moveTo(const Vector3& position) {
+    transform().moveTo(position);
+    update();
+}
+
+void Collider::turnTo(const Quaternion& rotation) {
+    transform().rotation = rotation;
+    ++transform().version;
+    update();
+}
+
+void Collider::attachAt(Transform* parent, const Vector3& position) {
+    transform().moveTo(position);
+    attachTo(parent);
+}
+
 } // namespace tq

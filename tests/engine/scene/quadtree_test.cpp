@@ -220,7 +220,7 @@ TEST(QuadtreeTest, ElementsOutsideAConfiguredRootStayWithTheRootAfterASplit) {
     for (auto [centre, expected] : {std::pair{Vector3{300, 0, 0}, outside}, {Vector3{52, -25, 0}, acrossTheFace}}) {
         tq::AlignedBox box;
         box.setHalfLengths({1, 1, 1});
-        tq::test::moveTo(box, centre);
+        box.moveTo(centre);
         std::vector<EntityInterface*> found;
         quadtree->query(box, found);
         EXPECT_EQ(found, (std::vector<EntityInterface*>{expected}));
