@@ -75,10 +75,11 @@ void RawInputMouseFeed::setCursorNormalized(float x, float y) {
     system_.setCursorPosition(point);
 }
 
-void RawInputMouseFeed::attachWindow(WindowHandle attached, bool clip, bool trapInside) {
+void RawInputMouseFeed::attachWindow(WindowHandle attached, CursorClip clipping, CursorTrap trapping) {
+    const bool clip = clipping == CursorClip::ToClient;
     window = attached;
     clipToClient = clip;
-    trapCursor = trapInside;
+    trapCursor = trapping == CursorTrap::Trapped;
     ClientRect area;
     setBounds(clip && system_.clientRect(attached, area) ? area : kUnbounded);
 }

@@ -9,6 +9,11 @@
 
 namespace tq {
 
+// Whether the cursor's bounds are the client area of the attached window, and whether reports
+// outside them are held inside.
+enum class CursorClip : uint8_t { Unclipped, ToClient };
+enum class CursorTrap : uint8_t { Free, Trapped };
+
 // Turns mouse reports into cursor, button and wheel changes. With singleMouse set every mouse
 // reports on row 1; otherwise each listed mouse reports on its own row (1 to 16), so that two
 // players can each have one, and mice that were never listed report on row 1.
@@ -39,7 +44,7 @@ public:
     void setCursorNormalized(float x, float y);
     // Reports whose cursor lies outside the bounds (the client area when clipping, else no
     // limit) only release buttons, unless trapCursor holds the cursor inside them.
-    void attachWindow(WindowHandle window, bool clipToClient, bool trapCursor);
+    void attachWindow(WindowHandle window, CursorClip clip, CursorTrap trap);
     ClientRect bounds() const TQ_EXCLUDES(boundsMutex_);
 
     InputDeviceList devices;
