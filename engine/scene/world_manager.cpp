@@ -1,9 +1,8 @@
 #include "engine/scene/world_manager.h"
+
 #include "engine/core/log.h"
-
 #include "engine/core/message_bus.h"
-
-#include <epoxy/gl.h>
+#include "engine/render/gpu_fence.h"
 
 #include <algorithm>
 #include <cstring>
@@ -29,13 +28,6 @@ void postWithPayload(std::string_view name, const T& value) {
     std::memcpy(message.payload, &value, sizeof value);
     message.size = sizeof value;
     MessageBus::post(message);
-}
-
-// Lets the GPU finish what this thread's context queued, so that other contexts may use it.
-void awaitGpu() {
-    GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-    glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, WorldManager::kFenceTimeout);
-    glDeleteSync(fence);
 }
 
 } // namespace
@@ -359,7 +351,7 @@ void WorldManager::runQueue(bool hasContext) {
     while (!stopFlag_ && takeJob(job)) {
         runJob(job);
         if (hasContext)
-            awaitGpu();
+            awaitGpu(kFenceTimeout);
         finishJob(job);
     }
 }
@@ -419,7 +411,7 @@ void WorldManager::finishWorker(bool hasContext) {
             zone->content->resetContents();
     loadedWatch.clear();
     if (hasContext)
-        awaitGpu();
+        awaitGpu(kFenceTimeout);
 }
 
 } // namespace tq
