@@ -2,6 +2,8 @@
 
 #include "engine/core/game_clock.h"
 
+#include "tests/support/assert_death.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -366,6 +368,14 @@ TEST_F(TweenTaskTest, NamedFormsFillTheTaskAsTheSpecDoes) {
     tq::startFloatTween(&manager, task, &target, 2, 3, 4, 5, pp, curve, 7);
     EXPECT_EQ(std::vector<float>({task.loopLimit, task.startTime}), std::vector<float>({5, 17}));
     EXPECT_EQ(task.channel, 1u);
+}
+
+// A spec gives a target or an update callable, never both.
+TEST(TweenTaskDeathTest, ASpecWithATargetAndAnUpdateCallableIsAsserted) {
+    FloatTask task;
+    float target = 0.0f;
+    TQ_EXPECT_ASSERT(task.assign({.target = &target, .onUpdate = [](const float&, float) {}}, nullptr),
+                     "spec.target && spec.onUpdate");
 }
 
 TEST_F(TweenTaskTest, RestartMovesTheTaskOutOfItsPreviousManager) {
