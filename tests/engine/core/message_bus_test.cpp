@@ -312,9 +312,10 @@ TEST_F(MessageBusTest, RefusesWhatItCannotDeliver) {
     {
         // No global bus: posting does nothing.
         calls.clear();
-        tq::MessageBus::global = nullptr;
-        tq::MessageBus::post(named("Ping"));
-        tq::MessageBus::global = &bus;
+        {
+            tq::test::ScopedGlobalBus none(nullptr);
+            tq::MessageBus::post(named("Ping"));
+        }
         bus.pump();
         EXPECT_TRUE(calls.empty());
     }
