@@ -2,6 +2,36 @@
 
 set(TQ_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
 
+# Compiler cache, linker and debug info for every target of the build.
+function(tq_setup_toolchain)
+  find_program(CCACHE_PROGRAM ccache)
+  if(CCACHE_PROGRAM)
+    # ccache hashes the paths below the source root relative to the build folder, and the build
+    # folder's own path is mapped out of the debug info below, so a clone at another path hits
+    # what a clone elsewhere compiled. The sloppiness lets it cache files built with a
+    # precompiled header.
+    set(launcher env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_SLOPPINESS=pch_defines,time_macros
+      ${CCACHE_PROGRAM})
+    set(CMAKE_C_COMPILER_LAUNCHER ${launcher} PARENT_SCOPE)
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher} PARENT_SCOPE)
+  endif()
+  # Debug info names the sources relative to the build folder, and the build folder by its path
+  # from the source root: a debugger started at the source root or in the build folder finds the
+  # sources of the clone it runs in, whichever clone filled the cache.
+  file(RELATIVE_PATH build_folder ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+  if(build_folder STREQUAL "")
+    set(build_folder .)
+  endif()
+  add_compile_options(-fdebug-prefix-map=${PROJECT_BINARY_DIR}=${build_folder})
+  # Debug info stays in .dwo files beside the objects: the linker no longer copies it.
+  add_compile_options($<$<CONFIG:Debug,RelWithDebInfo>:-gsplit-dwarf>)
+  # lld links the large sanitizer programs several times faster than the default linker.
+  find_program(TQ_LLD ld.lld)
+  if(TQ_LLD)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endfunction()
+
 function(tq_setup_sanitizers)
   if(TQ_SANITIZE STREQUAL "address")
     set(flags -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
@@ -31,6 +61,11 @@ function(tq_library)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_DEPS})
   target_compile_options(${name} PRIVATE ${TQ_WARNINGS})
+  # Clang checks the lock annotations of engine/core/thread_annotations.h; a broken rule fails
+  # the build.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    target_compile_options(${name} PRIVATE -Wthread-safety -Werror=thread-safety)
+  endif()
   # Resource classes register themselves from static initialisers and are often named only by
   # data files; every program takes all of the library's objects so that none is left out.
   target_link_options(${name} INTERFACE "LINKER:--whole-archive,$<TARGET_FILE:${name}>,--no-whole-archive")

@@ -4,6 +4,36 @@
 TQ_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 TQ_JOBS="${TQ_JOBS:-$(nproc)}"
 
+# Commands run, in order, when the script ends however it ends.
+TQ_EXIT_COMMANDS=()
+tq_at_exit() {
+    TQ_EXIT_COMMANDS+=("$1")
+    trap 'for tq_command in "${TQ_EXIT_COMMANDS[@]}"; do eval "$tq_command"; done' EXIT
+}
+
+# tq_phase <name> <command...>: runs the command and records its seconds under the name.
+TQ_PHASE_NAMES=()
+TQ_PHASE_SECONDS=()
+tq_phase() {
+    local name="$1"; shift
+    local start=$SECONDS rc=0
+    "$@" || rc=$?
+    TQ_PHASE_NAMES+=("$name")
+    TQ_PHASE_SECONDS+=($((SECONDS - start)))
+    return $rc
+}
+
+# The recorded phases and their seconds, with the total.
+tq_phase_table() {
+    local i total=0
+    printf '\n%-12s %8s\n' "phase" "seconds"
+    for i in "${!TQ_PHASE_NAMES[@]}"; do
+        printf '%-12s %8d\n' "${TQ_PHASE_NAMES[$i]}" "${TQ_PHASE_SECONDS[$i]}"
+        total=$((total + TQ_PHASE_SECONDS[i]))
+    done
+    printf '%-12s %8d\n' "total" "$total"
+}
+
 tq_as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
 }
@@ -27,10 +57,20 @@ tq_install_deps() {
     fi
 }
 
-# tq_build <build folder> <cmake options...>: configures (once) and builds with Ninja.
+# tq_configure <build folder> <cmake options...>: configures a build folder for Ninja.
 tq_configure() {
     local dir="$1"; shift
     cmake -S "$TQ_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
+}
+
+# The two builds of scripts/test: clang with AddressSanitizer and UndefinedBehaviorSanitizer
+# (build/asan), gcc with ThreadSanitizer (build/tsan).
+tq_configure_test_builds() {
+    local debug=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g")
+    tq_configure build/asan "${debug[@]}" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DTQ_SANITIZE=address || return
+    tq_configure build/tsan "${debug[@]}" -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
+        -DTQ_SANITIZE=thread
 }
 
 # Starts Xvfb on a free display unless a display is set; exports DISPLAY.
@@ -47,5 +87,5 @@ tq_start_xvfb() {
     done
     export DISPLAY=":$(head -n1 "$fdfile")"
     rm -f "$fdfile"
-    trap 'kill "$TQ_XVFB_PID" 2>/dev/null' EXIT
+    tq_at_exit 'kill "$TQ_XVFB_PID" 2>/dev/null'
 }
