@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/physics/aligned_box.h"
+#include "engine/physics/plane_collider.h"
 #include "engine/scene/space_partition.h"
 
 #include <tinyxml2.h>
@@ -8,6 +9,18 @@
 #include <vector>
 
 namespace tq {
+
+// The side rule of the plane trees, which walks of other code over their nodes share too:
+// 1 wholly in front of the plane, -1 wholly behind, 0 across. An element without a collider,
+// an unbounded one and a ray (whose plane test only says whether it reaches the plane) count as
+// across: the first node they meet owns them, and every walk that gets there tests them.
+template <class T>
+int planeSide(T element, PlaneCollider& plane) {
+    Collider* collider = boundingCollider(element);
+    if (!collider || collider->kind() == kInfiniteKind || collider->kind() == kRayKind)
+        return 0;
+    return Collider::classifyPlane(*collider, plane);
+}
 
 // A partition whose elements are distributed into a fixed tree of planes: the tree's shape
 // comes from configuration and never changes; builds only empty and refill its nodes. Walks

@@ -9,17 +9,6 @@
 
 namespace tq {
 
-// 1 wholly in front of the plane, -1 wholly behind, 0 across. An element without a collider,
-// an unbounded one and a ray (whose plane test only says whether it reaches the plane) count as
-// across: the first node they meet owns them, and every walk that gets there tests them.
-template <class T>
-int planeSide(T element, PlaneCollider& plane) {
-    Collider* collider = boundingCollider(element);
-    if (!collider || collider->kind() == kInfiniteKind || collider->kind() == kRayKind)
-        return 0;
-    return Collider::classifyPlane(*collider, plane);
-}
-
 // Down to the side the element lies on; an element across a plane is owned by the first such
 // node and passed to both its sides as shared copies, which every later node on the way lists.
 template <class Node, class T>
