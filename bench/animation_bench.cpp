@@ -48,8 +48,13 @@ void BM_TweenManagerStep(benchmark::State& state) {
     manager.update();
     const tq::EasingCurve curve = tq::getEasingCurve("linear");
     for (int i = 0; i < kTweens; ++i) {
-        tq::launchTween(&manager, tasks[i], &targets[i], 0.0f, static_cast<float>(i), durationOf(i), 0.0f,
-                        tq::LoopMode::Repeat, curve, 0.0f, 1);
+        tq::launchTween(&manager, tasks[i],
+                        {.target = &targets[i],
+                         .to = static_cast<float>(i),
+                         .duration = durationOf(i),
+                         .loopLimit = 0.0f,
+                         .loopMode = tq::LoopMode::Repeat,
+                         .easing = curve});
     }
     runFrames(state, manager, targets.data(), kTweens);
 }

@@ -1,7 +1,13 @@
 #include "bench/bench_compare.h"
 
+#include "bench/bench_record.h"
+
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -19,11 +25,76 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+                entries.push_back(entryOf(run));
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> times;
+
+    const BenchEntry* find(const std::string& name) const {
+        for (const BenchEntry& entry : entries)
+            if (entry.name == name)
+                return &entry;
+        return nullptr;
+    }
+
+    std::vector<BenchEntry> entries;
+
+private:
+    static BenchEntry entryOf(const Run& run) {
+        const double toNs = 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        BenchEntry entry{run.benchmark_name(), run.GetAdjustedRealTime() * toNs, run.GetAdjustedCPUTime() * toNs,
+                         static_cast<int64_t>(run.iterations), {}};
+        for (const auto& [name, counter] : run.counters)
+            entry.counters[name] = counter.value;
+        return entry;
+    }
 };
+
+// Takes --tq_results=<folder> out of the arguments; empty when absent.
+std::string takeResultsFolder(int& argc, char** argv) {
+    constexpr std::string_view flag = "--tq_results=";
+    std::string folder;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument.substr(0, flag.size()) == flag)
+            folder = argument.substr(flag.size());
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
+    return folder;
+}
+
+std::vector<BenchRatio> ratios(const RecordingReporter& reporter) {
+    std::vector<BenchRatio> out;
+    for (const auto& [measured, baseline] : comparisons()) {
+        const BenchEntry* m = reporter.find(measured);
+        const BenchEntry* b = reporter.find(baseline);
+        if (m && b && b->realNs > 0)
+            out.push_back({measured, baseline, m->realNs / b->realNs});
+    }
+    return out;
+}
+
+// Prints the changes against the record in the folder, then writes the merged record there.
+void keepRecord(const std::filesystem::path& folder, const BenchRecord& current) {
+    const std::filesystem::path path =
+        folder / (std::to_string(current.cores) + "-cores") / (current.program + ".json");
+    BenchRecord previous;
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    const bool hadRecord = in && readRecord(text.str(), previous);
+    if (hadRecord)
+        std::printf("\nChanges against %s:\n%s", path.c_str(), describeChanges(previous, current).c_str());
+    else
+        std::printf("\nNo earlier record at %s\n", path.c_str());
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path);
+    out << writeRecord(hadRecord ? mergeRecords(previous, current) : current);
+    if (!out)
+        std::printf("Could not write %s\n", path.c_str());
+}
 
 } // namespace
 
@@ -33,18 +104,17 @@ int registerComparison(const std::string& measured, const std::string& baseline)
 }
 
 int runMain(int argc, char** argv) {
+    const std::string folder = takeResultsFolder(argc, argv);
     benchmark::Initialize(&argc, argv);
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nComparisons in this run (%u hardware threads):\n", std::thread::hardware_concurrency());
-    for (const auto& [measured, baseline] : comparisons()) {
-        const auto m = reporter.times.find(measured);
-        const auto b = reporter.times.find(baseline);
-        if (m == reporter.times.end() || b == reporter.times.end() || m->second <= 0.0)
-            continue;
-        std::printf("  %-48s %8.2fx the time of %s\n", measured.c_str(), m->second / b->second,
-                    baseline.c_str());
-    }
+    BenchRecord record{std::filesystem::path(argv[0]).filename().string(), std::thread::hardware_concurrency(),
+                       reporter.entries, ratios(reporter)};
+    std::printf("\nComparisons in this run (%u hardware threads):\n", record.cores);
+    for (const BenchRatio& ratio : record.comparisons)
+        std::printf("  %-48s %8.2fx the time of %s\n", ratio.measured.c_str(), ratio.ratio, ratio.baseline.c_str());
+    if (!folder.empty())
+        keepRecord(folder, record);
     benchmark::Shutdown();
     return 0;
 }

@@ -4,6 +4,11 @@
 // its baseline in the same run. Register pairs before running:
 //   TQ_BENCH_COMPARE("BM_Engine/8", "BM_Baseline/8");
 // and end the file with TQ_BENCH_MAIN().
+//
+// Given --tq_results=<folder>, the program also keeps its results as JSON in
+// <folder>/<cores>-cores/<program>.json: it prints the change of every time and ratio against
+// the file found there, then writes the file again with this run's figures (benchmarks this run
+// did not measure keep their earlier ones).
 
 #include <benchmark/benchmark.h>
 

@@ -72,8 +72,7 @@ struct Chain {
 void BM_HierarchyWorldMoved(benchmark::State& state) {
     Chain chain(state.range(0));
     for (auto _ : state) {
-        chain.root().position.x += 1e-3f;
-        ++chain.root().version;
+        chain.root().moveTo(chain.root().position + tq::Vector3{1e-3f, 0, 0});
         benchmark::DoNotOptimize(chain.leaf().world().matrix);
     }
 }

@@ -12,7 +12,7 @@
 #include "engine/scene/world_manager.h"
 
 #include "bench/bench_compare.h"
-#include "bench/scene_elements.h"
+#include "tests/engine/scene/scene_builders.h"
 
 #include <map>
 #include <memory>
@@ -29,9 +29,9 @@ struct World {
         std::mt19937 random(2024);
         std::vector<std::unique_ptr<tq::SpacePartition<tq::EntityInterface*>>> groups;
         for (int g = 0; g < kGroups; ++g)
-            groups.push_back(tq::bench::makePartition(kind));
+            groups.push_back(tq::test::cubePartition(kind));
         for (int i = 0; i < count; ++i) {
-            entities.push_back(tq::bench::randomEntity(i, random));
+            entities.push_back(tq::test::randomEntity(i, random));
             groups[i % kGroups]->add(entities.back().get());
         }
         for (int g = 0; g < kGroups; ++g) {
@@ -39,10 +39,10 @@ struct World {
             world.area.addVisibilityGroup("group" + std::to_string(g), groups[g]);
         }
         frustum.setPerspective(0.6f, 1.5f, 1, 700);
-        tq::bench::moveTo(frustum, {250, 250, 600});
+        frustum.moveTo({250, 250, 600});
     }
 
-    std::vector<std::unique_ptr<tq::bench::PlacedEntity>> entities;
+    std::vector<std::unique_ptr<tq::test::PlacedEntity>> entities;
     tq::WorldManager world;
     tq::Frustum frustum;
 };
@@ -63,8 +63,14 @@ void cull(benchmark::State& state, const std::string& kind, int count, bool pool
         batch.attach(workers);
     tq::MapCullingResult result;
     const tq::CullingFilter<tq::EntityInterface*> all = [](tq::EntityInterface*) { return true; };
-    batch.addJob(&w.frustum, &w.world, 0, 0, &result, tq::RenderFlag::kVisible, tq::CullingJobKind::kVisibilityGroups,
-                 all, [](tq::Light*) { return true; }, false);
+    batch.addJob({.shape = &w.frustum,
+                  .worldManager = &w.world,
+                  .result = &result,
+                  .mask = tq::RenderFlag::kVisible,
+                  .kinds = tq::CullingJobKind::kVisibilityGroups,
+                  .entityFilter = all,
+                  .lightFilter = [](tq::Light*) { return true; }},
+                 tq::CullingLifetime::Persistent);
     size_t seen = 0;
     for (auto _ : state) {
         batch.runPersistent();

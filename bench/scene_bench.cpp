@@ -6,7 +6,7 @@
 #include "engine/physics/aligned_box.h"
 
 #include "bench/bench_compare.h"
-#include "bench/scene_elements.h"
+#include "tests/engine/scene/scene_builders.h"
 
 #include <memory>
 #include <random>
@@ -22,17 +22,17 @@ struct Scene {
     Scene() {
         std::mt19937 random(2024);
         for (int i = 0; i < kElements; ++i) {
-            entities.push_back(tq::bench::randomEntity(i, random));
+            entities.push_back(tq::test::randomEntity(i, random));
             elements.push_back(entities.back().get());
         }
         for (int q = 0; q < kQueries; ++q) {
             queries.push_back(std::make_unique<tq::AlignedBox>());
             queries.back()->setHalfLengths({60, 60, 60});
-            tq::bench::moveTo(*queries.back(), tq::bench::pointInCube(random));
+            queries.back()->moveTo(tq::test::pointInCube(random));
         }
     }
 
-    std::vector<std::unique_ptr<tq::bench::PlacedEntity>> entities;
+    std::vector<std::unique_ptr<tq::test::PlacedEntity>> entities;
     std::vector<tq::EntityInterface*> elements;
     std::vector<std::unique_ptr<tq::AlignedBox>> queries;
 };
@@ -57,7 +57,7 @@ BENCHMARK(BM_PlainListInsertBaseline);
 
 // Emptied, filled and built again each time, reusing the tree's nodes as a world area would.
 void insertAndBuild(benchmark::State& state, const std::string& kind) {
-    auto partition = tq::bench::makePartition(kind);
+    auto partition = tq::test::cubePartition(kind);
     for (auto _ : state) {
         partition->clear();
         for (tq::EntityInterface* element : scene().elements)
@@ -85,7 +85,7 @@ BENCHMARK(BM_PlainListQueryBaseline);
 
 void query(benchmark::State& state, const std::string& kind) {
     Scene& s = scene();
-    auto partition = tq::bench::makePartition(kind);
+    auto partition = tq::test::cubePartition(kind);
     for (tq::EntityInterface* element : s.elements)
         partition->add(element);
     partition->build();

@@ -25,7 +25,7 @@
 #include "tools/surface_builder.h"
 
 #include "bench/bench_compare.h"
-#include "bench/scene_elements.h"
+#include "tests/engine/scene/scene_builders.h"
 #include "tests/engine/simulation/collision_items.h"
 
 #include <cmath>
@@ -94,7 +94,7 @@ std::unique_ptr<Group> makeGroup(const std::string& kind, float side) {
     if (kind == "quadtree" || kind == "bvh")
         xml += "<split/>";
     if (kind == "bsp" || kind == "bsph")
-        xml += tq::bench::planeTree({-side / 2, -side / 2, -side / 2}, {side / 2, side / 2, side / 2}, 0, "split");
+        xml += tq::test::planeTree({-side / 2, -side / 2, -side / 2}, {side / 2, side / 2, side / 2}, 0, "split");
     xml += "</group>";
     tinyxml2::XMLDocument document;
     document.Parse(xml.c_str());

@@ -38,8 +38,7 @@ struct RestingScreen {
         for (int i = 0; i < kComponents; ++i) {
             auto* c = new tq::UIComponent;
             root.addChild(c);
-            c->localTransform.position = {24.0f + 48.0f * (i % 40), 21.6f + 43.2f * (i / 40), 0};
-            ++c->localTransform.version;
+            c->localTransform.moveTo({24.0f + 48.0f * (i % 40), 21.6f + 43.2f * (i / 40), 0});
             c->setSize(40, 36);
             components.push_back(c);
         }
@@ -134,8 +133,7 @@ struct ManagedScreen {
     ManagedScreen() {
         for (int i = 0; i < kComponents; ++i) {
             auto* c = new tq::UIComponent;
-            c->localTransform.position = {0.0125f + 0.025f * (i % 40), 0.02f + 0.04f * (i / 40), 0};
-            ++c->localTransform.version;
+            c->localTransform.moveTo({0.0125f + 0.025f * (i % 40), 0.02f + 0.04f * (i / 40), 0});
             c->setSize(0.02f, 0.03f);
             ui.root.addChild(c);
             components.push_back(c);

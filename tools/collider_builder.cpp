@@ -11,9 +11,7 @@ Vector3 vertexAt(const MeshChannel& positions, uint32_t index) {
 // The node's box, placed as the surface node's (relative to its parent's box), and its triangles.
 void copyNode(MeshData& mesh, MeshSurfaceNode& from, MeshColliderNode& to, Transform* parentBox) {
     to.bounds.setHalfLengths(from.bounds.givenHalfLengths);
-    to.bounds.transform().position = from.bounds.transform().position;
-    ++to.bounds.transform().version;
-    to.bounds.attachTo(parentBox);
+    to.bounds.attachAt(parentBox, from.bounds.transform().position);
     const MeshChannel& positions = *mesh.positionChannel();
     const std::vector<uint32_t>& faces = mesh.faceIndexChannel()->values;
     for (const MeshSection& section : from.sections) {

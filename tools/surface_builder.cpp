@@ -44,9 +44,7 @@ public:
         }
         const Vector3 centre = (low + high) * 0.5f;
         node.bounds.setHalfLengths((high - low) * 0.5f);
-        node.bounds.transform().position = parent ? centre - parentCentre : centre;
-        ++node.bounds.transform().version;
-        node.bounds.attachTo(parent ? &parent->bounds.transform() : nullptr);
+        node.bounds.attachAt(parent ? &parent->bounds.transform() : nullptr, parent ? centre - parentCentre : centre);
 
         std::array<std::vector<uint32_t>, 8> octants;
         for (const uint32_t t : members) {

@@ -34,7 +34,7 @@ bool eraseAll(TaskList& list, const TweenTaskBase* task) {
 } // namespace
 
 TweenManager::~TweenManager() {
-    std::lock_guard lock(mutex);
+    const LockGuard lock(mutex);
     // Tasks removed from other threads may be gone already: drop them without touching them.
     flushRemovals();
     for (TweenTaskBase* task : active)
@@ -45,7 +45,7 @@ TweenManager::~TweenManager() {
 
 void TweenManager::add(TweenTaskBase* task) {
     task->setManager(this);
-    std::lock_guard lock(mutex);
+    const LockGuard lock(mutex);
     if (!onOwnerThread()) {
         pendingAdd.push_back(task);
         return;
@@ -58,7 +58,7 @@ void TweenManager::add(TweenTaskBase* task) {
 
 void TweenManager::remove(TweenTaskBase* task) {
     task->clearManager();
-    std::lock_guard lock(mutex);
+    const LockGuard lock(mutex);
     // Also on the owner thread: a pending addition of a task about to be destroyed would
     // otherwise be stepped after its destruction.
     eraseAll(pendingAdd, task);
@@ -81,7 +81,7 @@ void TweenManager::update() {
 bool TweenManager::onOwnerThread() const { return ownerThread.load() == std::this_thread::get_id(); }
 
 void TweenManager::flushPending() {
-    std::lock_guard lock(mutex);
+    const LockGuard lock(mutex);
     flushRemovals();
     active.insert(active.end(), pendingAdd.begin(), pendingAdd.end());
     pendingAdd.clear();

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "engine/animation/tween_task_base.h"
+#include "engine/core/thread_annotations.h"
 
 #include <atomic>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -30,24 +30,25 @@ public:
 
     // Registers the task and records this manager in it. No check for a task already present:
     // adding it twice steps it twice.
-    void add(TweenTaskBase* task);
+    void add(TweenTaskBase* task) TQ_EXCLUDES(mutex);
     // Clears the task's manager and takes every occurrence of it out, pending additions included.
-    void remove(TweenTaskBase* task);
+    void remove(TweenTaskBase* task) TQ_EXCLUDES(mutex);
     // Applies what other threads asked for, then steps each registered task once and drops those
     // that finished. A task a callback registers is stepped in the same pass.
     void update();
 
 private:
     bool onOwnerThread() const;
-    void flushPending();
-    void flushRemovals();
+    void flushPending() TQ_EXCLUDES(mutex);
+    void flushRemovals() TQ_REQUIRES(mutex);
     // Steps the task in slot index; true when that slot now holds a task not stepped yet.
     bool stepSlot(size_t index);
 
+    // The owner thread's alone.
     std::vector<TweenTaskBase*> active;
-    std::vector<TweenTaskBase*> pendingAdd;
-    std::vector<TweenTaskBase*> pendingRemove;
-    std::mutex mutex;
+    Mutex mutex;
+    std::vector<TweenTaskBase*> pendingAdd TQ_GUARDED_BY(mutex);
+    std::vector<TweenTaskBase*> pendingRemove TQ_GUARDED_BY(mutex);
     std::atomic<std::thread::id> ownerThread{};
 };
 

@@ -51,34 +51,41 @@ void interpolateTween(Transform& out, const Transform& from, const Transform& to
 }
 
 template <class T>
-TweenTask<T>::TweenTask(UpdateCallback onUpdate, const T& from, const T& to, float duration, float loopLimit,
-                        LoopMode loopMode, EasingCurve easing, FinishCallback onFinish, float delay,
-                        uint32_t channel, TweenManager* manager) {
-    assign(std::move(onUpdate), from, to, duration, loopLimit, loopMode, std::move(easing), std::move(onFinish),
-           delay, channel, manager);
+TweenTask<T>::TweenTask(TweenSpec<T> spec, TweenManager* manager) {
+    assign(std::move(spec), manager);
 }
 
 template <class T>
 TweenTask<T>::TweenTask(UpdateCallback onUpdate, const T& from, const T& to, float duration, float loopLimit,
-                        LoopMode loopMode, EasingCurve easing, float delay, uint32_t channel, TweenManager* manager) {
-    assign(std::move(onUpdate), from, to, duration, loopLimit, loopMode, std::move(easing), FinishCallback{}, delay,
-           channel, manager);
-}
+                        LoopMode loopMode, EasingCurve easing, FinishCallback onFinish, float delay,
+                        uint32_t channel, TweenManager* manager)
+    : TweenTask({.onUpdate = std::move(onUpdate), .from = from, .to = to, .duration = duration, .loopLimit = loopLimit,
+                 .loopMode = loopMode, .easing = std::move(easing), .onFinish = std::move(onFinish), .delay = delay,
+                 .channel = channel},
+                manager) {}
+
+template <class T>
+TweenTask<T>::TweenTask(UpdateCallback onUpdate, const T& from, const T& to, float duration, float loopLimit,
+                        LoopMode loopMode, EasingCurve easing, float delay, uint32_t channel, TweenManager* manager)
+    : TweenTask({.onUpdate = std::move(onUpdate), .from = from, .to = to, .duration = duration, .loopLimit = loopLimit,
+                 .loopMode = loopMode, .easing = std::move(easing), .delay = delay, .channel = channel},
+                manager) {}
 
 template <class T>
 TweenTask<T>::TweenTask(T* target, const T& from, const T& to, float duration, float loopLimit, LoopMode loopMode,
                         EasingCurve easing, FinishCallback onFinish, float delay, uint32_t channel,
-                        TweenManager* manager) {
-    assign(target, from, to, duration, loopLimit, loopMode, std::move(easing), std::move(onFinish), delay, channel,
-           manager);
-}
+                        TweenManager* manager)
+    : TweenTask({.target = target, .from = from, .to = to, .duration = duration, .loopLimit = loopLimit,
+                 .loopMode = loopMode, .easing = std::move(easing), .onFinish = std::move(onFinish), .delay = delay,
+                 .channel = channel},
+                manager) {}
 
 template <class T>
 TweenTask<T>::TweenTask(T* target, const T& from, const T& to, float duration, float loopLimit, LoopMode loopMode,
-                        EasingCurve easing, float delay, uint32_t channel, TweenManager* manager) {
-    assign(target, from, to, duration, loopLimit, loopMode, std::move(easing), FinishCallback{}, delay, channel,
-           manager);
-}
+                        EasingCurve easing, float delay, uint32_t channel, TweenManager* manager)
+    : TweenTask({.target = target, .from = from, .to = to, .duration = duration, .loopLimit = loopLimit,
+                 .loopMode = loopMode, .easing = std::move(easing), .delay = delay, .channel = channel},
+                manager) {}
 
 template <class T>
 TweenTask<T>::~TweenTask() {
@@ -87,41 +94,32 @@ TweenTask<T>::~TweenTask() {
 }
 
 template <class T>
-void TweenTask<T>::assign(UpdateCallback update, const T& start, const T& end, float cycle, float limit,
-                          LoopMode mode, EasingCurve curve, FinishCallback finish, float delay,
-                          uint32_t clockChannel, TweenManager* registry) {
-    value = start;
-    previous = start;
-    from = start;
-    to = end;
-    duration = cycle;
-    loopLimit = limit;
-    loopMode = mode;
+void TweenTask<T>::assign(TweenSpec<T> spec, TweenManager* registry) {
+    TQ_ASSERT(!(spec.target && spec.onUpdate));
+    value = spec.from;
+    previous = spec.from;
+    from = spec.from;
+    to = spec.to;
+    duration = spec.duration;
+    loopLimit = spec.loopLimit;
+    loopMode = spec.loopMode;
     paused = false;
     finished = false;
     lastTime = 0.0f;
     lastProgress = 0.0f;
-    channel = clockChannel;
+    channel = spec.channel;
     manager = registry;
-    // Steps call all three without checking: empty ones are replaced here, once per start.
-    easing = curve ? std::move(curve) : EasingCurve(linearCurve);
-    onUpdate = update ? std::move(update) : [](const T&, float) {};
-    onFinish = finish ? std::move(finish) : [](float, bool) {};
-    startTime = tweenChannelTime(channel) + delay;
-}
-
-template <class T>
-void TweenTask<T>::assign(T* target, const T& start, const T& end, float cycle, float limit, LoopMode mode,
-                          EasingCurve curve, FinishCallback finish, float delay, uint32_t clockChannel,
-                          TweenManager* registry) {
-    // A null target tweens nothing rather than writing through it.
-    UpdateCallback write;
-    if (target)
-        write = [target](const T& v, float) { *target = v; };
-    assign(std::move(write), start, end, cycle, limit, mode, std::move(curve), std::move(finish), delay,
-           clockChannel, registry);
-    if (target)
-        *target = start;
+    // Steps call all three without checking: empty ones are replaced here, once per start. A null
+    // target tweens nothing rather than writing through it.
+    easing = spec.easing ? std::move(spec.easing) : EasingCurve(linearCurve);
+    if (T* target = spec.target) {
+        onUpdate = [target](const T& v, float) { *target = v; };
+        *target = spec.from;
+    } else {
+        onUpdate = spec.onUpdate ? std::move(spec.onUpdate) : [](const T&, float) {};
+    }
+    onFinish = spec.onFinish ? std::move(spec.onFinish) : [](float, bool) {};
+    startTime = tweenChannelTime(channel) + spec.delay;
 }
 
 template <class T>
@@ -130,32 +128,38 @@ TweenManager* TweenTask<T>::chosenManager() const {
 }
 
 template <class T>
+void TweenTask<T>::start(TweenSpec<T> spec) {
+    launchTween(chosenManager(), *this, std::move(spec));
+}
+
+template <class T>
 void TweenTask<T>::start(UpdateCallback update, const T& start, const T& end, float cycle, float limit,
                          LoopMode mode, EasingCurve curve, FinishCallback finish, float delay,
                          uint32_t clockChannel) {
-    launchTween(chosenManager(), *this, std::move(update), start, end, cycle, limit, mode, std::move(curve),
-                std::move(finish), delay, clockChannel);
+    this->start({.onUpdate = std::move(update), .from = start, .to = end, .duration = cycle, .loopLimit = limit,
+                 .loopMode = mode, .easing = std::move(curve), .onFinish = std::move(finish), .delay = delay,
+                 .channel = clockChannel});
 }
 
 template <class T>
 void TweenTask<T>::start(UpdateCallback update, const T& start, const T& end, float cycle, float limit,
                          LoopMode mode, EasingCurve curve, float delay, uint32_t clockChannel) {
-    launchTween(chosenManager(), *this, std::move(update), start, end, cycle, limit, mode, std::move(curve), delay,
-                clockChannel);
+    this->start({.onUpdate = std::move(update), .from = start, .to = end, .duration = cycle, .loopLimit = limit,
+                 .loopMode = mode, .easing = std::move(curve), .delay = delay, .channel = clockChannel});
 }
 
 template <class T>
 void TweenTask<T>::start(T* target, const T& start, const T& end, float cycle, float limit, LoopMode mode,
                          EasingCurve curve, FinishCallback finish, float delay, uint32_t clockChannel) {
-    launchTween(chosenManager(), *this, target, start, end, cycle, limit, mode, std::move(curve), std::move(finish),
-                delay, clockChannel);
+    this->start({.target = target, .from = start, .to = end, .duration = cycle, .loopLimit = limit, .loopMode = mode,
+                 .easing = std::move(curve), .onFinish = std::move(finish), .delay = delay, .channel = clockChannel});
 }
 
 template <class T>
 void TweenTask<T>::start(T* target, const T& start, const T& end, float cycle, float limit, LoopMode mode,
                          EasingCurve curve, float delay, uint32_t clockChannel) {
-    launchTween(chosenManager(), *this, target, start, end, cycle, limit, mode, std::move(curve), delay,
-                clockChannel);
+    this->start({.target = target, .from = start, .to = end, .duration = cycle, .loopLimit = limit, .loopMode = mode,
+                 .easing = std::move(curve), .delay = delay, .channel = clockChannel});
 }
 
 template <class T>
@@ -211,7 +215,9 @@ bool TweenTask<T>::update() {
 
 void startFloatTween(TweenManager* manager, TweenTask<float>& task, float* target, float from, float to,
                      float duration, float loopLimit, LoopMode loopMode, EasingCurve easing, float delay) {
-    launchTween(manager, task, target, from, to, duration, loopLimit, loopMode, std::move(easing), delay, 1);
+    launchTween(manager, task,
+                {.target = target, .from = from, .to = to, .duration = duration, .loopLimit = loopLimit,
+                 .loopMode = loopMode, .easing = std::move(easing), .delay = delay});
 }
 
 template class TweenTask<float>;

@@ -3,6 +3,7 @@
 #include "engine/animation/easing_curve.h"
 #include "engine/animation/tween_manager.h"
 #include "engine/animation/tween_task_base.h"
+#include "engine/core/assert.h"
 #include "engine/core/quaternion.h"
 #include "engine/core/transform.h"
 #include "engine/core/vector.h"
@@ -10,10 +11,40 @@
 #include <cstdint>
 #include <functional>
 #include <type_traits>
+#include <utility>
 
 namespace tq {
 
 enum class LoopMode : uint8_t { None = 0, Repeat = 1, PingPong = 2 };
+
+template <class T>
+using TweenUpdateCallback = std::function<void(const T& value, float progress)>;
+// Called with (progress, true) when the task finishes and with (whole cycles, false) when a loop
+// wraps.
+using TweenFinishCallback = std::function<void(float progress, bool finished)>;
+
+// Everything a start of a tween takes, filled with designated initialisers:
+//   task.start({.target = &alpha, .from = 0, .to = 1, .duration = 0.25f, .channel = 5});
+// A target is written every new value, and `from` at once; an update callable is given every
+// new value instead. Give one or neither, never both. Empty callables do nothing and an empty
+// curve is the linear one.
+template <class T>
+struct TweenSpec {
+    T* target = nullptr;
+    TweenUpdateCallback<T> onUpdate;
+    T from{};
+    T to{};
+    // Seconds per cycle.
+    float duration = 1.0f;
+    // Cycles after which a looping task finishes; 0 or less loops without end.
+    float loopLimit = 1.0f;
+    LoopMode loopMode = LoopMode::None;
+    EasingCurve easing;
+    TweenFinishCallback onFinish;
+    // Seconds of the channel before the progress leaves 0.
+    float delay = 0.0f;
+    uint32_t channel = 1;
+};
 
 // Moves one value from `from` to `to` over `duration` seconds of a clock channel, shaped by an
 // easing curve, optionally repeating or bouncing, and hands every new value to `onUpdate`.
@@ -26,10 +57,8 @@ enum class LoopMode : uint8_t { None = 0, Repeat = 1, PingPong = 2 };
 template <class T>
 class TweenTask final : public TweenTaskBase {
 public:
-    using UpdateCallback = std::function<void(const T& value, float progress)>;
-    // Called with (progress, true) when the task finishes and with (whole cycles, false) when a
-    // loop wraps.
-    using FinishCallback = std::function<void(float progress, bool finished)>;
+    using UpdateCallback = TweenUpdateCallback<T>;
+    using FinishCallback = TweenFinishCallback;
 
     T value{};
     T previous{};
@@ -55,8 +84,10 @@ public:
 
     // Idle and unregistered: finished, with empty callables.
     TweenTask() = default;
-    // The four forms below record `manager` without registering the task there; start() uses it.
-    // Empty callables become ones that do nothing and an empty curve the linear one.
+    // Records `manager` without registering the task there; start() uses it.
+    TweenTask(TweenSpec<T> spec, TweenManager* manager);
+    // The named forms of the spec's constructor: the callback forms, then the target forms,
+    // with and without a finish callable.
     TweenTask(UpdateCallback onUpdate, const T& from, const T& to, float duration, float loopLimit,
               LoopMode loopMode, EasingCurve easing, FinishCallback onFinish, float delay, uint32_t channel,
               TweenManager* manager);
@@ -72,16 +103,14 @@ public:
     TweenTask(const TweenTask&) = delete;
     TweenTask& operator=(const TweenTask&) = delete;
 
-    // Re-initialise every field in place, as the constructors of the same form; they register
-    // nothing. launchTween and start build on them.
-    void assign(UpdateCallback onUpdate, const T& from, const T& to, float duration, float loopLimit,
-                LoopMode loopMode, EasingCurve easing, FinishCallback onFinish, float delay, uint32_t channel,
-                TweenManager* manager);
-    void assign(T* target, const T& from, const T& to, float duration, float loopLimit, LoopMode loopMode,
-                EasingCurve easing, FinishCallback onFinish, float delay, uint32_t channel, TweenManager* manager);
+    // Re-initialises every field in place, as the constructor does; registers nothing.
+    // launchTween and start build on it.
+    void assign(TweenSpec<T> spec, TweenManager* manager);
 
     // Restart on the task's own manager, else on TweenManager::global; with neither, nothing
-    // happens. Same forms as the constructors, less the manager.
+    // happens.
+    void start(TweenSpec<T> spec);
+    // The named forms of start, as those of the constructor less the manager.
     void start(UpdateCallback onUpdate, const T& from, const T& to, float duration, float loopLimit,
                LoopMode loopMode, EasingCurve easing, FinishCallback onFinish, float delay, uint32_t channel);
     void start(UpdateCallback onUpdate, const T& from, const T& to, float duration, float loopLimit,
@@ -140,34 +169,41 @@ using Same = std::type_identity_t<T>;
 
 } // namespace detail
 
-// Restart the task in place on the manager, in the forms of the constructors less the manager.
+// Restarts the task in place on the manager.
+template <class T>
+void launchTween(TweenManager* manager, TweenTask<T>& task, detail::Same<TweenSpec<T>> spec) {
+    detail::relaunch(manager, task, [&] { task.assign(std::move(spec), manager); });
+}
+
+// The named forms of launchTween, as those of the constructor less the manager.
 template <class T>
 void launchTween(TweenManager* manager, TweenTask<T>& task, typename TweenTask<T>::UpdateCallback onUpdate,
                  const detail::Same<T>& from, const detail::Same<T>& to, float duration, float loopLimit,
                  LoopMode loopMode, EasingCurve easing, typename TweenTask<T>::FinishCallback onFinish,
                  float delay, uint32_t channel) {
-    detail::relaunch(manager, task, [&] {
-        task.assign(std::move(onUpdate), from, to, duration, loopLimit, loopMode, std::move(easing),
-                    std::move(onFinish), delay, channel, manager);
-    });
+    launchTween(manager, task,
+                {.onUpdate = std::move(onUpdate), .from = from, .to = to, .duration = duration, .loopLimit = loopLimit,
+                 .loopMode = loopMode, .easing = std::move(easing), .onFinish = std::move(onFinish), .delay = delay,
+                 .channel = channel});
 }
 
 template <class T>
 void launchTween(TweenManager* manager, TweenTask<T>& task, typename TweenTask<T>::UpdateCallback onUpdate,
                  const detail::Same<T>& from, const detail::Same<T>& to, float duration, float loopLimit,
                  LoopMode loopMode, EasingCurve easing, float delay, uint32_t channel) {
-    launchTween(manager, task, std::move(onUpdate), from, to, duration, loopLimit, loopMode, std::move(easing),
-                typename TweenTask<T>::FinishCallback{}, delay, channel);
+    launchTween(manager, task,
+                {.onUpdate = std::move(onUpdate), .from = from, .to = to, .duration = duration, .loopLimit = loopLimit,
+                 .loopMode = loopMode, .easing = std::move(easing), .delay = delay, .channel = channel});
 }
 
 template <class T>
 void launchTween(TweenManager* manager, TweenTask<T>& task, detail::Same<T>* target, const detail::Same<T>& from,
                  const detail::Same<T>& to, float duration, float loopLimit, LoopMode loopMode, EasingCurve easing,
                  typename TweenTask<T>::FinishCallback onFinish, float delay, uint32_t channel) {
-    detail::relaunch(manager, task, [&] {
-        task.assign(target, from, to, duration, loopLimit, loopMode, std::move(easing), std::move(onFinish), delay,
-                    channel, manager);
-    });
+    launchTween(manager, task,
+                {.target = target, .from = from, .to = to, .duration = duration, .loopLimit = loopLimit,
+                 .loopMode = loopMode, .easing = std::move(easing), .onFinish = std::move(onFinish), .delay = delay,
+                 .channel = channel});
 }
 
 // Without a finish callable; channel 1 unless given.
@@ -175,8 +211,9 @@ template <class T>
 void launchTween(TweenManager* manager, TweenTask<T>& task, detail::Same<T>* target, const detail::Same<T>& from,
                  const detail::Same<T>& to, float duration, float loopLimit, LoopMode loopMode, EasingCurve easing,
                  float delay, uint32_t channel = 1) {
-    launchTween(manager, task, target, from, to, duration, loopLimit, loopMode, std::move(easing),
-                typename TweenTask<T>::FinishCallback{}, delay, channel);
+    launchTween(manager, task,
+                {.target = target, .from = from, .to = to, .duration = duration, .loopLimit = loopLimit,
+                 .loopMode = loopMode, .easing = std::move(easing), .delay = delay, .channel = channel});
 }
 
 // One cycle on channel 1 at once, with a finish callable.
@@ -184,8 +221,9 @@ template <class T>
 void launchTween(TweenManager* manager, TweenTask<T>& task, detail::Same<T>* target, const detail::Same<T>& from,
                  const detail::Same<T>& to, float duration, EasingCurve easing,
                  typename TweenTask<T>::FinishCallback onFinish) {
-    launchTween(manager, task, target, from, to, duration, 1.0f, LoopMode::None, std::move(easing),
-                std::move(onFinish), 0.0f, 1);
+    launchTween(manager, task,
+                {.target = target, .from = from, .to = to, .duration = duration, .easing = std::move(easing),
+                 .onFinish = std::move(onFinish)});
 }
 
 // A number written into a target on channel 1.

@@ -1,5 +1,7 @@
 #include "engine/core/gl_context_pool.h"
 
+#include "engine/core/assert.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,7 +21,14 @@ GLContextPool& GLContextPool::instance() {
     return pool;
 }
 
+std::vector<GLContextPoolEntry>& GLContextPool::entries() {
+    TQ_ASSERT(!inUse_.load(std::memory_order_relaxed));
+    return entries_;
+}
+
 void GLContextPool::reserve() {
+    TQ_ASSERT(!inUse_.load(std::memory_order_relaxed));
+    LockGuard lock(mutex_);
     const size_t capacity = entries_.capacity();
     if (entries_.size() < capacity)
         return;
@@ -34,7 +43,8 @@ GLContextPoolEntry* GLContextPool::findByOwner(uint32_t thread) {
 }
 
 GLContextPoolEntry* GLContextPool::claim(uint32_t thread) {
-    std::lock_guard lock(mutex_);
+    inUse_.store(true, std::memory_order_relaxed);
+    LockGuard lock(mutex_);
     GLContextPoolEntry* entry = findByOwner(thread);
     if (!entry)
         entry = findByOwner(0);
@@ -60,7 +70,7 @@ void GLContextPool::release() {
     const uint32_t thread = currentThreadId();
     GLContextPoolEntry* entry = nullptr;
     {
-        std::lock_guard lock(mutex_);
+        LockGuard lock(mutex_);
         entry = findByOwner(thread);
     }
     if (!entry)
@@ -71,16 +81,21 @@ void GLContextPool::release() {
         binder_->makeGlCurrent(0, nullptr);
         binder_->setAudioContext(nullptr);
     }
-    std::lock_guard lock(mutex_);
+    LockGuard lock(mutex_);
     entry->owner = 0;
 }
 
 GLContextPoolEntry GLContextPool::heldEntry() const {
-    std::lock_guard lock(mutex_);
+    LockGuard lock(mutex_);
     for (const GLContextPoolEntry& entry : entries_)
         if (entry.owner == currentThreadId())
             return entry;
     return {};
+}
+
+std::vector<GLContextPoolEntry> GLContextPool::snapshot() const {
+    LockGuard lock(mutex_);
+    return entries_;
 }
 
 } // namespace tq

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "engine/core/thread_annotations.h"
+
+#include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 namespace tq {
@@ -30,34 +32,41 @@ struct GLContextPoolEntry {
 
 // Context pairs for the threads that create graphics or audio objects. The window fills the
 // entries once at start-up, before any other thread runs; afterwards any thread may acquire
-// and release, and two threads never hold the same entry.
+// and release, and two threads never hold the same entry. Filling the pool after its first
+// acquire is a programming error (asserted).
 class GLContextPool {
 public:
     // The process-wide pool.
     static GLContextPool& instance();
 
-    // For filling at start-up only: the vector never changes size once threads use the pool.
-    std::vector<GLContextPoolEntry>& entries() { return entries_; }
+    // For filling at start-up only, before the first acquire: the vector never changes size
+    // once threads use the pool.
+    std::vector<GLContextPoolEntry>& entries() TQ_NO_THREAD_SAFETY_ANALYSIS;
     // Makes room for at least one more entry when the vector is full: the capacity grows by
-    // half, and at least to the size + 1.
-    void reserve();
+    // half, and at least to the size + 1. Start-up only, like entries.
+    void reserve() TQ_EXCLUDES(mutex_);
     void setBinder(ContextBinder* binder) { binder_ = binder; }
 
     // Binds the calling thread's pair, or else the first free one, to the calling thread. With
     // no entry left the thread stays without contexts and nothing changes.
-    void acquire();
+    void acquire() TQ_EXCLUDES(mutex_);
     // Frees the calling thread's entry and leaves the thread without contexts; does nothing
     // for a thread that holds none.
-    void release();
+    void release() TQ_EXCLUDES(mutex_);
     // A copy of the calling thread's entry; owner 0 when it holds none.
-    GLContextPoolEntry heldEntry() const;
+    GLContextPoolEntry heldEntry() const TQ_EXCLUDES(mutex_);
+    // A copy of every entry as it stands, for any thread at any time.
+    std::vector<GLContextPoolEntry> snapshot() const TQ_EXCLUDES(mutex_);
 
 private:
-    GLContextPoolEntry* findByOwner(uint32_t thread);
-    GLContextPoolEntry* claim(uint32_t thread);
+    GLContextPoolEntry* findByOwner(uint32_t thread) TQ_REQUIRES(mutex_);
+    GLContextPoolEntry* claim(uint32_t thread) TQ_EXCLUDES(mutex_);
 
-    mutable std::mutex mutex_;
-    std::vector<GLContextPoolEntry> entries_;
+    mutable Mutex mutex_;
+    // The entries' handles are fixed after start-up; their owners change under the mutex.
+    std::vector<GLContextPoolEntry> entries_ TQ_GUARDED_BY(mutex_);
+    // Set by the first acquire: from then on the entries are no longer filled.
+    std::atomic<bool> inUse_{false};
     ContextBinder* binder_ = nullptr;
 };
 

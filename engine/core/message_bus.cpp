@@ -1,4 +1,6 @@
 #include "engine/core/message_bus.h"
+
+#include "engine/core/assert.h"
 #include "engine/core/log.h"
 
 #include <algorithm>
@@ -27,7 +29,7 @@ MessageBus::~MessageBus() {
     // Handlers are destroyed outside the lock: what they capture may unsubscribe elsewhere.
     std::vector<SubscriberPtr> dropped;
     {
-        std::lock_guard lock(subscriberMutex_);
+        LockGuard lock(subscriberMutex_);
         applyRemovals(dropped);
         for (SubscriberPtr& subscriber : pendingAdditions_)
             dropped.push_back(std::move(subscriber));
@@ -69,7 +71,7 @@ Subscription MessageBus::addSubscriber(NameId id, uint64_t senderFilter, Message
     subscriber->handler = std::move(handler);
     uint64_t handle = 0;
     {
-        std::lock_guard lock(subscriberMutex_);
+        LockGuard lock(subscriberMutex_);
         handle = nextHandle_++;
         subscriber->handle = handle;
         pendingAdditions_.push_back(std::move(subscriber));
@@ -87,7 +89,7 @@ void MessageBus::release(uint64_t handle) {
 }
 
 bool MessageBus::markRemoved(uint64_t handle, bool forget) {
-    std::lock_guard lock(subscriberMutex_);
+    LockGuard lock(subscriberMutex_);
     if (MessageSubscriber* subscriber = findLocked(handle)) {
         subscriber->unsubscribed.store(true, std::memory_order_relaxed);
         if (forget)
@@ -99,7 +101,7 @@ bool MessageBus::markRemoved(uint64_t handle, bool forget) {
 }
 
 bool MessageBus::bindSubscription(uint64_t handle, Subscription* subscription) {
-    std::lock_guard lock(subscriberMutex_);
+    LockGuard lock(subscriberMutex_);
     MessageSubscriber* subscriber = findLocked(handle);
     if (!subscriber)
         return false;
@@ -108,7 +110,7 @@ bool MessageBus::bindSubscription(uint64_t handle, Subscription* subscription) {
 }
 
 MessageSubscriber* MessageBus::findSubscriber(uint64_t handle) {
-    std::lock_guard lock(subscriberMutex_);
+    LockGuard lock(subscriberMutex_);
     return findLocked(handle);
 }
 
@@ -136,7 +138,7 @@ void MessageBus::flush() {
     if (!pending_.load(std::memory_order_acquire))
         return;
     std::vector<SubscriberPtr> dropped;
-    std::lock_guard lock(subscriberMutex_);
+    LockGuard lock(subscriberMutex_);
     applyRemovals(dropped);
     for (SubscriberPtr& subscriber : pendingAdditions_) {
         handles_[subscriber->handle] = subscriber.get();
@@ -172,16 +174,33 @@ void MessageBus::removeRegistered(uint64_t handle, std::vector<SubscriberPtr>& d
     // bus again, which may be gone by the time it is destroyed.
     detach(*subscriber);
     const auto list = subscribers_.find(subscriber->messageId);
+    TQ_ASSERT(list != subscribers_.end());
     auto& records = list->second;
     const auto at = std::find_if(records.begin(), records.end(),
                                  [subscriber](const SubscriberPtr& record) { return record.get() == subscriber; });
+    TQ_ASSERT(at != records.end());
     dropped.push_back(std::move(*at));
     records.erase(at);
     if (records.empty())
         subscribers_.erase(list);
 }
 
+void MessageBus::checkDeliveryThread(bool pumping) {
+    const std::thread::id self = std::this_thread::get_id();
+    std::thread::id recorded = deliveryThread_.load(std::memory_order_relaxed);
+    if (recorded == std::thread::id{} && pumping &&
+        deliveryThread_.compare_exchange_strong(recorded, self, std::memory_order_relaxed))
+        return;
+    TQ_ASSERT(recorded == std::thread::id{} || recorded == self);
+}
+
+bool MessageBus::onDeliveryThread() const {
+    const std::thread::id recorded = deliveryThread_.load(std::memory_order_relaxed);
+    return (recorded == std::thread::id{} ? creatorThread_ : recorded) == std::this_thread::get_id();
+}
+
 void MessageBus::send(const Message& message) {
+    checkDeliveryThread(false);
     if (!deliveryInProgress())
         flush();
     nesting_.fetch_add(1, std::memory_order_relaxed);
@@ -193,7 +212,7 @@ void MessageBus::post(const Message& message) {
     MessageBus* bus = global.load(std::memory_order_acquire);
     if (!bus)
         return;
-    std::lock_guard lock(bus->queueMutex_);
+    LockGuard lock(bus->queueMutex_);
     bus->incoming_.push_back(message);
 }
 
@@ -208,7 +227,7 @@ void MessageBus::postDelayed(const Message& message, double delay, double interv
         return;
     }
     DelayedList& list = delayed_[channel];
-    std::lock_guard lock(list.mutex);
+    LockGuard lock(list.mutex);
     const double due = clock_.channelTime(channel) + delay;
     // Descending by due time, so the earliest is last; a later post goes after equal ones.
     const auto at = std::partition_point(list.messages.begin(), list.messages.end(),
@@ -220,7 +239,7 @@ void MessageBus::postDelayed(const Message& message, double delay, double interv
 }
 
 void MessageBus::pump() {
-    deliveryThread_.store(std::this_thread::get_id());
+    checkDeliveryThread(true);
     // A pump or send already delivering is walking the tables a flush would change.
     if (!deliveryInProgress())
         flush();
@@ -228,7 +247,7 @@ void MessageBus::pump() {
         return;
     pumping_ = true;
     {
-        std::lock_guard lock(queueMutex_);
+        LockGuard lock(queueMutex_);
         incoming_.swap(processing_);
     }
     collectDue();
@@ -244,7 +263,7 @@ void MessageBus::pump() {
 void MessageBus::collectDue() {
     for (uint32_t channel = 0; channel < GameClock::kChannelCount; ++channel) {
         DelayedList& list = delayed_[channel];
-        std::lock_guard lock(list.mutex);
+        LockGuard lock(list.mutex);
         const double now = clock_.channelTime(channel);
         while (!list.messages.empty() && now >= list.messages.back().due) {
             processing_.push_back(list.messages.back());

@@ -3,12 +3,12 @@
 #include "engine/core/game_clock.h"
 #include "engine/core/message.h"
 #include "engine/core/subscription.h"
+#include "engine/core/thread_annotations.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
@@ -37,9 +37,11 @@ struct MessageSubscriber {
 // delayed on a clock channel and possibly repeating.
 //
 // Threads: post, postDelayed, subscribing and unsubscribe may be called from any thread.
-// pump and send run on the game thread only; they read the subscriber tables without a lock,
-// because only a flush on that thread changes them. New subscriptions and removals take effect at
-// the next flush (the start of a pump, or of a send made outside any delivery).
+// pump and send run on the game thread only: the first thread that pumps is recorded, and a pump
+// or send from any other thread afterwards is a programming error (asserted). They read the
+// subscriber tables without a lock, because only a flush on that thread changes them. New
+// subscriptions and removals take effect at the next flush (the start of a pump, or of a send
+// made outside any delivery).
 class MessageBus {
 public:
     // The bus of the process, published by its owner; null when there is none.
@@ -80,49 +82,57 @@ public:
     void pump();
 
     GameClock& clock() const { return clock_; }
-    // Whether the calling thread is the one that delivers this bus: the last to pump it, and
+    // Whether the calling thread is the one that delivers this bus: the one that pumps it, and
     // before any pump the one that made it.
-    bool onDeliveryThread() const { return deliveryThread_.load() == std::this_thread::get_id(); }
+    bool onDeliveryThread() const;
 
 private:
     friend class Subscription;
     using SubscriberPtr = std::unique_ptr<MessageSubscriber>;
     struct DelayedList {
-        std::mutex mutex;
-        std::vector<Message> messages;
+        Mutex mutex;
+        std::vector<Message> messages TQ_GUARDED_BY(mutex);
     };
 
     Subscription addSubscriber(NameId id, uint64_t senderFilter, MessageHandler handler);
     // Unsubscribes for a subscription that is going away: it must not be touched again.
     void release(uint64_t handle);
-    bool markRemoved(uint64_t handle, bool forget);
-    MessageSubscriber* findLocked(uint64_t handle);
+    bool markRemoved(uint64_t handle, bool forget) TQ_EXCLUDES(subscriberMutex_);
+    MessageSubscriber* findLocked(uint64_t handle) TQ_REQUIRES(subscriberMutex_);
     // Clears the subscription bound to the record, if any.
     static void detach(MessageSubscriber& subscriber);
     bool deliveryInProgress() const;
-    void flush();
+    // Records the first pumping thread; asserts that every later pump and send comes from it.
+    void checkDeliveryThread(bool pumping);
+    void flush() TQ_EXCLUDES(subscriberMutex_);
     // Removed records go to `dropped`, to be destroyed once the lock is released.
-    void applyRemovals(std::vector<SubscriberPtr>& dropped);
-    void removeRegistered(uint64_t handle, std::vector<SubscriberPtr>& dropped);
+    void applyRemovals(std::vector<SubscriberPtr>& dropped) TQ_REQUIRES(subscriberMutex_);
+    void removeRegistered(uint64_t handle, std::vector<SubscriberPtr>& dropped) TQ_REQUIRES(subscriberMutex_);
     void collectDue();
     void deliver(const Message& message, bool anonymousReachesAll);
 
     GameClock& clock_;
-    std::vector<Message> incoming_;
+    Mutex queueMutex_;
+    std::vector<Message> incoming_ TQ_GUARDED_BY(queueMutex_);
+    // The pumping thread's own.
     std::vector<Message> processing_;
     std::array<DelayedList, GameClock::kChannelCount> delayed_;
-    std::mutex queueMutex_;
-    std::mutex subscriberMutex_;
+    Mutex subscriberMutex_;
+    // The thread that pumped first; pump and send belong to it.
+    std::atomic<std::thread::id> deliveryThread_{};
+    // Stands for the delivering thread until the first pump.
+    const std::thread::id creatorThread_ = std::this_thread::get_id();
     bool pumping_ = false;
     std::atomic<int32_t> nesting_{0};
     // Set under the subscriber mutex when anything is pending, so that a send need not lock.
     std::atomic<bool> pending_{false};
+    // Read by the delivering thread without a lock; changed only by its flush, under the
+    // subscriber mutex.
     std::unordered_map<NameId, std::vector<SubscriberPtr>> subscribers_;
-    std::unordered_map<uint64_t, MessageSubscriber*> handles_;
-    std::vector<SubscriberPtr> pendingAdditions_;
-    std::vector<uint64_t> pendingRemovals_;
-    uint64_t nextHandle_ = 0;
-    std::atomic<std::thread::id> deliveryThread_{std::this_thread::get_id()};
+    std::unordered_map<uint64_t, MessageSubscriber*> handles_ TQ_GUARDED_BY(subscriberMutex_);
+    std::vector<SubscriberPtr> pendingAdditions_ TQ_GUARDED_BY(subscriberMutex_);
+    std::vector<uint64_t> pendingRemovals_ TQ_GUARDED_BY(subscriberMutex_);
+    uint64_t nextHandle_ TQ_GUARDED_BY(subscriberMutex_) = 0;
 };
 
 } // namespace tq

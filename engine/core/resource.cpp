@@ -244,9 +244,9 @@ void Resource::removeDependent(Resource* dependent, bool destroy) {
     removeSwapLast(dependents_, static_cast<size_t>(found - dependents_.begin()));
 }
 
-ResourceState Resource::readXml(const tinyxml2::XMLElement*, ResourceManager*) { return ResourceState{0}; }
+ResourceState Resource::readXml(const tinyxml2::XMLElement*, ResourceManager*) { return ResourceState::NothingRead; }
 
-ResourceState Resource::readStream(std::istream&, ResourceManager*) { return ResourceState{0}; }
+ResourceState Resource::readStream(std::istream&, ResourceManager*) { return ResourceState::NothingRead; }
 
 void Resource::releaseTransientDependents() {
     for (size_t i = 0; i < dependents_.size();) {

@@ -25,11 +25,14 @@ enum class ResourceOwnership : int32_t {
 };
 
 // The outcome of the last load, which every load operation also returns. Only Loaded counts as
-// ready. A class reader may return codes of its own (ResourceState{0}, ResourceState{4}).
+// ready.
 enum class ResourceState : uint8_t {
+    NothingRead = 0,  // the base readers', and a reader's that found nothing it builds from
     Loaded = 1,
     FileMissing = 2,
     Refused = 3,  // wrong tag or rid, bad binary header, unreadable XML, or a reader's parse error
+    Incomplete = 4,  // read, but not ready: a program that does not build, an entity without a
+                     // renderable, an area whose dependents are still to load
     NotLoaded = 5,
     LoadRequested = 6,  // survives unload, so readers see that a reload asked for them
     LoadDeferred = 7,   // the same, for loads that finish later

@@ -15,7 +15,6 @@
 namespace tq {
 namespace {
 
-constexpr std::string_view kFileScheme = "file://";
 // How far into a file the class detection looks for the root's rid.
 constexpr int kRidScanLimit = 1000;
 
@@ -138,12 +137,14 @@ Resource* ResourceManager::createFromPathOrThreadPath(const std::string& path, b
 Resource* ResourceManager::registerOrShare(Resource* made, const std::string& id, ResourceOwnership ownership) {
     if (ownership == ResourceOwnership::Transient)
         return made;
-    std::unique_lock lock(mutex_);
-    if (registerLocked(made, id, ownership))
-        return made;
-    Resource* existing = findLocked(id);
+    Resource* existing = nullptr;
+    {
+        LockGuard lock(mutex_);
+        if (registerLocked(made, id, ownership))
+            return made;
+        existing = findLocked(id);
+    }
     // Another thread loaded the same file meanwhile: share its object, drop ours.
-    lock.unlock();
     delete made;
     return existing;
 }
@@ -172,9 +173,8 @@ Resource* ResourceManager::resolveReference(const tinyxml2::XMLElement* element,
     if (readsTrue(element->Attribute("instance")) || readsTrue(element->Attribute("instanced")))
         return createInlineInstance(element, parentPath, parent, delayed);
     const std::string_view rid = ridOf(element);
-    const size_t scheme = rid.find(kFileScheme);
-    if (scheme != std::string_view::npos)
-        return get(std::string(rid.substr(scheme + kFileScheme.size())), {}, delayed, ResourceOwnership::Manager);
+    if (const auto file = filePathOfReference(rid))
+        return get(std::string(*file), {}, delayed, ResourceOwnership::Manager);
     if (!rid.empty())
         return createInlineInstance(element, parentPath, parent, delayed);
     return nullptr;
@@ -205,9 +205,8 @@ Resource* ResourceManager::inlineUnderParent(const tinyxml2::XMLElement* element
     const std::string rid(ridOf(element));
     const std::string id = parentPath + "@" + element->Name() + "#" + std::to_string(positionInDocument(element)) +
                            "@" + rid + "@" + uniqueText(parent);
-    const size_t scheme = rid.find(kFileScheme);
-    if (scheme != std::string::npos) {
-        const std::string file = rid.substr(scheme + kFileScheme.size());
+    if (const auto reference = filePathOfReference(rid)) {
+        const std::string file(*reference);
         if (Resource* existing = find(id)) {
             // Read again from the file it was made from, which may have been found through
             // the directory stack of the first resolution.
@@ -243,9 +242,8 @@ Resource* ResourceManager::inlineUnderParent(const tinyxml2::XMLElement* element
 Resource* ResourceManager::inlineWithoutParent(const tinyxml2::XMLElement* element, const std::string& parentPath,
                                                bool delayed) {
     const std::string rid(ridOf(element));
-    const size_t scheme = rid.find(kFileScheme);
-    if (scheme != std::string::npos)
-        return createInstance(rid.substr(scheme + kFileScheme.size()), false, ResourceOwnership::Manager);
+    if (const auto file = filePathOfReference(rid))
+        return createInstance(std::string(*file), false, ResourceOwnership::Manager);
     Resource* resource = rid.empty() ? nullptr : provider_->createByName(rid);
     if (!resource)
         return nullptr;
@@ -315,7 +313,7 @@ std::string ResourceManager::classNameOfFile(const std::string& path, std::FILE*
 }
 
 bool ResourceManager::registerResource(Resource* resource, const std::string& id, ResourceOwnership ownership) {
-    std::lock_guard lock(mutex_);
+    LockGuard lock(mutex_);
     return registerLocked(resource, id, ownership);
 }
 
@@ -338,14 +336,14 @@ Resource* ResourceManager::findLocked(const std::string& id) const {
 }
 
 Resource* ResourceManager::find(const std::string& id) const {
-    std::lock_guard lock(mutex_);
+    LockGuard lock(mutex_);
     return findLocked(id);
 }
 
 bool ResourceManager::contains(const std::string& id) const { return find(id) != nullptr; }
 
 bool ResourceManager::findId(const Resource* resource, std::string& id) const {
-    std::lock_guard lock(mutex_);
+    LockGuard lock(mutex_);
     const auto found = findValue(entries_, resource);
     if (found == entries_.end())
         return false;
@@ -354,7 +352,11 @@ bool ResourceManager::findId(const Resource* resource, std::string& id) const {
 }
 
 bool ResourceManager::isKnown(const Resource* resource) const {
-    std::lock_guard lock(mutex_);
+    LockGuard lock(mutex_);
+    return knownLocked(resource);
+}
+
+bool ResourceManager::knownLocked(const Resource* resource) const {
     return findValue(entries_, resource) != entries_.end() || findValue(linked_, resource) != linked_.end();
 }
 
@@ -363,7 +365,7 @@ void ResourceManager::forgetResource(const Resource* resource) {
 }
 
 bool ResourceManager::release(Resource* resource) {
-    std::lock_guard lock(mutex_);
+    LockGuard lock(mutex_);
     const auto entry = findValue(entries_, resource);
     if (entry != entries_.end()) {
         if (resource->manager_ == this) {
@@ -384,7 +386,7 @@ bool ResourceManager::release(Resource* resource) {
 }
 
 bool ResourceManager::rename(Resource* resource, const std::string& newId) {
-    std::lock_guard lock(mutex_);
+    LockGuard lock(mutex_);
     const auto entry = findValue(entries_, resource);
     if (entry == entries_.end() || entries_.count(newId) || aliases_.count(newId))
         return false;
@@ -394,9 +396,10 @@ bool ResourceManager::rename(Resource* resource, const std::string& newId) {
 }
 
 bool ResourceManager::addAlias(Resource* resource, const std::string& alias) {
-    std::lock_guard lock(mutex_);
-    const bool known = findValue(entries_, resource) != entries_.end() || findValue(linked_, resource) != linked_.end();
-    if (!resource || !known || alias.empty() || entries_.count(alias) || aliases_.count(alias))
+    if (!resource || alias.empty())
+        return false;
+    LockGuard lock(mutex_);
+    if (entries_.count(alias) || aliases_.count(alias) || !knownLocked(resource))
         return false;
     aliases_[alias] = resource;
     return true;
@@ -408,11 +411,11 @@ void ResourceManager::importEntries(const ResourceManager& other) {
     Map otherEntries;
     Map otherAliases;
     {
-        std::lock_guard lock(other.mutex_);
+        LockGuard lock(other.mutex_);
         otherEntries = other.entries_;
         otherAliases = other.aliases_;
     }
-    std::lock_guard lock(mutex_);
+    LockGuard lock(mutex_);
     for (const auto& [id, resource] : otherEntries) {
         if (!resource || findLocked(id))
             continue;
@@ -427,7 +430,7 @@ void ResourceManager::clear() {
     clearXmlDocuments();
     Map taken;
     {
-        std::lock_guard lock(mutex_);
+        LockGuard lock(mutex_);
         taken.swap(entries_);
     }
     // Detach everything first: deleting a resource deletes its dependents, which may be
@@ -444,46 +447,45 @@ void ResourceManager::clear() {
         resource->setOwnership(ResourceOwnership::Caller);
         delete resource;
     }
-    std::lock_guard lock(mutex_);
+    LockGuard lock(mutex_);
     aliases_.clear();
     linked_.clear();
 }
 
-const tinyxml2::XMLDocument* ResourceManager::getXmlDocument(const std::string& path, const void* key,
-                                                             size_t keyLength, bool force, bool reload) {
-    tinyxml2::XMLDocument* cached = nullptr;
-    {
-        std::lock_guard lock(mutex_);
-        const auto found = documents_.find(path);
-        if (found != documents_.end()) {
-            if (!reload)
-                return found->second.get();
-            cached = found->second.get();
-        }
-    }
-    std::unique_ptr<tinyxml2::XMLDocument> fresh;
-    if (!cached)
-        fresh = std::make_unique<tinyxml2::XMLDocument>();
-    tinyxml2::XMLDocument& document = cached ? *cached : *fresh;
-    bool loaded = LoadFile(document, path.c_str(), key, keyLength, force) == tinyxml2::XML_SUCCESS;
+std::unique_ptr<tinyxml2::XMLDocument> ResourceManager::readDocument(const std::string& path, const void* key,
+                                                                    size_t keyLength, bool force) {
+    auto document = std::make_unique<tinyxml2::XMLDocument>();
+    bool loaded = LoadFile(*document, path.c_str(), key, keyLength, force) == tinyxml2::XML_SUCCESS;
     // Plain files open even when the manager has a key.
     if (!loaded && key && keyLength > 0)
-        loaded = LoadFile(document, path.c_str(), nullptr, 0) == tinyxml2::XML_SUCCESS;
-    std::lock_guard lock(mutex_);
-    if (!loaded) {
-        if (cached)
-            documents_.erase(path);
-        return nullptr;
+        loaded = LoadFile(*document, path.c_str(), nullptr, 0) == tinyxml2::XML_SUCCESS;
+    return loaded ? std::move(document) : nullptr;
+}
+
+const tinyxml2::XMLDocument* ResourceManager::getXmlDocument(const std::string& path, const void* key,
+                                                             size_t keyLength, bool force, bool reload) {
+    if (!reload) {
+        LockGuard lock(mutex_);
+        if (const auto found = documents_.find(path); found != documents_.end())
+            return found->second.get();
     }
-    if (cached)
-        return cached;
-    // A document that another thread entered meanwhile wins; ours is freed.
+    std::unique_ptr<tinyxml2::XMLDocument> fresh = readDocument(path, key, keyLength, force);
+    LockGuard lock(mutex_);
+    const auto found = documents_.find(path);
+    if (reload && found != documents_.end()) {
+        retiredDocuments_.push_back(std::move(found->second));
+        documents_.erase(found);
+    }
+    if (!fresh)
+        return nullptr;
+    // Without reload, a document that another thread entered meanwhile wins; ours is freed.
     return documents_.try_emplace(path, std::move(fresh)).first->second.get();
 }
 
 void ResourceManager::clearXmlDocuments() {
-    std::lock_guard lock(mutex_);
+    LockGuard lock(mutex_);
     documents_.clear();
+    retiredDocuments_.clear();
 }
 
 } // namespace tq

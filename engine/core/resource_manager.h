@@ -2,15 +2,16 @@
 
 #include "engine/core/resource.h"
 #include "engine/core/resource_provider.h"
+#include "engine/core/thread_annotations.h"
 
 #include <tinyxml2.h>
 
 #include <atomic>
 #include <cstddef>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace tq {
 
@@ -51,7 +52,7 @@ public:
     // Ownership Transient is never registered: each call makes a fresh object for the caller.
     // Two threads asking at once for the same new path both get the object registered first.
     Resource* get(const std::string& path, const std::string& alias = {}, bool noLoad = false,
-                  ResourceOwnership ownership = ResourceOwnership::Manager);
+                  ResourceOwnership ownership = ResourceOwnership::Manager) TQ_EXCLUDES(mutex_);
     // A fresh object loaded from the file (found as get would find it), registered under an id
     // of its own, never shared.
     Resource* createInstance(const std::string& path, bool delayed, ResourceOwnership ownership);
@@ -68,28 +69,30 @@ public:
     Resource* createFromFile(const std::string& path, bool delayed);
 
     // Refused for null, ownership Transient, or an id already in entries or aliases.
-    bool registerResource(Resource* resource, const std::string& id, ResourceOwnership ownership);
+    bool registerResource(Resource* resource, const std::string& id, ResourceOwnership ownership) TQ_EXCLUDES(mutex_);
     // Entries, then aliases, then linked entries.
-    Resource* find(const std::string& id) const;
-    bool contains(const std::string& id) const;
-    bool findId(const Resource* resource, std::string& id) const;
-    bool isKnown(const Resource* resource) const;
+    Resource* find(const std::string& id) const TQ_EXCLUDES(mutex_);
+    bool contains(const std::string& id) const TQ_EXCLUDES(mutex_);
+    bool findId(const Resource* resource, std::string& id) const TQ_EXCLUDES(mutex_);
+    bool isKnown(const Resource* resource) const TQ_EXCLUDES(mutex_);
     // Drops one entries item naming the resource (ownership Manager becomes Caller) or its
     // linked item, and every alias naming it.
-    bool release(Resource* resource);
-    bool rename(Resource* resource, const std::string& newId);
-    bool addAlias(Resource* resource, const std::string& alias);
+    bool release(Resource* resource) TQ_EXCLUDES(mutex_);
+    bool rename(Resource* resource, const std::string& newId) TQ_EXCLUDES(mutex_);
+    bool addAlias(Resource* resource, const std::string& alias) TQ_EXCLUDES(mutex_);
     // Makes the other manager's entries (and their aliases) visible here, never owned.
-    void importEntries(const ResourceManager& other);
+    void importEntries(const ResourceManager& other) TQ_EXCLUDES(mutex_);
     // Forgets every entry, deleting those it owns, and every cached document.
-    void clear();
+    void clear() TQ_EXCLUDES(mutex_);
 
     // The cached document of the path (exactly as passed); else the file loaded with the key,
-    // and without it when that fails. Null when it cannot be read. Documents stay cached until
-    // clearXmlDocuments; callers never free them.
+    // and without it when that fails. Null when it cannot be read. With reload the file is read
+    // again into a new document, which replaces the cached one; a failed reload forgets it.
+    // Every document handed out stays valid until clearXmlDocuments (a replaced or forgotten one
+    // too, so that no caller's pointer dangles); callers never free them.
     const tinyxml2::XMLDocument* getXmlDocument(const std::string& path, const void* key, size_t keyLength,
-                                                bool force, bool reload);
-    void clearXmlDocuments();
+                                                bool force, bool reload) TQ_EXCLUDES(mutex_);
+    void clearXmlDocuments() TQ_EXCLUDES(mutex_);
 
     // The calling thread's directory stack; every thread starts with one empty entry, which is
     // never popped.
@@ -125,11 +128,11 @@ private:
     using Map = std::unordered_map<std::string, Resource*>;
 
     static std::string threadPath(const std::string& path);
-    Resource* findLocked(const std::string& id) const;
+    Resource* findLocked(const std::string& id) const TQ_REQUIRES(mutex_);
     std::string chooseInstanceFile(const std::string& path) const;
     std::string classNameOfFile(const std::string& path, std::FILE* file);
     Resource* createFromPathOrThreadPath(const std::string& path, bool delayed, std::string& opened);
-    bool registerLocked(Resource* resource, const std::string& id, ResourceOwnership ownership);
+    bool registerLocked(Resource* resource, const std::string& id, ResourceOwnership ownership) TQ_REQUIRES(mutex_);
     Resource* registerOrShare(Resource* made, const std::string& id, ResourceOwnership ownership);
     Resource* inlineUnderParent(const tinyxml2::XMLElement* element, const std::string& parentPath,
                                 Resource* parent, bool delayed);
@@ -137,13 +140,20 @@ private:
                                   bool delayed);
     Resource* readInline(Resource* resource, const tinyxml2::XMLElement* element, const std::string& parentPath,
                          bool delayed);
-    void forgetResource(const Resource* resource);
+    void forgetResource(const Resource* resource) TQ_REQUIRES(mutex_);
+    bool knownLocked(const Resource* resource) const TQ_REQUIRES(mutex_);
+    static std::unique_ptr<tinyxml2::XMLDocument> readDocument(const std::string& path, const void* key,
+                                                               size_t keyLength, bool force);
 
-    mutable std::mutex mutex_;
-    Map entries_;
-    Map linked_;
-    Map aliases_;
-    std::unordered_map<std::string, std::unique_ptr<tinyxml2::XMLDocument>> documents_;
+    mutable Mutex mutex_;
+    Map entries_ TQ_GUARDED_BY(mutex_);
+    Map linked_ TQ_GUARDED_BY(mutex_);
+    Map aliases_ TQ_GUARDED_BY(mutex_);
+    std::unordered_map<std::string, std::unique_ptr<tinyxml2::XMLDocument>> documents_ TQ_GUARDED_BY(mutex_);
+    // Documents replaced or forgotten by a reload, kept until clearXmlDocuments for the callers
+    // that still hold them.
+    std::vector<std::unique_ptr<tinyxml2::XMLDocument>> retiredDocuments_ TQ_GUARDED_BY(mutex_);
+    // Set once at start-up, before other threads load through the manager.
     std::string xmlKey_;
     std::shared_ptr<ResourceProvider> provider_;
 };

@@ -60,6 +60,13 @@ std::string directoryOfPath(std::string_view path) {
     return last == std::string_view::npos ? std::string() : std::string(path.substr(0, last + 1));
 }
 
+std::optional<std::string_view> filePathOfReference(std::string_view rid) {
+    constexpr std::string_view kFileScheme = "file://";
+    if (!rid.starts_with(kFileScheme))
+        return std::nullopt;
+    return rid.substr(kFileScheme.size());
+}
+
 bool isRegularFile(const std::string& path) {
     std::error_code error;
     return std::filesystem::is_regular_file(path, error);

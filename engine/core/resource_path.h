@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,11 @@ std::string normalizePath(std::string_view path);
 
 // Everything up to and including the last separator; empty when there is none.
 std::string directoryOfPath(std::string_view path);
+
+// The file a resource reference names: the rest of a "rid" that begins with "file://". Nothing
+// for any other rid, which names a class (or, for a shader source, leaves the element's text in
+// charge); "file://" further inside a rid does not make it a file reference.
+std::optional<std::string_view> filePathOfReference(std::string_view rid);
 
 // True for a regular file (or a link to one). Folders and devices open for reading here, but
 // are no resource files: a folder has no bytes, and a device may never end or block.

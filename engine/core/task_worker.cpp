@@ -23,8 +23,11 @@ void TaskWorker::start() {
         return;
     for (uint32_t i = 0; i < kActiveWorkers; ++i) {
         Worker& worker = workers_[i];
-        worker.go = false;
-        worker.quit = false;
+        {
+            LockGuard lock(worker.mutex);
+            worker.go = false;
+            worker.quit = false;
+        }
         worker.thread = std::thread([this, i] { workerLoop(i); });
     }
     started_ = true;
@@ -35,7 +38,7 @@ void TaskWorker::stop() {
         return;
     for (Worker& worker : workers_) {
         {
-            std::lock_guard lock(worker.mutex);
+            LockGuard lock(worker.mutex);
             worker.go = true;
             worker.quit = true;
         }
@@ -70,14 +73,17 @@ void TaskWorker::runOnCaller(const Job& job, uint64_t n) {
 void TaskWorker::dispatch(uint64_t job, uint64_t n) {
     const uint64_t per = n / kActiveWorkers;
     const uint64_t rem = n % kActiveWorkers;
-    // No worker is running now, so the count can be cleared before any is woken.
-    doneCount_.store(0, std::memory_order_relaxed);
+    {
+        // No worker is running now, so the count can be cleared before any is woken.
+        LockGuard lock(doneMutex_);
+        doneCount_ = 0;
+    }
     uint64_t first = 0;
     for (uint32_t i = 0; i < kActiveWorkers; ++i) {
         Worker& worker = workers_[i];
         const uint64_t end = first + per + (i < rem ? 1 : 0);
         {
-            std::lock_guard lock(worker.mutex);
+            LockGuard lock(worker.mutex);
             worker.job = job;
             worker.next = first;
             worker.end = end;
@@ -86,15 +92,17 @@ void TaskWorker::dispatch(uint64_t job, uint64_t n) {
         worker.wake.notify_one();
         first = end;
     }
-    std::unique_lock lock(doneMutex_);
-    doneCondition_.wait(lock, [this] { return doneCount_.load(std::memory_order_relaxed) == static_cast<int32_t>(kActiveWorkers); });
+    UniqueLock lock(doneMutex_);
+    while (doneCount_ != static_cast<int32_t>(kActiveWorkers))
+        doneCondition_.wait(lock.native());
 }
 
 void TaskWorker::workerLoop(uint32_t number) {
     Worker& worker = workers_[number];
-    std::unique_lock lock(worker.mutex);
+    UniqueLock lock(worker.mutex);
     for (;;) {
-        worker.wake.wait(lock, [&worker] { return worker.go; });
+        while (!worker.go)
+            worker.wake.wait(lock.native());
         if (worker.quit)
             return;
         const Job& job = jobs_[worker.job];
@@ -102,8 +110,8 @@ void TaskWorker::workerLoop(uint32_t number) {
             job(worker.next++, number);
         worker.go = false;
         {
-            std::lock_guard done(doneMutex_);
-            doneCount_.fetch_add(1, std::memory_order_relaxed);
+            LockGuard done(doneMutex_);
+            ++doneCount_;
         }
         doneCondition_.notify_one();
     }

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "engine/core/thread_annotations.h"
+
 #include <array>
-#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -45,25 +45,27 @@ public:
 
 private:
     struct Worker {
-        uint64_t job = 0;
-        uint64_t next = 0;
-        uint64_t end = 0;
-        std::thread thread;
+        Mutex mutex;
+        uint64_t job TQ_GUARDED_BY(mutex) = 0;
+        uint64_t next TQ_GUARDED_BY(mutex) = 0;
+        uint64_t end TQ_GUARDED_BY(mutex) = 0;
+        bool go TQ_GUARDED_BY(mutex) = false;
+        bool quit TQ_GUARDED_BY(mutex) = false;
         std::condition_variable wake;
-        std::mutex mutex;
-        bool go = false;
-        bool quit = false;
+        std::thread thread;
     };
 
     void runOnCaller(const Job& job, uint64_t n);
-    void dispatch(uint64_t job, uint64_t n);
-    void workerLoop(uint32_t number);
+    void dispatch(uint64_t job, uint64_t n) TQ_EXCLUDES(doneMutex_);
+    void workerLoop(uint32_t number) TQ_EXCLUDES(doneMutex_);
 
+    // Filled before the first run and only read afterwards, so not locked.
     std::vector<Job> jobs_;
     std::array<Worker, kActiveWorkers> workers_;
     std::condition_variable doneCondition_;
-    std::mutex doneMutex_;
-    std::atomic<int32_t> doneCount_{0};
+    Mutex doneMutex_;
+    int32_t doneCount_ TQ_GUARDED_BY(doneMutex_) = 0;
+    // The calling thread's own.
     bool started_ = false;
 };
 

@@ -38,6 +38,12 @@ public:
     Transform& operator=(const Transform& other);
     virtual ~Transform() = default;
 
+    // Sets the position and increments the version: the one way to move a transform.
+    void moveTo(const Vector3& newPosition) {
+        position = newPosition;
+        ++version;
+    }
+
     // The transform in world space: this one for a plain transform.
     virtual Transform& world() { return *this; }
 

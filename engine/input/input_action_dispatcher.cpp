@@ -5,7 +5,7 @@
 namespace tq {
 
 InputActionDispatcher::~InputActionDispatcher() {
-    std::lock_guard lock(listenerLock_);
+    const LockGuard lock(listenerLock_);
     for (uint64_t id : pendingRemovals_)
         removeListener(id);
     pendingRemovals_.clear();
@@ -21,7 +21,7 @@ InputActionDispatcher::~InputActionDispatcher() {
 }
 
 void InputActionDispatcher::post(NameId actionId, std::span<const float> values) {
-    std::lock_guard lock(queueLock_);
+    const LockGuard lock(queueLock_);
     const uint64_t offset = values.empty() ? 0 : postValues_.size();
     postQueue_.push_back({actionId, values.size(), nullptr, offset});
     postValues_.insert(postValues_.end(), values.begin(), values.end());
@@ -30,7 +30,7 @@ void InputActionDispatcher::post(NameId actionId, std::span<const float> values)
 void InputActionDispatcher::dispatch() {
     applyPending();
     {
-        std::lock_guard lock(queueLock_);
+        const LockGuard lock(queueLock_);
         if (postQueue_.empty())
             return;
         postQueue_.swap(deliverQueue_);
@@ -65,7 +65,7 @@ InputSubscription InputActionDispatcher::subscribe(std::string_view actionName, 
 void InputActionDispatcher::addListener(InputSubscription& handle, NameId actionId, InputCallback callback,
                                         uint64_t priority) {
     handle.reset();
-    std::lock_guard lock(listenerLock_);
+    const LockGuard lock(listenerLock_);
     const uint64_t id = nextListenerId_++;
     pendingAdds_.push_back({priority, id, actionId, true, &handle, std::move(callback)});
     handle.id_ = id;
@@ -73,7 +73,7 @@ void InputActionDispatcher::addListener(InputSubscription& handle, NameId action
 }
 
 bool InputActionDispatcher::unsubscribe(uint64_t listenerId) {
-    std::lock_guard lock(listenerLock_);
+    const LockGuard lock(listenerLock_);
     pendingRemovals_.push_back(listenerId);
     // The handle may be gone before the removal is applied: empty it and forget it now, so that
     // nothing refers from one to the other any more.
@@ -86,7 +86,7 @@ bool InputActionDispatcher::unsubscribe(uint64_t listenerId) {
 }
 
 void InputActionDispatcher::applyPending() {
-    std::lock_guard lock(listenerLock_);
+    const LockGuard lock(listenerLock_);
     for (uint64_t id : pendingRemovals_)
         removeListener(id);
     for (InputListener& listener : pendingAdds_)
@@ -95,7 +95,6 @@ void InputActionDispatcher::applyPending() {
     pendingAdds_.clear();
 }
 
-// Called with listenerLock_ held.
 void InputActionDispatcher::removeListener(uint64_t listenerId) {
     const auto found = listenerById_.find(listenerId);
     if (found != listenerById_.end() && found->second) {
@@ -108,7 +107,6 @@ void InputActionDispatcher::removeListener(uint64_t listenerId) {
     std::erase_if(pendingAdds_, [listenerId](const InputListener& l) { return l.id == listenerId; });
 }
 
-// Called with listenerLock_ held.
 void InputActionDispatcher::insertListener(InputListener&& listener) {
     std::vector<InputListener>& vector = listeners_[listener.actionId];
     vector.push_back(std::move(listener));
@@ -123,7 +121,7 @@ void InputActionDispatcher::refreshIds(std::vector<InputListener>& vector) {
 }
 
 bool InputActionDispatcher::bindHandle(uint64_t listenerId, InputSubscription* handle) {
-    std::lock_guard lock(listenerLock_);
+    const LockGuard lock(listenerLock_);
     InputListener* listener = findLocked(listenerId);
     if (!listener)
         return false;
@@ -132,11 +130,10 @@ bool InputActionDispatcher::bindHandle(uint64_t listenerId, InputSubscription* h
 }
 
 InputListener* InputActionDispatcher::findListener(uint64_t listenerId) {
-    std::lock_guard lock(listenerLock_);
+    const LockGuard lock(listenerLock_);
     return findLocked(listenerId);
 }
 
-// Called with listenerLock_ held.
 InputListener* InputActionDispatcher::findLocked(uint64_t listenerId) {
     const auto found = listenerById_.find(listenerId);
     if (found != listenerById_.end())

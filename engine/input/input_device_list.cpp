@@ -20,7 +20,7 @@ size_t InputDeviceList::enumerate(WindowHandle window, uint32_t flags) {
 }
 
 bool InputDeviceList::addDevice(RawInputHandle handle) {
-    std::lock_guard lock(mutex_);
+    const LockGuard lock(mutex_);
     const auto listed = [handle](const InputDeviceRecord& r) { return r.handle == handle; };
     if (std::any_of(records_.begin(), records_.end(), listed))
         return false;
@@ -36,19 +36,14 @@ bool InputDeviceList::addDevice(RawInputHandle handle) {
 }
 
 size_t InputDeviceList::pruneDevices() {
-    std::lock_guard lock(mutex_);
+    const LockGuard lock(mutex_);
     RawDeviceInfo info;
     std::erase_if(records_, [&](const InputDeviceRecord& r) { return !system_.deviceInfo(r.handle, info); });
     return records_.size();
 }
 
 void InputDeviceList::swapPlayerSlots(uint16_t a, uint16_t b) {
-    std::lock_guard lock(mutex_);
-    const auto lastNumbered = [this](uint16_t number) {
-        const auto found = std::find_if(records_.rbegin(), records_.rend(),
-                                        [number](const InputDeviceRecord& r) { return r.deviceNumber == number; });
-        return found == records_.rend() ? nullptr : &*found;
-    };
+    const LockGuard lock(mutex_);
     InputDeviceRecord* first = lastNumbered(a);
     InputDeviceRecord* second = lastNumbered(b);
     if (first)
@@ -58,7 +53,7 @@ void InputDeviceList::swapPlayerSlots(uint16_t a, uint16_t b) {
 }
 
 uint16_t InputDeviceList::numberOf(RawInputHandle handle) const {
-    std::lock_guard lock(mutex_);
+    const LockGuard lock(mutex_);
     for (const InputDeviceRecord& record : records_)
         if (record.handle == handle)
             return record.deviceNumber;
@@ -66,16 +61,21 @@ uint16_t InputDeviceList::numberOf(RawInputHandle handle) const {
 }
 
 std::vector<InputDeviceRecord> InputDeviceList::records() const {
-    std::lock_guard lock(mutex_);
+    const LockGuard lock(mutex_);
     return records_;
 }
 
 size_t InputDeviceList::size() const {
-    std::lock_guard lock(mutex_);
+    const LockGuard lock(mutex_);
     return records_.size();
 }
 
-// Called with the lock held; 0 when all sixteen numbers are in use.
+InputDeviceRecord* InputDeviceList::lastNumbered(uint16_t number) {
+    const auto found = std::find_if(records_.rbegin(), records_.rend(),
+                                    [number](const InputDeviceRecord& r) { return r.deviceNumber == number; });
+    return found == records_.rend() ? nullptr : &*found;
+}
+
 uint16_t InputDeviceList::freeNumber() const {
     for (uint16_t number = firstNumber_; number < firstNumber_ + kDevicesPerKind; ++number) {
         const auto numbered = [number](const InputDeviceRecord& r) { return r.deviceNumber == number; };

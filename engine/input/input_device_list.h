@@ -1,10 +1,10 @@
 #pragma once
 
+#include "engine/core/thread_annotations.h"
 #include "engine/platform/raw_input.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -27,31 +27,34 @@ public:
     // Registers the kind again for the window with the flags and device notifications (no window:
     // no registration), then adds every listed device of the kind in list order. Returns how
     // many devices of any kind the system listed.
-    size_t enumerate(WindowHandle window, uint32_t flags);
+    size_t enumerate(WindowHandle window, uint32_t flags) TQ_EXCLUDES(mutex_);
     // Adds a device under the smallest free number. False when it is listed already, no longer
     // answers or every number is in use. A device without a product name is named by its path
     // when names fall back to paths (mice), else it stays unnamed.
-    bool addDevice(RawInputHandle handle);
+    bool addDevice(RawInputHandle handle) TQ_EXCLUDES(mutex_);
     // Drops the devices that no longer answer; the others keep their places and numbers.
     // Returns how many are left.
-    size_t pruneDevices();
+    size_t pruneDevices() TQ_EXCLUDES(mutex_);
     // The device numbered a takes b and the one numbered b takes a; when several share a number
     // the last in the list is the one changed.
-    void swapPlayerSlots(uint16_t a, uint16_t b);
+    void swapPlayerSlots(uint16_t a, uint16_t b) TQ_EXCLUDES(mutex_);
 
     // The device's number; 0 when it is not listed.
-    uint16_t numberOf(RawInputHandle handle) const;
-    std::vector<InputDeviceRecord> records() const;
-    size_t size() const;
+    uint16_t numberOf(RawInputHandle handle) const TQ_EXCLUDES(mutex_);
+    std::vector<InputDeviceRecord> records() const TQ_EXCLUDES(mutex_);
+    size_t size() const TQ_EXCLUDES(mutex_);
 
 private:
-    uint16_t freeNumber() const;
+    // 0 when all sixteen numbers are in use.
+    uint16_t freeNumber() const TQ_REQUIRES(mutex_);
+    // The last listed device of that number; null when none has it.
+    InputDeviceRecord* lastNumbered(uint16_t number) TQ_REQUIRES(mutex_);
 
     RawInputSystem& system_;
     const RawDeviceKind kind_;
     const uint16_t firstNumber_;
-    mutable std::mutex mutex_;
-    std::vector<InputDeviceRecord> records_;
+    mutable Mutex mutex_;
+    std::vector<InputDeviceRecord> records_ TQ_GUARDED_BY(mutex_);
 };
 
 } // namespace tq

@@ -61,7 +61,7 @@ void InputManager::releaseKey(int32_t key, uint16_t device) {
 }
 
 void InputManager::notifyKey(int32_t key, uint16_t device) {
-    std::lock_guard lock(contextLock_);
+    const LockGuard lock(contextLock_);
     for (InputContext* context : activeContexts_)
         if (context->match(device, key, *this))
             return;
@@ -94,7 +94,7 @@ void InputManager::setAxisWithExtras(float x, float y, float z, float dx, float 
 }
 
 void InputManager::setAxisScale(uint16_t device, int32_t axis, const std::array<float, 3>& scale) {
-    std::lock_guard lock(contextLock_);
+    const LockGuard lock(contextLock_);
     if (AxisRecord* record = axisRecord(device, axis))
         record->scale = scale;
 }
@@ -114,7 +114,7 @@ void InputManager::clearTransientKeys(uint16_t device) {
 void InputManager::pushContext(InputContext* context, int32_t priority) {
     if (!context)
         return;
-    std::lock_guard lock(contextLock_);
+    const LockGuard lock(contextLock_);
     context->priority_ = priority;
     if (context->owner_ == this)
         return;
@@ -124,7 +124,7 @@ void InputManager::pushContext(InputContext* context, int32_t priority) {
 }
 
 void InputManager::removeContext(InputContext* context) {
-    std::lock_guard lock(contextLock_);
+    const LockGuard lock(contextLock_);
     const auto found = std::find(activeContexts_.begin(), activeContexts_.end(), context);
     if (found == activeContexts_.end())
         return;
@@ -134,11 +134,10 @@ void InputManager::removeContext(InputContext* context) {
 }
 
 std::vector<InputContext*> InputManager::activeContexts() const {
-    std::lock_guard lock(contextLock_);
+    const LockGuard lock(contextLock_);
     return activeContexts_;
 }
 
-// Called with contextLock_ held.
 void InputManager::sortContexts() {
     std::stable_sort(activeContexts_.begin(), activeContexts_.end(),
                      [](const InputContext* a, const InputContext* b) { return a->priority() > b->priority(); });

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "engine/core/thread_annotations.h"
 #include "engine/input/input_names.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 namespace tq {
@@ -60,7 +60,7 @@ public:
     void releaseKey(int32_t key, uint16_t device);
 
     // Offers a change to the active contexts, highest priority first, until one consumes it.
-    void notifyKey(int32_t key, uint16_t device);
+    void notifyKey(int32_t key, uint16_t device) TQ_EXCLUDES(contextLock_);
 
     // Sets an axis and notifies, unless the value is the current one.
     void setAxis(float x, float y, float z, int32_t axis, uint16_t device);
@@ -71,7 +71,7 @@ public:
 
     // Game thread. Sets the scale that actions carry for an axis (1 to 6); the contexts read it
     // on the window thread, so it is written under the context lock.
-    void setAxisScale(uint16_t device, int32_t axis, const std::array<float, 3>& scale);
+    void setAxisScale(uint16_t device, int32_t axis, const std::array<float, 3>& scale) TQ_EXCLUDES(contextLock_);
 
     // Releases every pressed key of the row, in key order (when the window loses the focus).
     void clearTransientKeys(uint16_t device);
@@ -79,25 +79,27 @@ public:
     // Game thread. Sets the context's priority (negative disables it) and, unless this manager
     // already holds it, adds it to the list, which stays sorted by descending priority with equal
     // priorities in order of pushing. Null is ignored. The manager does not own the context.
-    void pushContext(InputContext* context, int32_t priority);
+    void pushContext(InputContext* context, int32_t priority) TQ_EXCLUDES(contextLock_);
     // Game thread. Takes the context out of the list.
-    void removeContext(InputContext* context);
+    void removeContext(InputContext* context) TQ_EXCLUDES(contextLock_);
     // A copy of the list, highest priority first.
-    std::vector<InputContext*> activeContexts() const;
+    std::vector<InputContext*> activeContexts() const TQ_EXCLUDES(contextLock_);
 
     // Where matching contexts post; null until the engine sets it, and then actions are dropped.
     InputActionDispatcher* dispatcher() const { return dispatcher_.load(); }
     void setDispatcher(InputActionDispatcher* dispatcher) { dispatcher_.store(dispatcher); }
 
 private:
-    void sortContexts();
+    void sortContexts() TQ_REQUIRES(contextLock_);
 
-    // Row d holds device d's records; both are allocated once and never change size.
+    // Row d holds device d's records; both are allocated once and never change size. The window
+    // thread writes them, except each axis's scale, which the game thread writes under
+    // contextLock_ while the contexts read it under the same lock.
     std::vector<std::vector<KeyRecord>> keyRows_;
     std::vector<std::vector<AxisRecord>> axisRows_;
-    std::vector<InputContext*> activeContexts_;
+    mutable Mutex contextLock_;
+    std::vector<InputContext*> activeContexts_ TQ_GUARDED_BY(contextLock_);
     std::atomic<InputActionDispatcher*> dispatcher_{nullptr};
-    mutable std::mutex contextLock_;
 };
 
 } // namespace tq

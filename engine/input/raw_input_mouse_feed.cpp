@@ -75,21 +75,22 @@ void RawInputMouseFeed::setCursorNormalized(float x, float y) {
     system_.setCursorPosition(point);
 }
 
-void RawInputMouseFeed::attachWindow(WindowHandle attached, bool clip, bool trapInside) {
+void RawInputMouseFeed::attachWindow(WindowHandle attached, CursorClip clipping, CursorTrap trapping) {
+    const bool clip = clipping == CursorClip::ToClient;
     window = attached;
     clipToClient = clip;
-    trapCursor = trapInside;
+    trapCursor = trapping == CursorTrap::Trapped;
     ClientRect area;
     setBounds(clip && system_.clientRect(attached, area) ? area : kUnbounded);
 }
 
 ClientRect RawInputMouseFeed::bounds() const {
-    std::lock_guard lock(boundsMutex_);
+    const LockGuard lock(boundsMutex_);
     return bounds_;
 }
 
 void RawInputMouseFeed::setBounds(const ClientRect& bounds) {
-    std::lock_guard lock(boundsMutex_);
+    const LockGuard lock(boundsMutex_);
     bounds_ = bounds;
 }
 

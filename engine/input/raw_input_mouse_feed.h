@@ -1,13 +1,18 @@
 #pragma once
 
+#include "engine/core/thread_annotations.h"
 #include "engine/input/input_device_list.h"
 #include "engine/input/win32_input_feed.h"
 
 #include <atomic>
-#include <mutex>
 #include <string>
 
 namespace tq {
+
+// Whether the cursor's bounds are the client area of the attached window, and whether reports
+// outside them are held inside.
+enum class CursorClip : uint8_t { Unclipped, ToClient };
+enum class CursorTrap : uint8_t { Free, Trapped };
 
 // Turns mouse reports into cursor, button and wheel changes. With singleMouse set every mouse
 // reports on row 1; otherwise each listed mouse reports on its own row (1 to 16), so that two
@@ -39,8 +44,8 @@ public:
     void setCursorNormalized(float x, float y);
     // Reports whose cursor lies outside the bounds (the client area when clipping, else no
     // limit) only release buttons, unless trapCursor holds the cursor inside them.
-    void attachWindow(WindowHandle window, bool clipToClient, bool trapCursor);
-    ClientRect bounds() const;
+    void attachWindow(WindowHandle window, CursorClip clip, CursorTrap trap);
+    ClientRect bounds() const TQ_EXCLUDES(boundsMutex_);
 
     InputDeviceList devices;
     std::atomic<bool> singleMouse{true};
@@ -56,10 +61,10 @@ private:
     ScreenPoint trap(ScreenPoint point, const ClientRect& limits);
     LResult showOrHideCursor();
     void changeDevices(const RawInput& change);
-    void setBounds(const ClientRect& bounds);
+    void setBounds(const ClientRect& bounds) TQ_EXCLUDES(boundsMutex_);
 
-    mutable std::mutex boundsMutex_;
-    ClientRect bounds_;
+    mutable Mutex boundsMutex_;
+    ClientRect bounds_ TQ_GUARDED_BY(boundsMutex_);
 };
 
 } // namespace tq

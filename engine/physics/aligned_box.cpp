@@ -5,7 +5,7 @@
 
 namespace tq {
 
-Collider* AlignedBox::clone() const { return new AlignedBox(*this); }
+std::unique_ptr<Collider> AlignedBox::clone() const { return std::make_unique<AlignedBox>(*this); }
 
 void AlignedBox::update() {
     Transform& world = worldTransform();

@@ -16,7 +16,7 @@ public:
     AlignedBox(const AlignedBox& other) = default;
 
     uint32_t kind() const override { return kAlignedBoxKind; }
-    Collider* clone() const override;
+    std::unique_ptr<Collider> clone() const override;
     // The bounding sphere's radius stays the length of the given half lengths.
     void update() override;
     void setHalfLengths(const Vector3& h) override;

@@ -15,7 +15,7 @@ Box::Box(const Box& other)
     innerSphere.attachTo(&transform());
 }
 
-Collider* Box::clone() const { return new Box(*this); }
+std::unique_ptr<Collider> Box::clone() const { return std::make_unique<Box>(*this); }
 
 Matrix3x3& Box::inertiaTensor(Matrix3x3& out) const {
     const float third = mass() * 0.33333334f;

@@ -22,7 +22,7 @@ public:
     Box(const Box& other);
 
     uint32_t kind() const override { return kBoxKind; }
-    Collider* clone() const override;
+    std::unique_ptr<Collider> clone() const override;
     Matrix3x3& inertiaTensor(Matrix3x3& out) const override;
     void update() override;
     Sphere& boundingSphere() override { return innerSphere; }

@@ -4,7 +4,7 @@
 
 namespace tq {
 
-Collider* Collider::clone() const { return nullptr; }
+std::unique_ptr<Collider> Collider::clone() const { return nullptr; }
 
 float Collider::setMass(float mass) {
     inverseMass_ = mass > 0 ? 1.0f / mass : 0.0f;
@@ -49,6 +49,22 @@ void Collider::setTransform(const Transform& t) {
 void Collider::attachTo(Transform* parent) {
     transform_.setParent(parent);
     update();
+}
+
+void Collider::moveTo(const Vector3& position) {
+    transform().moveTo(position);
+    update();
+}
+
+void Collider::turnTo(const Quaternion& rotation) {
+    transform().rotation = rotation;
+    ++transform().version;
+    update();
+}
+
+void Collider::attachAt(Transform* parent, const Vector3& position) {
+    transform().moveTo(position);
+    attachTo(parent);
 }
 
 } // namespace tq

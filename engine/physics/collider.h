@@ -5,6 +5,7 @@
 #include "engine/core/name_id.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace tq {
 
@@ -31,10 +32,10 @@ inline constexpr uint32_t kMeshKind = makeTag("SCVP");
 // The shape every collision and culling test works on: a hierarchy transform, the shape's data
 // in the derived class, an inverse mass and a physics material (not owned).
 //
-// World data (corners, planes, bounding spheres) is valid only after update(): whoever writes
-// the transform through transform() raises its version and calls update(), or uses
-// setTransform(), which does both. Colliders are embedded by value in other objects, so they
-// are copy-constructible but not assignable.
+// World data (corners, planes, bounding spheres) is valid only after update(). Shapes are moved
+// by moveTo, turnTo, attachAt or setTransform, which raise the transform's version and update;
+// whoever writes through transform() instead must do both. Colliders are embedded by value in
+// other objects, so they are copy-constructible but not assignable.
 class Collider {
 public:
     Collider() = default;
@@ -43,8 +44,8 @@ public:
     Collider& operator=(const Collider&) = delete;
 
     virtual uint32_t kind() const = 0;
-    // A copy of the same class owned by the caller; null when the class cannot be copied.
-    virtual Collider* clone() const;
+    // A copy of the same class; null when the class cannot be copied.
+    virtual std::unique_ptr<Collider> clone() const;
     virtual ~Collider() = default;
 
     // A mass of 0 or less (or not a number) makes the collider static: inverse mass 0, never an
@@ -75,6 +76,13 @@ public:
     virtual void setTransform(const Transform& t);
     // Makes parent (or, with null, nothing) the parent of the transform, then updates.
     virtual void attachTo(Transform* parent);
+
+    // Takes the local position, then updates.
+    void moveTo(const Vector3& position);
+    // Takes the local rotation, then updates.
+    void turnTo(const Quaternion& rotation);
+    // Takes the local position and the parent (null for none), then updates.
+    void attachAt(Transform* parent, const Vector3& position);
 
     // Any collider against a shape of one of the culling kinds, chosen by the collider's kind;
     // non-zero on a hit. A plane hits the shapes it cuts or touches and, as a half-space, those

@@ -42,16 +42,16 @@ Construct::Construct() { innerSphere_.attachTo(&transform()); }
 Construct::Construct(const Construct& other)
     : Collider(other), innerSphere_(other.innerSphere_), totalMass_(other.totalMass_) {
     for (const auto& member : other.members_) {
-        if (Collider* memberCopy = member->clone()) {
+        if (std::unique_ptr<Collider> memberCopy = member->clone()) {
             memberCopy->attachTo(&transform());
-            members_.emplace_back(memberCopy);
+            members_.push_back(std::move(memberCopy));
         }
     }
     // The sphere keeps its offset from the construct, so it still encloses the members.
     innerSphere_.attachTo(&transform());
 }
 
-Collider* Construct::clone() const { return new Construct(*this); }
+std::unique_ptr<Collider> Construct::clone() const { return std::unique_ptr<Collider>(new Construct(*this)); }
 
 void Construct::setMaterial(PhysicsMaterial* material) {
     Collider::setMaterial(material);
@@ -85,8 +85,11 @@ void Construct::attachTo(Transform* parent) {
     worldTransform();
 }
 
-void Construct::addMember(Collider* member) {
-    members_.emplace_back(member);
+void Construct::addMember(std::unique_ptr<Collider> owned) {
+    if (!owned)
+        return;
+    Collider* member = owned.get();
+    members_.push_back(std::move(owned));
     member->attachTo(&transform());
     totalMass_ += member->mass();
     if (totalMass_ > 0)

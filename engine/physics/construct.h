@@ -16,7 +16,7 @@ public:
     Construct();
 
     uint32_t kind() const override { return kConstructKind; }
-    Collider* clone() const override;
+    std::unique_ptr<Collider> clone() const override;
     // Also hands the material to every member that has none.
     void setMaterial(PhysicsMaterial* material) override;
     // Sum of the members' tensors turned into the construct's frame; their offsets add nothing.
@@ -26,9 +26,9 @@ public:
     // Members follow through their own transforms, so they are not updated here.
     void attachTo(Transform* parent) override;
 
-    // Takes ownership; attaches the member to the construct, adds its mass (the construct's
-    // inverse mass becomes 1 / total once the total is positive) and grows the bounding sphere.
-    void addMember(Collider* member);
+    // Attaches the member to the construct, adds its mass (the construct's inverse mass becomes
+    // 1 / total once the total is positive) and grows the bounding sphere. Null is ignored.
+    void addMember(std::unique_ptr<Collider> member);
     const std::vector<std::unique_ptr<Collider>>& members() const { return members_; }
     float totalMass() const { return totalMass_; }
 

@@ -15,7 +15,7 @@ constexpr int kPlaneCorners[6][3] = {{4, 7, 6}, {2, 1, 0}, {1, 3, 7}, {2, 0, 4},
 
 Frustum::Frustum() { setPerspective(1.0471976f, 1.7777778f, 0.1f, 100.0f); }
 
-Collider* Frustum::clone() const { return new Frustum(*this); }
+std::unique_ptr<Collider> Frustum::clone() const { return std::make_unique<Frustum>(*this); }
 
 void Frustum::setPerspective(float fovY, float aspect, float near, float far) {
     minusFar = -far;
@@ -32,10 +32,7 @@ void Frustum::setPerspective(float fovY, float aspect, float near, float far) {
     // The centre that makes the sphere through the near and far corners smallest, kept within
     // the far plane.
     centreZ = std::max(-((near + far) / 2) * (1 + (a / near) * (a / near) + (b / near) * (b / near)), -far);
-    innerSphere.transform().position.x = 0;
-    innerSphere.transform().position.z = centreZ;
-    ++innerSphere.transform().version;
-    innerSphere.update();
+    innerSphere.moveTo({0, innerSphere.transform().position.y, centreZ});
     innerSphere.radius = length(viewCorners[7] - Vector3{0, 0, centreZ});
 }
 
@@ -56,9 +53,7 @@ void Frustum::update() {
         planes[p].normal = triangleNormal(first, worldCorners[kPlaneCorners[p][1]], worldCorners[kPlaneCorners[p][2]]);
         planes[p].distance = -dot(planes[p].normal, first);
     }
-    innerSphere.transform().position = world.position + world.rotationMatrix.row(2) * centreZ;
-    ++innerSphere.transform().version;
-    innerSphere.update();
+    innerSphere.moveTo(world.position + world.rotationMatrix.row(2) * centreZ);
 }
 
 } // namespace tq

@@ -41,7 +41,7 @@ public:
     Frustum(const Frustum& other) = default;
 
     uint32_t kind() const override { return kFrustumKind; }
-    Collider* clone() const override;
+    std::unique_ptr<Collider> clone() const override;
     void update() override;
     Sphere& boundingSphere() override { return innerSphere; }
 

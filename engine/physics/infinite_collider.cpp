@@ -2,6 +2,6 @@
 
 namespace tq {
 
-Collider* InfiniteCollider::clone() const { return new InfiniteCollider(*this); }
+std::unique_ptr<Collider> InfiniteCollider::clone() const { return std::make_unique<InfiniteCollider>(*this); }
 
 } // namespace tq

@@ -12,7 +12,7 @@ public:
     InfiniteCollider(const InfiniteCollider& other) = default;
 
     uint32_t kind() const override { return kInfiniteKind; }
-    Collider* clone() const override;
+    std::unique_ptr<Collider> clone() const override;
     void update() override {}
     Sphere& boundingSphere() override { return infiniteBoundingSphere(); }
 };

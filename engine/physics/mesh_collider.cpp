@@ -61,9 +61,7 @@ bool readRecords(std::istream& in, std::vector<NodeRecord>& records) {
 size_t buildNode(MeshColliderNode& node, Transform* parentBox, std::vector<NodeRecord>& records, size_t next) {
     NodeRecord& record = records[next++];
     node.bounds.setHalfLengths(record.halfLengths);
-    node.bounds.transform().position = record.position;
-    ++node.bounds.transform().version;
-    node.bounds.attachTo(parentBox);
+    node.bounds.attachAt(parentBox, record.position);
     node.triangles.resize(record.triangles.size());
     for (size_t i = 0; i < record.triangles.size(); ++i) {
         MeshTriangle& triangle = node.triangles[i];

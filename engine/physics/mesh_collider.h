@@ -26,8 +26,7 @@ public:
     MeshCollider() = default;
 
     uint32_t kind() const override { return kMeshKind; }
-    // Neither as a collider nor as a resource can it be copied.
-    MeshCollider* clone() const override { return nullptr; }
+    // Neither as a collider nor as a resource can it be copied: both bases' clone answer null.
     // The world transform, then every node's box, depth first.
     void update() override;
     // The root box's, in the collider's own space.

@@ -132,8 +132,7 @@ void PhysicsActor::limitVelocity() {
 
 void PhysicsActor::moveTarget(float dt) {
     Transform& target = *transform();
-    target.position += linearVelocity * dt;
-    ++target.version;
+    target.moveTo(target.position + linearVelocity * dt);
     turn(target, angularVelocity * (dt * 0.5f));
 }
 
@@ -187,8 +186,7 @@ void PhysicsActor::applyCorrections() {
     if (isStatic() || (isZero(linearCorrection) && isZero(angularCorrection)))
         return;
     Transform& target = *transform();
-    target.position += linearCorrection;
-    ++target.version;
+    target.moveTo(target.position + linearCorrection);
     turn(target, angularCorrection * 0.5f);
     linearCorrection = {};
     angularCorrection = {};

@@ -35,7 +35,7 @@ PhysicsBody::PhysicsBody(const PhysicsBody& other)
     forgetManager();
     setOwnership(ResourceOwnership::Caller);
     if (other.collider_) {
-        collider_.reset(other.collider_->clone());
+        collider_ = other.collider_->clone();
         if (collider_)
             collider_->attachTo(nullptr);
     }
@@ -100,7 +100,7 @@ void PhysicsBody::readSleep(const tinyxml2::XMLElement* element) {
 }
 
 void PhysicsBody::adoptCollider(const tinyxml2::XMLElement* element, ResourceManager* manager, bool massGiven) {
-    collider_.reset(readCollider(element, manager, this));
+    collider_ = readCollider(element, manager, this);
     if (!collider_)
         return;
     collider_->attachTo(transform());

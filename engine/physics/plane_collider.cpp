@@ -2,7 +2,7 @@
 
 namespace tq {
 
-Collider* PlaneCollider::clone() const { return new PlaneCollider(*this); }
+std::unique_ptr<Collider> PlaneCollider::clone() const { return std::make_unique<PlaneCollider>(*this); }
 
 void PlaneCollider::update() { distance = -dot(normal, worldTransform().position); }
 

@@ -21,7 +21,7 @@ public:
     PlaneCollider(const PlaneCollider& other) = default;
 
     uint32_t kind() const override { return kPlaneKind; }
-    Collider* clone() const override;
+    std::unique_ptr<Collider> clone() const override;
     void update() override;
     Sphere& boundingSphere() override { return planeBoundingSphere(); }
 

@@ -4,7 +4,7 @@
 
 namespace tq {
 
-Collider* Ray::clone() const { return new Ray(*this); }
+std::unique_ptr<Collider> Ray::clone() const { return std::make_unique<Ray>(*this); }
 
 void Ray::update() {
     Transform& world = worldTransform();

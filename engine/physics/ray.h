@@ -25,7 +25,7 @@ public:
     Ray(const Ray& other) = default;
 
     uint32_t kind() const override { return kRayKind; }
-    Collider* clone() const override;
+    std::unique_ptr<Collider> clone() const override;
     void update() override;
     Sphere& boundingSphere() override { return rayBoundingSphere(); }
 

@@ -27,8 +27,8 @@ void readNumbers(const tinyxml2::XMLElement* parent, const char* name, float* va
         values[i] = numbers[i];
 }
 
-Collider* readSphere(const tinyxml2::XMLElement* element) {
-    auto* sphere = new Sphere(1.0f);
+std::unique_ptr<Collider> readSphere(const tinyxml2::XMLElement* element) {
+    auto sphere = std::make_unique<Sphere>(1.0f);
     if (const tinyxml2::XMLElement* radius = element->FirstChildElement("radius"))
         radius->QueryFloatText(&sphere->radius);
     return sphere;
@@ -42,7 +42,7 @@ Vector3 readVector(const tinyxml2::XMLElement* parent, const char* name, const V
 }
 
 // "halfLengths" is read after "lengths", so it wins.
-Collider* readBox(const tinyxml2::XMLElement* element, Box* box) {
+std::unique_ptr<Collider> readBox(const tinyxml2::XMLElement* element, std::unique_ptr<Box> box) {
     if (element->FirstChildElement("lengths"))
         box->setHalfLengths(readVector(element, "lengths", box->halfLengths * 2) * 0.5f);
     if (element->FirstChildElement("halfLengths"))
@@ -50,17 +50,17 @@ Collider* readBox(const tinyxml2::XMLElement* element, Box* box) {
     return box;
 }
 
-Collider* readConstruct(const tinyxml2::XMLElement* element, ResourceManager* manager, Resource* owner) {
-    auto* construct = new Construct;
+std::unique_ptr<Collider> readConstruct(const tinyxml2::XMLElement* element, ResourceManager* manager,
+                                        Resource* owner) {
+    auto construct = std::make_unique<Construct>();
     for (const tinyxml2::XMLElement* child = element->FirstChildElement("collider"); child;
          child = child->NextSiblingElement("collider"))
-        if (Collider* member = readCollider(child, manager, owner))
-            construct->addMember(member);
+        construct->addMember(readCollider(child, manager, owner));
     return construct;
 }
 
-Collider* readPlane(const tinyxml2::XMLElement* element) {
-    auto* plane = new PlaneCollider({0, 0, 0}, 0, true);
+std::unique_ptr<Collider> readPlane(const tinyxml2::XMLElement* element) {
+    auto plane = std::make_unique<PlaneCollider>(Vector3{0, 0, 0}, 0, true);
     if (const tinyxml2::XMLElement* halfSpace = element->FirstChildElement("halfspace"))
         plane->halfSpace = halfSpace->GetText() && std::strcmp(halfSpace->GetText(), "true") == 0;
     float values[4] = {0, 0, 0, 0};
@@ -70,15 +70,15 @@ Collider* readPlane(const tinyxml2::XMLElement* element) {
     return plane;
 }
 
-Collider* readShape(const tinyxml2::XMLElement* element, const char* rid, ResourceManager* manager,
-                    Resource* owner) {
+std::unique_ptr<Collider> readShape(const tinyxml2::XMLElement* element, const char* rid, ResourceManager* manager,
+                                    Resource* owner) {
     const std::string shape = rid;
     if (shape == "sphere")
         return readSphere(element);
     if (shape == "box")
-        return readBox(element, new Box);
+        return readBox(element, std::make_unique<Box>());
     if (shape == "alignedbox" || shape == "abox")
-        return readBox(element, new AlignedBox);
+        return readBox(element, std::make_unique<AlignedBox>());
     if (shape == "construct" || shape == "struct")
         return readConstruct(element, manager, owner);
     if (shape == "plane")
@@ -95,11 +95,12 @@ PhysicsMaterial* readMaterial(const tinyxml2::XMLElement* element, ResourceManag
 
 } // namespace
 
-Collider* readCollider(const tinyxml2::XMLElement* element, ResourceManager* manager, Resource* owner) {
+std::unique_ptr<Collider> readCollider(const tinyxml2::XMLElement* element, ResourceManager* manager,
+                                       Resource* owner) {
     const char* rid = element ? element->Attribute("rid") : nullptr;
     if (!rid || !*rid)
         return nullptr;
-    Collider* collider = readShape(element, rid, manager, owner);
+    std::unique_ptr<Collider> collider = readShape(element, rid, manager, owner);
     if (!collider)
         return nullptr;
     float value = 0;

@@ -4,18 +4,13 @@
 #include <limits>
 
 namespace tq {
-namespace {
 
-void placeAt(Sphere& sphere, const Vector3& centre, float radius) {
-    sphere.transform().position = centre;
-    ++sphere.transform().version;
-    sphere.radius = radius;
-    sphere.update();
+std::unique_ptr<Collider> Sphere::clone() const { return std::make_unique<Sphere>(*this); }
+
+void Sphere::moveTo(const Vector3& centre, float newRadius) {
+    radius = newRadius;
+    moveTo(centre);
 }
-
-} // namespace
-
-Collider* Sphere::clone() const { return new Sphere(*this); }
 
 Matrix3x3& Sphere::inertiaTensor(Matrix3x3& out) const {
     const float moment = 0.4f * mass() * radius * radius;
@@ -35,12 +30,12 @@ void Sphere::enclose(Sphere& out, Sphere& a, Sphere& b) {
     if (!((rb - ra) * (rb - ra) < d2)) {
         // The larger sphere's centre, not its transform: out keeps its own parent.
         const bool aLarger = rb < ra;
-        placeAt(out, aLarger ? ca : cb, aLarger ? ra : rb);
+        out.moveTo(aLarger ? ca : cb, aLarger ? ra : rb);
         return;
     }
     const float d = std::sqrt(d2);
     const float r = (ra + d + rb) * 0.5f;
-    placeAt(out, ca + between * ((r - ra) / d), r);
+    out.moveTo(ca + between * ((r - ra) / d), r);
 }
 
 Sphere& rayBoundingSphere() {

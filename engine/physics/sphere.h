@@ -14,9 +14,13 @@ public:
     Sphere(const Sphere& other) = default;
 
     uint32_t kind() const override { return kSphereKind; }
-    Collider* clone() const override;
+    std::unique_ptr<Collider> clone() const override;
     Matrix3x3& inertiaTensor(Matrix3x3& out) const override;
     Sphere& boundingSphere() override { return *this; }
+
+    using Collider::moveTo;
+    // Takes the centre as local position and the radius, then updates.
+    void moveTo(const Vector3& centre, float newRadius);
 
     // Makes out the smallest sphere enclosing a and b. out may be a or b. The centre is written
     // as out's local position (out keeps its parent), so out must have no parent, or one at the

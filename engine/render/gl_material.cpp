@@ -184,7 +184,13 @@ bool GLMaterial::hasBoundBorderFlag() const {
 }
 
 void GLMaterial::bind(bool textures, bool uniforms, bool useProgram) {
-    if (textures) {
+    bind((textures ? MaterialBind::kTextures : 0) | (uniforms ? MaterialBind::kUniforms : 0) |
+         (useProgram ? MaterialBind::kUseProgram : 0));
+}
+
+void GLMaterial::bind(MaterialBinds what) {
+    const bool uniforms = (what & MaterialBind::kUniforms) != 0;
+    if (what & MaterialBind::kTextures) {
         for (const TextureEntry& entry : textures_) {
             glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(entry.unit));
             glBindTexture(entry.texture->glTarget(), entry.texture->glName());
@@ -194,7 +200,7 @@ void GLMaterial::bind(bool textures, bool uniforms, bool useProgram) {
         return;
     if (uniforms)
         applyUniforms();
-    if (useProgram) {
+    if (what & MaterialBind::kUseProgram) {
         shader_->use();
     } else if (uniforms) {
         GLint current = 0;

@@ -16,6 +16,15 @@ class GLShader;
 class GLTexture;
 class ShaderStateInterface;
 
+// What a bind of a material does, as a set of bits.
+using MaterialBinds = uint32_t;
+namespace MaterialBind {
+inline constexpr MaterialBinds kTextures = 1;
+inline constexpr MaterialBinds kUniforms = 2;
+inline constexpr MaterialBinds kUseProgram = 4;
+inline constexpr MaterialBinds kAll = kTextures | kUniforms | kUseProgram;
+} // namespace MaterialBind
+
 // How a surface is drawn: a shader program, textures on texture image units, named typed
 // properties whose values reach the shader's uniforms of the same names, and uniform buffers
 // bound with it.
@@ -25,7 +34,7 @@ class ShaderStateInterface;
 //     <block rid="file://fog.state" location="4" name="fog"/>
 //     <uniforms>vec4 tint = 1, 1, 1, 1; float gloss = 0.5</uniforms>
 //   </material>
-// A renderable calls bind(true, true, true) before drawing; game code changes values with
+// A renderable binds it with MaterialBind::kAll before drawing; game code changes values with
 // updateProperty (by a NameId computed once), which take effect at the next bind with uniforms.
 // A value is written only into a property of its own type; others are refused with a log line.
 //
@@ -74,10 +83,12 @@ class GLMaterial : public Resource {
     // True when "borderFlag" is a property bound to a uniform.
     bool hasBoundBorderFlag() const;
 
-    // Binds the textures on their units; with uniforms, applies every property (rebinding them
-    // first when the shader's uniforms were re-created), binds the blocks and calls afterBind;
-    // then makes the program current (useProgram) or sends the values to it while leaving the
-    // current program current.
+    // With kTextures binds the textures on their units; with kUniforms applies every property
+    // (rebinding them first when the shader's uniforms were re-created), binds the blocks and
+    // calls afterBind; then makes the program current (kUseProgram) or sends the values to it
+    // while leaving the current program current.
+    void bind(MaterialBinds what);
+    // The named form.
     void bind(bool textures, bool uniforms, bool useProgram);
 
     GLShader* shader() const { return shader_; }

@@ -1,6 +1,7 @@
 #include "engine/render/gl_shader.h"
 #include "engine/core/log.h"
 
+#include "engine/core/resource_path.h"
 #include "engine/core/resource_type_registry.h"
 #include "engine/core/text_utils.h"
 #include "engine/render/shader_preparser.h"
@@ -42,8 +43,6 @@ const char* stageLabel(uint32_t type) {
             return kind.label;
     return "Unknown Shader #";
 }
-
-constexpr std::string_view kFileScheme = "file://";
 
 // The text of an element's first child node when that is text (or CDATA).
 const char* firstText(const tinyxml2::XMLElement& element) {
@@ -131,8 +130,8 @@ std::string GLShader::readSource(const tinyxml2::XMLElement& source, ResourceMan
     std::string text;
     const char* rid = source.Attribute("rid");
     found = true;
-    if (rid && std::string_view(rid).starts_with(kFileScheme))
-        readShaderSource(rid + kFileScheme.size(), manager, text);
+    if (const auto file = filePathOfReference(rid ? rid : ""))
+        readShaderSource(std::string(*file), manager, text);
     else if (const char* inlineText = firstText(source))
         text = inlineText;
     else

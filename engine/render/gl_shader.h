@@ -32,7 +32,7 @@ namespace tq {
 class GLShader : public Resource {
     TQ_RESOURCE_CLASS(GLShader)
 
-    static constexpr ResourceState kBuildFailed{4};
+    static constexpr ResourceState kBuildFailed = ResourceState::Incomplete;
 
     // (location, attribute name)
     using AttributeBindings = std::vector<std::pair<uint32_t, std::string>>;

@@ -11,7 +11,7 @@ GLTexture::~GLTexture() { deleteTexture(); }
 
 void GLTexture::clear() { deleteTexture(); }
 
-ResourceState GLTexture::reloadImage(ResourceManager*) { return ResourceState{0}; }
+ResourceState GLTexture::reloadImage(ResourceManager*) { return ResourceState::NothingRead; }
 
 bool GLTexture::generateName() {
     deleteTexture();

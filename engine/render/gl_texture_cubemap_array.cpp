@@ -14,7 +14,7 @@ uint32_t GLTextureCubemapArray::glTarget() const { return GL_TEXTURE_CUBE_MAP_AR
 
 ResourceState GLTextureCubemapArray::readXml(const tinyxml2::XMLElement* element, ResourceManager*) {
     if (element->FirstChildElement("image"))
-        return ResourceState{0};
+        return ResourceState::NothingRead;
     const SamplerSettings settings = samplerOf(*element);
     const RawImageSize raw = rawImageOf(*element);
     if (raw.hasWidth && raw.hasHeight && raw.hasDepth)

@@ -19,9 +19,7 @@ bool readNode(std::istream& in, MeshSurfaceNode& node, Transform* parentBox, siz
     node.bounds.setHalfLengths(halfLengths);
     if (!readValue(in, centre))
         return false;
-    node.bounds.transform().position = centre;
-    ++node.bounds.transform().version;
-    node.bounds.attachTo(parentBox);
+    node.bounds.attachAt(parentBox, centre);
 
     uint64_t sectionCount = 0;
     std::vector<MeshSection> sections;

@@ -30,7 +30,7 @@ GLMaterial* firstMaterial(const RenderEffect& effect) { return slotMaterial(effe
 
 void bindMaterial(GLMaterial* material) {
     if (material)
-        material->bind(true, true, true);
+        material->bind(MaterialBind::kAll);
 }
 
 // drawAll: a range's own material or nothing, so that the material bound before stays.

@@ -134,7 +134,7 @@ bool Text::drawRun(const TextRun& run, uint32_t pass) {
         runMaterial->updateProperty(kBorderFlag, int32_t(pass));
     runMaterial->updateProperty(kTransparency, transparency);
     runMaterial->updateProperty(kHueSatLight, hueSatLight);
-    runMaterial->bind(false, true, true);
+    runMaterial->bind(MaterialBind::kUniforms | MaterialBind::kUseProgram);
     runFont->bindTextures();
     glDrawElements(GL_TRIANGLE_STRIP, GLsizei(run.indexCount), GL_UNSIGNED_INT,
                    reinterpret_cast<const void*>(uintptr_t{4} * run.firstIndex));

@@ -1,5 +1,7 @@
 #include "engine/render/texture_xml.h"
 
+#include "engine/core/resource_path.h"
+
 #include <tinyxml2.h>
 
 #include <string_view>
@@ -20,9 +22,8 @@ const char* imageRidOf(const tinyxml2::XMLElement& texture) {
 }
 
 std::string imagePathOf(const char* rid) {
-    constexpr std::string_view kScheme = "file://";
     const std::string_view text = rid ? rid : "";
-    return std::string(text.substr(0, kScheme.size()) == kScheme ? text.substr(kScheme.size()) : text);
+    return std::string(filePathOfReference(text).value_or(text));
 }
 
 RawImageSize rawImageOf(const tinyxml2::XMLElement& texture) {

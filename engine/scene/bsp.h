@@ -3,7 +3,6 @@
 #include "engine/physics/plane_collider.h"
 #include "engine/scene/plane_tree.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -32,73 +31,18 @@ public:
 
     // Gives the node the plane (and children, when it has none) and places the elements owned
     // in its subtree again through it; the subtree's shared copies are dropped on the way.
-    void setPlane(const Vector3& normal, float distance) {
-        plane.normal = normal;
-        plane.distance = distance;
-        std::vector<T> moved;
-        collect(moved, true);
-        if (!back) {
-            back = std::make_unique<BSPNode>();
-            front = std::make_unique<BSPNode>();
-        }
-        for (const T element : moved)
-            add(element);
-    }
-
-    void insert(T element, bool spanning) { insertIntoPlaneTree(*this, element, spanning); }
-    void add(T element) {
-        insert(element, false);
-        ++count;
-    }
+    void setPlane(const Vector3& normal, float distance);
+    void insert(T element, bool spanning);
+    void add(T element);
     void keepOwned(T element) { owned.push_back(element); }
     void keepShared(T element) { shared.push_back(element); }
-    void queryOwned(AlignedBox& box, std::vector<T>& out) {
-        for (const T element : owned)
-            if (touches(element, box))
-                out.push_back(element);
-    }
-
+    void queryOwned(AlignedBox& box, std::vector<T>& out);
     // Every occurrence, owned or shared, in the whole subtree.
-    void removeElement(T element) {
-        eraseAll(owned, element);
-        eraseAll(shared, element);
-        if (back) {
-            back->removeElement(element);
-            front->removeElement(element);
-        }
-    }
-
+    void removeElement(T element);
     // Appends the subtree's owned elements (back side first); with remove, empties both lists
     // of every node on the way.
-    void collect(std::vector<T>& out, bool remove) {
-        out.insert(out.end(), owned.begin(), owned.end());
-        if (remove) {
-            owned.clear();
-            shared.clear();
-        }
-        if (back) {
-            back->collect(out, remove);
-            front->collect(out, remove);
-        }
-    }
-
-    void clearNode() {
-        owned.clear();
-        shared.clear();
-        count = 0;
-    }
-
-private:
-    static void eraseAll(std::vector<T>& list, T element) {
-        for (size_t i = 0; i < list.size();) {
-            if (list[i] == element) {
-                list[i] = list.back();
-                list.pop_back();
-            } else {
-                ++i;
-            }
-        }
-    }
+    void collect(std::vector<T>& out, bool remove);
+    void clearNode();
 };
 
 // The BSP partition: elements distributed into a tree of planes read from the group element.
@@ -111,17 +55,18 @@ private:
 template <class T>
 class BSP : public PlaneTreePartition<T, BSPNode<T>> {
 public:
+    BSP();
+
     PartitionKind kind() const override { return PartitionKind::BSP; }
 
     // False without a "split" child, which leaves a single leaf.
-    bool readXml(const tinyxml2::XMLElement* group) override {
-        const tinyxml2::XMLElement* split = group ? group->FirstChildElement("split") : nullptr;
-        this->readTree(split, [this](const tinyxml2::XMLElement& plane) { this->renderFlags = readRenderFlags(&plane); });
-        return split != nullptr;
-    }
+    bool readXml(const tinyxml2::XMLElement* group) override;
 };
 
-#define TQ_EXTERN_BSP(T) extern template class BSP<T>;
+#define TQ_EXTERN_BSP(T) \
+    extern template class BSPNode<T>; \
+    extern template class PlaneTreePartition<T, BSPNode<T>>; \
+    extern template class BSP<T>;
 TQ_PARTITION_ELEMENTS(TQ_EXTERN_BSP)
 #undef TQ_EXTERN_BSP
 

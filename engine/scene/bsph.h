@@ -21,46 +21,22 @@ public:
     std::unique_ptr<BSPHNode> back;
     std::unique_ptr<BSPHNode> front;
 
-    explicit BSPHNode(float decayThreshold) { setDecayThreshold(decayThreshold); }
+    explicit BSPHNode(float decayThreshold);
     BSPHNode(const BSPHNode&) = delete;
     BSPHNode& operator=(const BSPHNode&) = delete;
 
     // Elements already in the node stay where they are.
-    void setPlane(const Vector3& normal, float distance) {
-        plane.normal = normal;
-        plane.distance = distance;
-        if (back)
-            return;
-        back = std::make_unique<BSPHNode>(ownedTree.decayThreshold);
-        front = std::make_unique<BSPHNode>(ownedTree.decayThreshold);
-    }
-
-    void insert(T element, bool spanning) { insertIntoPlaneTree(*this, element, spanning); }
+    void setPlane(const Vector3& normal, float distance);
+    void insert(T element, bool spanning);
     void add(T element) { insert(element, false); }
     void keepOwned(T element) { ownedTree.insert(element); }
     void keepShared(T element) { sharedTree.insert(element); }
     void queryOwned(AlignedBox& box, std::vector<T>& out) { ownedTree.query(box, out); }
-
     // Every occurrence in the subtree's trees.
-    void removeElement(T element) {
-        ownedTree.dropAll(element);
-        sharedTree.dropAll(element);
-        if (back) {
-            back->removeElement(element);
-            front->removeElement(element);
-        }
-    }
-
+    void removeElement(T element);
     // Empties both trees, keeping their nodes for reuse.
-    void clearNode() {
-        ownedTree.reset();
-        sharedTree.reset();
-    }
-
-    void setDecayThreshold(float decayThreshold) {
-        ownedTree.decayThreshold = decayThreshold;
-        sharedTree.decayThreshold = decayThreshold;
-    }
+    void clearNode();
+    void setDecayThreshold(float decayThreshold);
 };
 
 // The BSPH partition: the BSP partition's fixed plane tree with bounding-sphere trees in its
@@ -72,25 +48,18 @@ public:
 template <class T>
 class BSPH : public PlaneTreePartition<T, BSPHNode<T>> {
 public:
-    BSPH() : PlaneTreePartition<T, BSPHNode<T>>(0.5f) {}
+    BSPH();
 
     PartitionKind kind() const override { return PartitionKind::BSPH; }
 
     // False, changing nothing, without a "split" child.
-    bool readXml(const tinyxml2::XMLElement* group) override {
-        const tinyxml2::XMLElement* split = group ? group->FirstChildElement("split") : nullptr;
-        if (!split)
-            return false;
-        this->renderFlags = readRenderFlags(group);
-        this->readTree(split, [](const tinyxml2::XMLElement&) {});
-        const float decayThreshold = split->FloatAttribute("decayThreshold", 0.5f);
-        for (BSPHNode<T>* node : this->nodeList)
-            node->setDecayThreshold(decayThreshold);
-        return true;
-    }
+    bool readXml(const tinyxml2::XMLElement* group) override;
 };
 
-#define TQ_EXTERN_BSPH(T) extern template class BSPH<T>;
+#define TQ_EXTERN_BSPH(T) \
+    extern template class BSPHNode<T>; \
+    extern template class PlaneTreePartition<T, BSPHNode<T>>; \
+    extern template class BSPH<T>;
 TQ_PARTITION_ELEMENTS(TQ_EXTERN_BSPH)
 #undef TQ_EXTERN_BSPH
 

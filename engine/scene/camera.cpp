@@ -15,8 +15,7 @@ Camera::Camera() {
 
 Camera::Camera(float fovY, float aspect, float near, float far, const Vector3& position, const Vector3& target) {
     setPerspective(fovY, aspect, near, far);
-    this->position = position;
-    ++version;
+    moveTo(position);
     lookAt(target, {0, 1, 0});
     attachShapes();
 }

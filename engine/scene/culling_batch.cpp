@@ -1,5 +1,6 @@
 #include "engine/scene/culling_batch.h"
 
+#include "engine/core/assert.h"
 #include "engine/scene/world_area.h"
 #include "engine/scene/world_manager.h"
 
@@ -42,12 +43,10 @@ void appendRules(std::vector<Rule>& rules, std::vector<CullingRuleInterface*>& o
 
 } // namespace
 
-CullingJob::CullingJob(Collider* shape, WorldManager* worldManager, uint64_t lodIndex, RenderEffectKey effectKey,
-                       CullingResultInterface* result, RenderFlags mask, CullingJobKinds kinds,
-                       CullingFilter<EntityInterface*> entityFilter, CullingFilter<Light*> lightFilter)
-    : shape(shape), worldManager(worldManager), lodIndex(lodIndex), effectKey(effectKey), result(result),
-      key(makeKey(shape, worldManager)), mask(mask), kinds(kinds), entityFilter(std::move(entityFilter)),
-      lightFilter(std::move(lightFilter)) {}
+CullingJob::CullingJob(CullingJobDesc desc)
+    : shape(desc.shape), worldManager(desc.worldManager), lodIndex(desc.lodIndex), effectKey(desc.effectKey),
+      result(desc.result), key(makeKey(desc.shape, desc.worldManager)), mask(desc.mask), kinds(desc.kinds),
+      entityFilter(std::move(desc.entityFilter)), lightFilter(std::move(desc.lightFilter)) {}
 
 uint64_t CullingJob::makeKey(const Collider* shape, const WorldManager* worldManager) {
     const uint64_t hs = fnv1a(shape);
@@ -55,13 +54,13 @@ uint64_t CullingJob::makeKey(const Collider* shape, const WorldManager* worldMan
     return hw + 0x9E3779B9ull + (hs << 6) + (hs >> 2);
 }
 
-void CullingJob::refresh(CullingBatch& batch, bool transient) {
+void CullingJob::refresh(CullingBatch& batch, CullingLifetime lifetime) {
     const uint64_t change = worldManager->changeCounter;
     if (change == lastChange)
         return;
     lastChange = change;
     batch.removeRulesByKey(key);
-    result->reset(true, true, true);
+    result->reset(CullingList::kAll);
     areas.clear();
     worldManager->activeAreas(areas);
     uint64_t surfaces = 0;
@@ -72,17 +71,19 @@ void CullingJob::refresh(CullingBatch& batch, bool transient) {
         groups += area->visibilityGroups.size();
         lightGroups += area->lightGroups.size();
     }
+    const auto slot = [this](uint64_t index) {
+        return CullingRuleDesc{.shape = shape, .mode = mode, .result = result, .index = index, .key = key, .mask = mask};
+    };
     for (WorldArea* area : areas) {
         if (kinds & CullingJobKind::kSurfaces)
             for (EntityInterface* entity : area->visibleSurfaces)
-                batch.addMeshRule(shape, entity, entity->effectSurface(lodIndex, effectKey), mode, result, --surfaces,
-                                  key, mask, transient);
+                batch.addMeshRule(slot(--surfaces), entity, entity->effectSurface(lodIndex, effectKey), lifetime);
         if (kinds & CullingJobKind::kVisibilityGroups)
             for (SpacePartition<EntityInterface*>* group : area->visibilityGroups)
-                batch.addPartitionRule(shape, group, mode, result, --groups, key, mask, entityFilter, transient);
+                batch.addPartitionRule(slot(--groups), group, entityFilter, lifetime);
         if (kinds & CullingJobKind::kLightGroups)
             for (SpacePartition<Light*>* group : area->lightGroups)
-                batch.addLightRule(shape, group, mode, result, --lightGroups, key, mask, lightFilter, transient);
+                batch.addLightRule(slot(--lightGroups), group, lightFilter, lifetime);
     }
 }
 
@@ -98,30 +99,51 @@ void CullingBatch::attach(TaskWorker& worker) {
     taskJob_ = worker.addJob([this](uint64_t item, uint32_t number) { runItem(item, number); });
 }
 
+void CullingBatch::addJob(CullingJobDesc desc, CullingLifetime lifetime) {
+    lifetimeOf(lifetime).jobs.emplace_back(std::move(desc));
+}
+
+void CullingBatch::addPartitionRule(const CullingRuleDesc& desc, SpacePartition<EntityInterface*>* partition,
+                                    CullingFilter<EntityInterface*> filter, CullingLifetime lifetime) {
+    lifetimeOf(lifetime).partitionRules.emplace_back(desc, partition, std::move(filter));
+}
+
+void CullingBatch::addLightRule(const CullingRuleDesc& desc, SpacePartition<Light*>* partition,
+                                CullingFilter<Light*> filter, CullingLifetime lifetime) {
+    lifetimeOf(lifetime).lightRules.emplace_back(desc, partition, std::move(filter));
+}
+
+void CullingBatch::addMeshRule(const CullingRuleDesc& desc, EntityInterface* entity, MeshSurface* surface,
+                               CullingLifetime lifetime) {
+    lifetimeOf(lifetime).meshRules.emplace_back(desc, entity, surface);
+}
+
 void CullingBatch::addJob(Collider* shape, WorldManager* worldManager, uint64_t lodIndex, RenderEffectKey effectKey,
                           CullingResultInterface* result, RenderFlags mask, CullingJobKinds kinds,
                           CullingFilter<EntityInterface*> entityFilter, CullingFilter<Light*> lightFilter,
-                          bool transient) {
-    lifetime(transient).jobs.emplace_back(shape, worldManager, lodIndex, effectKey, result, mask, kinds,
-                                          std::move(entityFilter), std::move(lightFilter));
+                          CullingLifetime lifetime) {
+    addJob({.shape = shape, .worldManager = worldManager, .lodIndex = lodIndex, .effectKey = effectKey,
+            .result = result, .mask = mask, .kinds = kinds, .entityFilter = std::move(entityFilter),
+            .lightFilter = std::move(lightFilter)},
+           lifetime);
 }
 
 void CullingBatch::addPartitionRule(Collider* shape, SpacePartition<EntityInterface*>* partition, CullingMode mode,
                                     CullingResultInterface* result, uint64_t index, uint64_t key, RenderFlags mask,
-                                    CullingFilter<EntityInterface*> filter, bool transient) {
-    lifetime(transient).partitionRules.emplace_back(shape, partition, mode, result, index, key, mask, std::move(filter));
+                                    CullingFilter<EntityInterface*> filter, CullingLifetime lifetime) {
+    addPartitionRule({.shape = shape, .mode = mode, .result = result, .index = index, .key = key, .mask = mask}, partition, std::move(filter), lifetime);
 }
 
 void CullingBatch::addLightRule(Collider* shape, SpacePartition<Light*>* partition, CullingMode mode,
                                 CullingResultInterface* result, uint64_t index, uint64_t key, RenderFlags mask,
-                                CullingFilter<Light*> filter, bool transient) {
-    lifetime(transient).lightRules.emplace_back(shape, partition, mode, result, index, key, mask, std::move(filter));
+                                CullingFilter<Light*> filter, CullingLifetime lifetime) {
+    addLightRule({.shape = shape, .mode = mode, .result = result, .index = index, .key = key, .mask = mask}, partition, std::move(filter), lifetime);
 }
 
 void CullingBatch::addMeshRule(Collider* shape, EntityInterface* entity, MeshSurface* surface, CullingMode mode,
                                CullingResultInterface* result, uint64_t index, uint64_t key, RenderFlags mask,
-                               bool transient) {
-    lifetime(transient).meshRules.emplace_back(shape, entity, surface, mode, result, index, key, mask);
+                               CullingLifetime lifetime) {
+    addMeshRule({.shape = shape, .mode = mode, .result = result, .index = index, .key = key, .mask = mask}, entity, surface, lifetime);
 }
 
 size_t CullingBatch::removeRulesByKey(uint64_t key) {
@@ -146,16 +168,17 @@ void CullingBatch::clear() {
     runList_.clear();
 }
 
-void CullingBatch::runPersistent() { run(persistent_, false); }
+void CullingBatch::runPersistent() { run(CullingLifetime::Persistent); }
 
 void CullingBatch::runTransient() {
-    run(transient_, true);
+    run(CullingLifetime::Transient);
     transient_.clear();
 }
 
-void CullingBatch::run(Lifetime& rules, bool transient) {
+void CullingBatch::run(CullingLifetime lifetime) {
+    Lifetime& rules = lifetimeOf(lifetime);
     for (CullingJob& job : rules.jobs)
-        job.refresh(*this, transient);
+        job.refresh(*this, lifetime);
     appendRules(rules.partitionRules, runList_);
     appendRules(rules.lightRules, runList_);
     appendRules(rules.meshRules, runList_);
@@ -171,6 +194,9 @@ void CullingBatch::run(Lifetime& rules, bool transient) {
     runList_.clear();
 }
 
-void CullingBatch::runItem(uint64_t item, uint32_t worker) { runList_[item]->run(item, worker); }
+void CullingBatch::runItem(uint64_t item, uint32_t worker) {
+    TQ_ASSERT(item < runList_.size());
+    runList_[item]->run(item, worker);
+}
 
 } // namespace tq

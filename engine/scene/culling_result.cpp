@@ -29,23 +29,23 @@ void MapCullingResult::reserveLights(uint64_t index, uint64_t count, bool inside
     reserveSlots(s.lights, s.lightCount, index, count);
 }
 
-void MapCullingResult::reset(bool partitions, bool meshes, bool lights) {
-    resetSet(inside_, partitions, meshes, lights);
-    resetSet(outside_, partitions, meshes, lights);
+void MapCullingResult::reset(CullingLists lists) {
+    resetSet(inside_, lists);
+    resetSet(outside_, lists);
 }
 
-void MapCullingResult::clear(bool partitions, bool meshes, bool lights) {
-    clearSet(inside_, partitions, meshes, lights);
-    clearSet(outside_, partitions, meshes, lights);
+void MapCullingResult::clear(CullingLists lists) {
+    clearSet(inside_, lists);
+    clearSet(outside_, lists);
 }
 
-void MapCullingResult::resetSet(Set& s, bool partitions, bool meshes, bool lights) {
-    if (partitions) {
+void MapCullingResult::resetSet(Set& s, CullingLists lists) {
+    if (lists & CullingList::kPartitions) {
         for (EntityList& list : s.partitions)
             list.clear();
         s.partitionCount = 0;
     }
-    if (meshes) {
+    if (lists & CullingList::kMeshes) {
         for (MeshCullingRecord& record : s.meshes) {
             record.nodes.clear();
             record.entity = nullptr;
@@ -53,23 +53,23 @@ void MapCullingResult::resetSet(Set& s, bool partitions, bool meshes, bool light
         }
         s.meshCount = 0;
     }
-    if (lights) {
+    if (lists & CullingList::kLights) {
         for (LightList& list : s.lights)
             list.clear();
         s.lightCount = 0;
     }
 }
 
-void MapCullingResult::clearSet(Set& s, bool partitions, bool meshes, bool lights) {
-    if (partitions) {
+void MapCullingResult::clearSet(Set& s, CullingLists lists) {
+    if (lists & CullingList::kPartitions) {
         s.partitions = {};
         s.partitionCount = 0;
     }
-    if (meshes) {
+    if (lists & CullingList::kMeshes) {
         s.meshes = {};
         s.meshCount = 0;
     }
-    if (lights) {
+    if (lists & CullingList::kLights) {
         s.lights = {};
         s.lightCount = 0;
     }

@@ -13,6 +13,15 @@ class Light;
 using EntityList = std::vector<EntityInterface*>;
 using LightList = std::vector<Light*>;
 
+// The kinds of slots of a result, as a set of bits.
+using CullingLists = uint32_t;
+namespace CullingList {
+inline constexpr CullingLists kPartitions = 1;
+inline constexpr CullingLists kMeshes = 2;
+inline constexpr CullingLists kLights = 4;
+inline constexpr CullingLists kAll = kPartitions | kMeshes | kLights;
+} // namespace CullingList
+
 // What the culling rules found for one view: per visibility group the entities, per light group
 // the lights and per surface entity the surface nodes with their draw groups, each kind twice,
 // as an inside set (what the shape reaches) and an outside set (what it misses). The set
@@ -40,9 +49,9 @@ public:
     virtual uint64_t lightCount(bool inside) const = 0;
     // For each chosen kind, in both sets: empties lists and records, keeping their storage, and
     // sets the counts to 0.
-    virtual void reset(bool partitions, bool meshes, bool lights) = 0;
+    virtual void reset(CullingLists lists) = 0;
     // For each chosen kind, in both sets: frees the storage and sets the counts to 0.
-    virtual void clear(bool partitions, bool meshes, bool lights) = 0;
+    virtual void clear(CullingLists lists) = 0;
 };
 
 // The culling result of the engine: one vector per kind and set.
@@ -61,8 +70,8 @@ public:
     uint64_t meshCount(bool inside) const override { return set(inside).meshCount; }
     uint64_t partitionCount(bool inside) const override { return set(inside).partitionCount; }
     uint64_t lightCount(bool inside) const override { return set(inside).lightCount; }
-    void reset(bool partitions, bool meshes, bool lights) override;
-    void clear(bool partitions, bool meshes, bool lights) override;
+    void reset(CullingLists lists) override;
+    void clear(CullingLists lists) override;
 
 private:
     struct Set {
@@ -76,8 +85,8 @@ private:
 
     Set& set(bool inside) { return inside ? inside_ : outside_; }
     const Set& set(bool inside) const { return inside ? inside_ : outside_; }
-    void resetSet(Set& s, bool partitions, bool meshes, bool lights);
-    void clearSet(Set& s, bool partitions, bool meshes, bool lights);
+    static void resetSet(Set& s, CullingLists lists);
+    static void clearSet(Set& s, CullingLists lists);
 
     Set inside_;
     Set outside_;

@@ -40,11 +40,10 @@ void endRecord(MeshCullingRecord* record) {
 } // namespace
 
 template <class T>
-GroupCullingRule<T>::GroupCullingRule(Collider* shape, SpacePartition<T>* partition, CullingMode mode,
-                                      CullingResultInterface* result, uint64_t index, uint64_t key, RenderFlags mask,
+GroupCullingRule<T>::GroupCullingRule(const CullingRuleDesc& desc, SpacePartition<T>* partition,
                                       CullingFilter<T> filter)
-    : shape_(shape), partition_(partition), mode_(mode), result_(result), index_(index), mask_(mask),
-      filter_(std::move(filter)), key_(key) {
+    : shape_(desc.shape), partition_(partition), mode_(desc.mode), result_(desc.result), index_(desc.index),
+      mask_(desc.mask), filter_(std::move(filter)), key_(desc.key) {
     reserveSlots<T>(*result_, index_, mode_);
 }
 
@@ -78,12 +77,11 @@ void GroupCullingRule<T>::prepare(CullingRefreshed& refreshed) {
 template class GroupCullingRule<EntityInterface*>;
 template class GroupCullingRule<Light*>;
 
-MeshCullingRule::MeshCullingRule(Collider* shape, EntityInterface* entity, MeshSurface* surface, CullingMode mode,
-                                 CullingResultInterface* result, uint64_t index, uint64_t key, RenderFlags mask)
-    : shape_(shape), entity_(entity), surface_(surface), mode_(mode),
-      useLocalFrustum_(shape->kind() == kFrustumKind && surface && !surface->children.empty() &&
+MeshCullingRule::MeshCullingRule(const CullingRuleDesc& desc, EntityInterface* entity, MeshSurface* surface)
+    : shape_(desc.shape), entity_(entity), surface_(surface), mode_(desc.mode),
+      useLocalFrustum_(desc.shape->kind() == kFrustumKind && surface && !surface->children.empty() &&
                        !surface->sections.empty()),
-      result_(result), index_(index), mask_(mask), key_(key) {
+      result_(desc.result), index_(desc.index), mask_(desc.mask), key_(desc.key) {
     if (mode_ >= 0)
         result_->reserveMeshes(index_, 1, true);
     if (mode_ <= 0)

@@ -32,6 +32,17 @@ private:
     std::vector<const void*> sources_;
 };
 
+// Where a rule culls into: the shape it tests, the mode, the one slot of the result it reserves,
+// the key of the job that made it and the render-flag mask.
+struct CullingRuleDesc {
+    Collider* shape = nullptr;
+    CullingMode mode = kCullInside;
+    CullingResultInterface* result = nullptr;
+    uint64_t index = 0;
+    uint64_t key = 0;
+    RenderFlags mask = 0;
+};
+
 // One culling shape against one source, writing what passes into the one slot of a result that
 // it reserved when it was made (in the inside set for a mode of 0 or more, in the outside set
 // for 0 or less). Rules of a pass run at once on the job pool; each writes only its own slot.
@@ -52,8 +63,7 @@ public:
 template <class T>
 class GroupCullingRule : public CullingRuleInterface {
 public:
-    GroupCullingRule(Collider* shape, SpacePartition<T>* partition, CullingMode mode, CullingResultInterface* result,
-                     uint64_t index, uint64_t key, RenderFlags mask, CullingFilter<T> filter);
+    GroupCullingRule(const CullingRuleDesc& desc, SpacePartition<T>* partition, CullingFilter<T> filter);
 
     void run(uint64_t item, uint32_t worker) override;
     Collider* shape() const override { return shape_; }
@@ -96,8 +106,7 @@ public:
 // leaves the record without nodes and groups.
 class MeshCullingRule : public CullingRuleInterface {
 public:
-    MeshCullingRule(Collider* shape, EntityInterface* entity, MeshSurface* surface, CullingMode mode,
-                    CullingResultInterface* result, uint64_t index, uint64_t key, RenderFlags mask);
+    MeshCullingRule(const CullingRuleDesc& desc, EntityInterface* entity, MeshSurface* surface);
 
     void run(uint64_t item, uint32_t worker) override;
     Collider* shape() const override { return shape_; }

@@ -97,7 +97,7 @@ ResourceState Entity::readXml(const tinyxml2::XMLElement* element, ResourceManag
         return ResourceState::Refused;
     placement_.read(*this, transform_, element);
     readParts(element, *manager);
-    return renderable_ ? ResourceState::Loaded : ResourceState{4};
+    return renderable_ ? ResourceState::Loaded : ResourceState::Incomplete;
 }
 
 void Entity::readParts(const tinyxml2::XMLElement* element, ResourceManager& manager) {

@@ -8,7 +8,7 @@ namespace tq {
 
 void EntityColliders::read(const tinyxml2::XMLElement* element, ResourceManager& manager, Resource& owner,
                            Transform& transform) {
-    culling.reset(readCollider(element->FirstChildElement("culling"), &manager, &owner));
+    culling = readCollider(element->FirstChildElement("culling"), &manager, &owner);
     if (culling)
         culling->attachTo(&transform);
     physicsBody = resourceCast<PhysicsBody>(

@@ -12,12 +12,7 @@ public:
     bool isSmall() const override { return true; }
     void build() override {}
     // Takes the render flags of the element; needs no child. False without an element.
-    bool readXml(const tinyxml2::XMLElement* group) override {
-        if (!group)
-            return false;
-        this->renderFlags = readRenderFlags(group);
-        return true;
-    }
+    bool readXml(const tinyxml2::XMLElement* group) override;
 };
 
 #define TQ_EXTERN_LINEAR_SPACE(T) extern template class LinearSpace<T>;

@@ -24,13 +24,9 @@ OmniCamera::OmniCamera() {
 }
 
 void OmniCamera::setPosition(const Vector3& point) {
-    for (Camera& camera : cameras) {
-        camera.position = point;
-        ++camera.version;
-    }
-    bounds.transform().position = point;
-    ++bounds.transform().version;
-    bounds.update();
+    for (Camera& camera : cameras)
+        camera.moveTo(point);
+    bounds.moveTo(point);
 }
 
 } // namespace tq

@@ -35,9 +35,8 @@ void OrthoCamera::setOrthoByAspect(float left, float right, float aspect, float 
 
 void OrthoCamera::setOrtho(float left, float right, float bottom, float top, float near, float far) {
     projection_ = Matrix4x4::orthographic(left, right, bottom, top, near, far);
-    box_.transform().position = {(left + right) / 2, (bottom + top) / 2, -(near + far) / 2};
-    ++box_.transform().version;
     box_.setLengths({right - left, top - bottom, far - near});
+    box_.moveTo({(left + right) / 2, (bottom + top) / 2, -(near + far) / 2});
     boxVersion_ = world().version;
     left_ = left;
     right_ = right;

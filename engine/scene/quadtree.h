@@ -2,13 +2,10 @@
 
 #include "engine/core/hierarchy_transform.h"
 #include "engine/physics/aligned_box.h"
-#include "engine/physics/overlap_tests.h"
 #include "engine/scene/space_partition.h"
 
 #include <array>
-#include <cmath>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <vector>
 
@@ -51,184 +48,30 @@ public:
     QuadtreeNode(const QuadtreeNode&) = delete;
     QuadtreeNode& operator=(const QuadtreeNode&) = delete;
 
-    void setBounds(int32_t newPlane, const Vector3& centre, const Vector3& halfLengths, Transform* parent) {
-        plane = newPlane;
-        box.attachTo(parent);
-        box.setHalfLengths(halfLengths);
-        box.transform().position = centre;
-        ++box.transform().version;
-        box.update();
-    }
-
-    // Makes (or resets) the four children, bounds them and hands them the elements.
-    void split() {
-        for (auto& child : children) {
-            if (!child) {
-                child = std::make_unique<QuadtreeNode>(leafSize, depth - 1);
-                continue;
-            }
-            child->leafSize = leafSize;
-            child->depth = depth - 1;
-            child->clearNode();
-        }
-        placeChildren();
-        isLeaf = false;
-        redistribute();
-    }
-
-    void insert(T element, bool spanning) {
-        if (isLeaf) {
-            insertIntoLeaf(element, spanning);
-            return;
-        }
-        std::array<bool, 4> hit{};
-        const int sum = overlaps(element, hit);
-        // An element that no child takes stays here rather than being lost.
-        if (!spanning && sum != 1)
-            owned.push_back(element);
-        for (size_t i = 0; i < 4; ++i)
-            if (hit[i])
-                children[i]->insert(element, spanning || sum > 1);
-        if (spanning)
-            shared.push_back(element);
-        else
-            ++count;
-    }
-
+    void setBounds(int32_t newPlane, const Vector3& centre, const Vector3& halfLengths, Transform* parent);
+    // Makes (or resets) the four children, bounds them and hands them the elements. Only a node
+    // that may still split (depth above 0) splits: its children take depth - 1.
+    void split();
+    void insert(T element, bool spanning);
     void add(T element) { insert(element, false); }
-
     // Sends the owned elements that overlap one child down to it (those overlapping several
     // stay, and so do those no child takes) and the shared ones to every child they overlap.
-    void redistribute() {
-        for (size_t i = 0; i < owned.size();) {
-            const T element = owned[i];
-            std::array<bool, 4> hit{};
-            const int sum = overlaps(element, hit);
-            if (sum == 1) {
-                owned[i] = owned.back();
-                owned.pop_back();
-            } else {
-                ++i;
-            }
-            for (size_t c = 0; c < 4; ++c)
-                if (hit[c])
-                    children[c]->insert(element, sum > 1);
-        }
-        for (const T element : shared) {
-            std::array<bool, 4> hit{};
-            overlaps(element, hit);
-            for (size_t c = 0; c < 4; ++c)
-                if (hit[c])
-                    children[c]->insert(element, true);
-        }
-    }
-
+    void redistribute();
     // Empties the node and makes it a leaf; its children stay allocated.
-    void clearNode() {
-        owned.clear();
-        shared.clear();
-        count = 0;
-        isLeaf = true;
-    }
-
+    void clearNode();
     // This node when it owns an element, then the same below it.
-    void collectOwning(std::vector<QuadtreeNode*>& out) {
-        if (!owned.empty())
-            out.push_back(this);
-        if (isLeaf)
-            return;
-        for (auto& child : children)
-            child->collectOwning(out);
-    }
-
+    void collectOwning(std::vector<QuadtreeNode*>& out);
     // Takes every occurrence of the element out of the subtree, lowering the counts its owned
     // entries raised; returns how many owned entries went.
-    int32_t dropAll(T element) {
-        int32_t dropped = eraseAll(owned, element);
-        eraseAll(shared, element);
-        if (!isLeaf)
-            for (auto& child : children)
-                dropped += child->dropAll(element);
-        count -= dropped;
-        return dropped;
-    }
+    int32_t dropAll(T element);
 
 private:
-    void insertIntoLeaf(T element, bool spanning) {
-        if (spanning) {
-            shared.push_back(element);
-            return;
-        }
-        owned.push_back(element);
-        ++count;
-        if (owned.size() > leafSize && depth != 0)
-            split();
-    }
-
-    void placeChildren() {
-        const Vector3 h = box.givenHalfLengths;
-        const float x = h.x * 0.5f;
-        const float y = h.y * 0.5f;
-        const float z = h.z * 0.5f;
-        Vector3 half;
-        std::array<Vector3, 4> centres;
-        switch (plane) {
-        case kXY:
-            half = {x, y, h.z};
-            centres = {{{-x, y, 0}, {x, y, 0}, {-x, -y, 0}, {x, -y, 0}}};
-            break;
-        case kXZ:
-            half = {x, h.y, z};
-            centres = {{{-x, 0, z}, {x, 0, z}, {-x, 0, -z}, {x, 0, -z}}};
-            break;
-        case kYZ:
-            half = {h.x, y, z};
-            centres = {{{0, y, -z}, {0, y, z}, {0, -y, -z}, {0, -y, z}}};
-            break;
-        default:
-            return;
-        }
-        for (size_t i = 0; i < 4; ++i)
-            children[i]->setBounds(plane, centres[i], half, &box.transform());
-    }
-
+    void insertIntoLeaf(T element, bool spanning);
+    void placeChildren();
     // Which children the element overlaps, and how many; none when this node keeps it. An
     // element without a collider overlaps them all.
-    int overlaps(T element, std::array<bool, 4>& hit) {
-        if (keepsUncontained && !contains(element))
-            return 0;
-        Collider* collider = boundingCollider(element);
-        int sum = 0;
-        for (size_t i = 0; i < 4; ++i) {
-            hit[i] = !collider || Collider::overlapsAlignedBox(*collider, children[i]->box) != 0;
-            sum += hit[i] ? 1 : 0;
-        }
-        return sum;
-    }
-
-    bool contains(T element) {
-        Sphere& sphere = boundingSphereOf(element);
-        const Vector3 centre = sphere.worldTransform().position;
-        const float r = sphere.radius;
-        const Vector3& low = box.minimum();
-        const Vector3& high = box.maximum();
-        return centre.x - r >= low.x && centre.y - r >= low.y && centre.z - r >= low.z && centre.x + r <= high.x &&
-               centre.y + r <= high.y && centre.z + r <= high.z;
-    }
-
-    static int32_t eraseAll(std::vector<T>& list, T element) {
-        int32_t erased = 0;
-        for (size_t i = 0; i < list.size();) {
-            if (list[i] != element) {
-                ++i;
-                continue;
-            }
-            list[i] = list.back();
-            list.pop_back();
-            ++erased;
-        }
-        return erased;
-    }
+    int overlaps(T element, std::array<bool, 4>& hit);
+    bool contains(T element);
 };
 
 // The quadtree partition: the root box (fitted around the elements at every build unless a
@@ -246,133 +89,35 @@ public:
     std::vector<QuadtreeNode<T>*> nodeList;
     bool autoSize = true;
 
-    Quadtree() : nodeList{&root_} { root_.box.attachTo(&transform_); }
+    Quadtree();
 
     PartitionKind kind() const override { return PartitionKind::Quadtree; }
     QuadtreeNode<T>& root() { return root_; }
     // Moving it moves the whole tree (the boxes follow at their next update).
     HierarchyTransform& transform() { return transform_; }
 
-    void clear() override {
-        this->items.clear();
-        root_.clearNode();
-        refreshNodeList();
-    }
-
-    void build() override {
-        if (this->count() <= this->threshold || (this->renderFlags & RenderFlag::kStatic))
-            return;
-        root_.clearNode();
-        root_.keepsUncontained = !autoSize;
-        if (autoSize)
-            fitRoot();
-        root_.box.update();
-        for (const T element : this->items)
-            root_.add(element);
-        refreshNodeList();
-    }
-
-    bool readXml(const tinyxml2::XMLElement* group) override {
-        const tinyxml2::XMLElement* split = group ? group->FirstChildElement("split") : nullptr;
-        if (!split)
-            return false;
-        this->renderFlags = readRenderFlags(group);
-        readCount(*split, "depth", root_.depth);
-        readCount(*split, "leafSize", root_.leafSize);
-        readPlane(*split);
-        const tinyxml2::XMLElement* size = group->FirstChildElement("size");
-        autoSize = size == nullptr;
-        if (size) {
-            const Vector3 lengths{size->FloatAttribute("x"), size->FloatAttribute("y"), size->FloatAttribute("z")};
-            root_.box.setHalfLengths(lengths * 0.5f);
-        }
-        return true;
-    }
-
-    void query(AlignedBox& box, std::vector<T>& out) override {
-        if (this->isSmall()) {
-            this->scan(box, out);
-            return;
-        }
-        queryNode(root_, box, out, true);
-    }
+    void clear() override;
+    void build() override;
+    bool readXml(const tinyxml2::XMLElement* group) override;
+    void query(AlignedBox& box, std::vector<T>& out) override;
 
 protected:
-    void forget(T element) override {
-        root_.dropAll(element);
-        for (size_t n = this->copiesLeft(element); n > 0; --n)
-            root_.add(element);
-        refreshNodeList();
-    }
+    void forget(T element) override;
 
 private:
-    // A negative count would become a huge one: it is refused like an absent one.
-    static void readCount(const tinyxml2::XMLElement& split, const char* name, uint64_t& count) {
-        int value = 0;
-        if (split.QueryIntAttribute(name, &value) == tinyxml2::XML_SUCCESS && value >= 0)
-            count = static_cast<uint64_t>(value);
-    }
-
-    void readPlane(const tinyxml2::XMLElement& split) {
-        const char* type = split.Attribute("type");
-        const std::string_view name = type ? type : "";
-        if (name == "XY")
-            root_.plane = QuadtreeNode<T>::kXY;
-        else if (name == "XZ")
-            root_.plane = QuadtreeNode<T>::kXZ;
-        else if (name == "YZ")
-            root_.plane = QuadtreeNode<T>::kYZ;
-    }
-
+    void readPlane(const tinyxml2::XMLElement& split);
     // The smallest box around every element's bounding sphere. Unbounded elements are left
     // out: the root owns them whatever its size, as they overlap every child.
-    void fitRoot() {
-        constexpr float big = std::numeric_limits<float>::max();
-        Vector3 low{big, big, big};
-        Vector3 high{-big, -big, -big};
-        for (const T element : this->items) {
-            Sphere& sphere = boundingSphereOf(element);
-            const Vector3 c = sphere.worldTransform().position;
-            const float r = sphere.radius;
-            if (!std::isfinite(r) || !std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z))
-                continue;
-            low = {std::min(low.x, c.x - r), std::min(low.y, c.y - r), std::min(low.z, c.z - r)};
-            high = {std::max(high.x, c.x + r), std::max(high.y, c.y + r), std::max(high.z, c.z + r)};
-        }
-        if (low.x > high.x)
-            return;
-        root_.box.transform().position = (low + high) * 0.5f;
-        ++root_.box.transform().version;
-        root_.box.setLengths(high - low);
-    }
-
-    void refreshNodeList() {
-        nodeList.assign(1, &root_);
-        if (!root_.isLeaf)
-            for (auto& child : root_.children)
-                child->collectOwning(nodeList);
-    }
-
-    static void queryNode(QuadtreeNode<T>& node, AlignedBox& box, std::vector<T>& out, bool isRoot) {
-        if (node.count == 0)
-            return;
-        const bool reached = overlapAlignedBoxes(node.box, box) != 0;
-        if (!reached && !isRoot)
-            return;
-        for (const T element : node.owned)
-            if (touches(element, box))
-                out.push_back(element);
-        if (!reached || node.isLeaf)
-            return;
-        for (auto& child : node.children)
-            queryNode(*child, box, out, false);
-    }
+    void fitRoot();
+    void refreshNodeList();
 
     HierarchyTransform transform_;
     QuadtreeNode<T> root_{50, 4};
 };
 
-#define TQ_EXTERN_QUADTREE(T) extern template class Quadtree<T>;
+#define TQ_EXTERN_QUADTREE(T) \
+    extern template class QuadtreeNode<T>; \
+    extern template class Quadtree<T>;
 TQ_PARTITION_ELEMENTS(TQ_EXTERN_QUADTREE)
 #undef TQ_EXTERN_QUADTREE
 

@@ -14,6 +14,9 @@ namespace {
 
 constexpr float kPlaneMatch = 1e-4f;
 
+constexpr CullingJobKinds kEverySource =
+    CullingJobKind::kVisibilityGroups | CullingJobKind::kSurfaces | CullingJobKind::kLightGroups;
+
 bool acceptEntity(EntityInterface*) { return true; }
 bool acceptLight(Light*) { return true; }
 
@@ -101,12 +104,26 @@ void SceneViewManager::clearViews() {
 
 void SceneViewManager::addPersistentJobs(SceneView& view) {
     CameraFrame* camera = view.camera(true);
-    batch.addJob(&camera->cullingVolume(), worldManager, view.lodIndex, view.effectKey, &view.result,
-                 RenderFlag::kVisible, CullingJobKind::kVisibilityGroups | CullingJobKind::kSurfaces |
-                                           CullingJobKind::kLightGroups,
-                 acceptEntity, acceptLight, false);
-    batch.addJob(&camera->boundingSphere(), worldManager, view.lodIndex, view.effectKey, &view.envResult,
-                 RenderFlag::kEnvTrigger, CullingJobKind::kVisibilityGroups, acceptEntity, acceptLight, false);
+    batch.addJob({.shape = &camera->cullingVolume(),
+                  .worldManager = worldManager,
+                  .lodIndex = view.lodIndex,
+                  .effectKey = view.effectKey,
+                  .result = &view.result,
+                  .mask = RenderFlag::kVisible,
+                  .kinds = kEverySource,
+                  .entityFilter = acceptEntity,
+                  .lightFilter = acceptLight},
+                 CullingLifetime::Persistent);
+    batch.addJob({.shape = &camera->boundingSphere(),
+                  .worldManager = worldManager,
+                  .lodIndex = view.lodIndex,
+                  .effectKey = view.effectKey,
+                  .result = &view.envResult,
+                  .mask = RenderFlag::kEnvTrigger,
+                  .kinds = CullingJobKind::kVisibilityGroups,
+                  .entityFilter = acceptEntity,
+                  .lightFilter = acceptLight},
+                 CullingLifetime::Persistent);
 }
 
 void SceneViewManager::update() {
@@ -320,35 +337,54 @@ void SceneViewManager::runDependentPasses() {
     }
 }
 
+void SceneViewManager::addShadowJob(Collider* shape, MapCullingResult& result) {
+    batch.addJob({.shape = shape,
+                  .worldManager = worldManager,
+                  .lodIndex = shadowLodIndex,
+                  .effectKey = shadowEffectKey,
+                  .result = &result,
+                  .mask = RenderFlag::kShadowCast,
+                  .kinds = CullingJobKind::kVisibilityGroups | CullingJobKind::kSurfaces,
+                  .entityFilter = acceptEntity,
+                  .lightFilter = acceptLight},
+                 CullingLifetime::Transient);
+}
+
 void SceneViewManager::addDependentJobs() {
     for (MirrorView* mirror : pendingMirrors_) {
         const Vector4 plane = mirror->mirrorPlane;
-        batch.addJob(
-            &mirror->ownCamera.cullingVolume(), worldManager, mirror->lodIndex, mirror->effectKey, &mirror->result,
-            RenderFlag::kMirrorVisible, CullingJobKind::kVisibilityGroups | CullingJobKind::kSurfaces |
-                                            CullingJobKind::kLightGroups,
-            [plane](EntityInterface* e) { return notBehind(plane, e->cullingCollider()); },
-            [plane](Light* l) { return notBehind(plane, &l->volumeCollider()); }, true);
+        batch.addJob({.shape = &mirror->ownCamera.cullingVolume(),
+                      .worldManager = worldManager,
+                      .lodIndex = mirror->lodIndex,
+                      .effectKey = mirror->effectKey,
+                      .result = &mirror->result,
+                      .mask = RenderFlag::kMirrorVisible,
+                      .kinds = kEverySource,
+                      .entityFilter = [plane](EntityInterface* e) { return notBehind(plane, e->cullingCollider()); },
+                      .lightFilter = [plane](Light* l) { return notBehind(plane, &l->volumeCollider()); }},
+                     CullingLifetime::Transient);
     }
-    const CullingJobKinds casters = CullingJobKind::kVisibilityGroups | CullingJobKind::kSurfaces;
     for (ShadowRecord* record : pendingShadows_)
         for (size_t j = 0; j < record->count; ++j)
             if (Collider* shape = record->light->shadowShape(j))
-                batch.addJob(shape, worldManager, shadowLodIndex, shadowEffectKey, &record->results[j],
-                             RenderFlag::kShadowCast, casters, acceptEntity, acceptLight, true);
+                addShadowJob(shape, record->results[j]);
     for (CascadeShadowRecord* record : pendingCascades_)
         for (size_t j = 0; j < record->count; ++j)
-            batch.addJob(&record->cascadeCameras[j].cullingVolume(), worldManager, shadowLodIndex, shadowEffectKey,
-                         &record->results[j], RenderFlag::kShadowCast, casters, acceptEntity, acceptLight, true);
+            addShadowJob(&record->cascadeCameras[j].cullingVolume(), record->results[j]);
     if (SceneView* view = pendingEnvironment_) {
         EntityInterface* trigger = view->envTrigger;
         for (uint32_t i = 0; i < view->envCount; ++i) {
             const uint32_t f = (view->envStart + i) % 6;
-            batch.addJob(&view->envCamera.cameras[f].cullingVolume(), worldManager, view->lodIndex, view->effectKey,
-                         &view->envFaces[f].result, RenderFlag::kEnvVisible,
-                         CullingJobKind::kVisibilityGroups | CullingJobKind::kSurfaces |
-                             CullingJobKind::kLightGroups,
-                         [trigger](EntityInterface* e) { return e != trigger; }, acceptLight, true);
+            batch.addJob({.shape = &view->envCamera.cameras[f].cullingVolume(),
+                          .worldManager = worldManager,
+                          .lodIndex = view->lodIndex,
+                          .effectKey = view->effectKey,
+                          .result = &view->envFaces[f].result,
+                          .mask = RenderFlag::kEnvVisible,
+                          .kinds = kEverySource,
+                          .entityFilter = [trigger](EntityInterface* e) { return e != trigger; },
+                          .lightFilter = acceptLight},
+                         CullingLifetime::Transient);
         }
     }
 }

@@ -77,6 +77,8 @@ private:
     CascadeShadowRecord* takeCascade();
     void runDependentPasses();
     void addDependentJobs();
+    // A transient job culling the shadow casters that the shape reaches into the result.
+    void addShadowJob(Collider* shape, MapCullingResult& result);
     void collectCasters();
 
     std::vector<std::unique_ptr<SceneView>> views_;

@@ -7,7 +7,6 @@
 
 #include <tinyxml2.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -52,36 +51,18 @@ public:
     PartitionFlags flags = PartitionFlag::kIntegrated;
 
     // Appends, without a duplicate check.
-    virtual void add(T element) { items.push_back(element); }
-    virtual void clear() { items.clear(); }
-    virtual uint64_t count() const { return items.size(); }
+    virtual void add(T element);
+    virtual void clear();
+    virtual uint64_t count() const;
     // Takes out the first entry equal to the element (and the element out of the tree); false
     // when absent.
-    virtual bool remove(T element) {
-        const auto found = std::find(items.begin(), items.end(), element);
-        if (found == items.end())
-            return false;
-        *found = items.back();
-        items.pop_back();
-        forget(element);
-        return true;
-    }
-    virtual bool contains(T element) const { return std::find(items.begin(), items.end(), element) != items.end(); }
-    virtual bool isSmall() const { return count() <= threshold; }
+    virtual bool remove(T element);
+    virtual bool contains(T element) const;
+    virtual bool isSmall() const;
     // A smaller threshold builds at once; a larger one waits for the next build.
-    virtual void setThreshold(uint64_t n) {
-        const bool smaller = n < threshold;
-        threshold = n;
-        if (smaller)
-            build();
-    }
+    virtual void setThreshold(uint64_t n);
     // Builds even a static partition, keeping its static bit as it was.
-    virtual void rebuild() {
-        const RenderFlags wasStatic = renderFlags & RenderFlag::kStatic;
-        renderFlags &= ~RenderFlag::kStatic;
-        build();
-        renderFlags |= wasStatic;
-    }
+    virtual void rebuild();
     // Refreshes the kind's tree from `items` by the kind's policy.
     virtual void build() = 0;
     // Configures the partition from its "group" element; false when the kind's configuration
@@ -89,19 +70,18 @@ public:
     virtual bool readXml(const tinyxml2::XMLElement*) { return false; }
     // Appends every element that touches the box (an element without a bounding collider
     // touches everything), each entry once: from `items` while small, else from the tree.
-    virtual void query(AlignedBox& box, std::vector<T>& out) { scan(box, out); }
+    virtual void query(AlignedBox& box, std::vector<T>& out);
 
 protected:
     // Tree kinds take every entry of a removed element out of their tree and put back as many
     // as the flat list still holds, so the tree never holds what the list lacks.
     virtual void forget(T) {}
-    size_t copiesLeft(T element) const { return static_cast<size_t>(std::count(items.begin(), items.end(), element)); }
-
-    void scan(AlignedBox& box, std::vector<T>& out) const {
-        for (T element : items)
-            if (touches(element, box))
-                out.push_back(element);
-    }
+    size_t copiesLeft(T element) const;
+    void scan(AlignedBox& box, std::vector<T>& out) const;
 };
+
+#define TQ_EXTERN_SPACE_PARTITION(T) extern template class SpacePartition<T>;
+TQ_PARTITION_ELEMENTS(TQ_EXTERN_SPACE_PARTITION)
+#undef TQ_EXTERN_SPACE_PARTITION
 
 } // namespace tq

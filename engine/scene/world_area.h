@@ -65,7 +65,7 @@ public:
     static constexpr std::string_view kTypeName = "WorldArea";
     static constexpr TypeId kTypeId = hashTypeName(kTypeName);
     // What readXml returns: read, dependents not loaded yet.
-    static constexpr ResourceState kParsed = ResourceState{4};
+    static constexpr ResourceState kParsed = ResourceState::Incomplete;
 
     using LightGroup = SpacePartition<Light*>;
     using VisibilityGroup = SpacePartition<EntityInterface*>;

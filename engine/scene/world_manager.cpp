@@ -1,9 +1,8 @@
 #include "engine/scene/world_manager.h"
+
 #include "engine/core/log.h"
-
 #include "engine/core/message_bus.h"
-
-#include <epoxy/gl.h>
+#include "engine/render/gpu_fence.h"
 
 #include <algorithm>
 #include <cstring>
@@ -31,13 +30,6 @@ void postWithPayload(std::string_view name, const T& value) {
     MessageBus::post(message);
 }
 
-// Lets the GPU finish what this thread's context queued, so that other contexts may use it.
-void awaitGpu() {
-    GLsync fence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-    glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, WorldManager::kFenceTimeout);
-    glDeleteSync(fence);
-}
-
 } // namespace
 
 WorldManager::WorldManager(GLContextPool& contextPool) : contextPool_(contextPool) { area.owner = this; }
@@ -53,7 +45,7 @@ void WorldManager::start() {
         return;
     }
     {
-        const std::lock_guard lock(sleepLock_);
+        const LockGuard lock(sleepLock_);
         wakeFlag_ = false;
         stopFlag_ = false;
     }
@@ -64,7 +56,7 @@ void WorldManager::start() {
 void WorldManager::stop() {
     if (!stopFlag_) {
         {
-            const std::lock_guard lock(sleepLock_);
+            const LockGuard lock(sleepLock_);
             wakeFlag_ = true;
             stopFlag_ = true;
         }
@@ -73,8 +65,11 @@ void WorldManager::stop() {
             worker_.join();
         deleteZones();
         area.clear();
-        jobQueue.clear();
-        completions.clear();
+        {
+            const LockGuard lock(queueLock_);
+            jobQueue_.clear();
+            completions_.clear();
+        }
         newJobs.clear();
     }
     ++changeCounter;
@@ -175,11 +170,11 @@ void WorldManager::replan(WorldZone* entered) {
     if (hadZone && &oldSet == &newSet)
         return;
     {
-        const std::lock_guard lock(queueLock_);
+        const LockGuard lock(queueLock_);
         cancelQueuedJobs();
         // Finished jobs are already in their zones' states, which the plan below reads: merged
         // later, they would enter the watch lists a second time.
-        completions.clear();
+        completions_.clear();
         loadedWatch.clear();
         unloadedWatch.clear();
         markSets(oldSet, newSet, entered);
@@ -190,9 +185,9 @@ void WorldManager::replan(WorldZone* entered) {
 }
 
 void WorldManager::cancelQueuedJobs() {
-    for (const ZoneJob& job : jobQueue)
+    for (const ZoneJob& job : jobQueue_)
         job.zone->state = job.op == ZoneJobOp::Load ? ZoneState::Unloaded : ZoneState::Loaded;
-    jobQueue.clear();
+    jobQueue_.clear();
 }
 
 void WorldManager::markSets(const std::vector<WorldZone*>& oldSet, const std::vector<WorldZone*>& newSet,
@@ -266,18 +261,18 @@ void WorldManager::unloadByDistance(const Vector3& where) {
 bool WorldManager::exchangeWithWorker() {
     bool queued = false;
     {
-        const std::lock_guard lock(queueLock_);
-        jobQueue.insert(jobQueue.end(), newJobs.begin(), newJobs.end());
-        if (!completions.empty())
+        const LockGuard lock(queueLock_);
+        jobQueue_.insert(jobQueue_.end(), newJobs.begin(), newJobs.end());
+        if (!completions_.empty())
             mergeCompletions();
-        queued = !jobQueue.empty();
+        queued = !jobQueue_.empty();
     }
     newJobs.clear();
     return queued;
 }
 
 void WorldManager::mergeCompletions() {
-    for (const ZoneJob& job : completions) {
+    for (const ZoneJob& job : completions_) {
         WorldZone* zone = job.zone;
         if (!zone->inSet)
             continue;
@@ -288,18 +283,23 @@ void WorldManager::mergeCompletions() {
             unloadedWatch.push_back(zone);
         }
     }
-    completions.clear();
+    completions_.clear();
     sortByHeight(loadedWatch);
     sortByHeight(unloadedWatch);
 }
 
 // Never called with queueLock held: the worker takes sleepLock inside queueLock.
 void WorldManager::wakeWorker() {
-    const std::lock_guard lock(sleepLock_);
+    const LockGuard lock(sleepLock_);
     if (wakeFlag_)
         return;
     wakeFlag_ = true;
     wakeSignal_.notify_one();
+}
+
+std::vector<ZoneJob> WorldManager::queuedJobs() const {
+    const LockGuard lock(queueLock_);
+    return {jobQueue_.begin(), jobQueue_.end()};
 }
 
 WorldArea* WorldManager::activeAreas(std::vector<WorldArea*>& out) {
@@ -341,8 +341,9 @@ void WorldManager::runWorker() {
     while (!stopFlag_) {
         logLine("Worker thread put asleep");
         {
-            std::unique_lock lock(sleepLock_);
-            wakeSignal_.wait(lock, [this] { return wakeFlag_; });
+            UniqueLock lock(sleepLock_);
+            while (!wakeFlag_)
+                wakeSignal_.wait(lock.native());
         }
         logLine("Worker thread woke up");
         runQueue(hasContext);
@@ -357,7 +358,7 @@ void WorldManager::runQueue(bool hasContext) {
     while (!stopFlag_ && takeJob(job)) {
         runJob(job);
         if (hasContext)
-            awaitGpu();
+            awaitGpu(kFenceTimeout);
         finishJob(job);
     }
 }
@@ -365,14 +366,14 @@ void WorldManager::runQueue(bool hasContext) {
 // With the queue empty, wakeFlag is cleared before queueLock is released, so that a job queued
 // after this check always wakes the worker again.
 bool WorldManager::takeJob(ZoneJob& job) {
-    const std::lock_guard lock(queueLock_);
-    if (jobQueue.empty()) {
-        const std::lock_guard sleep(sleepLock_);
+    const LockGuard lock(queueLock_);
+    if (jobQueue_.empty()) {
+        const LockGuard sleep(sleepLock_);
         wakeFlag_ = false;
         return false;
     }
-    job = jobQueue.front();
-    jobQueue.pop_front();
+    job = jobQueue_.front();
+    jobQueue_.pop_front();
     job.zone->state = ZoneState::Busy;
     return true;
 }
@@ -398,13 +399,13 @@ void WorldManager::runJob(const ZoneJob& job) {
 
 // A load for a zone that left the current set is undone at once.
 void WorldManager::finishJob(const ZoneJob& job) {
-    const std::lock_guard lock(queueLock_);
+    const LockGuard lock(queueLock_);
     WorldZone* zone = job.zone;
     zone->state = job.op == ZoneJobOp::Load ? ZoneState::Loaded : ZoneState::Unloaded;
     if (zone->inSet) {
-        completions.push_back(job);
+        completions_.push_back(job);
     } else if (job.op == ZoneJobOp::Load) {
-        jobQueue.push_back({zone, ZoneJobOp::Destroy});
+        jobQueue_.push_back({zone, ZoneJobOp::Destroy});
         zone->state = ZoneState::Busy;
     }
 }
@@ -417,7 +418,7 @@ void WorldManager::finishWorker(bool hasContext) {
             zone->content->resetContents();
     loadedWatch.clear();
     if (hasContext)
-        awaitGpu();
+        awaitGpu(kFenceTimeout);
 }
 
 } // namespace tq

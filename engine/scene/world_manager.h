@@ -2,6 +2,7 @@
 
 #include "engine/core/gl_context_pool.h"
 #include "engine/core/name_id.h"
+#include "engine/core/thread_annotations.h"
 #include "engine/core/vector.h"
 #include "engine/scene/world_area.h"
 #include "engine/scene/world_map.h"
@@ -12,7 +13,6 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -41,8 +41,8 @@ struct ZoneJob {
 // context pool, runs the jobs, waits for the GPU, and posts "WM_AreaLoaded" (payload: the area
 // pointer) after a load and "WM_AreaUnloaded" (payload: the area's name id) before an unload.
 //
-// Threads: everything but the worker runs on the game thread. queueLock guards jobQueue,
-// completions and the zones' inSet; zone states are atomic. The areas a zone points to belong
+// Threads: everything but the worker runs on the game thread. queueLock guards the job queue,
+// the completions and the zones' inSet; zone states are atomic. The areas a zone points to belong
 // to the world map (or its resource manager) and outlive the zones.
 class WorldManager {
 public:
@@ -105,15 +105,15 @@ public:
     // distance; lowest first after each merge of completions.
     std::vector<WorldZone*> loadedWatch;
     std::vector<WorldZone*> unloadedWatch;
-    // Under queueLock while the worker runs.
-    std::deque<ZoneJob> jobQueue;
-    std::vector<ZoneJob> completions;
     // Planned this frame, not yet queued.
     std::vector<ZoneJob> newJobs;
 
+    // A copy of the jobs queued for the worker and not yet taken, oldest first.
+    std::vector<ZoneJob> queuedJobs() const TQ_EXCLUDES(queueLock_);
+
 private:
     void replan(WorldZone* entered);
-    void cancelQueuedJobs();
+    void cancelQueuedJobs() TQ_REQUIRES(queueLock_);
     void markSets(const std::vector<WorldZone*>& oldSet, const std::vector<WorldZone*>& newSet, WorldZone* entered);
     void planDestroys(const WorldZone* entered);
     void planSet(const std::vector<WorldZone*>& newSet, WorldZone* entered);
@@ -122,28 +122,30 @@ private:
     void unloadByDistance(const Vector3& where);
     void plan(WorldZone* zone, ZoneJobOp op);
     // Queues newJobs and merges completions; whether the queue holds jobs afterwards.
-    bool exchangeWithWorker();
-    void mergeCompletions();
-    void wakeWorker();
+    bool exchangeWithWorker() TQ_EXCLUDES(queueLock_);
+    void mergeCompletions() TQ_REQUIRES(queueLock_);
+    void wakeWorker() TQ_EXCLUDES(queueLock_, sleepLock_);
     void deleteZones();
 
     void runWorker();
     // Runs queued jobs until the queue is empty or stopFlag is seen.
     void runQueue(bool hasContext);
-    bool takeJob(ZoneJob& job);
+    bool takeJob(ZoneJob& job) TQ_EXCLUDES(queueLock_);
     void runJob(const ZoneJob& job);
-    void finishJob(const ZoneJob& job);
+    void finishJob(const ZoneJob& job) TQ_EXCLUDES(queueLock_);
     void finishWorker(bool hasContext);
 
     GLContextPool& contextPool_;
     // Owns what zones points to.
     std::vector<std::unique_ptr<WorldZone>> ownedZones_;
     std::thread worker_;
-    std::mutex queueLock_;
-    std::mutex sleepLock_;
+    // Taken before sleepLock_ when both are held.
+    mutable Mutex queueLock_;
+    std::deque<ZoneJob> jobQueue_ TQ_GUARDED_BY(queueLock_);
+    std::vector<ZoneJob> completions_ TQ_GUARDED_BY(queueLock_);
+    Mutex sleepLock_;
     std::condition_variable wakeSignal_;
-    // Under sleepLock.
-    bool wakeFlag_ = false;
+    bool wakeFlag_ TQ_GUARDED_BY(sleepLock_) = false;
     std::atomic<bool> stopFlag_{false};
 };
 

@@ -426,8 +426,7 @@ void UIComponent::alignX(int32_t code) {
     UIRect r;
     getBounds(r);
     const Vector3 p = mapPoint(childTransform.currentMatrix(), alignOffset(code, r.minX, r.maxX), 0.0f);
-    localTransform.position.x = p.x;
-    ++localTransform.version;
+    localTransform.moveTo({p.x, localTransform.position.y, localTransform.position.z});
     lastAlignX = code;
 }
 
@@ -435,8 +434,7 @@ void UIComponent::alignY(int32_t code) {
     UIRect r;
     getBounds(r);
     const Vector3 p = mapPoint(childTransform.currentMatrix(), 0.0f, alignOffset(code, r.minY, r.maxY));
-    localTransform.position.y = p.y;
-    ++localTransform.version;
+    localTransform.moveTo({localTransform.position.x, p.y, localTransform.position.z});
     lastAlignY = code;
 }
 

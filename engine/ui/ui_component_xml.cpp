@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/core/read_transform.h"
 #include "engine/core/resource_manager.h"
+#include "engine/core/resource_path.h"
 #include "engine/ui/ui_mask.h"
 
 #include <tinyxml2.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -24,7 +26,6 @@ namespace {
 using tinyxml2::XMLElement;
 namespace flags = ui_interaction;
 
-constexpr std::string_view kFileScheme = "file://";
 constexpr size_t kMaxMaskItems = 32;
 
 // The layout files being read on this thread, outermost first: a child that refers to one of
@@ -57,11 +58,10 @@ private:
 // manager would open it, as named or else beside the layout being read.
 bool refersToLayoutBeingRead(const XMLElement& element) {
     const char* rid = element.Attribute("rid");
-    const std::string_view text = rid ? rid : "";
-    const size_t scheme = text.find(kFileScheme);
-    if (scheme == std::string_view::npos)
+    const std::optional<std::string_view> path = filePathOfReference(rid ? rid : "");
+    if (!path)
         return false;
-    std::string file(text.substr(scheme + kFileScheme.size()));
+    std::string file(*path);
     std::error_code ignored;
     if (!std::filesystem::is_regular_file(file, ignored))
         file = ResourceManager::currentDirectory() + file;

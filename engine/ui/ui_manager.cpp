@@ -21,8 +21,8 @@ float worldDepth(UIComponent* c) { return c->hitBox.cachedWorldTransform().posit
 
 UIManager::UIManager() : gameThread_(std::this_thread::get_id()) {
     root.manager = this;
-    root.localTransform.position.z = 0;
-    ++root.localTransform.version;
+    const Vector3 rootAt = root.localTransform.position;
+    root.localTransform.moveTo({rootAt.x, rootAt.y, 0});
 }
 
 UIManager::~UIManager() {

@@ -25,9 +25,7 @@ void UISoftPointer::setCursor(NameId id, bool force) {
 void UISoftPointer::drawPointer() {
     if (!visible || !currentFace)
         return;
-    transform.position.x = position.x;
-    transform.position.y = position.y;
-    ++transform.version;
+    transform.moveTo({position.x, position.y, transform.position.z});
     currentFace->areaTransform.setParent(&transform);
     currentFace->drawTree();
 }

@@ -94,7 +94,7 @@ void UIStdComponent::draw() {
         transformState->setModel(box.currentMatrix(), true);
         transformState->bind();
     }
-    currentImage->bind(true, true, true);
+    currentImage->bind(MaterialBind::kAll);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 

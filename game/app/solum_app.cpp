@@ -59,7 +59,7 @@ void SolumApp::run(MainWindow& window) {
     loadTransformState();
     hookWindowResize();
     resetViewport();
-    provider_->mouseFeed.attachWindow(window.windowHandle(), true, false);
+    provider_->mouseFeed.attachWindow(window.windowHandle(), tq::CursorClip::ToClient, tq::CursorTrap::Free);
     bindKeyActions();
     runFrameLoop();
     // The match module goes before the services it uses.

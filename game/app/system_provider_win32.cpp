@@ -3,6 +3,7 @@
 #include "engine/core/game_clock.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
+#include "engine/core/resource_path.h"
 #include "engine/core/task_worker.h"
 #include "engine/core/xml_resource.h"
 #include "engine/platform/display_mode.h"
@@ -26,7 +27,6 @@ constexpr const char* kUiInputContextPath = "data/input/ui.kctx";
 constexpr int32_t kUiInputContextPriority = 2;
 constexpr const char* kUiTransformStatePath = "data/shaderstates/transforms.txstate";
 constexpr float kDesignAspect = 16.0f / 9.0f;
-constexpr const char* kFileScheme = "file://";
 constexpr const char* kDefaultLanguage = "pc_en";
 constexpr const char* kUserNames[SystemProviderWin32::kProfileSlots] = {"Water", "Fire", "Earth", "Air"};
 constexpr uint32_t kFullScreenBitsPerPixel = 32;
@@ -47,10 +47,8 @@ float configGain(const tinyxml2::XMLElement* sound, const char* name) {
                    : SystemProviderWin32::kDefaultConfigGain;
 }
 
-std::string pathOfReference(const std::string& rid) {
-    const size_t scheme = rid.find(kFileScheme);
-    return scheme == std::string::npos ? rid : rid.substr(scheme + std::char_traits<char>::length(kFileScheme));
-}
+// A language's table is named by a file reference, or by its bare path.
+std::string pathOfReference(const std::string& rid) { return std::string(tq::filePathOfReference(rid).value_or(rid)); }
 
 } // namespace
 

@@ -57,13 +57,13 @@ tq::WorldArea::VisibilityGroup* generalGroup(tq::WorldArea& area) {
 }
 
 void moveTo(Elemental& unit, float x) {
-    unit.transform.position.x = x;
-    ++unit.transform.version;
+    const tq::Vector3 at = unit.transform.position;
+    unit.transform.moveTo({x, at.y, at.z});
 }
 
 void setDepth(Elemental& unit, float z) {
-    unit.transform.position.z = z;
-    ++unit.transform.version;
+    const tq::Vector3 at = unit.transform.position;
+    unit.transform.moveTo({at.x, at.y, z});
 }
 
 } // namespace
@@ -91,8 +91,7 @@ bool Board::loadLayout(const std::string& path) {
         } else {
             GameModule& match = GameModule::instance();
             match.cameraSettings = {camera[0], camera[1], camera[2], camera[3]};
-            match.camera.position = {camera[0], camera[1], camera[2]};
-            ++match.camera.version;
+            match.camera.moveTo({camera[0], camera[1], camera[2]});
             match.camera.setZoom(camera[3]);
         }
     }

@@ -12,8 +12,7 @@ BoardCheckpoint::BoardCheckpoint(BoardLane* lane) : lane(lane) {
     box.attachTo(&transform);
     box.setLengths(kCheckpointSize);
     if (lane) {
-        transform.position.x = (lane->xStart + lane->xEnd) / 2;
-        ++transform.version;
+        transform.moveTo({(lane->xStart + lane->xEnd) / 2, transform.position.y, transform.position.z});
     }
     box.update();
 }

@@ -118,9 +118,7 @@ TEST(MeshToolTest, WritesAMeshColliderOverTheSurfaceTree) {
     collider->update();
     Faller faller;
     faller.ball.setTransform(Transform());
-    faller.ball.transform().position = {2.5f, 0.5f, 2.5f};
-    ++faller.ball.transform().version;
-    faller.ball.update();
+    faller.ball.moveTo({2.5f, 0.5f, 2.5f});
     faller.actor.linearVelocity = {0, 0, -4};
     Contact contact;
     ASSERT_EQ(sweepSphereMesh(SurfaceSweep{faller.ball, *collider, &faller, nullptr, 1}, contact), 1);

@@ -60,8 +60,7 @@ TEST_F(SkeletonPoseTest, WorldMatricesApplyEachLocalTransformThenItsParents) {
     EXPECT_TRUE(test::isNear(translationOf(pose.worldMatrices()[kRoot]), Vector3{1, 0, 0}));
     EXPECT_TRUE(test::isNear(translationOf(pose.worldMatrices()[kArm]), Vector3{-1, 0, 0}));
 
-    pose.transforms[kRoot].position = {0, 0, 3};
-    ++pose.transforms[kRoot].version;
+    pose.transforms[kRoot].moveTo({0, 0, 3});
     pose.updateWorldMatrices();
     EXPECT_TRUE(test::isNear(translationOf(pose.worldMatrices()[kArm]), Vector3{-2, 0, 3}));
 }
@@ -75,8 +74,7 @@ TEST_F(SkeletonPoseTest, SkinningMatricesAreIdentityAtTheBindPoseAndMoveWithTheJ
         EXPECT_TRUE(test::isNear(m, kIdentity4x4));
 
     // Lifting the root lifts every skinned vertex by the same amount.
-    pose.transforms[kRoot].position = {1, 0, 5};
-    ++pose.transforms[kRoot].version;
+    pose.transforms[kRoot].moveTo({1, 0, 5});
     pose.updateWorldMatrices();
     pose.updateSkinningMatrices();
     for (const Matrix4x4& m : pose.skinningMatrices())

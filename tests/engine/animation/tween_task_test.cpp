@@ -2,6 +2,8 @@
 
 #include "engine/core/game_clock.h"
 
+#include "tests/support/assert_death.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -40,10 +42,16 @@ protected:
     // A float task from 0 to 10 on channel 1 that records its callbacks.
     void launchRecorded(FloatTask& task, float duration, float loopLimit, LoopMode mode, float delay = 0.0f,
                         const char* curve = "linear") {
-        tq::launchTween(
-            &manager, task, [this](const float& v, float p) { updates.push_back({v, p}); }, 0.0f, 10.0f, duration,
-            loopLimit, mode, tq::getEasingCurve(curve), [this](float p, bool f) { finishes.push_back({p, f}); },
-            delay, 1);
+        tq::launchTween(&manager, task,
+                        {.onUpdate = [this](const float& v, float p) { updates.push_back({v, p}); },
+                         .from = 0.0f,
+                         .to = 10.0f,
+                         .duration = duration,
+                         .loopLimit = loopLimit,
+                         .loopMode = mode,
+                         .easing = tq::getEasingCurve(curve),
+                         .onFinish = [this](float p, bool f) { finishes.push_back({p, f}); },
+                         .delay = delay});
     }
 
     tq::TweenManager manager;
@@ -83,8 +91,7 @@ TEST_F(TweenTaskTest, DelayedTaskWaitsButWritesItsTargetAtOnce) {
     FloatTask task;
     float target = -1.0f;
     stepAt(1.0);
-    tq::launchTween(&manager, task, &target, 3.0f, 4.0f, 1.0f, 1.0f, LoopMode::None, tq::getEasingCurve("linear"),
-                    1.0f, 1);
+    tq::launchTween(&manager, task, {.target = &target, .from = 3.0f, .to = 4.0f, .delay = 1.0f});
     EXPECT_FLOAT_EQ(target, 3.0f);
     EXPECT_FLOAT_EQ(task.startTime, 2.0f);
     target = -1.0f;
@@ -166,10 +173,8 @@ TEST_F(TweenTaskTest, PausedChannelFreezesItsTweens) {
     tq::GameClock& clock = tq::GameClock::instance();
     FloatTask onFive, onOne;
     float five = 0.0f, one = 0.0f;
-    tq::launchTween(&manager, onFive, &five, 0.0f, 1000.0f, 1.0f, 1.0f, LoopMode::None,
-                    tq::getEasingCurve("linear"), 0.0f, 5);
-    tq::launchTween(&manager, onOne, &one, 0.0f, 1000.0f, 1.0f, 1.0f, LoopMode::None,
-                    tq::getEasingCurve("linear"), 0.0f, 1);
+    tq::launchTween(&manager, onFive, {.target = &five, .to = 1000.0f, .channel = 5});
+    tq::launchTween(&manager, onOne, {.target = &one, .to = 1000.0f, .channel = 1});
     clock.channels[5].paused = true;
     for (int frame = 0; frame < 3; ++frame) {
         clock.tick();
@@ -185,11 +190,9 @@ TEST_F(TweenTaskTest, FinishCallbackMayRestartTheTask) {
     int restarts = 0;
     std::function<void(float, bool)> again = [&](float, bool) {
         if (restarts++ == 0)
-            task.start(&task.value, 0.0f, 1.0f, 1.0f, 1.0f, LoopMode::None, tq::getEasingCurve("linear"), again,
-                       0.0f, 1);
+            task.start({.target = &task.value, .to = 1.0f, .onFinish = again});
     };
-    tq::launchTween(&manager, task, &task.value, 0.0f, 1.0f, 1.0f, 1.0f, LoopMode::None,
-                    tq::getEasingCurve("linear"), again, 0.0f, 1);
+    tq::launchTween(&manager, task, {.target = &task.value, .to = 1.0f, .onFinish = again});
     stepAt(1.5);
     EXPECT_EQ(restarts, 1);
     EXPECT_FALSE(task.finished);
@@ -200,13 +203,12 @@ TEST_F(TweenTaskTest, FinishCallbackMayRestartTheTask) {
 }
 
 TEST_F(TweenTaskTest, EachValueTypeInterpolates) {
-    const tq::EasingCurve linear = tq::getEasingCurve("linear");
     // An int truncates toward zero: 0 to 3 at 0.9 holds 2, -3 at 0.9 holds -2.
     {
         tq::TweenTask<int> up, down;
         int a = 0, b = 0;
-        tq::launchTween(&manager, up, &a, 0, 3, 1.0f, 1.0f, LoopMode::None, linear, 0.0f, 1);
-        tq::launchTween(&manager, down, &b, 0, -3, 1.0f, 1.0f, LoopMode::None, linear, 0.0f, 1);
+        tq::launchTween(&manager, up, {.target = &a, .from = 0, .to = 3});
+        tq::launchTween(&manager, down, {.target = &b, .from = 0, .to = -3});
         stepAt(0.9);
         EXPECT_EQ(a, 2);
         EXPECT_EQ(b, -2);
@@ -215,8 +217,7 @@ TEST_F(TweenTaskTest, EachValueTypeInterpolates) {
         stepAt(0.0);
         tq::TweenTask<tq::Vector2T<float>> task;
         tq::Vector2T<float> target;
-        tq::launchTween(&manager, task, &target, {0.0f, 2.0f}, {4.0f, -2.0f}, 1.0f, 1.0f, LoopMode::None, linear,
-                        0.0f, 1);
+        tq::launchTween(&manager, task, {.target = &target, .from = {0.0f, 2.0f}, .to = {4.0f, -2.0f}});
         stepAt(0.25);
         EXPECT_EQ(target, (tq::Vector2T<float>{1.0f, 1.0f}));
     }
@@ -224,8 +225,7 @@ TEST_F(TweenTaskTest, EachValueTypeInterpolates) {
         stepAt(0.0);
         tq::TweenTask<tq::Vector3T<float>> task;
         tq::Vector3T<float> target;
-        tq::launchTween(&manager, task, &target, {0.0f, 0.0f, 8.0f}, {4.0f, 2.0f, 0.0f}, 1.0f, 1.0f,
-                        LoopMode::None, linear, 0.0f, 1);
+        tq::launchTween(&manager, task, {.target = &target, .from = {0.0f, 0.0f, 8.0f}, .to = {4.0f, 2.0f, 0.0f}});
         stepAt(0.5);
         EXPECT_EQ(target, (tq::Vector3T<float>{2.0f, 1.0f, 4.0f}));
     }
@@ -237,7 +237,7 @@ TEST_F(TweenTaskTest, EachValueTypeInterpolates) {
         to.position = {2.0f, 0.0f, 0.0f};
         to.scale = {3.0f, 3.0f, 3.0f};
         to.rotation = tq::Quaternion::fromAxisAngle(1.5707964f, {0.0f, 0.0f, 1.0f}, false);
-        tq::launchTween(&manager, task, &target, from, to, 1.0f, 1.0f, LoopMode::None, linear, 0.0f, 1);
+        tq::launchTween(&manager, task, {.target = &target, .from = from, .to = to});
         const uint64_t versionAtStart = target.version;
         stepAt(0.5);
         EXPECT_GT(target.version, versionAtStart);
@@ -250,16 +250,14 @@ TEST_F(TweenTaskTest, EachValueTypeInterpolates) {
 // q and -q are one rotation: a tween between them stays put instead of passing through the
 // identity, and a tween to a negated target turns the short way.
 TEST_F(TweenTaskTest, QuaternionTakesTheShortWay) {
-    const tq::EasingCurve linear = tq::getEasingCurve("linear");
     const tq::Quaternion q = tq::Quaternion::fromAxisAngle(1.0f, {0.0f, 1.0f, 0.0f}, false);
     const tq::Quaternion minusQ{-q.w, -q.x, -q.y, -q.z};
     tq::TweenTask<tq::Quaternion> still, turning;
-    tq::launchTween(&manager, still, &still.value, q, minusQ, 1.0f, 1.0f, LoopMode::None, linear, 0.0f, 1);
+    tq::launchTween(&manager, still, {.target = &still.value, .from = q, .to = minusQ});
     // A quarter turn about z, written with a negative w.
     const tq::Quaternion quarter = tq::Quaternion::fromAxisAngle(1.5707964f, {0.0f, 0.0f, 1.0f}, false);
     const tq::Quaternion negatedQuarter{-quarter.w, -quarter.x, -quarter.y, -quarter.z};
-    tq::launchTween(&manager, turning, &turning.value, tq::Quaternion{}, negatedQuarter, 1.0f, 1.0f, LoopMode::None,
-                    linear, 0.0f, 1);
+    tq::launchTween(&manager, turning, {.target = &turning.value, .from = tq::Quaternion{}, .to = negatedQuarter});
     stepAt(0.5);
     EXPECT_NEAR(still.value.w, q.w, 1e-6);
     EXPECT_NEAR(still.value.y, q.y, 1e-6);
@@ -270,8 +268,7 @@ TEST_F(TweenTaskTest, QuaternionTakesTheShortWay) {
 
 TEST_F(TweenTaskTest, EmptyCurveAndCallablesAreHarmless) {
     FloatTask task;
-    tq::launchTween(&manager, task, FloatTask::UpdateCallback{}, 0.0f, 4.0f, 1.0f, 1.0f, LoopMode::None,
-                    tq::EasingCurve{}, FloatTask::FinishCallback{}, 0.0f, 1);
+    tq::launchTween(&manager, task, {.from = 0.0f, .to = 4.0f});
     stepAt(0.25);
     EXPECT_FLOAT_EQ(task.value, 1.0f);
     stepAt(2.0);
@@ -279,8 +276,7 @@ TEST_F(TweenTaskTest, EmptyCurveAndCallablesAreHarmless) {
 
     // A null target: the task runs and tweens its own value, writing nowhere.
     FloatTask targetless;
-    tq::launchTween(&manager, targetless, static_cast<float*>(nullptr), 0.0f, 4.0f, 1.0f, tq::getEasingCurve("linear"),
-                    FloatTask::FinishCallback{});
+    tq::launchTween(&manager, targetless, {.target = nullptr, .from = 0.0f, .to = 4.0f});
     stepAt(2.25);
     EXPECT_FLOAT_EQ(targetless.value, 1.0f);
 }
@@ -315,13 +311,79 @@ TEST_F(TweenTaskTest, StartUsesItsOwnManagerThenTheGlobalOne) {
     }
 }
 
+// Every named form puts each argument where the spec form has it: from 2, to 3, duration 4, loop
+// limit 5, ping-pong, delay 7 and channel 6 (the short launch: one cycle at once on channel 1).
+TEST_F(TweenTaskTest, NamedFormsFillTheTaskAsTheSpecDoes) {
+    stepAt(10.0);
+    const tq::EasingCurve curve = tq::getEasingCurve("quadraticIn");
+    float target = 0.0f;
+    bool finishCalled = false;
+    const FloatTask::FinishCallback finish = [&](float, bool) { finishCalled = true; };
+    const FloatTask::UpdateCallback update = [](const float&, float) {};
+    const LoopMode pp = LoopMode::PingPong;
+    struct Case {
+        const char* name;
+        std::function<void(FloatTask&)> start;
+        bool hasFinish;
+        bool writesTarget;
+    };
+    const Case cases[] = {
+        {"callback with finish", [&](FloatTask& t) { t.start(update, 2, 3, 4, 5, pp, curve, finish, 7, 6); }, true, false},
+        {"callback", [&](FloatTask& t) { t.start(update, 2, 3, 4, 5, pp, curve, 7, 6); }, false, false},
+        {"target with finish", [&](FloatTask& t) { t.start(&target, 2, 3, 4, 5, pp, curve, finish, 7, 6); }, true, true},
+        {"target", [&](FloatTask& t) { t.start(&target, 2, 3, 4, 5, pp, curve, 7, 6); }, false, true},
+        {"without finish", [&](FloatTask& t) { t.startWithoutFinish(update, 2, 3, 4, 5, pp, curve, 7, 6); }, false, false},
+        {"launch callback with finish",
+         [&](FloatTask& t) { tq::launchTween(&manager, t, update, 2, 3, 4, 5, pp, curve, finish, 7, 6); }, true, false},
+        {"launch callback", [&](FloatTask& t) { tq::launchTween(&manager, t, update, 2, 3, 4, 5, pp, curve, 7, 6); },
+         false, false},
+        {"launch target with finish",
+         [&](FloatTask& t) { tq::launchTween(&manager, t, &target, 2, 3, 4, 5, pp, curve, finish, 7, 6); }, true, true},
+        {"launch target", [&](FloatTask& t) { tq::launchTween(&manager, t, &target, 2, 3, 4, 5, pp, curve, 7, 6); },
+         false, true},
+    };
+    for (const Case& c : cases) {
+        FloatTask task(update, 0, 0, 1, 1, LoopMode::None, curve, finish, 0, 1, &manager);
+        target = 0.0f;
+        finishCalled = false;
+        c.start(task);
+        EXPECT_EQ(task.getManager(), &manager) << c.name;
+        EXPECT_EQ(std::vector<float>({task.from, task.to, task.duration, task.loopLimit}),
+                  std::vector<float>({2, 3, 4, 5}))
+            << c.name;
+        EXPECT_EQ(task.loopMode, LoopMode::PingPong) << c.name;
+        EXPECT_EQ(task.channel, 6u) << c.name;
+        EXPECT_FLOAT_EQ(task.startTime, 17.0f) << c.name;
+        EXPECT_FLOAT_EQ(task.easing(0.5f), 0.25f) << c.name;
+        EXPECT_EQ(target, c.writesTarget ? 2.0f : 0.0f) << c.name;
+        task.onFinish(1.0f, true);
+        EXPECT_EQ(finishCalled, c.hasFinish) << c.name;
+    }
+    // The short launch and the float start: channel 1, no delay.
+    FloatTask task;
+    tq::launchTween(&manager, task, &target, 2.0f, 3.0f, 4.0f, curve, finish);
+    EXPECT_EQ(std::vector<float>({task.from, task.to, task.duration, task.loopLimit, task.startTime}),
+              std::vector<float>({2, 3, 4, 1, 10}));
+    EXPECT_EQ(task.loopMode, LoopMode::None);
+    tq::startFloatTween(&manager, task, &target, 2, 3, 4, 5, pp, curve, 7);
+    EXPECT_EQ(std::vector<float>({task.loopLimit, task.startTime}), std::vector<float>({5, 17}));
+    EXPECT_EQ(task.channel, 1u);
+}
+
+// A spec gives a target or an update callable, never both.
+TEST(TweenTaskDeathTest, ASpecWithATargetAndAnUpdateCallableIsAsserted) {
+    FloatTask task;
+    float target = 0.0f;
+    TQ_EXPECT_ASSERT(task.assign({.target = &target, .onUpdate = [](const float&, float) {}}, nullptr),
+                     "spec.target && spec.onUpdate");
+}
+
 TEST_F(TweenTaskTest, RestartMovesTheTaskOutOfItsPreviousManager) {
     tq::TweenManager other;
     other.update();
     FloatTask task;
     float target = 0.0f;
-    tq::launchTween(&manager, task, &target, 0.0f, 1.0f, 1.0f, 1.0f, LoopMode::None, tq::getEasingCurve("linear"),
-                    0.0f, 1);
+    tq::launchTween(&manager, task, {.target = &target, .to = 1.0f});
     tq::startFloatTween(&other, task, &target, 10.0f, 20.0f, 1.0f, 1.0f, LoopMode::None,
                         tq::getEasingCurve("linear"), 0.0f);
     EXPECT_EQ(task.getManager(), &other);
@@ -346,8 +408,7 @@ TEST(TweenTaskThreadsTest, TaskStartedOnALoaderThreadRunsFromTheNextUpdate) {
     FloatTask task;
     float target = -1.0f;
     std::thread loader([&] {
-        tq::launchTween(&manager, task, &target, 0.0f, 1.0f, 1.0f, 1.0f, LoopMode::None,
-                        tq::getEasingCurve("linear"), 0.0f, 1);
+        tq::launchTween(&manager, task, {.target = &target, .to = 1.0f});
     });
     loader.join();
     manager.update();

@@ -120,7 +120,7 @@ TEST_F(GLContextPoolThreadsTest, FifthThreadGetsNothingAndOthersHoldDistinctPair
     }
     std::sort(gl.begin(), gl.end());
     EXPECT_EQ(gl, (std::vector<void*>{slots.gl(0), slots.gl(1), slots.gl(2), slots.gl(3)}));
-    for (const GLContextPoolEntry& entry : pool.entries())
+    for (const GLContextPoolEntry& entry : pool.snapshot())
         EXPECT_EQ(entry.owner, 0u);
 }
 
@@ -130,7 +130,7 @@ TEST_F(GLContextPoolThreadsTest, AcquireTwiceKeepsOneEntry) {
         pool.acquire();
         pool.acquire();
         int owned = 0;
-        for (const GLContextPoolEntry& entry : pool.entries())
+        for (const GLContextPoolEntry& entry : pool.snapshot())
             owned += entry.owner == tq::currentThreadId();
         EXPECT_EQ(owned, 1);
         EXPECT_EQ(FakeBinder::threadGl, slots.gl(0));
@@ -161,7 +161,7 @@ TEST_F(GLContextPoolThreadsTest, EntryStaysClaimedWhileItsContextsAreReleased) {
     struct WatchingBinder : FakeBinder {
         void makeGlCurrent(uint64_t deviceContext, void* glContext) override {
             if (!glContext)
-                ownerWhileUnbinding = pool->entries()[0].owner;
+                ownerWhileUnbinding = pool->snapshot()[0].owner;
             FakeBinder::makeGlCurrent(deviceContext, glContext);
         }
         GLContextPool* pool = nullptr;
@@ -176,7 +176,7 @@ TEST_F(GLContextPoolThreadsTest, EntryStaysClaimedWhileItsContextsAreReleased) {
         pool.release();
     }).join();
     EXPECT_EQ(watching.ownerWhileUnbinding, releasingThread);
-    EXPECT_EQ(pool.entries()[0].owner, 0u);
+    EXPECT_EQ(pool.snapshot()[0].owner, 0u);
 }
 
 TEST_F(GLContextPoolThreadsTest, MakeCurrentIsRetriedAtMostAHundredTimes) {
@@ -199,6 +199,21 @@ TEST_F(GLContextPoolThreadsTest, MakeCurrentIsRetriedAtMostAHundredTimes) {
             single.release();
         }).join();
     }
+}
+
+TEST(GLContextPoolDeathTest, FillingAfterTheFirstAcquire) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "assertions are off";
+#endif
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    GLContextPool pool;
+    pool.entries().push_back({});
+    pool.acquire();
+    EXPECT_DEATH(pool.entries().push_back({}), "Assertion failed");
+    EXPECT_DEATH(pool.reserve(), "Assertion failed");
+    // Reading the entries stays open to every thread.
+    EXPECT_EQ(pool.snapshot().size(), 1u);
+    pool.release();
 }
 
 } // namespace

@@ -14,11 +14,6 @@ using tq::Transform;
 using tq::Vector3;
 using tq::test::isNear;
 
-void moveTo(Transform& t, const Vector3& position) {
-    t.position = position;
-    ++t.version;
-}
-
 TEST(HierarchyTransformTest, WithoutParentTheWorldIsItself) {
     HierarchyTransform t;
     EXPECT_EQ(&t.world(), &t);
@@ -26,9 +21,9 @@ TEST(HierarchyTransformTest, WithoutParentTheWorldIsItself) {
 
 TEST(HierarchyTransformTest, WorldFollowsTheParentAtTheNextQuery) {
     Transform parent;
-    moveTo(parent, {10, 0, 0});
+    parent.moveTo({10, 0, 0});
     HierarchyTransform child;
-    moveTo(child, {1, 0, 0});
+    child.moveTo({1, 0, 0});
     child.setParent(&parent);
     EXPECT_EQ(child.world().position, (Vector3{11, 0, 0}));
 
@@ -38,7 +33,7 @@ TEST(HierarchyTransformTest, WorldFollowsTheParentAtTheNextQuery) {
     ++parent.version;
     EXPECT_EQ(child.world().position, (Vector3{21, 0, 0}));
 
-    moveTo(child, {2, 0, 0});
+    child.moveTo({2, 0, 0});
     EXPECT_EQ(child.world().position, (Vector3{22, 0, 0}));
 }
 
@@ -49,7 +44,7 @@ TEST(HierarchyTransformTest, WorldComposesRotationAndScale) {
     parent.rotation = Quaternion::fromAxisAngle(std::numbers::pi_v<float> / 2, {0, 0, 1}, false);
     ++parent.version;
     HierarchyTransform child;
-    moveTo(child, {1, 0, 0});
+    child.moveTo({1, 0, 0});
     child.setParent(&parent);
 
     const Transform& world = child.world();
@@ -60,9 +55,9 @@ TEST(HierarchyTransformTest, WorldComposesRotationAndScale) {
 
 TEST(HierarchyTransformTest, ChangesPassDownAChainThroughVersions) {
     HierarchyTransform root, middle, leaf;
-    moveTo(root, {100, 0, 0});
-    moveTo(middle, {10, 0, 0});
-    moveTo(leaf, {1, 0, 0});
+    root.moveTo({100, 0, 0});
+    middle.moveTo({10, 0, 0});
+    leaf.moveTo({1, 0, 0});
     middle.setParent(&root);
     leaf.setParent(&middle);
     EXPECT_EQ(leaf.world().position, (Vector3{111, 0, 0}));
@@ -74,7 +69,7 @@ TEST(HierarchyTransformTest, ChangesPassDownAChainThroughVersions) {
     EXPECT_EQ(middle.world().version, middleWorld);
 
     // The root moves: each level rebuilds once, at the next query from below.
-    moveTo(root, {200, 0, 0});
+    root.moveTo({200, 0, 0});
     EXPECT_EQ(leaf.world().position, (Vector3{211, 0, 0}));
     EXPECT_EQ(leaf.world().version, leafWorld + 1);
     EXPECT_EQ(middle.world().version, middleWorld + 1);
@@ -82,10 +77,10 @@ TEST(HierarchyTransformTest, ChangesPassDownAChainThroughVersions) {
 
 TEST(HierarchyTransformTest, ReparentingReachesTheChildren) {
     Transform anchor;
-    moveTo(anchor, {100, 0, 0});
+    anchor.moveTo({100, 0, 0});
     HierarchyTransform middle, leaf;
-    moveTo(middle, {10, 0, 0});
-    moveTo(leaf, {1, 0, 0});
+    middle.moveTo({10, 0, 0});
+    leaf.moveTo({1, 0, 0});
     leaf.setParent(&middle);
     EXPECT_EQ(leaf.world().position, (Vector3{11, 0, 0}));
 
@@ -104,9 +99,9 @@ TEST(HierarchyTransformTest, ReparentingReachesTheChildren) {
 class HierarchyTransformCopyTest : public ::testing::Test {
 protected:
     HierarchyTransformCopyTest() {
-        moveTo(parent, {100, 0, 0});
+        parent.moveTo({100, 0, 0});
         source.setParent(&parent);
-        moveTo(source, {1, 0, 0});
+        source.moveTo({1, 0, 0});
         source.world();
     }
 
@@ -127,7 +122,7 @@ TEST_F(HierarchyTransformCopyTest, AssignmentCopiesPlacementParentAndWorld) {
 }
 
 TEST_F(HierarchyTransformCopyTest, CopiesOfAStaleWorldRebuildIt) {
-    moveTo(source, {5, 0, 0});
+    source.moveTo({5, 0, 0});
 
     // The target's next version happens to equal the local version the source's world was
     // built from; the stale world must not pass for current.

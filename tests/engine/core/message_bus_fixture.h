@@ -2,6 +2,7 @@
 
 #include "engine/core/game_clock.h"
 #include "engine/core/message_bus.h"
+#include "tests/support/scoped_global_bus.h"
 
 #include <gtest/gtest.h>
 
@@ -16,11 +17,7 @@ namespace tq::test {
 // A bus on a clock whose counter the test moves, published as the global bus for the test.
 class MessageBusFixture : public ::testing::Test {
 protected:
-    MessageBusFixture() {
-        MessageBus::global = &bus;
-        clock.tick();
-    }
-    ~MessageBusFixture() override { MessageBus::global = nullptr; }
+    MessageBusFixture() { clock.tick(); }
 
     // One frame of `seconds` (whole milliseconds) on every running channel.
     void advance(double seconds) {
@@ -45,6 +42,7 @@ protected:
     int64_t ticks = 0;
     GameClock clock{{[this] { return ticks; }, 1'000'000'000}};
     MessageBus bus{clock};
+    ScopedGlobalBus published_{&bus};
     std::vector<std::string> calls;
 };
 

@@ -312,9 +312,10 @@ TEST_F(MessageBusTest, RefusesWhatItCannotDeliver) {
     {
         // No global bus: posting does nothing.
         calls.clear();
-        tq::MessageBus::global = nullptr;
-        tq::MessageBus::post(named("Ping"));
-        tq::MessageBus::global = &bus;
+        {
+            tq::test::ScopedGlobalBus none(nullptr);
+            tq::MessageBus::post(named("Ping"));
+        }
         bus.pump();
         EXPECT_TRUE(calls.empty());
     }
@@ -352,6 +353,40 @@ TEST(MessageBusGlobalTest, DestroyedBusClearsTheGlobalPointerThatNamesIt) {
     }
     EXPECT_EQ(tq::MessageBus::global, &other);
     tq::MessageBus::global = nullptr;
+}
+
+// Programming errors the bus asserts (Debug and sanitizer builds).
+class MessageBusDeathTest : public tq::test::MessageBusFixture {
+protected:
+    void SetUp() override {
+#ifdef NDEBUG
+        GTEST_SKIP() << "assertions are off";
+#endif
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+    }
+};
+
+TEST_F(MessageBusDeathTest, SendFromAThreadOtherThanThePumpingOne) {
+    bus.pump();
+    EXPECT_DEATH(std::thread([&] { bus.send(named("Ping")); }).join(), "Assertion failed");
+    // Before any pump no thread is recorded, and the pumping one may always send.
+    tq::MessageBus fresh(clock);
+    std::thread([&] { fresh.send(named("Ping")); }).join();
+    bus.send(named("Ping"));
+}
+
+TEST_F(MessageBusDeathTest, RegisteredRecordMovedToAnotherMessage) {
+    tq::Subscription subscription = bus.subscribe("Ping", recorder("ping"));
+    bus.pump();
+    // The record's fields are open to handlers; its message id is not theirs to change.
+    bus.findSubscriber(subscription.handle())->messageId = tq::hashString("Pong");
+    EXPECT_DEATH(
+        {
+            subscription.reset();
+            bus.pump();
+        },
+        "Assertion failed");
+    bus.findSubscriber(subscription.handle())->messageId = tq::hashString("Ping");
 }
 
 class MessageBusThreadsTest : public tq::test::MessageBusFixture {};

@@ -46,9 +46,10 @@ TEST_F(MessageSubscriptionListTest, ClearingOrDestroyingEndsEverySubscription) {
 
 TEST_F(MessageSubscriptionListTest, WithoutAGlobalBusNothingIsKept) {
     tq::MessageSubscriptionList list;
-    tq::MessageBus::global = nullptr;
-    list.add("Ping", recorder("ping"));
-    tq::MessageBus::global = &bus;
+    {
+        tq::test::ScopedGlobalBus none(nullptr);
+        list.add("Ping", recorder("ping"));
+    }
     bus.send(named("Ping"));
     EXPECT_TRUE(calls.empty());
 }

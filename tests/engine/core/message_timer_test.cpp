@@ -99,10 +99,11 @@ TEST_F(MessageTimerTest, DestroyedTimerLeavesItsQueuedMessageHarmless) {
 
 TEST_F(MessageTimerTest, WithoutAGlobalBusATimerDoesNothing) {
     tq::MessageTimer timer;
-    tq::MessageBus::global = nullptr;
-    timer.start(0.0, 1, counter());
-    EXPECT_FALSE(timer.active());
-    tq::MessageBus::global = &bus;
+    {
+        tq::test::ScopedGlobalBus none(nullptr);
+        timer.start(0.0, 1, counter());
+        EXPECT_FALSE(timer.active());
+    }
     frame(0.5);
     EXPECT_EQ(fired, 0);
 }

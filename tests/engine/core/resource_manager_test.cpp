@@ -121,6 +121,22 @@ TEST_F(ResourceManagerTest, XmlDocumentsAreCachedAndRetriedWithoutTheKey) {
     EXPECT_EQ(doc->RootElement()->IntAttribute("a"), 3);
 }
 
+TEST_F(ResourceManagerTest, ReloadedDocumentsLeaveTheOldOnesReadable) {
+    const std::string path = write("config.xml", "<config a=\"1\"/>");
+    const tinyxml2::XMLDocument* first = manager.getXmlDocument(path, nullptr, 0, false, false);
+    ASSERT_NE(first, nullptr);
+    write("config.xml", "<config a=\"2\"/>");
+    const tinyxml2::XMLDocument* second = manager.getXmlDocument(path, nullptr, 0, false, true);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->RootElement()->IntAttribute("a"), 2);
+    EXPECT_EQ(manager.getXmlDocument(path, nullptr, 0, false, false), second);
+    // A failed reload forgets the cached document; neither earlier one is freed under its holder.
+    write("config.xml", "<broken");
+    EXPECT_EQ(manager.getXmlDocument(path, nullptr, 0, false, true), nullptr);
+    EXPECT_EQ(first->RootElement()->IntAttribute("a"), 1);
+    EXPECT_EQ(second->RootElement()->IntAttribute("a"), 2);
+}
+
 TEST_F(ResourceManagerTest, GetSharesByPathAndReloadsWhatIsNotReady) {
     const std::string good = write("good.xml", "<w rid=\"TestWidget\" value=\"5\"/>");
     Resource* first = manager.get(good);

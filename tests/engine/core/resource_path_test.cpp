@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 TEST(ResourcePathTest, Normalize) {
@@ -36,6 +38,28 @@ TEST(ResourcePathTest, DirectoryOfPath) {
     EXPECT_EQ(tq::directoryOfPath("data\\ui\\a.xml"), "data\\ui\\");
     EXPECT_EQ(tq::directoryOfPath("a.xml"), "");
     EXPECT_EQ(tq::directoryOfPath("data/"), "data/");
+}
+
+TEST(ResourcePathTest, FilePathOfReference) {
+    const struct {
+        const char* rid;
+        const char* path;  // null: not a file reference
+    } cases[] = {
+        {"file://data/a.xml", "data/a.xml"},
+        {"file://", ""},
+        {"file://file://x", "file://x"},
+        {"Font", nullptr},
+        {"", nullptr},
+        {"file:/x", nullptr},
+        {"FILE://x", nullptr},
+        // Only a leading "file://" makes a file reference.
+        {" file://x", nullptr},
+        {"Xfile://x", nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto path = tq::filePathOfReference(c.rid);
+        EXPECT_EQ(path ? std::string(*path) : "(none)", c.path ? c.path : "(none)") << c.rid;
+    }
 }
 
 } // namespace

@@ -103,7 +103,7 @@ TEST(ResourceTest, RidMapsAliasesAndTagPrefixes) {
     EXPECT_EQ(widget.loadFromXml(a->NextSiblingElement("b"), nullptr), ResourceState::Loaded);
     // An unregistered rid that starts with a tag gets the tag's literal id.
     TestBlob blob;
-    EXPECT_EQ(blob.loadFromXml(doc.RootElement()->FirstChildElement("c"), nullptr), ResourceState{0});
+    EXPECT_EQ(blob.loadFromXml(doc.RootElement()->FirstChildElement("c"), nullptr), ResourceState::NothingRead);
     EXPECT_EQ(widget.loadFromXml(doc.RootElement()->FirstChildElement("d"), nullptr), ResourceState::Refused);
     EXPECT_EQ(widget.loadFromXml(nullptr, nullptr), ResourceState::Refused);
 }

@@ -79,10 +79,11 @@ TEST_F(SubscriptionTest, EachFormDropsWhatItHeldAndSubscribesOnTheGlobalBus) {
 
 TEST_F(SubscriptionTest, WithoutAGlobalBusItHoldsNothing) {
     tq::Subscription subscription = bus.subscribe("Ping", recorder("old"));
-    tq::MessageBus::global = nullptr;
-    subscription.subscribe("Ping", recorder("new"));
-    EXPECT_EQ(subscription.bus(), nullptr);
-    tq::MessageBus::global = &bus;
+    {
+        tq::test::ScopedGlobalBus none(nullptr);
+        subscription.subscribe("Ping", recorder("new"));
+        EXPECT_EQ(subscription.bus(), nullptr);
+    }
     bus.send(named("Ping"));
     EXPECT_TRUE(calls.empty());
 }

@@ -111,8 +111,7 @@ TEST(TransformTest, InverseIsRebuiltOnlyWhenStale) {
     EXPECT_EQ(t.inverseVersion, t.matrixVersion);
 
     // A stale matrix brings both up to date.
-    t.position = {0, 0, 0};
-    ++t.version;
+    t.moveTo({0, 0, 0});
     const Matrix4x4 inverse = t.inverseMatrix();
     EXPECT_TRUE(matrixCurrent(t));
     EXPECT_TRUE(isNear(inverse.row(3), tq::Vector4{0, 0, 0, 1}));

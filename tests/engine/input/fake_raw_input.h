@@ -109,11 +109,18 @@ inline RawInput mouseReport(RawInputHandle device, int32_t dx, int32_t dy, uint1
     return raw;
 }
 
-inline RawInput deviceChange(bool arrived, bool removed) {
+// A device change telling of an arrival, or of a removal.
+inline RawInput deviceArrival() {
     RawInput raw;
     raw.type = RawInputType::DeviceChange;
-    raw.arrived = arrived;
-    raw.removed = removed;
+    raw.arrived = true;
+    return raw;
+}
+
+inline RawInput deviceRemoval() {
+    RawInput raw;
+    raw.type = RawInputType::DeviceChange;
+    raw.removed = true;
     return raw;
 }
 

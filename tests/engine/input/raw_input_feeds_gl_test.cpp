@@ -44,7 +44,7 @@ protected:
         ASSERT_GT(window_.keyboard.enumerate(window_.windowHandle()), 0u);
         ASSERT_GT(window_.mouse.enumerate(window_.windowHandle()), 0u);
         window_.mouse.singleMouse = false;
-        window_.mouse.attachWindow(window_.windowHandle(), false, false);
+        window_.mouse.attachWindow(window_.windowHandle(), tq::CursorClip::Unclipped, tq::CursorTrap::Free);
     }
 
     int state(uint16_t device, int32_t key) { return window_.input.keyRecord(device, key)->state; }

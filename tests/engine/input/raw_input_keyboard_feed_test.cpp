@@ -11,7 +11,8 @@ using tq::RawDeviceKind;
 using tq::WindowMessage;
 using tq::test::Actions;
 using tq::test::carrying;
-using tq::test::deviceChange;
+using tq::test::deviceArrival;
+using tq::test::deviceRemoval;
 using tq::test::keyReport;
 using tq::test::kKeyboard0;
 namespace vk = tq::vk;
@@ -140,8 +141,8 @@ TEST_F(RawInputKeyboardFeedTest, ListedKeyboardsReportOnRowsOfTheirOwn) {
 TEST_F(RawInputKeyboardFeedTest, DeviceChangesRenumberOnlyOnceKeyboardsWereListed) {
     system.plug(10, RawDeviceKind::Keyboard);
     system.plug(11, RawDeviceKind::Keyboard);
-    const tq::RawInput arrival = deviceChange(true, false);
-    const tq::RawInput removal = deviceChange(false, true);
+    const tq::RawInput arrival = deviceArrival();
+    const tq::RawInput removal = deviceRemoval();
     EXPECT_EQ(feed(arrival), 0);
     EXPECT_TRUE(keyboard.devices.records().empty());
 
@@ -163,7 +164,7 @@ TEST_F(RawInputKeyboardFeedTest, AnEmptyListingLeavesDeviceChangesIgnored) {
     keyboard.enumerate(kWindow);
     EXPECT_TRUE(keyboard.notEnumerated);
     system.plug(10, RawDeviceKind::Keyboard);
-    feed(deviceChange(true, false));
+    feed(deviceArrival());
     EXPECT_TRUE(keyboard.devices.records().empty());
 }
 

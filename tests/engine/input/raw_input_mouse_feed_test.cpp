@@ -14,7 +14,8 @@ using tq::RawDeviceKind;
 using tq::WindowMessage;
 using tq::test::Actions;
 using tq::test::carrying;
-using tq::test::deviceChange;
+using tq::test::deviceArrival;
+using tq::test::deviceRemoval;
 using tq::test::kMouse0;
 using tq::test::mouseReport;
 
@@ -96,7 +97,7 @@ TEST_F(RawInputMouseFeedTest, SwappingPlayerSlotsMovesNumbers) {
     mouse.swapPlayerSlots(3, 1);
     // With no mouse numbered 1 only the one numbered 3 moves.
     system.unplug(10);
-    feed(deviceChange(false, true));
+    feed(deviceRemoval());
     EXPECT_EQ(numbers(), (std::vector<uint16_t>{2, 3}));
     mouse.swapPlayerSlots(3, 1);
     EXPECT_EQ(numbers(), (std::vector<uint16_t>{2, 1}));
@@ -168,7 +169,7 @@ TEST_F(RawInputMouseFeedTest, OutsideTheBoundsReportsOnlyReleaseButtons) {
     EXPECT_EQ(axis(kMouse0, tq::kKeyWheel).value, (Floats{0, 0, 0}));
     EXPECT_EQ(fired(), Actions{});
     // Clipped to the client area, below it is outside too.
-    mouse.attachWindow(kWindow, true, false);
+    mouse.attachWindow(kWindow, tq::CursorClip::ToClient, tq::CursorTrap::Free);
     system.cursor = {10, 481};
     EXPECT_EQ(feed(mouseReport(kUnlisted, 1, 1)), 0);
     system.cursor = {640, 480};
@@ -177,7 +178,7 @@ TEST_F(RawInputMouseFeedTest, OutsideTheBoundsReportsOnlyReleaseButtons) {
 
 TEST_F(RawInputMouseFeedTest, TrappedCursorIsPutBackInside) {
     listen({{"Mouse0", "Cursor"}});
-    mouse.attachWindow(kWindow, true, true);
+    mouse.attachWindow(kWindow, tq::CursorClip::ToClient, tq::CursorTrap::Trapped);
     system.cursor = {700, -20};
     EXPECT_EQ(feed(mouseReport(kUnlisted, 6, -2)), 1);
     EXPECT_EQ(axis(kMouse0, tq::kKeyCursor).value, (Floats{640, 0, 0}));
@@ -188,11 +189,11 @@ TEST_F(RawInputMouseFeedTest, TrappedCursorIsPutBackInside) {
 }
 
 TEST_F(RawInputMouseFeedTest, BoundsFollowTheClientAreaOnlyWhenClipping) {
-    mouse.attachWindow(kWindow, false, false);
+    mouse.attachWindow(kWindow, tq::CursorClip::Unclipped, tq::CursorTrap::Free);
     system.client = {0, 0, 800, 600};
     EXPECT_EQ(send(WindowMessage::Size), 0);
     EXPECT_EQ(mouse.bounds().right, std::numeric_limits<int32_t>::max());
-    mouse.attachWindow(kWindow, true, false);
+    mouse.attachWindow(kWindow, tq::CursorClip::ToClient, tq::CursorTrap::Free);
     EXPECT_EQ(mouse.bounds().right, 800);
     system.client = {0, 0, 320, 200};
     send(WindowMessage::Size);
@@ -201,7 +202,7 @@ TEST_F(RawInputMouseFeedTest, BoundsFollowTheClientAreaOnlyWhenClipping) {
 }
 
 TEST_F(RawInputMouseFeedTest, CursorIsHiddenOnlyOverTheClientAreaWhenAsked) {
-    mouse.attachWindow(kWindow, false, false);
+    mouse.attachWindow(kWindow, tq::CursorClip::Unclipped, tq::CursorTrap::Free);
     system.cursor = {10, 10};
     EXPECT_EQ(send(WindowMessage::SetCursor, kWindow), 0);
     EXPECT_FALSE(system.cursorHidden[kWindow]);
@@ -214,7 +215,7 @@ TEST_F(RawInputMouseFeedTest, CursorIsHiddenOnlyOverTheClientAreaWhenAsked) {
 }
 
 TEST_F(RawInputMouseFeedTest, ReportLinesAreWrittenOnlyWhenAsked) {
-    mouse.attachWindow(kWindow, false, false);
+    mouse.attachWindow(kWindow, tq::CursorClip::Unclipped, tq::CursorTrap::Free);
     system.cursor = {30, 40};
     tq::test::LogCapture capture;
     for (int i = 0; i < 100; ++i)
@@ -225,7 +226,7 @@ TEST_F(RawInputMouseFeedTest, ReportLinesAreWrittenOnlyWhenAsked) {
     feed(mouseReport(kUnlisted, 1, 1));
     EXPECT_EQ(capture.take(),
               "\nMouse\n\tClient: 0, 0, 640, 480\n\tPoint: 130, 90\n\tPoint StC: 30, 40\n\tFeed Point: 30, 40");
-    mouse.attachWindow(kWindow, true, true);
+    mouse.attachWindow(kWindow, tq::CursorClip::ToClient, tq::CursorTrap::Trapped);
     system.cursor = {-3, 500};
     feed(mouseReport(kUnlisted, 0, 0));
     EXPECT_EQ(capture.take(),
@@ -253,14 +254,14 @@ TEST_F(RawInputMouseFeedTest, LosingTheFocusReleasesHeldButtonsOfEveryMouse) {
 
 TEST_F(RawInputMouseFeedTest, DeviceChangesNeedNoEarlierListing) {
     system.plug(10, RawDeviceKind::Mouse, "Late");
-    EXPECT_EQ(feed(deviceChange(true, false)), 0);
+    EXPECT_EQ(feed(deviceArrival()), 0);
     EXPECT_EQ(mouse.deviceName(0), "Late");
     // The window was not given again: no new registration.
     EXPECT_EQ(system.registrations.size(), 1u);
 }
 
 TEST_F(RawInputMouseFeedTest, CursorIsPlacedByNormalizedClientPosition) {
-    mouse.attachWindow(kWindow, false, false);
+    mouse.attachWindow(kWindow, tq::CursorClip::Unclipped, tq::CursorTrap::Free);
     const struct {
         float x, y;
         int screenX, screenY;
@@ -274,7 +275,7 @@ TEST_F(RawInputMouseFeedTest, CursorIsPlacedByNormalizedClientPosition) {
 }
 
 TEST_F(RawInputMouseFeedTest, PollingSetsTheCursorAxisOnlyWhenAsked) {
-    mouse.attachWindow(kWindow, false, false);
+    mouse.attachWindow(kWindow, tq::CursorClip::Unclipped, tq::CursorTrap::Free);
     system.cursor = {12, 34};
     mouse.poll(manager);
     EXPECT_EQ(axis(kMouse0, tq::kKeyCursor).value, (Floats{0, 0, 0}));

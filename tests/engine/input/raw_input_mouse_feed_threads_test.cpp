@@ -29,7 +29,7 @@ TEST(RawInputMouseFeedThreadsTest, GameThreadChangesDoNotRaceTheReports) {
         for (int i = 0; !done; ++i) {
             mouse.swapPlayerSlots(1, 2);
             mouse.singleMouse = (i % 2) == 0;
-            mouse.attachWindow(7, (i % 3) == 0, false);
+            mouse.attachWindow(7, i % 3 == 0 ? tq::CursorClip::ToClient : tq::CursorClip::Unclipped, tq::CursorTrap::Free);
             mouse.hideCursor = (i % 5) == 0;
         }
     });

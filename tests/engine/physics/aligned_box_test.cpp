@@ -48,7 +48,7 @@ TEST(AlignedBoxTest, WorldToBoxIsTheTranslationOnly) {
 TEST(AlignedBoxTest, CopyAndCloneKeepTheGivenHalfLengths) {
     AlignedBox b = alignedBoxAt({}, {1, 2, 3}, turn(kQuarterTurn, {0, 0, 1}));
     AlignedBox copy(b);
-    const std::unique_ptr<tq::Collider> clone(b.clone());
+    const std::unique_ptr<tq::Collider> clone = b.clone();
     ASSERT_EQ(clone->kind(), tq::kAlignedBoxKind);
     for (AlignedBox* box : {&copy, static_cast<AlignedBox*>(clone.get())}) {
         EXPECT_EQ(box->givenHalfLengths, (Vector3{1, 2, 3}));

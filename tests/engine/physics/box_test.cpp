@@ -49,7 +49,7 @@ TEST(BoxTest, WorldToBoxUndoesThePlacement) {
 TEST(BoxTest, CopyAndCloneHaveBoundingSpheresOfTheirOwn) {
     Box b = boxAt({1, 0, 0}, {1, 1, 1});
     Box copy(b);
-    const std::unique_ptr<tq::Collider> clone(b.clone());
+    const std::unique_ptr<tq::Collider> clone = b.clone();
     ASSERT_EQ(clone->kind(), tq::kBoxKind);
     auto& cloned = static_cast<Box&>(*clone);
     for (Box* box : {&copy, &cloned}) {

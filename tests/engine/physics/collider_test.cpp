@@ -62,8 +62,7 @@ TEST(ColliderTest, AttachedColliderFollowsItsParent) {
     s.attachTo(&parent);
     EXPECT_TRUE(isNear(s.worldTransform().position, Vector3{11, 0, 0}));
 
-    parent.position = {20, 0, 0};
-    ++parent.version;
+    parent.moveTo({20, 0, 0});
     // The cached world is the one last computed; the world query refreshes it.
     EXPECT_TRUE(isNear(s.cachedWorldTransform().position, Vector3{11, 0, 0}));
     EXPECT_TRUE(isNear(s.worldTransform().position, Vector3{21, 0, 0}));

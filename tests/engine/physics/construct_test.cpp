@@ -25,8 +25,8 @@ using tq::test::placement;
 using tq::test::plane;
 using tq::test::sphereAt;
 
-Sphere* newSphere(const Vector3& centre, float radius, float mass = 1) {
-    auto* s = new Sphere(radius);
+std::unique_ptr<Sphere> newSphere(const Vector3& centre, float radius, float mass = 1) {
+    auto s = std::make_unique<Sphere>(radius);
     s->setTransform(placement(centre));
     s->setMass(mass);
     return s;
@@ -77,8 +77,8 @@ TEST(ConstructTest, MaterialGoesToMembersWithoutOne) {
 TEST(ConstructTest, CloneCopiesEveryMemberOntoTheCopy) {
     Construct c;
     c.addMember(newSphere({4, 0, 0}, 1, 2));
-    c.addMember(new AlignedBox);
-    const std::unique_ptr<tq::Collider> clone(c.clone());
+    c.addMember(std::make_unique<AlignedBox>());
+    const std::unique_ptr<tq::Collider> clone = c.clone();
     ASSERT_EQ(clone->kind(), tq::kConstructKind);
     auto& copy = static_cast<Construct&>(*clone);
     ASSERT_EQ(copy.members().size(), 2u);
@@ -97,15 +97,15 @@ TEST(ConstructTest, CloneCopiesEveryMemberOntoTheCopy) {
 
 TEST(ConstructTest, BoundingSphereStaysWithTheConstructWhenAMemberHoldsTheRest) {
     Construct c;
-    auto* box = new tq::Box;
+    auto box = std::make_unique<tq::Box>();
     box->setHalfLengths({10, 10, 10});
     box->setTransform(placement({1, 0, 0}));
-    c.addMember(box);
+    c.addMember(std::move(box));
     c.addMember(newSphere({2, 0, 0}, 1));
     EXPECT_EQ(c.boundingSphere().transform().parent(), &c.transform());
     EXPECT_TRUE(isNear(c.boundingSphere().worldTransform().position, Vector3{1, 0, 0}));
 
-    const std::unique_ptr<tq::Collider> clone(c.clone());
+    const std::unique_ptr<tq::Collider> clone = c.clone();
     clone->setTransform(placement({0, 10, 0}));
     EXPECT_TRUE(isNear(clone->boundingSphere().worldTransform().position, Vector3{1, 10, 0}));
     EXPECT_EQ(clone->boundingSphere().radius, c.boundingSphere().radius);
@@ -113,11 +113,11 @@ TEST(ConstructTest, BoundingSphereStaysWithTheConstructWhenAMemberHoldsTheRest) 
 
 TEST(ConstructTest, InertiaSumsTheTurnedMemberTensors) {
     Construct c;
-    auto* box = new tq::Box;
+    auto box = std::make_unique<tq::Box>();
     box->setHalfLengths({1, 2, 3});
     box->setMass(3);
     box->setTransform(placement({5, 0, 0}, tq::test::turn(std::numbers::pi_v<float> / 2, {0, 0, 1})));
-    c.addMember(box);
+    c.addMember(std::move(box));
     c.addMember(newSphere({0, 7, 0}, 1, 5));
     tq::Matrix3x3 inertia;
     c.inertiaTensor(inertia);
@@ -130,7 +130,7 @@ TEST(ConstructTest, IntersectsTakesTheFirstMemberThatReachesTheBox) {
     {
         // Bounding spheres apart: nothing else is asked.
         Construct c;
-        c.addMember(new tq::InfiniteCollider);
+        c.addMember(std::make_unique<tq::InfiniteCollider>());
         c.boundingSphere().radius = 1;
         EXPECT_EQ(Construct::intersects(c, query), 0);
     }
@@ -146,16 +146,16 @@ TEST(ConstructTest, IntersectsTakesTheFirstMemberThatReachesTheBox) {
         // Plane members are skipped even when their classification would count as a hit.
         Construct c;
         c.addMember(newSphere({0, 0, 0}, 20));
-        c.addMember(new tq::PlaneCollider({1, 0, 0}, 0, false));
+        c.addMember(std::make_unique<tq::PlaneCollider>(Vector3{1, 0, 0}, 0, false));
         c.members()[0]->setTransform(placement({-100, 0, 0}));
         EXPECT_EQ(Construct::intersects(c, query), 0);
     }
     {
         // Nested constructs are tested alike.
-        auto* inner = new Construct;
+        auto inner = std::make_unique<Construct>();
         inner->addMember(newSphere({10, 0, 0}, 0.5f));
         Construct c;
-        c.addMember(inner);
+        c.addMember(std::move(inner));
         EXPECT_EQ(Construct::intersects(c, query), 1);
     }
 }
@@ -169,7 +169,7 @@ TEST(ConstructTest, IntersectsEveryCullingShapeSkippingRaysAgainstARay) {
     {
         // A ray member reaches every shape but a ray.
         Construct c;
-        c.addMember(new tq::Ray({1, 0, 0}, 10));
+        c.addMember(std::make_unique<tq::Ray>(Vector3{1, 0, 0}, 10));
         c.members()[0]->setTransform(placement({-5, 0, 0}));
         c.boundingSphere().radius = 10;
         EXPECT_EQ(Construct::intersects(c, sphere), 1);

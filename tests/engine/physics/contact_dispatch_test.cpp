@@ -27,10 +27,6 @@ using tq::Vector3;
 using tq::test::MovingItem;
 using Item = tq::CollisionableInterface*;
 
-void moveTo(Collider& collider, const Vector3& position, const tq::Quaternion& rotation = {}) {
-    collider.setTransform(tq::test::placement(position, rotation));
-}
-
 // One collider of each of the nine kinds, every pair of which touches where a routine exists;
 // a second set lies a little off the first. Items move along x (the first set one way, the
 // second the other) for the swept family.
@@ -54,25 +50,26 @@ struct Shapes {
         box.setHalfLengths({0.5f, 0.5f, 0.5f});
         aligned.setHalfLengths({0.5f, 0.5f, 0.5f});
         auto member = std::make_unique<tq::Sphere>(0.5f);
-        moveTo(*member, {0, 0.5f, 0});
-        construct.addMember(member.release());
+        member->moveTo({0, 0.5f, 0});
+        construct.addMember(std::move(member));
         auto memberBox = std::make_unique<tq::AlignedBox>();
         memberBox->setHalfLengths({0.3f, 0.3f, 0.3f});
-        moveTo(*memberBox, {0, -0.3f, 0});
-        construct.addMember(memberBox.release());
+        memberBox->moveTo({0, -0.3f, 0});
+        construct.addMember(std::move(memberBox));
         auto turned = std::make_unique<tq::Box>();
         turned->setHalfLengths({0.2f, 0.2f, 0.2f});
-        moveTo(*turned, {0.2f, 0, 0});
-        construct.addMember(turned.release());
-        construct.addMember(new tq::InfiniteCollider);
+        turned->moveTo({0.2f, 0, 0});
+        construct.addMember(std::move(turned));
+        construct.addMember(std::make_unique<tq::InfiniteCollider>());
 
-        moveTo(sphere, offset);
-        moveTo(box, offset + Vector3{0.6f, 0, 0}, tq::test::turn(0.5235988f, {0, 0, 1}));
-        moveTo(aligned, offset + Vector3{-0.1f, 0.1f, 0});
-        moveTo(ray, offset + Vector3{-3, 0.5f, 0});
-        moveTo(construct, offset + Vector3{0.2f, 0, 0});
-        moveTo(frustum, offset);
-        moveTo(infinite, offset);
+        sphere.moveTo(offset);
+        box.moveTo(offset + Vector3{0.6f, 0, 0});
+        box.turnTo(tq::test::turn(0.5235988f, {0, 0, 1}));
+        aligned.moveTo(offset + Vector3{-0.1f, 0.1f, 0});
+        ray.moveTo(offset + Vector3{-3, 0.5f, 0});
+        construct.moveTo(offset + Vector3{0.2f, 0, 0});
+        frustum.moveTo(offset);
+        infinite.moveTo(offset);
         Collider* colliders[kKinds] = {&sphere, &box, &aligned, &plane, &ray, &construct, &frustum, &infinite, &mesh};
         for (int k = 0; k < kKinds; ++k)
             items[k] = std::make_unique<MovingItem>(colliders[k], Vector3{speed, 0, 0});
@@ -205,21 +202,21 @@ TEST(ContactDispatchTest, RoutingTables) {
 std::unique_ptr<tq::Construct> compound(const Vector3& at, std::vector<std::unique_ptr<Collider>> members) {
     auto c = std::make_unique<tq::Construct>();
     for (auto& member : members)
-        c->addMember(member.release());
-    moveTo(*c, at);
+        c->addMember(std::move(member));
+    c->moveTo(at);
     return c;
 }
 
 std::unique_ptr<Collider> sphereMember(const Vector3& at, float radius) {
     auto s = std::make_unique<tq::Sphere>(radius);
-    moveTo(*s, at);
+    s->moveTo(at);
     return s;
 }
 
 std::unique_ptr<Collider> alignedMember(const Vector3& at, float half) {
     auto b = std::make_unique<tq::AlignedBox>();
     b->setHalfLengths({half, half, half});
-    moveTo(*b, at);
+    b->moveTo(at);
     return b;
 }
 

@@ -66,7 +66,7 @@ TEST(FrustumTest, ScaledAxesReachTheNearPlane) {
 TEST(FrustumTest, CloneKeepsTheShape) {
     Frustum f;
     f.setPerspective(1.0f, 1.0f, 1.0f, 10.0f);
-    const std::unique_ptr<tq::Collider> clone(f.clone());
+    const std::unique_ptr<tq::Collider> clone = f.clone();
     ASSERT_EQ(clone->kind(), tq::kFrustumKind);
     auto& copy = static_cast<Frustum&>(*clone);
     copy.update();

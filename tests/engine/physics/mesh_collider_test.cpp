@@ -217,7 +217,6 @@ TEST(MeshColliderTest, MovingTheColliderLeavesTheBoxesInItsOwnSpace) {
 
 TEST(MeshColliderTest, NeitherCopiedNorReadFromXml) {
     MeshCollider mesh;
-    EXPECT_EQ(mesh.clone(), nullptr);
     EXPECT_EQ(static_cast<tq::Resource&>(mesh).clone(), nullptr);
     EXPECT_EQ(static_cast<tq::Collider&>(mesh).clone(), nullptr);
     EXPECT_EQ(mesh.state(), ResourceState::NotLoaded);

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <numbers>
 #include <random>
 
@@ -524,7 +525,7 @@ TEST(OverlapTestsTest, OverlapsAlignedBoxDispatchesOnTheKind) {
     tq::PlaneCollider belowHalfSpace = plane(kY, 0, true);
     tq::PlaneCollider aboveHalfSpace = plane(kY, -10, true);
     tq::Construct construct;
-    construct.addMember(new tq::Sphere(1));
+    construct.addMember(std::make_unique<tq::Sphere>(1));
     construct.setTransform(tq::test::placement({0, 5, 0}));
     struct Case {
         const char* name;
@@ -570,7 +571,7 @@ TEST(OverlapTestsTest, EveryCullingShapeDispatchesOnTheElementKind) {
     tq::Ray rayDown = rayFrom({0, 10, 0}, -kY, 4.5f);
     tq::Frustum frustumAtOrigin = defaultFrustum();
     tq::Construct construct;
-    construct.addMember(new tq::Sphere(1));
+    construct.addMember(std::make_unique<tq::Sphere>(1));
     construct.setTransform(tq::test::placement({0, 5, 0}));
     tq::PlaneCollider through = plane(kY, -5);
     tq::PlaneCollider below = plane(kY, 0);
@@ -620,7 +621,7 @@ TEST(OverlapTestsTest, ClassifyPlaneDispatchesOnTheKind) {
     tq::Frustum frustum;
     frustum.setTransform(tq::test::placement({0, -200, 0}));
     tq::Construct construct;
-    construct.addMember(new tq::Sphere(1));
+    construct.addMember(std::make_unique<tq::Sphere>(1));
     construct.setTransform(tq::test::placement({0, 4, 0}));
     struct Case {
         const char* name;
@@ -652,8 +653,8 @@ TEST(OverlapTestsTest, TestsAllocateNothing) {
     tq::Ray ray = rayFrom({0, 0, 5}, -kZ, 20);
     tq::PlaneCollider ground = plane(kY, 0);
     tq::Construct construct;
-    construct.addMember(new tq::Sphere(1));
-    construct.addMember(new tq::AlignedBox);
+    construct.addMember(std::make_unique<tq::Sphere>(1));
+    construct.addMember(std::make_unique<tq::AlignedBox>());
     tq::InfiniteCollider infinite;
     tq::Collider* colliders[] = {&sphere, &box, &aligned, &frustum, &ray, &ground, &construct, &infinite};
 

@@ -48,14 +48,12 @@ TEST(PhysicsBodyTest, ColliderFollowsTheLinkedTransform) {
     ASSERT_NE(body.collider(), nullptr);
     EXPECT_EQ(static_cast<tq::Sphere*>(body.collider())->radius, 0.5f);
     tq::Transform placement;
-    placement.position = {2, 0, 0};
-    ++placement.version;
+    placement.moveTo({2, 0, 0});
     body.setTransform(&placement);
     EXPECT_EQ(body.transform(), &placement);
     EXPECT_EQ(body.physicsActor()->transform(), &placement);
     EXPECT_TRUE(isNear(body.collider()->worldTransform().position, Vector3{2, 0, 0}));
-    placement.position = {0, 0, 9};
-    ++placement.version;
+    placement.moveTo({0, 0, 9});
     body.updateColliders();
     EXPECT_TRUE(isNear(body.collider()->cachedWorldTransform().position, Vector3{0, 0, 9}));
     // Unlinked, the actor moves its own transform again.

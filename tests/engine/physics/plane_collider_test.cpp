@@ -23,7 +23,7 @@ TEST(PlaneColliderTest, UpdatePassesThePlaneThroughThePositionWithoutTurningIt) 
 
 TEST(PlaneColliderTest, CloneCopiesThePlane) {
     const PlaneCollider p({0, 0, 1}, -4, true);
-    const std::unique_ptr<tq::Collider> clone(p.clone());
+    const std::unique_ptr<tq::Collider> clone = p.clone();
     ASSERT_EQ(clone->kind(), tq::kPlaneKind);
     const auto& copy = static_cast<const PlaneCollider&>(*clone);
     EXPECT_EQ(copy.normal, (Vector3{0, 0, 1}));

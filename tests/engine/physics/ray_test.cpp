@@ -35,7 +35,7 @@ TEST(RayTest, ZeroDirectionComponentHasAFiniteInverse) {
 
 TEST(RayTest, CloneCopiesEveryField) {
     Ray r = tq::test::rayFrom({1, 2, 3}, {0, 0, -1}, 4);
-    const std::unique_ptr<tq::Collider> clone(r.clone());
+    const std::unique_ptr<tq::Collider> clone = r.clone();
     ASSERT_EQ(clone->kind(), tq::kRayKind);
     const auto& copy = static_cast<const Ray&>(*clone);
     EXPECT_EQ(copy.length, 4.0f);

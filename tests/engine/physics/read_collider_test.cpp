@@ -29,7 +29,7 @@ protected:
 
     std::unique_ptr<Collider> read(const std::string& text) {
         document.Parse(text.c_str());
-        return std::unique_ptr<Collider>(tq::readCollider(document.RootElement(), &manager, &owner));
+        return tq::readCollider(document.RootElement(), &manager, &owner);
     }
 
     template <class Shape>
@@ -187,7 +187,7 @@ TEST_F(ReadColliderTest, MaterialOfAnotherTypeIsNoMaterial) {
     {
         // No manager to resolve the reference.
         document.Parse("<collider rid=\"sphere\"><physics rid=\"PMAT\"/></collider>");
-        std::unique_ptr<Collider> sphere(tq::readCollider(document.RootElement(), nullptr, &owner));
+        std::unique_ptr<Collider> sphere = tq::readCollider(document.RootElement(), nullptr, &owner);
         ASSERT_NE(sphere, nullptr);
         EXPECT_EQ(sphere->material(), nullptr);
     }

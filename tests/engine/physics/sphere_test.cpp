@@ -82,7 +82,7 @@ TEST(SphereTest, InertiaAndClone) {
     EXPECT_EQ(inertia, (tq::Matrix3x3{{8, 0, 0, 0, 8, 0, 0, 0, 8}}));
     EXPECT_EQ(&s.boundingSphere(), &s);
 
-    const std::unique_ptr<tq::Collider> clone(s.clone());
+    const std::unique_ptr<tq::Collider> clone = s.clone();
     ASSERT_EQ(clone->kind(), tq::kSphereKind);
     auto& copy = static_cast<Sphere&>(*clone);
     EXPECT_EQ(copy.radius, 2.0f);

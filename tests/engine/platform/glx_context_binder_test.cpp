@@ -92,7 +92,7 @@ TEST_F(ContextPoolGlTest, FourThreadsHoldTheirPairsAndAFifthGetsNothing) {
     std::sort(gl.begin(), gl.end());
     EXPECT_EQ(std::unique(gl.begin(), gl.end()), gl.end());
     EXPECT_EQ(gl.size(), 4u);
-    for (const tq::GLContextPoolEntry& entry : pool_.entries())
+    for (const tq::GLContextPoolEntry& entry : pool_.snapshot())
         EXPECT_EQ(entry.owner, 0u);
 }
 
@@ -103,7 +103,7 @@ TEST_F(ContextPoolGlTest, AcquiringTwiceKeepsOneEntryAndReleaseHandsItOn) {
         pool_.acquire();  // a second time: still the same pair, still one entry
         EXPECT_EQ(glXGetCurrentContext(), first.gl);
         int owned = 0;
-        for (const tq::GLContextPoolEntry& entry : pool_.entries())
+        for (const tq::GLContextPoolEntry& entry : pool_.snapshot())
             owned += entry.owner == tq::currentThreadId();
         EXPECT_EQ(owned, 1);
         pool_.release();

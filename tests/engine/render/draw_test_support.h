@@ -12,6 +12,7 @@
 #include "engine/render/sampler_settings.h"
 #include "tests/engine/render/shader_test_support.h"
 #include "tests/engine/render/texture_test_support.h"
+#include "tests/support/colour_target.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/support/temp_dir.h"
 
@@ -133,34 +134,17 @@ protected:
         return resourceCast<GLMaterial>(manager.get(dir.file("fx/" + name)));
     }
 
-    void useTarget(uint32_t width, uint32_t height) {
-        SamplerSettings settings;
-        settings.minFilter = GL_NEAREST;
-        settings.internalFormat = GL_RGBA8;
-        target.clear();
-        ASSERT_NE(target.create(width, height, settings), 0u);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.attachColor(&target, -1));
-        glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
-        clearTarget();
-    }
+    void useTarget(uint32_t width, uint32_t height) { ASSERT_TRUE(target.make(width, height)); }
 
-    void clearTarget() {
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
-
-    uint32_t pixel(int x, int y) { return texelAt(target.glName(), 0, 0, x, y); }
+    uint32_t pixel(int x, int y) { return target.pixel(x, y); }
 
     // The colour at the middle of each quad of the strip.
-    QuadColours quadColours() {
-        glFinish();
-        return {pixel(2, 2), pixel(6, 2), pixel(10, 2), pixel(14, 2)};
-    }
+    QuadColours quadColours() { return {pixel(2, 2), pixel(6, 2), pixel(10, 2), pixel(14, 2)}; }
 
     // What the draw leaves on a cleared target, with the blue material bound before it.
     QuadColours drawn(const std::function<void()>& draw) {
-        clearTarget();
-        material("blue.mat")->bind(true, true, true);
+        target.clear();
+        material("blue.mat")->bind(MaterialBind::kAll);
         draw();
         return quadColours();
     }
@@ -172,8 +156,7 @@ protected:
 
     TempDir dir;
     ResourceManager manager;
-    GLTexture2D target;
-    Framebuffer framebuffer;
+    ColourTarget target;
 };
 
 } // namespace tq::test

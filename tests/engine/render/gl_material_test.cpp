@@ -1,11 +1,10 @@
 #include "engine/render/gl_material.h"
 
 #include "engine/core/resource_manager.h"
-#include "engine/render/framebuffer.h"
 #include "engine/render/gl_shader.h"
-#include "engine/render/gl_texture_2d.h"
 #include "engine/render/shader_state.h"
 #include "tests/engine/render/shader_test_support.h"
+#include "tests/support/colour_target.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
@@ -130,21 +129,13 @@ TEST_F(GLMaterialGlTest, BoundMaterialDrawsAQuadIntoAFramebuffer) {
     const std::array<uint8_t, 4> white = {255, 255, 255, 255};
     glClearTexImage(material->textures()[0].texture->glName(), 0, GL_RGBA, GL_UNSIGNED_BYTE, white.data());
 
-    tq::SamplerSettings settings;
-    settings.minFilter = GL_LINEAR;
-    settings.internalFormat = GL_RGBA8;
-    tq::GLTexture2D target;
-    ASSERT_NE(target.create(4, 4, settings), 0u);
-    tq::Framebuffer framebuffer;
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.attachColor(&target, -1));
-    glViewport(0, 0, 4, 4);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
+    tq::test::ColourTarget target;
+    ASSERT_TRUE(target.make(4, 4));
     GLuint vertexArray = 0;
     glCreateVertexArrays(1, &vertexArray);
     glBindVertexArray(vertexArray);
 
-    material->bind(true, true, true);
+    material->bind(tq::MaterialBind::kAll);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 
     glBindVertexArray(0);
@@ -152,7 +143,7 @@ TEST_F(GLMaterialGlTest, BoundMaterialDrawsAQuadIntoAFramebuffer) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glUseProgram(0);
     std::array<uint8_t, 4 * 4 * 4> pixels{};
-    glGetTextureImage(target.glName(), 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.size(), pixels.data());
+    glGetTextureImage(target.texture.glName(), 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels.size(), pixels.data());
     // tint (1, 0.5, 0.25, 1) times white times the block's scale (0.5, 1, 1, 1).
     for (size_t i = 0; i < pixels.size(); i += 4) {
         EXPECT_NEAR(pixels[i], 128, 1) << i;
@@ -165,7 +156,7 @@ TEST_F(GLMaterialGlTest, BoundMaterialDrawsAQuadIntoAFramebuffer) {
 TEST_F(GLMaterialGlTest, PropertyValuesReachTheirUniformsAtTheNextBind) {
     GLMaterial* material = tintMaterial();
     ASSERT_NE(material, nullptr);
-    material->bind(false, true, true);
+    material->bind(tq::MaterialBind::kUniforms | tq::MaterialBind::kUseProgram);
     EXPECT_EQ(uniformVec4(*material, "tint"), (Vector4{1, 0.5f, 0.25f, 1}));
     GLint current = 0;
     glGetIntegerv(GL_CURRENT_PROGRAM, &current);
@@ -180,7 +171,7 @@ TEST_F(GLMaterialGlTest, PropertyValuesReachTheirUniformsAtTheNextBind) {
         std::string("<shader rid=\"GLShader\"><source type=\"vertex\"><![CDATA[") + tq::test::kQuadVertexSource +
         "]]></source></shader>");
     other->use();
-    material->bind(false, true, false);
+    material->bind(tq::MaterialBind::kUniforms);
     glGetIntegerv(GL_CURRENT_PROGRAM, &current);
     EXPECT_EQ(static_cast<GLuint>(current), other->program());
     EXPECT_EQ(uniformVec4(*material, "tint"), (Vector4{0, 1, 0, 1}));
@@ -223,13 +214,13 @@ TEST_F(GLMaterialGlTest, PropertiesRebindWhenTheShaderIsRebuiltOrCleared) {
     GLShader* shader = material->shader();
     ASSERT_EQ(shader->reload(tq::ResourceState::LoadRequested, &manager), tq::ResourceState::Loaded);
     EXPECT_EQ(shader->linkCount(), 2u);
-    material->bind(false, true, true);
+    material->bind(tq::MaterialBind::kUniforms | tq::MaterialBind::kUseProgram);
     const tq::PropertyBase* tint = material->findProperty(hashString("tint"));
     EXPECT_EQ(tint->uniform(), shader->findUniform(hashString("tint")));
     EXPECT_EQ(uniformVec4(*material, "tint"), (Vector4{1, 0.5f, 0.25f, 1}));
     // Cleared without a rebuild: the properties hold no deleted uniform.
     shader->unload();
-    material->bind(true, true, true);
+    material->bind(tq::MaterialBind::kAll);
     EXPECT_EQ(tint->uniform(), shader->findUniform(hashString("tint")));
     EXPECT_EQ(tint->uniform()->location(), -1);
     glUseProgram(0);
@@ -251,7 +242,7 @@ TEST_F(GLMaterialGlTest, CopySharesShaderAndTexturesWithoutBlocks) {
     }
     EXPECT_EQ(copy.findProperty(hashString("tint"))->as<Vector4>()->value(), (Vector4{1, 0.5f, 0.25f, 1}));
     copy.updateProperty(hashString("tint"), Vector4{0, 0, 1, 1});
-    copy.bind(false, true, true);
+    copy.bind(tq::MaterialBind::kUniforms | tq::MaterialBind::kUseProgram);
     EXPECT_NE(copy.findProperty(hashString("tint"))->uniform(), nullptr);
     EXPECT_EQ(uniformVec4(copy, "tint"), (Vector4{0, 0, 1, 1}));
     glUseProgram(0);
@@ -264,7 +255,7 @@ TEST_F(GLMaterialGlTest, BlocksAreBoundWithTheMaterial) {
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(block->bindingIndex(), 5u);
     glBindBufferBase(GL_UNIFORM_BUFFER, 5, 0);
-    material->bind(false, true, false);
+    material->bind(tq::MaterialBind::kUniforms);
     GLint bound = 0;
     glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 5, &bound);
     EXPECT_EQ(static_cast<GLuint>(bound), block->buffer());

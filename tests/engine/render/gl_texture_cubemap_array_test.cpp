@@ -38,9 +38,9 @@ TEST_F(GLTextureCubemapArrayGlTest, ImageChildMakesNothing) {
     EXPECT_EQ(texture.loadFromFile(dir_.write("a.tex", "<texture rid=\"GLTextureCubemapArray\"><image rid=\"x\"/>"
                                                        "<rawimage width=\"8\" height=\"8\" depth=\"1\"/></texture>"),
                                    nullptr),
-              ResourceState{0});
+              ResourceState::NothingRead);
     EXPECT_EQ(texture.glName(), 0u);
-    EXPECT_EQ(texture.reloadImage(nullptr), ResourceState{0});
+    EXPECT_EQ(texture.reloadImage(nullptr), ResourceState::NothingRead);
     const std::string noDepth =
         dir_.write("a.tex", rawTextureXml("GLTextureCubemapArray", "width=\"8\" height=\"8\""));
     EXPECT_EQ(texture.loadFromFile(noDepth, nullptr), ResourceState::Refused);

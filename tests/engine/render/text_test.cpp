@@ -2,12 +2,10 @@
 
 #include "engine/core/resource_manager.h"
 #include "engine/render/font.h"
-#include "engine/render/framebuffer.h"
 #include "engine/render/gl_material.h"
-#include "engine/render/gl_texture_2d.h"
 #include "engine/render/save_tga.h"
-#include "engine/render/sampler_settings.h"
 #include "engine/render/transform_state.h"
+#include "tests/support/colour_target.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/support/source_dir.h"
 #include "tests/support/temp_dir.h"
@@ -60,15 +58,7 @@ protected:
         ASSERT_NE(font_, nullptr);
         ASSERT_NE(font_->material, nullptr);
 
-        tq::SamplerSettings settings;
-        settings.minFilter = GL_NEAREST;
-        settings.internalFormat = GL_RGBA8;
-        ASSERT_NE(target_.create(kWidth, kHeight, settings), 0u);
-        framebuffer_.attachColor(&target_, -1);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_.glName());
-        glViewport(0, 0, kWidth, kHeight);
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT);
+        ASSERT_TRUE(target_.make(kWidth, kHeight));
 
         // Pixels: x right from 0 to 64, y up from -32 to 0, so the text's lines go down from the top.
         tq::Matrix4x4 projection;
@@ -82,8 +72,7 @@ protected:
 
         text_.font = font_;
         text_.transformState = &state_;
-        text_.transform.position = {8, -8, 0};
-        ++text_.transform.version;
+        text_.transform.moveTo({8, -8, 0});
     }
 
     void TearDown() override { glBindFramebuffer(GL_FRAMEBUFFER, 0); }
@@ -100,7 +89,7 @@ protected:
     uint32_t pixel(int x, int y) {
         if (pixels_.empty()) {
             pixels_.resize(size_t(kWidth) * kHeight);
-            glGetTextureImage(target_.glName(), 0, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(pixels_.size() * 4), pixels_.data());
+            glGetTextureImage(target_.texture.glName(), 0, GL_RGBA, GL_UNSIGNED_BYTE, GLsizei(pixels_.size() * 4), pixels_.data());
         }
         return pixels_[size_t(kHeight - 1 - y) * kWidth + x];
     }
@@ -117,8 +106,7 @@ protected:
     tq::test::TempDir dir_;
     tq::ResourceManager manager_;
     Font* font_ = nullptr;
-    tq::GLTexture2D target_;
-    tq::Framebuffer framebuffer_;
+    tq::test::ColourTarget target_;
     tq::TransformState state_;
     Text text_;
     std::vector<uint32_t> pixels_;

@@ -113,7 +113,7 @@ TEST_F(BVHTest, ARefitFollowsTheElementsCentresAndRadii) {
     bvh.build();
     const float built = bvh.tree.lastBuildRadius;
     tq::test::sphereOf(*grows).radius = 2;
-    tq::test::moveTo(*grows->shape, {-1, 0, 0});
+    grows->shape->moveTo({-1, 0, 0});
     bvh.build();
     EXPECT_EQ(bvh.tree.lastBuildRadius, built);
     Node& leaf = *bvh.root().left;

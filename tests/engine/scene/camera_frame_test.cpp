@@ -29,16 +29,13 @@ TEST(CameraFrameTest, BareFrameSeesEverything) {
     EXPECT_EQ(frame.boundingSphere().radius, std::numeric_limits<float>::max());
     EXPECT_EQ(frame.cullingVolume().kind(), tq::kInfiniteKind);
     tq::AlignedBox faraway;
-    faraway.transform().position = {1e6f, -1e6f, 3};
-    ++faraway.transform().version;
-    faraway.update();
+    faraway.moveTo({1e6f, -1e6f, 3});
     EXPECT_NE(tq::Collider::overlapsAlignedBox(frame.cullingVolume(), faraway), 0);
 }
 
 TEST(CameraFrameTest, LookAtTurnsTowardsTheTarget) {
     CameraFrame frame;
-    frame.position = {1, 2, 3};
-    ++frame.version;
+    frame.moveTo({1, 2, 3});
     frame.lookAt({1, 2, -7}, {0, 1, 0});
     EXPECT_TRUE(isNear(worldAxis(frame, 2), Vector3{0, 0, 1}));
     EXPECT_TRUE(isNear(worldAxis(frame, 1), Vector3{0, 1, 0}));
@@ -88,8 +85,7 @@ TEST(CameraFrameTest, ParentedLookAtKeepsTheWorldPlacement) {
     rig.rotation = tq::test::turn(1.0f, {0, 1, 0});
     ++rig.version;
     CameraFrame frame;
-    frame.position = {0, 0, 5};
-    ++frame.version;
+    frame.moveTo({0, 0, 5});
     frame.setParent(&rig);
     const Vector3 eye = frame.world().position;
     frame.lookAt({0, 0, 0}, {0, 1, 0});

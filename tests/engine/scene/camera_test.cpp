@@ -21,9 +21,7 @@ using tq::test::upDirection;
 // A small sphere at the world point, for asking whether the frustum sees it.
 bool sees(Camera& camera, const Vector3& point) {
     tq::Sphere probe(0.01f);
-    probe.transform().position = point;
-    ++probe.transform().version;
-    probe.update();
+    probe.moveTo(point);
     return tq::overlapFrustumSphere(camera.frustum(), probe) != 0;
 }
 
@@ -103,8 +101,7 @@ TEST(CameraTest, UnprojectTakesWindowPointsBackToViewSpace) {
 TEST(CameraTest, FrustumFollowsMovesWithoutParent) {
     Camera camera;
     ASSERT_TRUE(sees(camera, {0, 0, -5}));
-    camera.position = {100, 0, 0};
-    ++camera.version;
+    camera.moveTo({100, 0, 0});
     EXPECT_FALSE(sees(camera, {0, 0, -5}));
     EXPECT_TRUE(sees(camera, {100, 0, -5}));
     EXPECT_TRUE(isNear(camera.boundingSphere().worldTransform().position, Vector3{100, 0, 0}));
@@ -115,8 +112,7 @@ TEST(CameraTest, FrustumFollowsTheParent) {
     Camera camera;
     camera.setParent(&rig);
     ASSERT_TRUE(sees(camera, {0, 0, -5}));
-    rig.position = {0, 50, 0};
-    ++rig.version;
+    rig.moveTo({0, 50, 0});
     EXPECT_TRUE(sees(camera, {0, 50, -5}));
     EXPECT_FALSE(sees(camera, {0, 0, -5}));
     // Half a turn about y: the camera now looks along +z.
@@ -128,8 +124,7 @@ TEST(CameraTest, FrustumFollowsTheParent) {
 TEST(CameraTest, CopyFollowsItsOwnPlacement) {
     Camera original;
     Camera copy(original);
-    copy.position = {0, 0, 100};
-    ++copy.version;
+    copy.moveTo({0, 0, 100});
     EXPECT_TRUE(sees(copy, {0, 0, 95}));
     EXPECT_FALSE(sees(original, {0, 0, 95}));
     EXPECT_TRUE(sees(original, {0, 0, -5}));

@@ -42,8 +42,7 @@ TEST(CapsuleLightTest, AnswersWithItsBoxAndNoCamera) {
     EXPECT_EQ(light.perspectiveCamera(0), nullptr);
     EXPECT_EQ(light.orthoCamera(0), nullptr);
     EXPECT_FALSE(light.updateShadowCameras(nullptr));
-    light.transform().position = {0, 3, 0};
-    ++light.transform().version;
+    light.transform().moveTo({0, 3, 0});
     light.volume.update();
     EXPECT_TRUE(isNear(light.volume.worldTransform().position, Vector3{0, 3, 0}));
 }

@@ -7,6 +7,7 @@
 
 #include "tests/engine/scene/partition_elements.h"
 #include "tests/engine/scene/random_scene.h"
+#include "tests/support/assert_death.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@ using tq::MapCullingResult;
 using tq::Vector3;
 using tq::test::PlacedEntity;
 namespace Kind = tq::CullingJobKind;
+using Lifetime = tq::CullingLifetime;
 
 const tq::CullingFilter<EntityInterface*> kAllEntities = [](EntityInterface*) { return true; };
 const tq::CullingFilter<tq::Light*> kAllLights = [](tq::Light*) { return true; };
@@ -55,12 +57,20 @@ protected:
         world.area.lightGroups.push_back(&lights);
         world.area.visibleSurfaces.push_back(&surfaceEntity);
         light.volume.radius = 1;
-        tq::test::moveTo(light.volume, {1, 0, 0});
+        light.volume.moveTo({1, 0, 0});
         shape.update();
     }
 
-    void addJob(CullingBatch& batch, tq::CullingResultInterface& into, tq::CullingJobKinds kinds, bool transient) {
-        batch.addJob(&shape, &world, 0, 0, &into, tq::RenderFlag::kVisible, kinds, kAllEntities, kAllLights, transient);
+    void addJob(CullingBatch& batch, tq::CullingResultInterface& into, tq::CullingJobKinds kinds,
+                Lifetime lifetime = Lifetime::Persistent) {
+        batch.addJob({.shape = &shape,
+                      .worldManager = &world,
+                      .result = &into,
+                      .mask = tq::RenderFlag::kVisible,
+                      .kinds = kinds,
+                      .entityFilter = kAllEntities,
+                      .lightFilter = kAllLights},
+                     lifetime);
     }
 
     tq::WorldManager world;
@@ -76,7 +86,7 @@ protected:
 
 TEST_F(CullingBatchTest, AJobBuildsOneRulePerSourceWithSlotsDealtFromTheTop) {
     CullingBatch batch;
-    addJob(batch, result, Kind::kVisibilityGroups | Kind::kSurfaces | Kind::kLightGroups, false);
+    addJob(batch, result, Kind::kVisibilityGroups | Kind::kSurfaces | Kind::kLightGroups);
     world.changeCounter = 1;
     batch.runPersistent();
     EXPECT_EQ(batch.ruleCount(), 4u);
@@ -99,9 +109,7 @@ TEST_F(CullingBatchTest, AJobBuildsOneRulePerSourceWithSlotsDealtFromTheTop) {
     EXPECT_EQ(record.groups[1].key, 3);
 
     // Nothing changed: the same rules run again into the same slots.
-    farEntity.shape->transform().position = {3, 0, 0};
-    ++farEntity.shape->transform().version;
-    farEntity.shape->update();
+    farEntity.shape->moveTo({3, 0, 0});
     batch.runPersistent();
     EXPECT_EQ(batch.ruleCount(), 4u);
     EXPECT_EQ(result.partitionList(0, true), (tq::EntityList{&farEntity}));
@@ -111,7 +119,7 @@ TEST_F(CullingBatchTest, AJobWaitsForTheFirstChangeAndFollowsLaterOnes) {
     CullingBatch batch;
     world.changeCounter = 0;
     result.reservePartitions(4, 1, true);
-    addJob(batch, result, Kind::kVisibilityGroups, false);
+    addJob(batch, result, Kind::kVisibilityGroups);
     batch.runPersistent();
     EXPECT_EQ(batch.ruleCount(), 0u);
     EXPECT_EQ(result.partitionCount(true), 5u);
@@ -133,7 +141,7 @@ TEST_F(CullingBatchTest, JobsWithoutSourcesOnlyResetTheirResult) {
     CullingBatch batch;
     result.reserveLights(0, 1, true);
     result.lightList(0, true).push_back(&light);
-    addJob(batch, result, 0, false);
+    addJob(batch, result, 0);
     world.changeCounter = 1;
     batch.runPersistent();
     EXPECT_EQ(batch.ruleCount(), 0u);
@@ -146,8 +154,8 @@ TEST_F(CullingBatchTest, JobsOfOneShapeAndWorldShareTheirKey) {
               0x500F5CA2FAC65723u);
     CullingBatch batch;
     MapCullingResult other;
-    addJob(batch, result, Kind::kVisibilityGroups, false);
-    addJob(batch, other, Kind::kLightGroups, false);
+    addJob(batch, result, Kind::kVisibilityGroups);
+    addJob(batch, other, Kind::kLightGroups);
     world.changeCounter = 1;
     batch.runPersistent();
     // The second job's rebuild removed the first one's rules along with its own.
@@ -159,7 +167,7 @@ TEST_F(CullingBatchTest, RemovingByKeyKeepsOtherRules) {
     CullingBatch batch;
     for (uint64_t i = 0; i < 5; ++i)
         batch.addPartitionRule(&shape, groups[0], tq::kCullInside, &result, i, i % 2, tq::RenderFlag::kVisible,
-                               kAllEntities, i == 4);
+                               kAllEntities, i == 4 ? Lifetime::Transient : Lifetime::Persistent);
     EXPECT_EQ(batch.removeRulesByKey(0), 2u);
     EXPECT_EQ(batch.removeRulesByKey(1), 0u);
 }
@@ -167,8 +175,9 @@ TEST_F(CullingBatchTest, RemovingByKeyKeepsOtherRules) {
 TEST_F(CullingBatchTest, TransientWorkLivesForOnePass) {
     CullingBatch batch;
     MapCullingResult transientResult;
-    addJob(batch, transientResult, Kind::kVisibilityGroups, true);
-    batch.addLightRule(&shape, &lights, tq::kCullBoth, &result, 0, 99, tq::RenderFlag::kVisible, kAllLights, true);
+    addJob(batch, transientResult, Kind::kVisibilityGroups, Lifetime::Transient);
+    batch.addLightRule({.shape = &shape, .mode = tq::kCullBoth, .result = &result, .key = 99, .mask = tq::RenderFlag::kVisible},
+                       &lights, kAllLights, Lifetime::Transient);
     world.changeCounter = 1;
     batch.runTransient();
     EXPECT_EQ(transientResult.partitionList(1, true), (tq::EntityList{&nearEntity}));
@@ -179,12 +188,15 @@ TEST_F(CullingBatchTest, TransientWorkLivesForOnePass) {
 
 TEST_F(CullingBatchTest, MeshRulesHonourTheMaskAndTheSurface) {
     CullingBatch batch;
-    batch.addMeshRule(&shape, &surfaceEntity, &surfaceEntity.surface, tq::kCullBoth, &result, 0, 1,
-                      tq::RenderFlag::kVisible, false);
-    batch.addMeshRule(&shape, &surfaceEntity, nullptr, tq::kCullInside, &result, 1, 1, tq::RenderFlag::kVisible,
-                      false);
-    batch.addMeshRule(&shape, &surfaceEntity, &surfaceEntity.surface, tq::kCullInside, &result, 2, 1,
-                      tq::RenderFlag::kGlow, false);
+    const auto slot = [this](tq::CullingMode mode, uint64_t index, tq::RenderFlags mask) {
+        return tq::CullingRuleDesc{.shape = &shape, .mode = mode, .result = &result, .index = index, .key = 1, .mask = mask};
+    };
+    batch.addMeshRule(slot(tq::kCullBoth, 0, tq::RenderFlag::kVisible), &surfaceEntity, &surfaceEntity.surface,
+                      Lifetime::Persistent);
+    batch.addMeshRule(slot(tq::kCullInside, 1, tq::RenderFlag::kVisible), &surfaceEntity, nullptr,
+                      Lifetime::Persistent);
+    batch.addMeshRule(slot(tq::kCullInside, 2, tq::RenderFlag::kGlow), &surfaceEntity, &surfaceEntity.surface,
+                      Lifetime::Persistent);
     batch.runPersistent();
     EXPECT_EQ(result.meshRecord(0, true).groupCount, 2u);
     EXPECT_TRUE(result.meshRecord(0, false).nodes.empty());
@@ -196,6 +208,12 @@ TEST_F(CullingBatchTest, MeshRulesHonourTheMaskAndTheSurface) {
         EXPECT_TRUE(result.meshRecord(slot, true).nodes.empty());
         EXPECT_EQ(result.meshRecord(slot, true).groupCount, 0u);
     }
+}
+
+// Items are places of the running pass's run list; outside a pass the list is empty.
+TEST(CullingBatchDeathTest, AnItemOutsideTheRunListIsAsserted) {
+    CullingBatch batch;
+    TQ_EXPECT_ASSERT(batch.runItem(0, 0), "item < runList_.size");
 }
 
 // Many groups culled on the job pool, with entities whose colliders follow a parent that moved
@@ -219,7 +237,7 @@ TEST(CullingBatchThreadsTest, RulesRunOnThePoolAndMatchASerialPass) {
     }
     tq::Frustum frustum;
     frustum.setPerspective(1, 1.5f, 0.5f, 80);
-    tq::test::moveTo(frustum, {0, 0, 40});
+    frustum.moveTo({0, 0, 40});
 
     tq::TaskWorker pool;
     CullingBatch parallel;
@@ -228,11 +246,16 @@ TEST(CullingBatchThreadsTest, RulesRunOnThePoolAndMatchASerialPass) {
     MapCullingResult parallelResult;
     MapCullingResult serialResult;
     for (auto [batch, into] : {std::pair{&parallel, &parallelResult}, std::pair{&serial, &serialResult}})
-        batch->addJob(&frustum, &world, 0, 0, into, tq::RenderFlag::kVisible, Kind::kVisibilityGroups, kAllEntities,
-                      kAllLights, false);
+        batch->addJob({.shape = &frustum,
+                       .worldManager = &world,
+                       .result = into,
+                       .mask = tq::RenderFlag::kVisible,
+                       .kinds = Kind::kVisibilityGroups,
+                       .entityFilter = kAllEntities,
+                       .lightFilter = kAllLights},
+                      Lifetime::Persistent);
     for (int frame = 0; frame < 4; ++frame) {
-        carrier.position = {static_cast<float>(frame) * 3, 0, 0};
-        ++carrier.version;
+        carrier.moveTo({static_cast<float>(frame) * 3, 0, 0});
         parallel.runPersistent();
         serial.runPersistent();
         ASSERT_EQ(parallelResult.partitionCount(true), 24u);

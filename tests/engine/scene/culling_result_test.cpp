@@ -24,7 +24,7 @@ TEST(CullingResultTest, ReservationGrowsStorageAndRaisesOnlyLowerCounts) {
 
     // After a reset the count reads 0 and the storage stays, so a lower slot raises it to 4
     // without shrinking anything.
-    result.reset(true, false, false);
+    result.reset(tq::CullingList::kPartitions);
     EXPECT_EQ(result.partitionCount(true), 0u);
     result.reservePartitions(3, 1, true);
     EXPECT_EQ(result.partitionCount(true), 4u);
@@ -50,14 +50,14 @@ TEST(CullingResultTest, ResetEmptiesAndClearFreesOnlyTheChosenKinds) {
         result.meshRecord(0, inside).nodes.push_back(nullptr);
     }
 
-    result.clear(false, false, true);
+    result.clear(tq::CullingList::kLights);
     EXPECT_EQ(result.lightCount(true), 0u);
     EXPECT_EQ(result.lightCount(false), 0u);
     EXPECT_EQ(result.partitionCount(false), 1u);
     EXPECT_EQ(result.partitionList(0, false).size(), 1u);
     EXPECT_EQ(result.meshRecord(0, true).entity, &entity);
 
-    result.reset(false, true, false);
+    result.reset(tq::CullingList::kMeshes);
     for (bool inside : {true, false}) {
         EXPECT_EQ(result.meshCount(inside), 0u);
         EXPECT_EQ(result.meshRecord(0, inside).entity, nullptr);

@@ -73,7 +73,7 @@ TEST_F(EntityTest, ConstructedEntity) {
 }
 
 TEST_F(EntityTest, FlagsFromTheElement) {
-    EXPECT_EQ(read(R"(<e rid="Entity"/>)"), ResourceState{4});
+    EXPECT_EQ(read(R"(<e rid="Entity"/>)"), ResourceState::Incomplete);
     // Read from XML, an entity is also seen by mirror and environment views.
     EXPECT_EQ(entity.renderFlags, 0xC7u);
     EXPECT_EQ(entity.eventFlags, 0u);
@@ -83,8 +83,8 @@ TEST_F(EntityTest, FlagsFromTheElement) {
 }
 
 TEST_F(EntityTest, WithoutARenderableNothingIsDrawn) {
-    EXPECT_EQ(read(R"(<e rid="Entity"><renderable rid="PhysicsMaterial"/></e>)"), ResourceState{4});
-    EXPECT_EQ(entity.state(), ResourceState{4});
+    EXPECT_EQ(read(R"(<e rid="Entity"><renderable rid="PhysicsMaterial"/></e>)"), ResourceState::Incomplete);
+    EXPECT_EQ(entity.state(), ResourceState::Incomplete);
     EXPECT_FALSE(entity.isReady());
     EXPECT_EQ(entity.renderable(), nullptr);
     EXPECT_EQ(entity.effectSurface(0, 0), nullptr);
@@ -149,8 +149,7 @@ TEST_F(EntityTest, TransformAccessorsAnswerThePlacement) {
     EXPECT_EQ(&entity.worldTransform(), &entity.transform());
     EXPECT_EQ(&entity.skeletalTransform(), &entity.transform());
     tq::HierarchyTransform rig;
-    rig.position = {10, 0, 0};
-    ++rig.version;
+    rig.moveTo({10, 0, 0});
     entity.transform().setParent(&rig);
     EXPECT_TRUE(isNear(Vector3{entity.worldMatrix()(3, 0), entity.worldMatrix()(3, 1), entity.worldMatrix()(3, 2)},
                        Vector3{11, 2, 3}));
@@ -162,14 +161,13 @@ TEST_F(EntityTest, RereadComposesFromTheSavedPlacement) {
     tq::Resource* first = manager.get(dir.file("crate.xml"));
     ASSERT_NE(first, nullptr);
     Entity& crate = dynamic_cast<Entity&>(*first);
-    EXPECT_EQ(crate.state(), ResourceState{4});
+    EXPECT_EQ(crate.state(), ResourceState::Incomplete);
     for (int i = 0; i < 3; ++i) {
         ASSERT_EQ(manager.get(dir.file("crate.xml")), first);
         EXPECT_TRUE(isNear(crate.transform().position, Vector3{1, 2, 3}));
     }
     // Moved in between, it composes with where it was moved to.
-    crate.transform().position = {10, 0, 0};
-    ++crate.transform().version;
+    crate.transform().moveTo({10, 0, 0});
     manager.get(dir.file("crate.xml"));
     EXPECT_TRUE(isNear(crate.transform().position, Vector3{11, 2, 3}));
     manager.get(dir.file("crate.xml"));
@@ -178,8 +176,7 @@ TEST_F(EntityTest, RereadComposesFromTheSavedPlacement) {
 
 TEST_F(EntityTest, DeferredLoadKeepsFlagsAndTransform) {
     read(R"(<e rid="Entity" visible="false"><transform type="euler">1 2 3</transform></e>)");
-    entity.transform().position = {5, 5, 5};
-    ++entity.transform().version;
+    entity.transform().moveTo({5, 5, 5});
     entity.setState(ResourceState::LoadDeferred);
     read(R"(<e rid="Entity" glow="true"><transform type="euler">7 7 7</transform>
         <culling rid="sphere"/></e>)");
@@ -205,8 +202,7 @@ TEST_F(EntityTest, CullingColliderFollowsTheEntity) {
     EXPECT_EQ(sphere.radius, 2.0f);
     EXPECT_EQ(sphere.transform().parent(), &entity.transform());
     EXPECT_TRUE(isNear(sphere.boundingSphere().worldTransform().position, Vector3{0, 5, 0}));
-    entity.transform().position = {3, 0, 0};
-    ++entity.transform().version;
+    entity.transform().moveTo({3, 0, 0});
     entity.updateColliders();
     EXPECT_TRUE(isNear(sphere.cachedWorldTransform().position, Vector3{3, 0, 0}));
     read(R"(<e rid="Entity"/>)");
@@ -225,8 +221,7 @@ TEST_F(EntityTest, PhysicsBodyFollowsTheEntity) {
     // Without a culling collider of its own, culling tests the body's.
     EXPECT_EQ(entity.cullingCollider(), body->collider());
     EXPECT_TRUE(isNear(entity.collider()->worldTransform().position, Vector3{0, 2, 0}));
-    entity.transform().position = {0, -2, 0};
-    ++entity.transform().version;
+    entity.transform().moveTo({0, -2, 0});
     entity.updateColliders();
     EXPECT_TRUE(isNear(entity.collider()->cachedWorldTransform().position, Vector3{0, -2, 0}));
     read(R"(<e rid="Entity"><culling rid="sphere"/><physics rid="PhysicsBody"/></e>)");
@@ -243,8 +238,7 @@ TEST_F(EntityTest, SurfaceFollowsTheEntity) {
          dir.file("crate.scvp") + R"("/></e>)");
     ASSERT_NE(entity.surface(), nullptr);
     EXPECT_TRUE(isNear(entity.surface()->worldTransform().position, Vector3{0, 0, 4}));
-    entity.transform().position = {0, 0, -4};
-    ++entity.transform().version;
+    entity.transform().moveTo({0, 0, -4});
     entity.updateColliders();
     EXPECT_TRUE(isNear(entity.surface()->cachedWorldTransform().position, Vector3{0, 0, -4}));
     read(R"(<e rid="Entity"><surface rid="Skeleton"/></e>)");

@@ -121,8 +121,7 @@ TEST(LightTest, TransformComposesWithTheCurrentOne) {
 
 TEST(LightTest, DeferredLoadLeavesTheLightAsItIs) {
     PointLight light;
-    light.transform().position = {5, 0, 0};
-    ++light.transform().version;
+    light.transform().moveTo({5, 0, 0});
     light.setState(ResourceState::LoadDeferred);
     EXPECT_EQ(loadXml(light, R"(<l rid="PointLight" visible="false" shafts="true">
         <transform type="euler">1 2 3</transform><parameters radius="9"/></l>)"),

@@ -45,8 +45,7 @@ TEST(OrthoCameraTest, BoxCoversTheViewVolume) {
 TEST(OrthoCameraTest, BoxFollowsTheCamera) {
     OrthoCamera camera;
     camera.setOrtho(-1, 1, -1, 1, 0, 10);
-    camera.position = {0, 0, 20};
-    ++camera.version;
+    camera.moveTo({0, 0, 20});
     camera.lookAt({20, 0, 20}, {0, 1, 0});
     EXPECT_TRUE(isNear(camera.cullingBox().worldTransform().position, Vector3{5, 0, 20}, 1e-5f));
 }
@@ -57,16 +56,14 @@ TEST(OrthoCameraTest, BoxFollowsTheParent) {
     camera.setOrtho(-1, 1, -1, 1, 0, 10);
     camera.setParent(&rig);
     EXPECT_TRUE(isNear(camera.cullingBox().worldTransform().position, Vector3{0, 0, -5}));
-    rig.position = {0, 3, 0};
-    ++rig.version;
+    rig.moveTo({0, 3, 0});
     EXPECT_TRUE(isNear(camera.cullingBox().corners[7], Vector3{1, 4, 0}));
 }
 
 TEST(OrthoCameraTest, CopyFollowsItsOwnPlacement) {
     OrthoCamera original;
     OrthoCamera copy(original);
-    copy.position = {7, 0, 0};
-    ++copy.version;
+    copy.moveTo({7, 0, 0});
     EXPECT_TRUE(isNear(copy.cullingBox().worldTransform().position, Vector3{7, 0, 0}));
     EXPECT_TRUE(isNear(original.cullingBox().worldTransform().position, Vector3{0, 0, 0}));
 }

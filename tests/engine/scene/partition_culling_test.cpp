@@ -60,21 +60,21 @@ std::unique_ptr<Collider> randomCullingShape(std::mt19937& random, int kind) {
     case 2: {
         auto box = std::make_unique<tq::Box>();
         box->setHalfLengths({uniform(random, 1, 30), uniform(random, 1, 30), uniform(random, 1, 30)});
-        box->transform().rotation = randomRotation(random);
-        tq::test::moveTo(*box, centre);
+        box->turnTo(randomRotation(random));
+        box->moveTo(centre);
         return box;
     }
     case 3: {
         auto frustum = std::make_unique<tq::Frustum>();
         frustum->setPerspective(uniform(random, 0.4f, 1.6f), uniform(random, 0.8f, 2), 0.5f, uniform(random, 20, 120));
-        frustum->transform().rotation = randomRotation(random);
-        tq::test::moveTo(*frustum, centre);
+        frustum->turnTo(randomRotation(random));
+        frustum->moveTo(centre);
         return frustum;
     }
     default: {
         const float length = random() % 3 == 0 ? -1.0f : uniform(random, 10, 150);
         auto ray = std::make_unique<tq::Ray>(randomDirection(random), length);
-        tq::test::moveTo(*ray, centre);
+        ray->moveTo(centre);
         return ray;
     }
     }
@@ -173,12 +173,12 @@ TEST(PartitionCullingTest, LightGroupsAreCulledByTheLightsVolumes) {
     for (const float x : {0.0f, 10.0f, 40.0f}) {
         lights.push_back(std::make_unique<tq::PointLight>());
         lights.back()->volume.radius = 5;
-        tq::test::moveTo(lights.back()->volume, {x, 0, 0});
+        lights.back()->volume.moveTo({x, 0, 0});
         group.add(lights.back().get());
     }
     lights[1]->renderFlags = kShadowCast;
     tq::Sphere shape(6);
-    tq::test::moveTo(shape, {2, 0, 0});
+    shape.moveTo({2, 0, 0});
     std::vector<tq::Light*> inside;
     std::vector<tq::Light*> outside;
     const CullingFilter<tq::Light*> all = [](tq::Light*) { return true; };
@@ -190,7 +190,7 @@ TEST(PartitionCullingTest, LightGroupsAreCulledByTheLightsVolumes) {
 // An entity of each unusual kind of collider, against a sphere far from them all.
 TEST(PartitionCullingTest, ElementsWithoutAnOrdinaryCollider) {
     tq::Sphere shape(1);
-    tq::test::moveTo(shape, {100, 100, 100});
+    shape.moveTo({100, 100, 100});
     PlacedEntity noCollider;
     PlacedEntity infinite(std::make_unique<tq::InfiniteCollider>());
     PlacedEntity mesh(std::make_unique<tq::MeshCollider>());
@@ -258,7 +258,7 @@ TEST(PartitionCullingTest, PlaneTreeFollowsOnlyTheSideTheShapeLiesOn) {
         partition->add(e);
     partition->build();
     tq::Sphere shape(2);
-    tq::test::moveTo(shape, {5, 0, 0});
+    shape.moveTo({5, 0, 0});
 
     std::vector<EntityInterface*> asked;
     const CullingFilter<EntityInterface*> noting = [&asked](EntityInterface* e) {
@@ -287,7 +287,7 @@ TEST(PartitionCullingTest, QuadtreeSkipsEmptyNodesAndCollectsMissedChildrenWhole
     }
     partition->build();
     tq::Sphere shape(2);
-    tq::test::moveTo(shape, {10, 0, 10});
+    shape.moveTo({10, 0, 10});
 
     std::vector<EntityInterface*> asked;
     const CullingFilter<EntityInterface*> noting = [&asked](EntityInterface* e) {

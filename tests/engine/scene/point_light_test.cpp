@@ -28,8 +28,7 @@ TEST(PointLightTest, SphereVolumeFromParameters) {
     EXPECT_EQ(light.shadowCameraCount(), 1u);
     EXPECT_EQ(light.shadowShape(0), &light.volume);
     EXPECT_TRUE(isNear(light.volume.worldTransform().position, Vector3{0, 4, 0}));
-    light.transform().position = {7, 0, 0};
-    ++light.transform().version;
+    light.transform().moveTo({7, 0, 0});
     EXPECT_TRUE(isNear(light.volume.worldTransform().position, Vector3{7, 0, 0}));
 }
 
@@ -98,8 +97,7 @@ TEST(PointLightTest, ProjectorsFollowTheLight) {
     EXPECT_EQ(second.fieldOfView(), 90.0f);
     EXPECT_EQ(second.aspect(), 1.0f);
     EXPECT_TRUE(isNear(lookDirection(second), Vector3{0, 0, -1}));
-    light.transform().position = {0, 9, 0};
-    ++light.transform().version;
+    light.transform().moveTo({0, 9, 0});
     EXPECT_TRUE(isNear(first.world().position, Vector3{0, 9, 0}));
     EXPECT_NEAR(first.frustum().worldCorners[4].y, -16.0f, 1e-3f);
 }

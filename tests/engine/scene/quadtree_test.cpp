@@ -1,6 +1,7 @@
 #include "engine/scene/quadtree.h"
 
 #include "tests/engine/scene/partition_elements.h"
+#include "tests/support/assert_death.h"
 #include "tests/support/math_expect.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +82,12 @@ TEST(QuadtreeTest, ARootOfDepthZeroNeverSplits) {
     quadtree->build();
     EXPECT_TRUE(quadtree->root().isLeaf);
     EXPECT_EQ(quadtree->root().owned.size(), 200u);
+}
+
+// A node of depth 0 has no level below it: splitting it is a caller's error.
+TEST(QuadtreeDeathTest, SplittingANodeOfDepthZeroIsAsserted) {
+    Node node(50, 0);
+    TQ_EXPECT_ASSERT(node.split(), "depth != 0");
 }
 
 TEST(QuadtreeTest, AnElementAcrossChildrenIsOwnedOnceByTheParentAndSharedBelow) {
@@ -213,7 +220,7 @@ TEST(QuadtreeTest, ElementsOutsideAConfiguredRootStayWithTheRootAfterASplit) {
     for (auto [centre, expected] : {std::pair{Vector3{300, 0, 0}, outside}, {Vector3{52, -25, 0}, acrossTheFace}}) {
         tq::AlignedBox box;
         box.setHalfLengths({1, 1, 1});
-        tq::test::moveTo(box, centre);
+        box.moveTo(centre);
         std::vector<EntityInterface*> found;
         quadtree->query(box, found);
         EXPECT_EQ(found, (std::vector<EntityInterface*>{expected}));

@@ -3,25 +3,23 @@
 // through the view's camera into a framebuffer.
 #include "engine/core/message_bus.h"
 #include "engine/core/resource_manager.h"
-#include "engine/render/framebuffer.h"
-#include "engine/render/gl_texture_2d.h"
-#include "engine/render/sampler_settings.h"
 #include "engine/render/transform_state.h"
 #include "engine/scene/scene_view_manager.h"
 #include "engine/scene/world_manager.h"
 #include "engine/scene/world_map.h"
 
 #include "tests/engine/render/texture_test_support.h"
+#include "tests/support/colour_target.h"
 #include "tests/support/gl_test_context.h"
+#include "tests/support/poll_until.h"
+#include "tests/support/scoped_global_bus.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_context_binder.h"
 
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 namespace {
 
@@ -95,14 +93,12 @@ protected:
         dir.write("scene.txstate", R"(<state rid="TransformState" bind="0"/>)");
         dir.write("room.area", kArea);
         mapPath = dir.write("world.wmap", kMap);
-        tq::MessageBus::global = &bus;
     }
-
-    void TearDown() override { tq::MessageBus::global = nullptr; }
 
     tq::test::TempDir dir;
     std::string mapPath;
     tq::MessageBus bus;
+    tq::test::ScopedGlobalBus published{&bus};
 };
 
 TEST_F(SceneStreamingGlTest, AStreamedAreaIsCulledAndDrawnThroughAView) {
@@ -117,14 +113,11 @@ TEST_F(SceneStreamingGlTest, AStreamedAreaIsCulledAndDrawnThroughAView) {
     tq::WorldManager world{shared.pool};
     world.start();
     world.addZones(map->zones());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    int code = 0;
-    while (!(loaded && code == 1) && std::chrono::steady_clock::now() < deadline) {
-        code = world.update({0, 0, 0});
+    ASSERT_TRUE(tq::test::pollUntil([&] {
+        const int code = world.update({0, 0, 0});
         bus.pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_TRUE(loaded && code == 1);
+        return loaded && code == 1;
+    }));
 
     tq::Camera camera{30, 1, 0.1f, 100, {0, 0, 5}, {0, 0, 0}};
     tq::SceneViewManager views;
@@ -137,33 +130,24 @@ TEST_F(SceneStreamingGlTest, AStreamedAreaIsCulledAndDrawnThroughAView) {
     ASSERT_EQ(view->pointLights.size(), 1u);
     EXPECT_EQ(view->pointLights[0], room->findItem(tq::hashString("lamp")));
 
-    tq::SamplerSettings settings;
-    settings.minFilter = GL_NEAREST;
-    settings.internalFormat = GL_RGBA8;
-    tq::GLTexture2D target;
-    ASSERT_NE(target.create(32, 32, settings), 0u);
-    tq::Framebuffer framebuffer;
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.attachColor(&target, -1));
-    glViewport(0, 0, 32, 32);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT);
+    tq::test::ColourTarget target;
+    ASSERT_TRUE(target.make(32, 32));
     tq::TransformState* state = view->opaque[0]->transformState();
     ASSERT_NE(state, nullptr);
     state->setProjection(camera.projectionMatrix(), false);
     state->setView(camera.world().inverseMatrix(), true);
     for (tq::EntityInterface* entity : view->opaque)
         entity->draw(0);
-    glFinish();
 
     // The cube's near face spans about 0.83 of the view's height: some 13 pixels of 32.
     int red = 0;
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x)
-            red += tq::test::texelAt(target.glName(), 0, 0, x, y) == tq::test::kRed ? 1 : 0;
-    EXPECT_EQ(tq::test::texelAt(target.glName(), 0, 0, 16, 16), tq::test::kRed);
-    EXPECT_EQ(tq::test::texelAt(target.glName(), 0, 0, 11, 11), tq::test::kRed);
-    EXPECT_EQ(tq::test::texelAt(target.glName(), 0, 0, 2, 2), 0u);
-    EXPECT_EQ(tq::test::texelAt(target.glName(), 0, 0, 29, 16), 0u);
+            red += target.pixel(x, y) == tq::test::kRed ? 1 : 0;
+    EXPECT_EQ(target.pixel(16, 16), tq::test::kRed);
+    EXPECT_EQ(target.pixel(11, 11), tq::test::kRed);
+    EXPECT_EQ(target.pixel(2, 2), 0u);
+    EXPECT_EQ(target.pixel(29, 16), 0u);
     EXPECT_GT(red, 140);
     EXPECT_LT(red, 260);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

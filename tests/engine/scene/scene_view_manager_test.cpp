@@ -38,8 +38,7 @@ public:
     ViewEntity(const Vector3& at, float radius, tq::RenderFlags flags = Flag::kVisible | Flag::kShadowCast)
         : PlacedEntity(tq::test::makeSphere(at, radius)) {
         renderFlags = flags;
-        transform().position = at;
-        ++transform().version;
+        transform().moveTo(at);
     }
     bool isReady() const override { return ready; }
     tq::AnimationStateMachine* stateMachine() override { return animates ? someMachine() : nullptr; }
@@ -140,7 +139,7 @@ TEST_F(SceneViewManagerTest, ALightShadowsEveryViewWithOneRecordAndCascadesPerVi
     tq::PointLight shared;
     shared.renderFlags = Flag::kVisible | Flag::kShadowCast;
     shared.volume.radius = 5;
-    tq::test::moveTo(shared.volume, {0, 0, 2});
+    shared.volume.moveTo({0, 0, 2});
     tq::PointLight quiet;
     quiet.renderFlags = Flag::kVisible;
     tq::DirectionalLight cascaded;
@@ -174,7 +173,7 @@ TEST_F(SceneViewManagerTest, ALightBeyondTheShadowRangeCastsNoShadow) {
     far.renderFlags = Flag::kVisible | Flag::kShadowCast;
     far.volume.radius = 1;
     // 0.75 of the far distance of 100, plus the radius, falls short of 80.
-    tq::test::moveTo(far.volume, {0, 0, -60});
+    far.volume.moveTo({0, 0, -60});
     lights.add(&far);
     views.setWorldManager(&world);
     SceneView* view = views.addView(&camera);

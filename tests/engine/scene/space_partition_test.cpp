@@ -93,7 +93,7 @@ void expectBruteForceAnswers(SpacePartition<T>& partition, std::mt19937& random,
     for (int q = 0; q < 40; ++q) {
         AlignedBox box;
         box.setHalfLengths({uniform(random, 0.5f, 25), uniform(random, 0.5f, 25), uniform(random, 0.5f, 25)});
-        tq::test::moveTo(box, randomPoint(random, 65));
+        box.moveTo(randomPoint(random, 65));
         std::vector<T> got;
         partition.query(box, got);
         std::vector<T> expected;
@@ -123,7 +123,7 @@ public:
         for (int i = 0; i < n; ++i) {
             auto* entity = static_cast<PlacedEntity*>(partition.items[random() % partition.items.size()]);
             if (entity->shape)
-                tq::test::moveTo(*entity->shape, randomPoint(random, 50));
+                entity->shape->moveTo(randomPoint(random, 50));
         }
     }
 
@@ -188,8 +188,7 @@ template <>
 struct Elements<tq::Light*> {
     tq::Light* make(const Vector3& centre, float radius) {
         auto light = std::make_unique<tq::PointLight>();
-        light->transform().position = centre;
-        ++light->transform().version;
+        light->transform().moveTo(centre);
         light->volume.radius = radius;
         light->volume.update();
         owned.push_back(std::move(light));
@@ -202,8 +201,7 @@ template <>
 struct Elements<tq::TriggerInterface*> {
     tq::TriggerInterface* make(const Vector3& centre, float radius) {
         auto trigger = std::make_unique<tq::test::TestTrigger>();
-        trigger->placement.position = centre;
-        ++trigger->placement.version;
+        trigger->placement.moveTo(centre);
         trigger->volume.radius = radius;
         trigger->volume.update();
         owned.push_back(std::move(trigger));

@@ -70,8 +70,7 @@ TEST(SpotLightTest, ConeFollowsTheLight) {
     // The far corners lie 8 below the light.
     for (int i = 4; i < 8; ++i)
         EXPECT_NEAR(cone.worldCorners[i].y, 2.0f, 1e-4f);
-    light.transform().position = {5, 20, 0};
-    ++light.transform().version;
+    light.transform().moveTo({5, 20, 0});
     tq::Frustum& moved = static_cast<tq::Frustum&>(light.volumeCollider());
     EXPECT_NEAR(moved.worldCorners[4].y, 12.0f, 1e-4f);
 }

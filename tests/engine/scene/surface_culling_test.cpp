@@ -24,9 +24,7 @@ MeshSection section(int32_t key) { return MeshSection{0, 0, 3, static_cast<uint3
 // Places the node's box relative to the parent's box, as the surface reader does.
 void placeNode(MeshSurfaceNode& node, const Vector3& centre, const Vector3& half, tq::Transform* parentBox) {
     node.bounds.setHalfLengths(half);
-    node.bounds.transform().position = centre;
-    ++node.bounds.transform().version;
-    node.bounds.attachTo(parentBox);
+    node.bounds.attachAt(parentBox, centre);
 }
 
 // A root 40 x 2 x 40 around the origin with a section of its own, split into four quadrant
@@ -62,7 +60,7 @@ protected:
 
 TEST_F(QuadrantSurface, EachModeCollectsTheNodesAsItShould) {
     tq::Sphere shape(2);
-    tq::test::moveTo(shape, {10, 0, 10});
+    shape.moveTo({10, 0, 10});
     EXPECT_EQ(cull(shape, tq::kCullInside), (SurfaceNodeList{leaf(0)}));
 
     SurfaceNodeList outside;
@@ -76,7 +74,7 @@ TEST_F(QuadrantSurface, EachModeCollectsTheNodesAsItShould) {
 
 TEST_F(QuadrantSurface, AMissedRootGivesNothingInsideAndEveryLeafWithSectionsOutside) {
     tq::Sphere shape(2);
-    tq::test::moveTo(shape, {100, 0, 0});
+    shape.moveTo({100, 0, 0});
     SurfaceNodeList outside;
     EXPECT_TRUE(cull(shape, tq::kCullInside).empty());
     cull(shape, tq::kCullOutside, &outside);
@@ -85,7 +83,7 @@ TEST_F(QuadrantSurface, AMissedRootGivesNothingInsideAndEveryLeafWithSectionsOut
 
 TEST_F(QuadrantSurface, AReachedLeafWithoutSectionsIsCollectedInside) {
     tq::Sphere shape(2);
-    tq::test::moveTo(shape, {-10, 0, -10});
+    shape.moveTo({-10, 0, -10});
     EXPECT_EQ(cull(shape, tq::kCullInside), (SurfaceNodeList{leaf(3)}));
 }
 
@@ -96,27 +94,27 @@ TEST_F(QuadrantSurface, TheShapeIsMovedIntoAScaledAndMovedSurfacesFrame) {
     placement.scale = {4, 4, 4};
     ++placement.version;
     tq::Sphere shape(4);
-    tq::test::moveTo(shape, {160, 0, 20});
+    shape.moveTo({160, 0, 20});
     EXPECT_EQ(cull(shape, tq::kCullInside), (SurfaceNodeList{leaf(0)}));
     // Just beyond the scaled root's edge at x = 180.
-    tq::test::moveTo(shape, {185, 0, 20});
+    shape.moveTo({185, 0, 20});
     EXPECT_TRUE(cull(shape, tq::kCullInside).empty());
 }
 
 TEST_F(QuadrantSurface, ShapesOfEveryKindReachTheirQuadrant) {
     tq::AlignedBox aligned;
     aligned.setHalfLengths({1, 1, 1});
-    tq::test::moveTo(aligned, {10, 0, -10});
+    aligned.moveTo({10, 0, -10});
     tq::Box box;
     box.setHalfLengths({1, 1, 1});
-    tq::test::moveTo(box, {10, 0, -10});
+    box.moveTo({10, 0, -10});
     // A ray down onto the quadrant and a frustum looking down at it from above.
     tq::Ray ray({0, -1, 0}, 10);
-    tq::test::moveTo(ray, {10, 5, -10});
+    ray.moveTo({10, 5, -10});
     tq::Frustum frustum;
     frustum.setPerspective(0.2f, 1, 1, 50);
     frustum.transform().rotation.rotateAbout(-1.5707964f, {1, 0, 0});
-    tq::test::moveTo(frustum, {10, 20, -10});
+    frustum.moveTo({10, 20, -10});
     for (tq::Collider* shape : std::initializer_list<tq::Collider*>{&aligned, &box, &ray, &frustum}) {
         SCOPED_TRACE(shape->kind());
         EXPECT_EQ(cull(*shape, tq::kCullInside), (SurfaceNodeList{leaf(2)}));
@@ -130,7 +128,7 @@ TEST_F(QuadrantSurface, TheClassifiedWalkTakesANodeWhollyInsideInPlaceOfItsSubtr
     tq::Frustum frustum;
     frustum.setPerspective(1.2f, 1, 1, 200);
     frustum.transform().rotation.rotateAbout(-1.5707964f, {1, 0, 0});
-    tq::test::moveTo(frustum, {0, 100, 0});
+    frustum.moveTo({0, 100, 0});
     tq::refreshForCulling(frustum);
     tq::refreshForCulling(surface);
     SurfaceNodeList inside;
@@ -138,7 +136,7 @@ TEST_F(QuadrantSurface, TheClassifiedWalkTakesANodeWhollyInsideInPlaceOfItsSubtr
     EXPECT_EQ(inside, (SurfaceNodeList{&surface}));
 
     // Lower, the frustum only crosses the root: its reached leaves with sections stand in.
-    tq::test::moveTo(frustum, {10, 8, 10});
+    frustum.moveTo({10, 8, 10});
     inside.clear();
     tq::cullSurfaceClassified(frustum, surface, inside);
     EXPECT_EQ(inside, (SurfaceNodeList{leaf(0)}));

@@ -5,17 +5,15 @@
 #include "engine/physics/physics_body.h"
 #include "engine/physics/sphere.h"
 #include "engine/render/font.h"
-#include "engine/render/framebuffer.h"
-#include "engine/render/gl_texture_2d.h"
 #include "engine/render/gl_material.h"
 #include "engine/render/mesh_culling_record.h"
-#include "engine/render/sampler_settings.h"
 #include "engine/render/transform_state.h"
 #include "engine/scene/camera.h"
 #include "engine/scene/world_area.h"
 
 #include "tests/engine/scene/partition_elements.h"
 #include "tests/engine/scene/read_xml.h"
+#include "tests/support/colour_target.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/support/math_expect.h"
 #include "tests/support/source_dir.h"
@@ -95,8 +93,7 @@ TEST_F(TextEntityTest, IsPlacedAndCulledLikeAnyEntity) {
     auto& sphere = static_cast<tq::Sphere&>(*entity.cullingCollider());
     entity.updateColliders();
     EXPECT_NE(tq::overlapFrustumSphere(camera.frustum(), sphere), 0);
-    entity.transform().position = {0, 0, 5};
-    ++entity.transform().version;
+    entity.transform().moveTo({0, 0, 5});
     entity.updateColliders();
     EXPECT_EQ(tq::overlapFrustumSphere(camera.frustum(), sphere), 0);
 }
@@ -123,7 +120,7 @@ TEST_F(TextEntityTest, AWorldAreaPlacesItInAGroupThatFindsItWhereItStands) {
     const auto foundAt = [&](const Vector3& centre) {
         tq::AlignedBox box;
         box.setHalfLengths({1, 1, 1});
-        tq::test::moveTo(box, centre);
+        box.moveTo(centre);
         std::vector<tq::EntityInterface*> found;
         group->query(box, found);
         return found == std::vector<tq::EntityInterface*>{sign};
@@ -131,8 +128,7 @@ TEST_F(TextEntityTest, AWorldAreaPlacesItInAGroupThatFindsItWhereItStands) {
     sign->updateColliders();
     EXPECT_TRUE(foundAt({11.5f, 0, 0}));
     EXPECT_FALSE(foundAt({0, 0, 0}));
-    sign->transform().position = {0, 0, 0};
-    ++sign->transform().version;
+    sign->transform().moveTo({0, 0, 0});
     sign->updateColliders();
     EXPECT_TRUE(foundAt({0, 0, 0}));
     EXPECT_FALSE(foundAt({11.5f, 0, 0}));
@@ -148,8 +144,7 @@ TEST_F(TextEntityTest, CullingFallsBackToThePhysicsBodysCollider) {
     EXPECT_EQ(entity.collider(), body->collider());
     EXPECT_EQ(entity.physicsActor(), body->physicsActor());
     EXPECT_EQ(entity.cullingCollider(), body->collider());
-    entity.transform().position = {0, -2, 0};
-    ++entity.transform().version;
+    entity.transform().moveTo({0, -2, 0});
     entity.updateColliders();
     EXPECT_TRUE(isNear(entity.collider()->cachedWorldTransform().position, Vector3{0, -2, 0}));
 }
@@ -182,11 +177,7 @@ protected:
         GlFixture::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        tq::SamplerSettings settings;
-        settings.internalFormat = GL_RGBA8;
-        ASSERT_NE(target.create(8, 8, settings), 0u);
-        framebuffer.attachColor(&target, -1);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.glName());
+        ASSERT_TRUE(target.make(8, 8));
     }
     void TearDown() override { glBindFramebuffer(GL_FRAMEBUFFER, 0); }
 
@@ -203,8 +194,7 @@ protected:
         return count;
     }
 
-    tq::GLTexture2D target;
-    tq::Framebuffer framebuffer;
+    tq::test::ColourTarget target;
     tq::test::TempDir dir;
     tq::ResourceManager manager;
 };

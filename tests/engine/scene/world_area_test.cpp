@@ -185,8 +185,7 @@ TEST_F(WorldAreaTest, TheLoadStepReadsEveryPrototypeAndKeepsTheStructureOverAnUn
     // Loaded again, a state 1 area ignores reloads and unloads to state 5 with its structure.
     EXPECT_EQ(area->reload(ResourceState::LoadRequested, &outer), ResourceState::Loaded);
     const std::vector<WorldArea::VisibilityGroup*> groups = area->visibilityGroups;
-    crate->transform().position = {7, 7, 7};
-    ++crate->transform().version;
+    crate->transform().moveTo({7, 7, 7});
     area->unload();
     EXPECT_EQ(area->state(), ResourceState::NotLoaded);
     EXPECT_EQ(area->visibilityGroups, groups);

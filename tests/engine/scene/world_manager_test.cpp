@@ -9,6 +9,8 @@
 
 #include "tests/engine/scene/read_xml.h"
 #include "tests/support/gl_test_context.h"
+#include "tests/support/poll_until.h"
+#include "tests/support/scoped_global_bus.h"
 #include "tests/support/test_context_binder.h"
 #include "tests/support/temp_dir.h"
 
@@ -61,7 +63,7 @@ const char* opName(tq::ZoneJobOp op) {
 // The queued jobs as "zone op".
 std::vector<std::string> jobsOf(const WorldManager& manager) {
     std::vector<std::string> queued;
-    for (const tq::ZoneJob& job : manager.jobQueue)
+    for (const tq::ZoneJob& job : manager.queuedJobs())
         queued.push_back(job.zone->name + " " + opName(job.op));
     return queued;
 }
@@ -75,9 +77,8 @@ std::vector<std::string> namesOf(const std::vector<WorldZone*>& zones) {
 
 // The process's bus while it lives, for the worker to post to.
 struct GlobalBus {
-    GlobalBus() { tq::MessageBus::global = &bus; }
-    ~GlobalBus() { tq::MessageBus::global = nullptr; }
     tq::MessageBus bus;
+    tq::test::ScopedGlobalBus published{&bus};
 };
 
 // Game-thread planning without a worker: jobs stay in the queue for the test to read.
@@ -353,7 +354,7 @@ TEST_F(WorldManagerTest, StopDeletesTheZonesAndFreesTheirAreas) {
     EXPECT_TRUE(manager.zonesByName.empty());
     EXPECT_EQ(manager.currentZone, nullptr);
     EXPECT_TRUE(manager.unloadedWatch.empty());
-    EXPECT_TRUE(manager.jobQueue.empty());
+    EXPECT_TRUE(manager.queuedJobs().empty());
     EXPECT_TRUE(manager.area.visibilityGroups.empty());
     // The area outlives the zone and no longer reports to the manager.
     EXPECT_EQ(area.owner, nullptr);
@@ -414,20 +415,16 @@ protected:
         });
     }
 
-    // Runs frames at the position until the condition holds, or fails after ten seconds.
+    // Runs frames at the position until the condition holds; false after the time-out.
     template <class Condition>
     bool runFramesUntil(const Vector3& position, Condition done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
+        return tq::test::pollUntil([&] {
             // Each message is posted before its zone's state changes: pumped after the update,
             // it has arrived once the update sees the change.
             lastCode = manager.update(position);
             global.bus.pump();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
+            return done();
+        });
     }
 
     // What the worker touches outlives it.
@@ -589,14 +586,11 @@ TEST_F(WorldManagerGlTest, TheWorkerUploadsWithItsOwnContextForTheGameThreadToUs
         manager.start();
         manager.addZones({a});
         // Until the message arrived and the game thread took the zone as loaded.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        int code = 0;
-        while (!(loaded && code == 1) && std::chrono::steady_clock::now() < deadline) {
-            code = manager.update(middleOf(a));
+        ASSERT_TRUE(tq::test::pollUntil([&] {
+            const int code = manager.update(middleOf(a));
             global.bus.pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_TRUE(loaded && code == 1);
+            return loaded && code == 1;
+        }));
         EXPECT_NE(shared.binder.boundOn, std::this_thread::get_id());
         auto* crate = dynamic_cast<tq::Entity*>(area->findItem(tq::hashString("crate")));
         ASSERT_NE(crate, nullptr);
@@ -611,7 +605,7 @@ TEST_F(WorldManagerGlTest, TheWorkerUploadsWithItsOwnContextForTheGameThreadToUs
         manager.stop();
         // The worker deleted what it left loaded, with its own context, and gave the pair back.
         EXPECT_FALSE(glIsBuffer(buffer));
-        EXPECT_EQ(pool.entries()[0].owner, 0u);
+        EXPECT_EQ(pool.snapshot()[0].owner, 0u);
     }
 }
 

@@ -286,8 +286,7 @@ TEST(CollisionDetectorThreadsTest, SharedGroupsAndASurfaceOnThePool) {
                                           kPersistent));
     ASSERT_TRUE(detector.addSurfaceRule(groups[0].get(), &floor, &result, 0, nullptr));
     for (int frame = 0; frame < 60; ++frame) {
-        lane.position.x = static_cast<float>(frame % 7) * 0.1f;
-        ++lane.version;
+        lane.moveTo({static_cast<float>(frame % 7) * 0.1f, lane.position.y, lane.position.z});
         tq::Transform placement;
         placement.position = {0, static_cast<float>(frame % 3) * 0.1f, 0};
         floor.mesh.setTransform(placement);

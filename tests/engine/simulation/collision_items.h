@@ -17,8 +17,7 @@ class BodyItem : public CollisionableInterface {
 public:
     explicit BodyItem(const Vector3& position, std::unique_ptr<Collider> shape = std::make_unique<Sphere>(0.5f))
         : shape(std::move(shape)) {
-        placement.position = position;
-        ++placement.version;
+        placement.moveTo(position);
         actor.setTransform(&placement);
         if (this->shape)
             this->shape->attachTo(&placement);

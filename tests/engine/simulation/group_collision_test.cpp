@@ -53,14 +53,14 @@ struct Recorder {
 };
 
 std::unique_ptr<Collider> placed(std::unique_ptr<Collider> shape, const Vector3& at) {
-    tq::test::moveTo(*shape, at);
+    shape->moveTo(at);
     return shape;
 }
 
 std::unique_ptr<Collider> compoundAt(const Vector3& at) {
     auto c = std::make_unique<tq::Construct>();
-    c->addMember(placed(std::make_unique<tq::Sphere>(2.0f), {-2, 0, 0}).release());
-    c->addMember(placed(std::make_unique<tq::Sphere>(1.5f), {2, 1, 0}).release());
+    c->addMember(placed(std::make_unique<tq::Sphere>(2.0f), {-2, 0, 0}));
+    c->addMember(placed(std::make_unique<tq::Sphere>(1.5f), {2, 1, 0}));
     return placed(std::move(c), at);
 }
 

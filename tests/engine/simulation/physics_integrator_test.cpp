@@ -182,8 +182,7 @@ TEST(PhysicsIntegratorThreadsTest, FiveGroupsStepInParallel) {
         integrator.addGroup(groups[g].get());
     }
     for (int frame = 0; frame < kFrames; ++frame) {
-        sharedParent.position.y = static_cast<float>(frame) * 0.1f;
-        ++sharedParent.version;
+        sharedParent.moveTo({sharedParent.position.x, static_cast<float>(frame) * 0.1f, sharedParent.position.z});
         integrator.step(kDt, PhysicsIntegrator::kFirstPass);
         integrator.step(kDt, PhysicsIntegrator::kSecondPass);
     }

@@ -158,8 +158,7 @@ TEST_F(SoundManagerTest, UpdatePlacesThePlayingSources) {
     source.setParent(&parent);
     source.position = {0, 1, 0};
     source.playBuffer(whole());
-    parent.position = {20, 0, 0};
-    ++parent.version;
+    parent.moveTo({20, 0, 0});
     manager_.update();
     Vector3 at;
     alGetSource3f(source.source, AL_POSITION, &at.x, &at.y, &at.z);

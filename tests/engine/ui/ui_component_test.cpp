@@ -162,8 +162,7 @@ TEST(UIComponentTest, PlacementGivesItsRectangle) {
         SCOPED_TRACE(c.name);
         UIComponent component;
         component.setWorkArea(0, 0, 1920, 1080);
-        component.localTransform.position = c.position;
-        ++component.localTransform.version;
+        component.localTransform.moveTo(c.position);
         component.setSize(c.width, c.height);
         component.setOrigin(c.originX, c.originY);
         if (c.alignX != -1) {
@@ -179,8 +178,7 @@ TEST(UIComponentTest, PlacementGivesItsRectangle) {
 TEST(UIComponentTest, BoundsJoinTheActiveChildren) {
     UIComponent parent;
     parent.setWorkArea(0, 0, 100, 100);
-    parent.localTransform.position = {50, 50, 0};
-    ++parent.localTransform.version;
+    parent.localTransform.moveTo({50, 50, 0});
     parent.setSize(20, 20);
     auto* right = new UIComponent;
     right->localTransform.position = {30, 0, 0};
@@ -199,8 +197,7 @@ TEST(UIComponentTest, HitTestTakesTheBoxEdgesAndTheFilters) {
     // A work area of 64 units: the box spans 0.375 to 0.625 across and 0.4375 to 0.5625 up.
     UIComponent c;
     c.setWorkArea(0, 0, 64, 64);
-    c.localTransform.position = {32, 32, 0};
-    ++c.localTransform.version;
+    c.localTransform.moveTo({32, 32, 0});
     c.setSize(16, 8);
     struct Case {
         const char* name;
@@ -237,8 +234,7 @@ TEST(UIComponentTest, HitBoxFollowsMovesOnceTheCacheIsInvalid) {
     child->setSize(0.2f, 0.2f);
     ASSERT_EQ(child->hitTest({0, 0, 0}, flags::kPointer, -1, -1), child);
     // A move that raises a version is seen by itself.
-    parent.localTransform.position = {0.5f, 0, 0};
-    ++parent.localTransform.version;
+    parent.localTransform.moveTo({0.5f, 0, 0});
     EXPECT_EQ(child->hitTest({0.5f, 0, 0}, flags::kPointer, -1, -1), child);
     // One that does not is seen after the cache is dropped.
     child->hitBox.givenHalfLengths = {5, 5, 0.5f};
@@ -382,8 +378,7 @@ TEST(UIComponentTest, CloneCopiesSettingsAndSubtree) {
     UIComponent source;
     source.nameId = 11;
     source.setWorkArea(0, 0, 200, 100);
-    source.localTransform.position = {100, 50, 0};
-    ++source.localTransform.version;
+    source.localTransform.moveTo({100, 50, 0});
     source.setSize(40, 20);
     source.setOrigin(0, 0);
     source.hotspot = {1, 2, 3};

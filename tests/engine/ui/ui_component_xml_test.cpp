@@ -139,8 +139,7 @@ TEST_F(UIComponentXmlTest, FadingSettings) {
 
 TEST_F(UIComponentXmlTest, TransformsMultiplyButChildOverridesReplace) {
     UIComponent c;
-    c.localTransform.position = {1, 0, 0};
-    ++c.localTransform.version;
+    c.localTransform.moveTo({1, 0, 0});
     read(c, R"(<transform type="euler">2 3 0 0 0 0 2 2 2</transform>)");
     // Its own placement first, then the layout's: (1 * 2 + 2, 3).
     EXPECT_EQ(c.localTransform.position, (Vector3{4, 3, 0}));

@@ -4,6 +4,7 @@
 #include "engine/core/message_bus.h"
 #include "engine/ui/ui_messages.h"
 #include "engine/ui/ui_pointer.h"
+#include "tests/support/scoped_global_bus.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,6 @@ T read(const Message& m, uint32_t offset) {
 class UIEventsTest : public testing::Test {
 protected:
     void SetUp() override {
-        tq::MessageBus::global = &bus;
         a.nameId = tq::hashString("A");
         b.nameId = tq::hashString("B");
         for (const tq::NameId sender : {a.nameId, b.nameId})
@@ -44,7 +44,6 @@ protected:
                 }));
         setInterfaceTime(0.0);
     }
-    void TearDown() override { tq::MessageBus::global = nullptr; }
 
     static void setInterfaceTime(double seconds) {
         tq::ClockChannel& channel = tq::GameClock::instance().channels[5];
@@ -60,6 +59,7 @@ protected:
     }
 
     tq::MessageBus bus;
+    tq::test::ScopedGlobalBus published{&bus};
     std::vector<tq::Subscription> subscriptions;
     std::vector<Message> received;
     UIComponent a;
@@ -223,7 +223,7 @@ TEST_F(UIEventsTest, CursorSwapNeedsPointerAndSwap) {
 }
 
 TEST_F(UIEventsTest, WithoutABusTheStateStillChanges) {
-    tq::MessageBus::global = nullptr;
+    tq::test::ScopedGlobalBus none(nullptr);
     EXPECT_TRUE(a.onPointerDown(&pointer, 0));
     EXPECT_TRUE(a.pressed);
     setInterfaceTime(2.0);

@@ -4,6 +4,7 @@
 #include "engine/core/game_clock.h"
 #include "engine/core/message_bus.h"
 #include "engine/ui/ui_messages.h"
+#include "tests/support/scoped_global_bus.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,6 @@ protected:
         for (tq::ClockChannel& channel : tq::GameClock::instance().channels)
             channel.paused = false;
         tq::TweenManager::global = &tweens;
-        tq::MessageBus::global = &bus;
         tweens.update();
         parent.nameId = tq::hashString("Screen");
         parent.addChild(&child);
@@ -45,7 +45,6 @@ protected:
         child.detach();
         tq::GameClock::instance().channels[5].paused = false;
         tq::TweenManager::global = nullptr;
-        tq::MessageBus::global = nullptr;
     }
 
     static int32_t payloadInt(const tq::Message& m) {
@@ -74,6 +73,7 @@ protected:
 
     tq::TweenManager tweens;
     tq::MessageBus bus;
+    tq::test::ScopedGlobalBus published{&bus};
     std::vector<tq::Subscription> finished;
     std::vector<int32_t> alphaFinished;
     std::vector<int32_t> hslFinished;

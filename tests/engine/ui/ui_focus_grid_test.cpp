@@ -37,8 +37,7 @@ protected:
 
     // A focusable square at (x, y), in the cell its position gives, or in the given cell.
     UIComponent* item(float x, float y, int cellX = -1000, int cellY = -1000, UIComponent* c = new UIComponent) {
-        c->localTransform.position = {x, y, 0};
-        ++c->localTransform.version;
+        c->localTransform.moveTo({x, y, 0});
         c->setSize(0.02f, 0.02f);
         c->interaction = kFocusable | flags::kAutoFocusCell;
         if (cellX != -1000) {

@@ -9,6 +9,7 @@
 #include "engine/ui/ui_messages.h"
 #include "engine/ui/ui_pointer.h"
 #include "tests/engine/platform/window_gl_fixture.h"
+#include "tests/support/scoped_global_bus.h"
 #include "tests/support/source_dir.h"
 
 #include <gtest/gtest.h>
@@ -46,14 +47,13 @@ protected:
             return;
         ASSERT_EQ(window_.create(kWidth, kHeight, 0), 0);
         window_.mouse.enumerate(window_.windowHandle());
-        window_.mouse.attachWindow(window_.windowHandle(), false, false);
+        window_.mouse.attachWindow(window_.windowHandle(), tq::CursorClip::Unclipped, tq::CursorTrap::Free);
         window_.input.setAxisScale(tq::kDeviceMouse, tq::kKeyCursor, {1.0f / kWidth, 1.0f / kHeight, 1.0f});
         window_.input.setDispatcher(&dispatcher_);
         context_ = tq::resourceCast<tq::InputContext>(manager_.get(tq::test::sourceDir() + "/data/input/ui.kctx"));
         ASSERT_NE(context_, nullptr);
         window_.input.pushContext(context_, 2);
         tq::InputActionDispatcher::global = &dispatcher_;
-        tq::MessageBus::global = &bus_;
         ui_.bindInputActions();
         pointer_.hardware = true;
         ui_.setPointer(&pointer_, 0, true);
@@ -71,7 +71,6 @@ protected:
         window_.input.removeContext(context_);
         ui_.bindings.clear();
         tq::InputActionDispatcher::global = nullptr;
-        tq::MessageBus::global = nullptr;
         WindowGlFixture::TearDown();
     }
 
@@ -89,6 +88,7 @@ protected:
     tq::InputContext* context_ = nullptr;
     tq::InputActionDispatcher dispatcher_;
     tq::MessageBus bus_;
+    tq::test::ScopedGlobalBus published_{&bus_};
     tq::UIManager ui_;
     tq::UIPointer pointer_;
     std::vector<tq::Subscription> subscriptions_;

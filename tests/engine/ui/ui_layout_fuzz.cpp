@@ -4,6 +4,7 @@
 // "Loop.xml", which holds itself); inputs that would define other resources inline (GL ones among
 // them) or reach files outside the folder are skipped.
 #include "engine/core/resource_manager.h"
+#include "engine/core/resource_path.h"
 #include "engine/ui/ui_component.h"
 #include "engine/ui/ui_soft_pointer.h"
 #include "tests/support/temp_dir.h"
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 namespace {
@@ -23,11 +25,8 @@ constexpr std::string_view kInlineClasses[] = {
     "UIProgressBar", "UIContainer", "UIFrame",       "UITextComponent", "UIHotKeyFace"};
 
 bool usableReference(std::string_view rid) {
-    const size_t scheme = rid.find("file://");
-    if (scheme != std::string_view::npos) {
-        const std::string_view path = rid.substr(scheme + 7);
-        return !path.starts_with('/') && path.find("..") == std::string_view::npos;
-    }
+    if (const std::optional<std::string_view> path = tq::filePathOfReference(rid))
+        return !path->starts_with('/') && path->find("..") == std::string_view::npos;
     for (const std::string_view name : kInlineClasses)
         if (rid == name)
             return true;

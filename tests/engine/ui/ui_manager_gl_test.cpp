@@ -101,8 +101,7 @@ protected:
     // A unit square at the centre of the layout.
     SolidQuad* addSquare() {
         auto* square = new SolidQuad(*shader, state);
-        square->localTransform.position = {0.5f, 0.5f, 0};
-        ++square->localTransform.version;
+        square->localTransform.moveTo({0.5f, 0.5f, 0});
         ui->root.addChild(square);
         return square;
     }
@@ -170,8 +169,7 @@ TEST_F(UIManagerGlTest, UpdateDrawsComponentsBackToFrontThenPointers) {
     Log log;
     for (const auto& [name, depth] : {std::pair{"middle", 1.0f}, std::pair{"front", 2.0f}, std::pair{"back", 0.5f}}) {
         auto* c = new LoggedComponent(log, name);
-        c->localTransform.position = {0.5f, 0.5f, depth};
-        ++c->localTransform.version;
+        c->localTransform.moveTo({0.5f, 0.5f, depth});
         c->setSize(0.1f, 0.1f);
         c->interaction = tq::ui_interaction::kPointer | tq::ui_interaction::kFocus;
         ui->root.addChild(c);

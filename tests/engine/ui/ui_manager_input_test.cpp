@@ -55,8 +55,7 @@ template <class C = UIComponent, class... Args>
 C* place(UIComponent* parent, float x, float y, float side, float depth, tq::UIInteractionFlags interaction,
          Args&&... args) {
     auto* c = new C(std::forward<Args>(args)...);
-    c->localTransform.position = {x, y, depth};
-    ++c->localTransform.version;
+    c->localTransform.moveTo({x, y, depth});
     c->setSize(side, side);
     c->interaction = interaction;
     parent->addChild(c);

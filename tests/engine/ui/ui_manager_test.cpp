@@ -37,8 +37,7 @@ private:
 // A square of the given side at (x, y, depth) in the root's space, taking the given input.
 UIComponent* place(UIComponent* parent, float x, float y, float side, float depth = 0,
                    tq::UIInteractionFlags interaction = flags::kDefault, UIComponent* c = new UIComponent) {
-    c->localTransform.position = {x, y, depth};
-    ++c->localTransform.version;
+    c->localTransform.moveTo({x, y, depth});
     c->setSize(side, side);
     c->interaction = interaction;
     parent->addChild(c);
@@ -93,13 +92,11 @@ TEST_F(UIManagerTest, ListIsRebuiltOnlyAfterAResetOrARootMove) {
     ui.pick({0, 0, 0}, flags::kPointer, -1, -1);
     EXPECT_EQ(ui.layerBuilds, builds);
     // A component moved by itself keeps the list.
-    a->localTransform.position.z = 3;
-    ++a->localTransform.version;
+    a->localTransform.moveTo({a->localTransform.position.x, a->localTransform.position.y, 3});
     ui.refreshLayers();
     EXPECT_EQ(ui.layerBuilds, builds);
     // The root moved.
-    ui.root.localTransform.position.x = 0.01f;
-    ++ui.root.localTransform.version;
+    ui.root.localTransform.moveTo({0.01f, ui.root.localTransform.position.y, ui.root.localTransform.position.z});
     ui.refreshLayers();
     EXPECT_EQ(ui.layerBuilds, builds + 1);
     // A child event that resets the cache.

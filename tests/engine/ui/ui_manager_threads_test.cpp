@@ -16,8 +16,7 @@ namespace flags = tq::ui_interaction;
 
 UIComponent* square(float x, float y, tq::UIInteractionFlags interaction) {
     auto* c = new UIComponent;
-    c->localTransform.position = {x, y, 0};
-    ++c->localTransform.version;
+    c->localTransform.moveTo({x, y, 0});
     c->setSize(0.05f, 0.05f);
     c->interaction = interaction;
     return c;

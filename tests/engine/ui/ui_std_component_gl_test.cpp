@@ -69,7 +69,7 @@ protected:
     }
     // The frame as the manager draws it; the colour at a point of the layout (y up).
     void frame() {
-        clearTarget();
+        target.clear();
         ui->update();
         glFinish();
     }

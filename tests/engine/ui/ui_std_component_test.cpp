@@ -16,6 +16,7 @@
 #include "engine/ui/ui_soft_pointer.h"
 #include "engine/ui/ui_states.h"
 #include "tests/engine/ui/ui_test_tree.h"
+#include "tests/support/scoped_global_bus.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
@@ -58,7 +59,6 @@ float markOf(const GLMaterial* m) { return propertyOf<float>(m, tq::hashString("
 class UIStdComponentTest : public testing::Test {
 protected:
     void SetUp() override {
-        tq::MessageBus::global = &bus;
         tq::TweenManager::global = &tweens;
         setTime(0.0);
         tweens.update();
@@ -72,7 +72,6 @@ protected:
         });
     }
     void TearDown() override {
-        tq::MessageBus::global = nullptr;
         tq::TweenManager::global = nullptr;
     }
 
@@ -107,6 +106,7 @@ protected:
 
     tq::ResourceManager manager;
     tq::MessageBus bus;
+    tq::test::ScopedGlobalBus published{&bus};
     tq::TweenManager tweens;
     tq::Subscription subscription;
     tq::Subscription downs;

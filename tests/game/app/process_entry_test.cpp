@@ -1,6 +1,7 @@
 #include "game/app/process_entry.h"
 #include "game/app/solum_app.h"
 
+#include "tests/support/poll_until.h"
 #include "tests/support/source_dir.h"
 #include "tests/support/temp_dir.h"
 
@@ -31,23 +32,14 @@ using tq::test::TempDir;
 
 constexpr const char* kFrameLoopLine = "\nGPURenderer: ";
 constexpr auto kTimeout = 120s;
+// How often the child process's doings are looked at.
+constexpr auto kPoll = 20ms;
 
 std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-// Polls until the condition holds; false after the time-out.
-bool waitUntil(const std::function<bool()>& condition) {
-    const auto end = std::chrono::steady_clock::now() + kTimeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
 }
 
 // The lines appear in the text in this order.
@@ -111,7 +103,7 @@ public:
     // The exit code; -1 when the child did not end in time (it is then killed) or was killed.
     int wait() {
         int status = 0;
-        const bool ended = waitUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; });
+        const bool ended = tq::test::pollUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, kTimeout, kPoll);
         if (!ended)
             return -1;
         reaped_ = true;
@@ -228,7 +220,7 @@ TEST_F(ProcessEntryGlTest, MissingSystemConfigurationEndsWithTheMissingFileMessa
     Display* driver = openDriver();
     ASSERT_NE(driver, nullptr);
     Window box = 0;
-    ASSERT_TRUE(waitUntil([&] { return (box = findWindow(driver, "Missing file")) != 0; }));
+    ASSERT_TRUE(tq::test::pollUntil([&] { return (box = findWindow(driver, "Missing file")) != 0; }, kTimeout, kPoll));
     // The game made no window of its own; the user closes the box and the game ends.
     EXPECT_EQ(findWindow(driver, "Quorvic Bralls"), 0u);
     sendClose(driver, box);
@@ -244,8 +236,8 @@ TEST_F(ProcessEntryGlTest, ClosingTheWindowEndsTheGameInOrder) {
     Display* driver = openDriver();
     ASSERT_NE(driver, nullptr);
     Window window = 0;
-    ASSERT_TRUE(waitUntil([&] { return log().find(kFrameLoopLine) != std::string::npos; })) << log();
-    ASSERT_TRUE(waitUntil([&] { return (window = findWindow(driver, "Quorvic Bralls")) != 0; }));
+    ASSERT_TRUE(tq::test::pollUntil([&] { return log().find(kFrameLoopLine) != std::string::npos; }, kTimeout, kPoll)) << log();
+    ASSERT_TRUE(tq::test::pollUntil([&] { return (window = findWindow(driver, "Quorvic Bralls")) != 0; }, kTimeout, kPoll));
     sendClose(driver, window);
     XCloseDisplay(driver);
     EXPECT_EQ(game.wait(), 0);
@@ -254,7 +246,7 @@ TEST_F(ProcessEntryGlTest, ClosingTheWindowEndsTheGameInOrder) {
 
 TEST_F(ProcessEntryGlTest, PrintScreenSavesTheFrameAndAltF4EndsTheGame) {
     ChildProcess game({TQ_GAME_BINARY}, dir_.path(), gameEnvironment());
-    ASSERT_TRUE(waitUntil([&] { return log().find(kFrameLoopLine) != std::string::npos; })) << log();
+    ASSERT_TRUE(tq::test::pollUntil([&] { return log().find(kFrameLoopLine) != std::string::npos; }, kTimeout, kPoll)) << log();
     Display* driver = openDriver();
     ASSERT_NE(driver, nullptr);
     // The keys go through the keyboard feed and the ui input context, which posts "Screenshot"

@@ -129,8 +129,7 @@ TEST_F(SolumAppTest, SimulationRunsOnlyInAnUnpausedMatchDetectingBetweenThePasse
         {"running match", true, false, 0.25f},
     };
     for (const auto& c : cases) {
-        item.placement.position = {};
-        ++item.placement.version;
+        item.placement.moveTo({});
         item.actor.linearVelocity = {};
         item.actor.force = {1, 0, 0};
         game.running = c.running;

@@ -5,6 +5,7 @@
 #include "game/rules/cooldown.h"
 #include "game/rules/skill.h"
 #include "tests/game/rules/rules_fixture.h"
+#include "tests/support/scoped_global_bus.h"
 
 #include <gtest/gtest.h>
 
@@ -290,7 +291,7 @@ std::vector<float> playFrames() {
     int64_t ticks = 0;
     tq::GameClock clock{{[&ticks] { return ticks; }, 1'000'000'000}};
     tq::MessageBus bus{clock};
-    tq::MessageBus::global = &bus;
+    tq::test::ScopedGlobalBus published{&bus};
     clock.tick();
     GameModule& match = GameModule::instance();
     match.sharedCooldown("GCDPlayer11")->defaultDuration = 0.5;
@@ -326,7 +327,6 @@ std::vector<float> playFrames() {
         }
     }
     GameModule::destroyInstance();
-    tq::MessageBus::global = nullptr;
     return charges;
 }
 

@@ -1,0 +1,79 @@
+#include "engine/scene/space_partition.h"
+
+#include <algorithm>
+
+namespace tq {
+
+template <class T>
+void SpacePartition<T>::add(T element) {
+    items.push_back(element);
+}
+
+template <class T>
+void SpacePartition<T>::clear() {
+    items.clear();
+}
+
+template <class T>
+uint64_t SpacePartition<T>::count() const {
+    return items.size();
+}
+
+template <class T>
+bool SpacePartition<T>::remove(T element) {
+    const auto found = std::find(items.begin(), items.end(), element);
+    if (found == items.end())
+        return false;
+    *found = items.back();
+    items.pop_back();
+    forget(element);
+    return true;
+}
+
+template <class T>
+bool SpacePartition<T>::contains(T element) const {
+    return std::find(items.begin(), items.end(), element) != items.end();
+}
+
+template <class T>
+bool SpacePartition<T>::isSmall() const {
+    return count() <= threshold;
+}
+
+template <class T>
+void SpacePartition<T>::setThreshold(uint64_t n) {
+    const bool smaller = n < threshold;
+    threshold = n;
+    if (smaller)
+        build();
+}
+
+template <class T>
+void SpacePartition<T>::rebuild() {
+    const RenderFlags wasStatic = renderFlags & RenderFlag::kStatic;
+    renderFlags &= ~RenderFlag::kStatic;
+    build();
+    renderFlags |= wasStatic;
+}
+
+template <class T>
+void SpacePartition<T>::query(AlignedBox& box, std::vector<T>& out) {
+    scan(box, out);
+}
+
+template <class T>
+size_t SpacePartition<T>::copiesLeft(T element) const {
+    return static_cast<size_t>(std::count(items.begin(), items.end(), element));
+}
+
+template <class T>
+void SpacePartition<T>::scan(AlignedBox& box, std::vector<T>& out) const {
+    for (T element : items)
+        if (touches(element, box))
+            out.push_back(element);
+}
+
+#define TQ_MAKE_SPACE_PARTITION(T) template class SpacePartition<T>;
+TQ_PARTITION_ELEMENTS(TQ_MAKE_SPACE_PARTITION)
+
+} // namespace tq
