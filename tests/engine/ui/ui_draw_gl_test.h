@@ -28,7 +28,7 @@ protected:
         settings.minFilter = GL_NEAREST;
         settings.internalFormat = GL_DEPTH24_STENCIL8;
         ASSERT_NE(stencil.create(kSide, kSide, settings), 0u);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.attach(&stencil, GL_DEPTH_STENCIL_ATTACHMENT, -1));
+        glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer.attach(&stencil, GL_DEPTH_STENCIL_ATTACHMENT, -1));
         ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -54,7 +54,7 @@ protected:
         return loaded;
     }
     void drawFrame() {
-        clearTarget();
+        target.clear();
         ui->update();
         glFinish();
     }
