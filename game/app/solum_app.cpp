@@ -42,7 +42,9 @@ struct WindowResizePayload {
 
 } // namespace
 
-SolumApp::SolumApp(SystemProviderWin32& provider) : gameModule_(&GameModule::instance()), provider_(&provider) {}
+SolumApp::SolumApp(SystemProviderWin32& provider)
+    : gameModule_(&GameModule::instance()), provider_(&provider),
+      lobby_({.resources = provider.resourceManager, .ui = provider.uiManager, .mouse = provider.mouseFeed}) {}
 
 SolumApp::SolumApp() : SolumApp(SystemProviderWin32::instance()) {}
 
@@ -264,6 +266,7 @@ void SolumApp::showGlVersion() {
 
 void SolumApp::runFrameLoop() {
     MainWindow& window = *window_.load();
+    lobby_.load();
     if (tq::StringTable* table = tq::StringTable::current.load())
         table->setValue("Watermark", " ");
     if (tq::glVersion().major == 0) {
@@ -318,7 +321,11 @@ void SolumApp::render() {
         block.clockTime = static_cast<float>(clock.channelTime(0));
         transformState_->upload();
     }
-    // Until the front end and the match draw here, every frame is a cleared one.
+    if (!gameModule_ || !gameModule_->running) {
+        lobby_.render(provider_->renderWidth, provider_->renderHeight);
+        return;
+    }
+    // Until the match draws here, its frames are cleared ones.
     glClearColor(kClearColor[0] / 255.0f, kClearColor[1] / 255.0f, kClearColor[2] / 255.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }

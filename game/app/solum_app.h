@@ -3,6 +3,7 @@
 #include "engine/core/subscription.h"
 #include "engine/input/input_subscription.h"
 #include "engine/platform/window_message.h"
+#include "game/frontend/lobby_module.h"
 
 #include <array>
 #include <atomic>
@@ -28,7 +29,7 @@ class SolumApp {
 public:
     static constexpr uint32_t kTestActions = 16;
     static constexpr uint32_t kGameLoadActions = 10;
-    // The colour of a frame that nothing draws into: red, green, blue.
+    // The colour of a match frame, which nothing draws into yet: red, green, blue.
     static constexpr uint8_t kClearColor[3] = {16, 24, 32};
 
     explicit SolumApp(SystemProviderWin32& provider);
@@ -45,12 +46,13 @@ public:
     tq::LResult windowProc(tq::WindowHandle window, tq::WindowMessage message, tq::WParam wparam,
                            tq::LParam lparam);
 
+    // Loads the front end, then runs frames until the window's quit flag is set.
     void runFrameLoop();
     // While a match runs and the simulation's clock channel is not paused, by that channel's
     // frame delta: the integrator's first pass, collision detection, the second pass.
     void updateSimulation();
     // Draws the frame into the window's back buffer, after storing the frame's count and times
-    // in the transform state.
+    // in the transform state: the front end, unless a match is in progress.
     void render();
     // Holds "data/shaderstates/transforms.txstate" when it is a transform state (the manager
     // keeps it); without one the viewport and the frame values are not stored.
@@ -85,6 +87,7 @@ public:
     uint32_t assignedVirtualMice() const { return assignedVirtualMice_; }
     MainWindow* window() const { return window_.load(); }
     tq::TransformState* transformState() const { return transformState_; }
+    LobbyModule& lobby() { return lobby_; }
 
 private:
     // "InfoBlock" under the UI manager's root, or null.
@@ -105,4 +108,5 @@ private:
     uint32_t assignedVirtualMice_ = 0;
     // The path of the screenshot asked for during this frame; empty when none.
     std::string pendingScreenshot_;
+    LobbyModule lobby_;
 };

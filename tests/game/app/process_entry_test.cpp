@@ -244,6 +244,83 @@ TEST_F(ProcessEntryGlTest, ClosingTheWindowEndsTheGameInOrder) {
     expectCompleteLog();
 }
 
+// A screenshot of the game: 1280x720 (the screen, covered by the first-run window), rows from the
+// bottom, each pixel blue, green, red and alpha.
+struct Screenshot {
+    static constexpr size_t kWidth = 1280, kHeight = 720;
+    std::string tga;
+
+    bool complete() const { return tga.size() == 18 + kWidth * kHeight * 4; }
+    // The pixel at (x, y) counted from the top left of the screen.
+    const uint8_t* at(size_t x, size_t y) const {
+        return reinterpret_cast<const uint8_t*>(tga.data()) + 18 + ((kHeight - 1 - y) * kWidth + x) * 4;
+    }
+    // How many pixels of the box (from the top left, ends excluded) pass the test.
+    size_t count(size_t left, size_t top, size_t right, size_t bottom,
+                 const std::function<bool(const uint8_t*)>& test) const {
+        size_t n = 0;
+        for (size_t y = top; y < bottom; ++y)
+            for (size_t x = left; x < right; ++x)
+                n += test(at(x, y)) ? 1 : 0;
+        return n;
+    }
+};
+
+bool isBlack(const uint8_t* bgra) { return bgra[0] == 0 && bgra[1] == 0 && bgra[2] == 0; }
+// The info block's text over its cyan background, and the pointer's arrow.
+bool isWhite(const uint8_t* bgra) { return bgra[0] > 200 && bgra[1] > 200 && bgra[2] > 200; }
+
+// Presses and releases keys in order on the game's display.
+class KeyDriver {
+public:
+    explicit KeyDriver(Display* display) : display_(display) {}
+    void press(KeySym symbol) { send(symbol, true); }
+    void release(KeySym symbol) { send(symbol, false); }
+    void tap(KeySym symbol) {
+        press(symbol);
+        release(symbol);
+    }
+    // Alt+F4, which the ui input context turns into "ExitApp".
+    void quit() {
+        press(XK_Alt_L);
+        tap(XK_F4);
+        release(XK_Alt_L);
+    }
+
+private:
+    void send(KeySym symbol, bool press) {
+        XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, symbol), press, CurrentTime);
+        XSync(display_, False);
+    }
+    Display* display_;
+};
+
+std::filesystem::path screenshotFolder(const TempDir& dir) {
+    return dir.path() / "user/documents/QuorvicBralls/Screenshots";
+}
+
+// The screenshots in the folder.
+std::vector<std::filesystem::path> screenshots(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> shots;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        shots.push_back(entry.path());
+    return shots;
+}
+
+// Print Screen, then the screenshot it wrote, which is removed from the folder; false when none
+// was complete in time.
+bool takeScreenshot(KeyDriver& keys, const std::filesystem::path& folder, Screenshot& out) {
+    keys.tap(XK_Print);
+    return waitUntil([&] {
+        const std::vector<std::filesystem::path> shots = screenshots(folder);
+        if (shots.size() != 1)
+            return false;
+        out.tga = readFile(shots[0]);
+        return out.complete() && std::filesystem::remove(shots[0]);
+    });
+}
+
 TEST_F(ProcessEntryGlTest, PrintScreenSavesTheFrameAndAltF4EndsTheGame) {
     ChildProcess game({TQ_GAME_BINARY}, dir_.path(), gameEnvironment());
     ASSERT_TRUE(tq::test::pollUntil([&] { return log().find(kFrameLoopLine) != std::string::npos; }, kTimeout, kPoll)) << log();
@@ -251,40 +328,65 @@ TEST_F(ProcessEntryGlTest, PrintScreenSavesTheFrameAndAltF4EndsTheGame) {
     ASSERT_NE(driver, nullptr);
     // The keys go through the keyboard feed and the ui input context, which posts "Screenshot"
     // and then "ExitApp".
-    const auto key = [&](KeySym symbol, bool press) {
-        XTestFakeKeyEvent(driver, XKeysymToKeycode(driver, symbol), press, CurrentTime);
-    };
-    key(XK_Print, true);
-    key(XK_Print, false);
-    key(XK_Alt_L, true);
-    key(XK_F4, true);
-    key(XK_F4, false);
-    key(XK_Alt_L, false);
-    XSync(driver, False);
+    KeyDriver keys(driver);
+    keys.tap(XK_Print);
+    keys.quit();
     XCloseDisplay(driver);
     EXPECT_EQ(game.wait(), 0);
     expectCompleteLog();
 
-    // One screenshot of the frame: 1280x720 (the screen, covered by the first-run window), every
-    // pixel the cleared colour, which a read of the swapped front buffer would not give.
-    const std::filesystem::path folder = dir_.path() / "user/documents/QuorvicBralls/Screenshots";
-    std::vector<std::filesystem::path> shots;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        shots.push_back(entry.path());
+    // One screenshot of the front end's frame, which a read of the swapped front buffer would
+    // not give: cleared to black, with nothing drawn but the pointer, and none of a match frame's
+    // colour.
+    const std::vector<std::filesystem::path> shots = screenshots(screenshotFolder(dir_));
     ASSERT_EQ(shots.size(), 1u);
     EXPECT_EQ(shots[0].filename().string().rfind("Screenshot_", 0), 0u);
-    const std::string tga = readFile(shots[0]);
-    const size_t width = 1280, height = 720;
-    ASSERT_EQ(tga.size(), 18 + width * height * 4);
-    EXPECT_EQ(static_cast<uint8_t>(tga[12]) | static_cast<uint8_t>(tga[13]) << 8, width);
-    EXPECT_EQ(static_cast<uint8_t>(tga[14]) | static_cast<uint8_t>(tga[15]) << 8, height);
-    const uint8_t* clear = SolumApp::kClearColor;
-    const char bgra[4] = {static_cast<char>(clear[2]), static_cast<char>(clear[1]), static_cast<char>(clear[0]),
-                          static_cast<char>(255)};
-    size_t wrong = 0;
-    for (size_t i = 18; i < tga.size(); i += 4)
-        wrong += std::memcmp(&tga[i], bgra, 4) != 0;
-    EXPECT_EQ(wrong, 0u);
+    Screenshot shot{readFile(shots[0])};
+    ASSERT_TRUE(shot.complete());
+    const std::string& tga = shot.tga;
+    EXPECT_EQ(static_cast<uint8_t>(tga[12]) | static_cast<uint8_t>(tga[13]) << 8, Screenshot::kWidth);
+    EXPECT_EQ(static_cast<uint8_t>(tga[14]) | static_cast<uint8_t>(tga[15]) << 8, Screenshot::kHeight);
+    const uint8_t* match = SolumApp::kClearColor;
+    const auto isMatchClear = [&](const uint8_t* bgra) {
+        return bgra[0] == match[2] && bgra[1] == match[1] && bgra[2] == match[0];
+    };
+    EXPECT_EQ(shot.count(0, 0, Screenshot::kWidth, Screenshot::kHeight, isMatchClear), 0u);
+    const auto isDrawn = [](const uint8_t* bgra) { return !isBlack(bgra); };
+    EXPECT_LE(shot.count(0, 0, Screenshot::kWidth, Screenshot::kHeight, isDrawn), 64u * 64u);
+}
+
+// The first screen: the menus' pointer follows the system mouse, "ShowFPS" (F3) fades the info
+// block in, and a screenshot then holds the block's white text in the top half and the pointer
+// where the mouse went, in the bottom half, away from the block.
+TEST_F(ProcessEntryGlTest, FirstScreenShowsThePointerAndTheInfoBlock) {
+    ChildProcess game({TQ_GAME_BINARY}, dir_.path(), gameEnvironment());
+    ASSERT_TRUE(waitUntil([&] { return log().find(kFrameLoopLine) != std::string::npos; })) << log();
+    Display* driver = openDriver();
+    ASSERT_NE(driver, nullptr);
+    KeyDriver keys(driver);
+    constexpr int kMouseX = 1000, kMouseY = 560;
+    XTestFakeMotionEvent(driver, 0, kMouseX, kMouseY, CurrentTime);
+    XSync(driver, False);
+    keys.tap(XK_F3);
+
+    // The game draws on its own clock: shots are taken until one shows both or time runs out.
+    Screenshot shot;
+    size_t text = 0, pointer = 0;
+    bool shown = false;
+    const auto end = std::chrono::steady_clock::now() + kTimeout;
+    while (!shown && std::chrono::steady_clock::now() < end && takeScreenshot(keys, screenshotFolder(dir_), shot)) {
+        text = shot.count(0, 0, Screenshot::kWidth, Screenshot::kHeight / 2, isWhite);
+        pointer = shot.count(kMouseX, kMouseY, kMouseX + 16, kMouseY + 16, isWhite);
+        shown = text > 500 && pointer > 16;
+    }
+    EXPECT_TRUE(shown) << "text pixels " << text << ", pointer pixels " << pointer;
+    // Nothing of the block or the pointer reaches the bottom left quarter.
+    const auto isDrawn = [](const uint8_t* bgra) { return !isBlack(bgra); };
+    EXPECT_EQ(shot.count(0, Screenshot::kHeight / 2, Screenshot::kWidth / 2, Screenshot::kHeight, isDrawn), 0u);
+    keys.quit();
+    XCloseDisplay(driver);
+    EXPECT_EQ(game.wait(), 0);
+    expectCompleteLog();
 }
 
 } // namespace

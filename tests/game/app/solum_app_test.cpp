@@ -23,6 +23,7 @@
 
 #include <epoxy/gl.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -295,6 +296,29 @@ TEST_F(SolumAppGlTest, FrameValuesReachTheTransformState) {
     EXPECT_EQ(uploaded.frameCount, static_cast<uint32_t>(clock.frameCount));
     EXPECT_FLOAT_EQ(uploaded.frameTime, static_cast<float>(clock.averageFrameTime));
     EXPECT_FLOAT_EQ(uploaded.clockTime, static_cast<float>(clock.channelTime(0)));
+    provider_.shutDown();
+}
+
+// The window's frame is the front end's, cleared to black, unless a match is in progress.
+TEST_F(SolumAppGlTest, FramesDrawTheFrontEndUnlessAMatchIsInProgress) {
+    tq::Win32Window window;
+    ASSERT_EQ(window.create(64, 48, 0), 0);
+    provider_.startUp(nullptr);
+    provider_.setRenderSize(64, 48);
+    const auto centre = [] {
+        std::array<uint8_t, 4> rgba{};
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadBuffer(GL_BACK);
+        glReadPixels(32, 24, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        return std::array<uint8_t, 3>{rgba[0], rgba[1], rgba[2]};
+    };
+    app_.render();
+    EXPECT_EQ(centre(), (std::array<uint8_t, 3>{0, 0, 0}));
+    GameModule::instance().running = true;
+    app_.render();
+    GameModule::instance().running = false;
+    const uint8_t* match = SolumApp::kClearColor;
+    EXPECT_EQ(centre(), (std::array<uint8_t, 3>{match[0], match[1], match[2]}));
     provider_.shutDown();
 }
 
