@@ -312,13 +312,13 @@ std::vector<std::filesystem::path> screenshots(const std::filesystem::path& fold
 // was complete in time.
 bool takeScreenshot(KeyDriver& keys, const std::filesystem::path& folder, Screenshot& out) {
     keys.tap(XK_Print);
-    return waitUntil([&] {
+    return tq::test::pollUntil([&] {
         const std::vector<std::filesystem::path> shots = screenshots(folder);
         if (shots.size() != 1)
             return false;
         out.tga = readFile(shots[0]);
         return out.complete() && std::filesystem::remove(shots[0]);
-    });
+    }, kTimeout, kPoll);
 }
 
 TEST_F(ProcessEntryGlTest, PrintScreenSavesTheFrameAndAltF4EndsTheGame) {
@@ -360,7 +360,7 @@ TEST_F(ProcessEntryGlTest, PrintScreenSavesTheFrameAndAltF4EndsTheGame) {
 // where the mouse went, in the bottom half, away from the block.
 TEST_F(ProcessEntryGlTest, FirstScreenShowsThePointerAndTheInfoBlock) {
     ChildProcess game({TQ_GAME_BINARY}, dir_.path(), gameEnvironment());
-    ASSERT_TRUE(waitUntil([&] { return log().find(kFrameLoopLine) != std::string::npos; })) << log();
+    ASSERT_TRUE(tq::test::pollUntil([&] { return log().find(kFrameLoopLine) != std::string::npos; }, kTimeout, kPoll)) << log();
     Display* driver = openDriver();
     ASSERT_NE(driver, nullptr);
     KeyDriver keys(driver);

@@ -38,7 +38,7 @@ protected:
     }
     // Whether the feed hides the system cursor over the client area.
     bool hidesCursorOverClient() {
-        mouse.attachWindow(kWindow, true, false);
+        mouse.attachWindow(kWindow, tq::CursorClip::ToClient, tq::CursorTrap::Free);
         system.cursor = {10, 10};
         mouse.handleWindowMessage(tq::WindowMessage::SetCursor, kWindow, 0, input);
         return system.cursorHidden[kWindow];
