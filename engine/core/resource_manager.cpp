@@ -2,6 +2,7 @@
 
 #include "engine/core/keyed_xml.h"
 #include "engine/core/log.h"
+#include "engine/core/regular_file.h"
 #include "engine/core/resource_path.h"
 
 #include <algorithm>
@@ -61,13 +62,8 @@ int positionInDocument(const tinyxml2::XMLElement* element) {
     return position;
 }
 
-// The text of a quoted value whose opening quote was just read.
-std::string readQuotedValue(std::FILE* file) {
-    std::string value;
-    for (int c = std::fgetc(file); c != EOF && c != '"'; c = std::fgetc(file))
-        value.push_back(static_cast<char>(c));
-    return value;
-}
+// The text of a quoted value up to its closing quote (or the end of the bytes).
+std::string readQuotedValue(std::string_view rest) { return std::string(rest.substr(0, rest.find('"'))); }
 
 // The first item of a map whose value is the resource.
 auto findValue(auto& map, const Resource* resource) {
@@ -108,7 +104,7 @@ Resource* ResourceManager::get(const std::string& path, const std::string& alias
                                ResourceOwnership ownership) {
     const std::string fromThread = threadPath(path);
     Resource* found = find(path);
-    if (!found)
+    if (!found && fromThread != path)
         found = find(fromThread);
     if (!found && !alias.empty())
         found = find(alias);
@@ -118,7 +114,7 @@ Resource* ResourceManager::get(const std::string& path, const std::string& alias
         return found;
     }
     std::string opened;
-    Resource* made = createFromPathOrThreadPath(path, noLoad, opened);
+    Resource* made = createFromPathOrThreadPath(path, fromThread, noLoad, opened);
     if (!made)
         return nullptr;
     Resource* shared = registerOrShare(made, opened, ownership);
@@ -126,11 +122,14 @@ Resource* ResourceManager::get(const std::string& path, const std::string& alias
     return shared;
 }
 
-Resource* ResourceManager::createFromPathOrThreadPath(const std::string& path, bool delayed, std::string& opened) {
+Resource* ResourceManager::createFromPathOrThreadPath(const std::string& path, const std::string& fromThread,
+                                                      bool delayed, std::string& opened) {
     opened = path;
     if (Resource* made = createFromFile(path, delayed))
         return made;
-    opened = threadPath(path);
+    if (fromThread == path)
+        return nullptr;
+    opened = fromThread;
     return createFromFile(opened, delayed);
 }
 
@@ -160,7 +159,8 @@ std::string ResourceManager::chooseInstanceFile(const std::string& path) const {
 Resource* ResourceManager::createInstance(const std::string& path, bool delayed, ResourceOwnership ownership) {
     const std::string known = chooseInstanceFile(path);
     std::string opened;
-    Resource* made = known.empty() ? createFromPathOrThreadPath(path, delayed, opened) : createFromFile(known, delayed);
+    Resource* made = known.empty() ? createFromPathOrThreadPath(path, threadPath(path), delayed, opened)
+                                   : createFromFile(known, delayed);
     if (made)
         registerResource(made, uniqueText(made) + "@" + path, ownership);
     return made;
@@ -254,24 +254,18 @@ Resource* ResourceManager::inlineWithoutParent(const tinyxml2::XMLElement* eleme
 }
 
 Resource* ResourceManager::createFromFile(const std::string& path, bool delayed) {
-    std::FILE* file = isRegularFile(path) ? std::fopen(path.c_str(), "rb") : nullptr;
-    if (!file)
+    FileContents contents;
+    if (readRegularFile(path, contents) != FileReadStatus::Read || contents.bytes.size() < 4)
         return nullptr;
-    uint8_t head[4] = {};
-    if (std::fread(head, 1, sizeof head, file) != sizeof head) {
-        std::fclose(file);
-        return nullptr;
-    }
     uint32_t magic = 0;
-    std::memcpy(&magic, head, sizeof magic);
+    std::memcpy(&magic, contents.bytes.data(), sizeof magic);
     Resource* made = provider_->createForMagic(magic);
     if (!made) {
-        const std::string name = classNameOfFile(path, file);
+        const std::string name = classNameOfFile(path, contents.bytes);
         made = provider_->createByName(name);
         if (!made)
             logLine("ResourceManager: no resource class for %s (rid \"%s\")", path.c_str(), name.c_str());
     }
-    std::fclose(file);
     if (!made)
         return nullptr;
     made->setPath(path);
@@ -284,22 +278,22 @@ Resource* ResourceManager::createFromFile(const std::string& path, bool delayed)
 
 // The root's rid, found by a scan of the first characters so that the file is not parsed
 // twice; plain XML without one is "XML"; anything else is parsed (a scrambled file) for it.
-std::string ResourceManager::classNameOfFile(const std::string& path, std::FILE* file) {
-    std::rewind(file);
+std::string ResourceManager::classNameOfFile(const std::string& path, std::string_view bytes) {
     char window[4] = {'_', '_', '_', '_'};
     const auto windowIs = [&window](const char* text) { return std::memcmp(window, text, 4) == 0; };
     bool sawXml = false;
     int taken = 0;
-    for (int c = std::fgetc(file); c != EOF && taken < kRidScanLimit; c = std::fgetc(file)) {
+    for (size_t i = 0; i < bytes.size() && taken < kRidScanLimit; ++i) {
+        const char c = bytes[i];
         if (!sawXml && windowIs("?xml")) {
             sawXml = true;
-        } else if (isBlank(c) && (windowIs(" rid") || windowIs("rid="))) {
+        } else if (isBlank(static_cast<unsigned char>(c)) && (windowIs(" rid") || windowIs("rid="))) {
             continue;
         } else if (c == '"' && windowIs("rid=")) {
-            return readQuotedValue(file);
+            return readQuotedValue(bytes.substr(i + 1));
         }
         std::memmove(window, window + 1, 3);
-        window[3] = static_cast<char>(c);
+        window[3] = c;
         ++taken;
     }
     if (sawXml)
@@ -454,11 +448,14 @@ void ResourceManager::clear() {
 
 std::unique_ptr<tinyxml2::XMLDocument> ResourceManager::readDocument(const std::string& path, const void* key,
                                                                     size_t keyLength, bool force) {
+    FileContents contents;
+    if (readRegularFile(path, contents) != FileReadStatus::Read)
+        return nullptr;
     auto document = std::make_unique<tinyxml2::XMLDocument>();
-    bool loaded = LoadFile(*document, path.c_str(), key, keyLength, force) == tinyxml2::XML_SUCCESS;
+    bool loaded = ParseBytes(*document, contents.bytes, key, keyLength, force) == tinyxml2::XML_SUCCESS;
     // Plain files open even when the manager has a key.
     if (!loaded && key && keyLength > 0)
-        loaded = LoadFile(*document, path.c_str(), nullptr, 0) == tinyxml2::XML_SUCCESS;
+        loaded = ParseBytes(*document, contents.bytes, nullptr, 0) == tinyxml2::XML_SUCCESS;
     return loaded ? std::move(document) : nullptr;
 }
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -125,8 +126,10 @@ private:
     static std::string threadPath(const std::string& path);
     Resource* findLocked(const std::string& id) const TQ_REQUIRES(mutex_);
     std::string chooseInstanceFile(const std::string& path) const;
-    std::string classNameOfFile(const std::string& path, std::FILE* file);
-    Resource* createFromPathOrThreadPath(const std::string& path, bool delayed, std::string& opened);
+    std::string classNameOfFile(const std::string& path, std::string_view bytes);
+    // The path's file, else (when it differs) the thread path's; `opened` says which.
+    Resource* createFromPathOrThreadPath(const std::string& path, const std::string& fromThread, bool delayed,
+                                         std::string& opened);
     bool registerLocked(Resource* resource, const std::string& id, ResourceOwnership ownership) TQ_REQUIRES(mutex_);
     Resource* registerOrShare(Resource* made, const std::string& id, ResourceOwnership ownership);
     Resource* inlineUnderParent(const tinyxml2::XMLElement* element, const std::string& parentPath,

@@ -2,6 +2,7 @@
 
 #include "engine/core/gl_context_pool.h"
 #include "engine/core/keyed_xml.h"
+#include "engine/core/log.h"
 #include "engine/core/platform_settings.h"
 #include "engine/input/raw_input_enumeration.h"
 #include "engine/platform/display_mode.h"
@@ -81,8 +82,11 @@ int MainWindow::run(void*) {
 
 bool MainWindow::loadSystemConfig() {
     const tq::XmlKey& key = tq::platformSettings().systemConfigKey;
-    if (tq::LoadFile(config_, kSystemConfigPath, key.data(), key.size()) == tinyxml2::XML_SUCCESS)
+    const tq::XmlStatus status = tq::LoadFile(config_, kSystemConfigPath, key.data(), key.size());
+    if (status == tinyxml2::XML_SUCCESS)
         return true;
+    tq::logLine("System configuration %s: %s", kSystemConfigPath,
+                tq::describeLoadFailure(kSystemConfigPath, status, config_).c_str());
     tq::messageBox(kSystemConfigPath, kMissingFileTitle, tq::kMessageBoxIconError);
     return false;
 }

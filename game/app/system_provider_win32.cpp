@@ -1,5 +1,6 @@
 #include "game/app/system_provider_win32.h"
 
+#include "engine/core/file_replace.h"
 #include "engine/core/game_clock.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -7,9 +8,11 @@
 #include "engine/core/task_worker.h"
 #include "engine/core/xml_resource.h"
 #include "engine/platform/display_mode.h"
+#include "engine/platform/known_folders.h"
 #include "engine/platform/win32_window.h"
 #include "engine/render/font_library.h"
 #include "engine/render/gl_texture_2d.h"
+#include "game/app/screenshot.h"
 
 #include <enet/enet.h>
 
@@ -22,6 +25,8 @@ constexpr const char* kConfigLibraryPath = "data/qbconfig.xml";
 constexpr const char* kUiInputContextPath = "data/input/ui.kctx";
 constexpr int32_t kUiInputContextPriority = 2;
 constexpr const char* kDefaultLanguage = "pc_en";
+// Below the application-data folder: where the options and the profiles are saved.
+constexpr const char* kSaveFolder = "/Ostrevane/QuorvicBralls";
 constexpr const char* kUserNames[SystemProviderWin32::kProfileSlots] = {"Water", "Fire", "Earth", "Air"};
 // Channel of the clock that times the simulation; paused until a match runs.
 constexpr uint32_t kSimulationChannel = 2;
@@ -34,6 +39,17 @@ float configGain(const tinyxml2::XMLElement* sound, const char* name) {
     const tinyxml2::XMLElement* element = sound->FirstChildElement(name);
     return element ? element->FloatAttribute("gain", SystemProviderWin32::kDefaultConfigGain)
                    : SystemProviderWin32::kDefaultConfigGain;
+}
+
+// A save that a crash interrupted leaves its temporary file beside its target: the options and
+// profiles' folder and the screenshots' folder are swept before anything saves there.
+void sweepInterruptedSaves() {
+    const std::string data = tq::applicationDataFolder();
+    if (!data.empty())
+        tq::sweepStaleTemporaries(data + kSaveFolder);
+    const std::string screenshots = screenshotFolder(tq::documentsFolder());
+    if (!screenshots.empty())
+        tq::sweepStaleTemporaries(screenshots);
 }
 
 // A language's table is named by a file reference, or by its bare path.
@@ -55,6 +71,7 @@ SystemProviderWin32::SystemProviderWin32() {
 SystemProviderWin32::~SystemProviderWin32() = default;
 
 bool SystemProviderWin32::startUp(void* /*soundContext*/) {
+    sweepInterruptedSaves();
     const tinyxml2::XMLElement* root = loadConfiguration();
     if (root)
         readLanguages(root);
@@ -202,6 +219,11 @@ void SystemProviderWin32::applyLanguage() {
     const LanguageEntry language = entry == languages.end() ? LanguageEntry{} : entry->second;
     const std::string path = pathOfReference(language.rid);
     stringTable = path.empty() ? nullptr : tq::resourceCast<tq::StringTable>(resourceManager.get(path));
+    if (!stringTable)
+        tq::logLine("Language %s: string table \"%s\" is missing or no string table", options.languageId.c_str(),
+                    path.c_str());
+    else if (stringTable->size() == 0)
+        tq::logLine("Language %s: string table \"%s\" is empty", options.languageId.c_str(), path.c_str());
     if (stringTable)
         stringTable->set("LanguageName", language.name);
     tq::StringTable::current = stringTable;
