@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace tq {
 namespace {
@@ -33,6 +35,16 @@ FileReadStatus refuse(const std::string& path, FileReadStatus status, const std:
 
 bool isMissing(int error) { return error == ENOENT || error == ENOTDIR; }
 
+// The files handed off on this thread, innermost last.
+thread_local std::vector<std::pair<const std::string*, const FileContents*>> handedOff;
+
+const FileContents* handedOffFile(const std::string& path) {
+    for (auto it = handedOff.rbegin(); it != handedOff.rend(); ++it)
+        if (*it->first == path)
+            return it->second;
+    return nullptr;
+}
+
 // Reads the file's first size bytes, wherever the descriptor stands; false when the file ends
 // first or fails.
 bool readExactly(int fd, char* bytes, size_t size) {
@@ -50,7 +62,17 @@ bool readExactly(int fd, char* bytes, size_t size) {
 
 } // namespace
 
+FileHandOff::FileHandOff(const std::string& path, const FileContents& contents) {
+    handedOff.emplace_back(&path, &contents);
+}
+
+FileHandOff::~FileHandOff() { handedOff.pop_back(); }
+
 FileReadStatus readRegularFile(const std::string& path, FileContents& contents) {
+    if (const FileContents* handed = handedOffFile(path)) {
+        contents = *handed;
+        return FileReadStatus::Read;
+    }
     contents = {};
     // Non-blocking, so that a FIFO without a writer opens at once and fstat can refuse it.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);

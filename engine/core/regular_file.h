@@ -35,6 +35,17 @@ FileReadStatus readRegularFile(const std::string& path, FileContents& contents);
 // The same on an open descriptor (not closed here); the path only names it in the log line.
 FileReadStatus readRegularFile(int fd, const std::string& path, FileContents& contents);
 
+// Hands a file already read to every later read of the same path on this thread while it lives:
+// the resource manager reads a file once to find its class, and its loader then reads the same
+// bytes without opening the file again. Hand-offs nest; the innermost of a path wins.
+class FileHandOff {
+public:
+    FileHandOff(const std::string& path, const FileContents& contents);
+    ~FileHandOff();
+    FileHandOff(const FileHandOff&) = delete;
+    FileHandOff& operator=(const FileHandOff&) = delete;
+};
+
 // Why the file at the path cannot be read, in words for a message: "missing", "not a regular
 // file (a FIFO)", "cannot be opened (Permission denied)", ... Looks at the path as it is now.
 std::string describeFileProblem(const std::string& path);

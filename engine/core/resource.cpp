@@ -126,6 +126,8 @@ ResourceState Resource::loadFromFile(const std::string& path, ResourceManager* m
     const FileLoadChain chain(contents);
     if (chain.refused())
         return refuse("the file refers to itself, or files nest too deeply");
+    // The XML document cache reads the same file: it takes these bytes.
+    const FileHandOff handOff(path, contents);
     ResourceManager* chosen = managerOr(manager);
     // A binary file has its tag and a zero byte; XML text, plain or scrambled, has no zero there.
     if (contents.bytes.size() > 4 && contents.bytes[4] != 0)

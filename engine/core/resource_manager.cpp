@@ -65,11 +65,6 @@ int positionInDocument(const tinyxml2::XMLElement* element) {
 // The text of a quoted value up to its closing quote (or the end of the bytes).
 std::string readQuotedValue(std::string_view rest) { return std::string(rest.substr(0, rest.find('"'))); }
 
-// The first item of a map whose value is the resource.
-auto findValue(auto& map, const Resource* resource) {
-    return std::find_if(map.begin(), map.end(), [resource](const auto& item) { return item.second == resource; });
-}
-
 std::string_view ridOf(const tinyxml2::XMLElement* element) {
     const char* rid = element->Attribute("rid");
     return rid ? rid : "";
@@ -124,13 +119,18 @@ Resource* ResourceManager::get(const std::string& path, const std::string& alias
 
 Resource* ResourceManager::createFromPathOrThreadPath(const std::string& path, const std::string& fromThread,
                                                       bool delayed, std::string& opened) {
-    opened = path;
-    if (Resource* made = createFromFile(path, delayed))
-        return made;
-    if (fromThread == path)
-        return nullptr;
-    opened = fromThread;
-    return createFromFile(opened, delayed);
+    // While a file loads, its references name files beside it far more often than files of the
+    // working folder: the directory stack's path goes first then, saving a failed open.
+    const bool threadFirst = fromThread != path && !currentDirectory().empty();
+    const std::string* order[] = {threadFirst ? &fromThread : &path, threadFirst ? &path : &fromThread};
+    for (const std::string* candidate : order) {
+        opened = *candidate;
+        if (Resource* made = createFromFile(opened, delayed))
+            return made;
+        if (fromThread == path)
+            break;
+    }
+    return nullptr;
 }
 
 Resource* ResourceManager::registerOrShare(Resource* made, const std::string& id, ResourceOwnership ownership) {
@@ -269,10 +269,12 @@ Resource* ResourceManager::createFromFile(const std::string& path, bool delayed)
     if (!made)
         return nullptr;
     made->setPath(path);
-    if (delayed)
+    if (delayed) {
         made->setState(ResourceState::NotLoaded);
-    else
-        made->loadFromFile(path, this);
+        return made;
+    }
+    const FileHandOff handOff(path, contents);
+    made->loadFromFile(path, this);
     return made;
 }
 
@@ -312,21 +314,22 @@ bool ResourceManager::registerResource(Resource* resource, const std::string& id
 }
 
 bool ResourceManager::registerLocked(Resource* resource, const std::string& id, ResourceOwnership ownership) {
-    if (!resource || ownership == ResourceOwnership::Transient || entries_.count(id) || aliases_.count(id))
+    if (!resource || ownership == ResourceOwnership::Transient)
+        return false;
+    Names& names = names_[id];
+    if (names.own)
         return false;
     resource->manager_ = this;
     resource->setOwnership(ownership);
-    entries_[id] = resource;
+    names = {resource, false, names.linked};
     return true;
 }
 
 Resource* ResourceManager::findLocked(const std::string& id) const {
-    for (const Map* map : {&entries_, &aliases_, &linked_}) {
-        const auto found = map->find(id);
-        if (found != map->end())
-            return found->second;
-    }
-    return nullptr;
+    const auto found = names_.find(id);
+    if (found == names_.end())
+        return nullptr;
+    return found->second.own ? found->second.own : found->second.linked;
 }
 
 Resource* ResourceManager::find(const std::string& id) const {
@@ -336,13 +339,21 @@ Resource* ResourceManager::find(const std::string& id) const {
 
 bool ResourceManager::contains(const std::string& id) const { return find(id) != nullptr; }
 
+ResourceManager::NameMap::iterator ResourceManager::entryOf(const Resource* resource) {
+    return std::find_if(names_.begin(), names_.end(), [resource](const auto& item) {
+        return item.second.own == resource && !item.second.alias;
+    });
+}
+
 bool ResourceManager::findId(const Resource* resource, std::string& id) const {
     LockGuard lock(mutex_);
-    const auto found = findValue(entries_, resource);
-    if (found == entries_.end())
-        return false;
-    id = found->first;
-    return true;
+    for (const auto& [name, names] : names_) {
+        if (names.own == resource && !names.alias) {
+            id = name;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool ResourceManager::isKnown(const Resource* resource) const {
@@ -351,41 +362,61 @@ bool ResourceManager::isKnown(const Resource* resource) const {
 }
 
 bool ResourceManager::knownLocked(const Resource* resource) const {
-    return findValue(entries_, resource) != entries_.end() || findValue(linked_, resource) != linked_.end();
+    return std::any_of(names_.begin(), names_.end(), [resource](const auto& item) {
+        return (item.second.own == resource && !item.second.alias) || item.second.linked == resource;
+    });
+}
+
+void ResourceManager::dropIfUnused(NameMap::iterator names) {
+    if (!names->second.own && !names->second.linked)
+        names_.erase(names);
 }
 
 void ResourceManager::forgetResource(const Resource* resource) {
-    std::erase_if(aliases_, [resource](const auto& item) { return item.second == resource; });
+    for (auto it = names_.begin(); it != names_.end();) {
+        const auto next = std::next(it);
+        if (it->second.alias && it->second.own == resource) {
+            it->second = {nullptr, false, it->second.linked};
+            dropIfUnused(it);
+        }
+        it = next;
+    }
 }
 
 bool ResourceManager::release(Resource* resource) {
     LockGuard lock(mutex_);
-    const auto entry = findValue(entries_, resource);
-    if (entry != entries_.end()) {
+    const auto entry = entryOf(resource);
+    if (entry != names_.end()) {
         if (resource->manager_ == this) {
             resource->manager_ = nullptr;
             if (resource->ownership() == ResourceOwnership::Manager)
                 resource->setOwnership(ResourceOwnership::Caller);
         }
-        entries_.erase(entry);
+        entry->second.own = nullptr;
+        dropIfUnused(entry);
         forgetResource(resource);
         return true;
     }
-    const auto link = findValue(linked_, resource);
-    if (link == linked_.end())
+    const auto link = std::find_if(names_.begin(), names_.end(),
+                                   [resource](const auto& item) { return item.second.linked == resource; });
+    if (link == names_.end())
         return false;
-    linked_.erase(link);
+    link->second.linked = nullptr;
+    dropIfUnused(link);
     forgetResource(resource);
     return true;
 }
 
 bool ResourceManager::rename(Resource* resource, const std::string& newId) {
     LockGuard lock(mutex_);
-    const auto entry = findValue(entries_, resource);
-    if (entry == entries_.end() || entries_.count(newId) || aliases_.count(newId))
+    const auto entry = entryOf(resource);
+    const auto target = names_.find(newId);
+    if (entry == names_.end() || (target != names_.end() && target->second.own))
         return false;
-    entries_.erase(entry);
-    entries_[newId] = resource;
+    entry->second.own = nullptr;
+    dropIfUnused(entry);
+    Names& names = names_[newId];
+    names = {resource, false, names.linked};
     return true;
 }
 
@@ -393,45 +424,50 @@ bool ResourceManager::addAlias(Resource* resource, const std::string& alias) {
     if (!resource || alias.empty())
         return false;
     LockGuard lock(mutex_);
-    if (entries_.count(alias) || aliases_.count(alias) || !knownLocked(resource))
+    const auto taken = names_.find(alias);
+    if ((taken != names_.end() && taken->second.own) || !knownLocked(resource))
         return false;
-    aliases_[alias] = resource;
+    Names& names = names_[alias];
+    names = {resource, true, names.linked};
     return true;
 }
 
 void ResourceManager::importEntries(const ResourceManager& other) {
     if (&other == this)
         return;
-    Map otherEntries;
-    Map otherAliases;
+    NameMap theirs;
     {
         LockGuard lock(other.mutex_);
-        otherEntries = other.entries_;
-        otherAliases = other.aliases_;
+        theirs = other.names_;
     }
     LockGuard lock(mutex_);
-    for (const auto& [id, resource] : otherEntries) {
-        if (!resource || findLocked(id))
+    for (const auto& [id, entry] : theirs) {
+        if (!entry.own || entry.alias || findLocked(id))
             continue;
-        linked_[id] = resource;
-        for (const auto& [alias, named] : otherAliases)
-            if (named == resource && !entries_.count(alias) && !aliases_.count(alias))
-                aliases_[alias] = resource;
+        names_[id].linked = entry.own;
+        for (const auto& [alias, named] : theirs) {
+            if (!named.alias || named.own != entry.own)
+                continue;
+            Names& names = names_[alias];
+            if (!names.own)
+                names = {entry.own, true, names.linked};
+        }
     }
 }
 
 void ResourceManager::clear() {
     clearXmlDocuments();
-    Map taken;
+    NameMap taken;
     {
         LockGuard lock(mutex_);
-        taken.swap(entries_);
+        taken.swap(names_);
     }
     // Detach everything first: deleting a resource deletes its dependents, which may be
     // entries too and must not be touched again.
     std::vector<Resource*> owned;
-    for (const auto& [id, resource] : taken) {
-        if (resource->manager_ != this)
+    for (const auto& [id, names] : taken) {
+        Resource* resource = names.own;
+        if (!resource || names.alias || resource->manager_ != this)
             continue;
         resource->manager_ = nullptr;
         if (resource->ownership() == ResourceOwnership::Manager)
@@ -441,9 +477,6 @@ void ResourceManager::clear() {
         resource->setOwnership(ResourceOwnership::Caller);
         delete resource;
     }
-    LockGuard lock(mutex_);
-    aliases_.clear();
-    linked_.clear();
 }
 
 std::unique_ptr<tinyxml2::XMLDocument> ResourceManager::readDocument(const std::string& path, const void* key,

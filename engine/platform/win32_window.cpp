@@ -6,6 +6,7 @@
 #include "engine/platform/glx_context_binder.h"
 #include "engine/platform/glx_support.h"
 #include "engine/platform/message_box.h"
+#include "engine/platform/quit_signal.h"
 #include "engine/platform/window_create_error.h"
 #include "engine/platform/x11_display.h"
 #include "engine/platform/x11_event_translation.h"
@@ -489,6 +490,8 @@ void Win32Window::postQuitMessage(int exitCode) {
     postMessage(WindowMessage::Quit, static_cast<WParam>(exitCode), 0);
 }
 
+bool Win32Window::quitRequested() const { return quit_ || quitSignalled(); }
+
 void Win32Window::requestQuit() {
     quit_ = true;
     Display* display = native_->display;
@@ -509,11 +512,11 @@ void Win32Window::swapBuffers() {
 }
 
 bool Win32Window::setSwapInterval(int interval) {
-    if (native_->display && window_ &&
-        glx::setSwapInterval(native_->display, native_->screen, window_, interval))
-        return true;
-    logLine("Vsync unsupported: the display offers no swap control");
-    return false;
+    swapControl_ = native_->display && window_ &&
+                   glx::setSwapInterval(native_->display, native_->screen, window_, interval);
+    if (!swapControl_)
+        logLine("Vsync unsupported: the display offers no swap control");
+    return swapControl_;
 }
 
 void Win32Window::fillContextPool(GLContextPool& pool) const {

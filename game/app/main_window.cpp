@@ -9,6 +9,7 @@
 #include "engine/platform/window_create_error.h"
 #include "engine/platform/gpu_tier.h"
 #include "engine/platform/message_box.h"
+#include "engine/platform/quit_signal.h"
 #include "engine/platform/store_client.h"
 #include "game/app/solum_app.h"
 #include "game/app/system_provider_win32.h"
@@ -72,6 +73,9 @@ int MainWindow::run(void*) {
     fillContextPool(tq::GLContextPool::instance());
     tq::enumerateRawInputDevices(config_, windowHandle(), provider.keyboardFeed, provider.mouseFeed);
     releaseThreadContexts();
+    // From here on the game thread shuts the engine down in order, so a quit signal ends the
+    // game like a window close.
+    tq::installQuitSignalHandlers();
     gameThread_ = std::thread([this] { app_->run(*this); });
     runMessageLoop(false);
     // The game thread still draws into the window and calls the store client until it ends.

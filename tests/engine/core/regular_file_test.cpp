@@ -124,6 +124,30 @@ TEST(RegularFileTest, ReadsRegularFilesWholeFromTheirStart) {
     }
 }
 
+// A file read once is handed to the next reader of its path on the same thread, innermost
+// hand-off first, without the file being opened again (here there is no such file at all).
+TEST(RegularFileTest, HandedOffFilesAreReadWithoutOpening) {
+    tq::test::TempDir dir;
+    const std::string path = dir.file("absent.xml");
+    FileContents outer, inner, read;
+    outer.bytes = "<outer/>";
+    inner.bytes = "<inner/>";
+    {
+        const tq::FileHandOff first(path, outer);
+        {
+            const tq::FileHandOff second(path, inner);
+            ASSERT_EQ(readRegularFile(path, read), FileReadStatus::Read);
+            EXPECT_EQ(read.bytes, "<inner/>");
+            tinyxml2::XMLDocument doc;
+            EXPECT_EQ(tq::LoadFile(doc, path.c_str(), nullptr, 0), tinyxml2::XML_SUCCESS);
+        }
+        ASSERT_EQ(readRegularFile(path, read), FileReadStatus::Read);
+        EXPECT_EQ(read.bytes, "<outer/>");
+        EXPECT_EQ(readRegularFile(dir.file("other.xml"), read), FileReadStatus::Missing);
+    }
+    EXPECT_EQ(readRegularFile(path, read), FileReadStatus::Missing);
+}
+
 // A file larger than any the game reads (here a sparse one, which takes no disk) is refused
 // before anything is allocated for it.
 TEST(RegularFileTest, RefusesHugeFilesBeforeAllocating) {

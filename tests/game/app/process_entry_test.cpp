@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -99,6 +100,11 @@ public:
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
+    }
+
+    void signal(int number) const {
+        if (pid_ > 0 && !reaped_)
+            kill(pid_, number);
     }
 
     // Asks the child to end and waits for it.
@@ -298,6 +304,18 @@ TEST_F(ProcessEntryGlTest, ClosingTheWindowEndsTheGameInOrder) {
     for (const std::string& leftover : leftovers)
         EXPECT_FALSE(dir_.exists(leftover)) << leftover;
     EXPECT_TRUE(dir_.exists("user/data/Ostrevane/QuorvicBralls/qboptions"));
+}
+
+// A termination, an interrupt or a hang-up ends the game as closing its window does.
+TEST_F(ProcessEntryGlTest, QuitSignalsEndTheGameInOrder) {
+    for (const int quitSignal : {SIGTERM, SIGINT, SIGHUP}) {
+        dir_.write("_debug.log", "stale line of an earlier run");
+        ChildProcess game({TQ_GAME_BINARY}, dir_.path(), gameEnvironment());
+        ASSERT_TRUE(waitUntil([&] { return log().find(kFrameLoopLine) != std::string::npos; })) << log();
+        game.signal(quitSignal);
+        EXPECT_EQ(game.wait(), 0) << quitSignal;
+        expectCompleteLog();
+    }
 }
 
 TEST_F(ProcessEntryGlTest, PrintScreenSavesTheFrameAndAltF4EndsTheGame) {
