@@ -3,6 +3,7 @@
 #include "engine/core/subscription.h"
 #include "engine/input/input_subscription.h"
 #include "engine/platform/window_message.h"
+#include "game/app/frame_pacer.h"
 
 #include <array>
 #include <atomic>
@@ -45,6 +46,8 @@ public:
     tq::LResult windowProc(tq::WindowHandle window, tq::WindowMessage message, tq::WParam wparam,
                            tq::LParam lparam);
 
+    // Runs frames until the quit flag is set; without swap control each frame is held to the
+    // display's refresh period.
     void runFrameLoop();
     // While a match runs and the simulation's clock channel is not paused, by that channel's
     // frame delta: the integrator's first pass, collision detection, the second pass.
@@ -105,4 +108,6 @@ private:
     uint32_t assignedVirtualMice_ = 0;
     // The path of the screenshot asked for during this frame; empty when none.
     std::string pendingScreenshot_;
+    // Holds frames to the display's rate when it has no swap control.
+    FramePacer framePacer_;
 };
