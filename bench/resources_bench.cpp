@@ -1,6 +1,7 @@
 // Resources: a library of 1,000 small XML files loaded through the resource manager (class
 // detection, caching by path, one XMLResource each), against parsing the same files with
-// tinyxml2 alone, in the same run.
+// tinyxml2 alone, in the same run. The manager's scene also reports the system calls it makes
+// per file, counted by wrappers this program puts in front of the C library's.
 #include "engine/core/resource_library.h"
 #include "engine/core/resource_manager.h"
 
@@ -8,11 +9,101 @@
 
 #include <tinyxml2.h>
 
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdarg>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+namespace {
+
+// Calls counted while `counting` is set.
+struct SystemCalls {
+    std::atomic<bool> counting{false};
+    std::atomic<uint64_t> opens{0}, stats{0}, reads{0};
+};
+
+SystemCalls& calls() {
+    static SystemCalls instance;
+    return instance;
+}
+
+void count(std::atomic<uint64_t> SystemCalls::*counter) {
+    if (calls().counting.load(std::memory_order_relaxed))
+        (calls().*counter).fetch_add(1, std::memory_order_relaxed);
+}
+
+template <class Function>
+Function next(const char* name) {
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+mode_t modeOf(int flags, va_list args) {
+    return (flags & (O_CREAT | O_TMPFILE)) != 0 ? static_cast<mode_t>(va_arg(args, unsigned)) : 0;
+}
+
+} // namespace
+
+// The engine is linked into this program, so its calls reach these definitions first.
+extern "C" {
+
+int open(const char* path, int flags, ...) {
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = modeOf(flags, args);
+    va_end(args);
+    count(&SystemCalls::opens);
+    static const auto real = next<int (*)(const char*, int, ...)>("open");
+    return real(path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = modeOf(flags, args);
+    va_end(args);
+    count(&SystemCalls::opens);
+    static const auto real = next<int (*)(const char*, int, ...)>("open64");
+    return real(path, flags, mode);
+}
+
+int stat(const char* path, struct stat* info) {
+    count(&SystemCalls::stats);
+    static const auto real = next<int (*)(const char*, struct stat*)>("stat");
+    return real(path, info);
+}
+
+int fstat(int fd, struct stat* info) {
+    count(&SystemCalls::stats);
+    static const auto real = next<int (*)(int, struct stat*)>("fstat");
+    return real(fd, info);
+}
+
+ssize_t read(int fd, void* buffer, size_t size) {
+    count(&SystemCalls::reads);
+    static const auto real = next<ssize_t (*)(int, void*, size_t)>("read");
+    return real(fd, buffer, size);
+}
+
+ssize_t pread(int fd, void* buffer, size_t size, off_t offset) {
+    count(&SystemCalls::reads);
+    static const auto real = next<ssize_t (*)(int, void*, size_t, off_t)>("pread");
+    return real(fd, buffer, size, offset);
+}
+
+ssize_t pread64(int fd, void* buffer, size_t size, off_t offset) {
+    count(&SystemCalls::reads);
+    static const auto real = next<ssize_t (*)(int, void*, size_t, off_t)>("pread64");
+    return real(fd, buffer, size, offset);
+}
+
+} // extern "C"
 
 namespace {
 
@@ -57,14 +148,23 @@ const LibraryFiles& files() {
 
 void BM_ManagerLoadsLibrary(benchmark::State& state) {
     const LibraryFiles& f = files();
+    SystemCalls& counted = calls();
+    counted.opens = counted.stats = counted.reads = 0;
     for (auto _ : state) {
+        counted.counting = true;
         tq::ResourceManager manager;
         auto* library = tq::resourceCast<tq::ResourceLibrary>(manager.get(f.libraryPath));
+        counted.counting = false;
         if (!library || library->names().size() != kResources)
             state.SkipWithError("library did not load");
         benchmark::DoNotOptimize(library);
     }
     state.SetItemsProcessed(state.iterations() * kResources);
+    // Per file of the library (its 1,000 entries and itself), per iteration.
+    const double files = static_cast<double>(state.iterations()) * static_cast<double>(f.paths.size());
+    state.counters["opens/file"] = static_cast<double>(counted.opens) / files;
+    state.counters["stats/file"] = static_cast<double>(counted.stats) / files;
+    state.counters["reads/file"] = static_cast<double>(counted.reads) / files;
 }
 BENCHMARK(BM_ManagerLoadsLibrary)->Unit(benchmark::kMillisecond);
 

@@ -1,8 +1,9 @@
 #include "tools/anim_tool.h"
 
+#include "engine/core/regular_file.h"
 #include "tools/anim_text.h"
 
-#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace tq {
@@ -13,13 +14,14 @@ constexpr const char* kUsage = "usage: tq-animtool skeleton|clip <description> <
 // Reads the description into the resource and writes the resource's binary file.
 template <class T, class Read>
 int convert(const std::string& input, const std::string& output, Read read, std::ostream& errors) {
-    std::ifstream in(input);
-    if (!in) {
+    FileContents source;
+    if (readRegularFile(input, source) != FileReadStatus::Read) {
         errors << "tq-animtool: cannot read " << input << "\n";
         return 1;
     }
     T resource;
     std::string error;
+    std::istringstream in(source.bytes);
     if (!read(in, resource, error)) {
         errors << "tq-animtool: " << input << ": " << error << "\n";
         return 1;

@@ -1,13 +1,14 @@
 #include "tools/mesh_tool.h"
 
+#include "engine/core/regular_file.h"
 #include "engine/render/read_primitive.h"
 #include "tools/mesh_text.h"
 #include "tools/collider_builder.h"
 #include "tools/surface_builder.h"
 #include "tools/text_statements.h"
 
-#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -58,12 +59,13 @@ bool parseCommand(int argc, const char* const* argv, Command& command) {
 }
 
 bool readTextMesh(const Command& command, MeshData& mesh, std::ostream& errors) {
-    std::ifstream in(command.source);
-    if (!in) {
+    FileContents source;
+    if (readRegularFile(command.source, source) != FileReadStatus::Read) {
         errors << "tq-meshtool: cannot read " << command.source << "\n";
         return false;
     }
     std::string error;
+    std::istringstream in(source.bytes);
     if (!readMeshText(in, mesh, error)) {
         errors << "tq-meshtool: " << command.source << ": " << error << "\n";
         return false;

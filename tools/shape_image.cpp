@@ -1,11 +1,11 @@
 #include "tools/shape_image.h"
 
+#include "engine/core/regular_file.h"
 #include "engine/render/save_tga.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -175,16 +175,14 @@ int runImageTool(int argc, const char* const* argv, std::ostream& errors) {
         errors << "usage: tq-imagegen LIST.shapes OUT.tga\n";
         return 2;
     }
-    std::ifstream file(argv[1], std::ios::binary);
-    if (!file) {
+    FileContents text;
+    if (readRegularFile(argv[1], text) != FileReadStatus::Read) {
         errors << "cannot read " << argv[1] << "\n";
         return 1;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
     ShapeImage image;
     std::string error;
-    if (!drawShapeList(text.str(), image, error)) {
+    if (!drawShapeList(text.bytes, image, error)) {
         errors << argv[1] << ": " << error << "\n";
         return 1;
     }

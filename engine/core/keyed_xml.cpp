@@ -1,13 +1,11 @@
 #include "engine/core/keyed_xml.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "engine/core/file_replace.h"
+#include "engine/core/regular_file.h"
 
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace tq {
 namespace {
@@ -26,19 +24,19 @@ void xorWithKey(uint8_t* body, size_t size, const void* key, size_t keyLength) {
         body[j] ^= k[j % keyLength];
 }
 
-// Reads the rest of an open file; returns a status and the bytes.
-XmlStatus readWhole(FILE* file, std::vector<uint8_t>& bytes) {
-    if (std::fseek(file, 0, SEEK_END) != 0)
+// The status of a whole-file read (regular_file.h): a missing file gives `missing`, a folder,
+// FIFO or device could-not-open, a short read the read error, an empty file the empty document.
+XmlStatus readStatus(FileReadStatus read, const FileContents& contents, XmlStatus missing) {
+    switch (read) {
+    case FileReadStatus::Read:
+        return contents.bytes.empty() ? XML_ERROR_EMPTY_DOCUMENT : XML_SUCCESS;
+    case FileReadStatus::Missing:
+        return missing;
+    case FileReadStatus::ShortRead:
         return XML_ERROR_FILE_READ_ERROR;
-    const long size = std::ftell(file);
-    if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0)
-        return XML_ERROR_FILE_READ_ERROR;
-    if (size == 0)
-        return XML_ERROR_EMPTY_DOCUMENT;
-    bytes.resize(static_cast<size_t>(size));
-    if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size())
-        return XML_ERROR_FILE_READ_ERROR;
-    return XML_SUCCESS;
+    default:
+        return XML_ERROR_FILE_COULD_NOT_BE_OPENED;
+    }
 }
 
 XmlStatus emptyDocument(tinyxml2::XMLDocument& doc) {
@@ -46,35 +44,14 @@ XmlStatus emptyDocument(tinyxml2::XMLDocument& doc) {
     return XML_ERROR_EMPTY_DOCUMENT;
 }
 
+// A parse error keeps the document's error (its line and text) for the caller's message; a
+// failed parse leaves no nodes. Any other failure leaves an empty document without an error.
 XmlStatus failLoad(tinyxml2::XMLDocument& doc, XmlStatus status) {
     if (status == XML_ERROR_EMPTY_DOCUMENT)
         return emptyDocument(doc);
-    doc.Clear();
+    if (doc.ErrorID() != status)
+        doc.Clear();
     return status;
-}
-
-// Writes the bytes to a new file in the target's folder and renames it over the target, so
-// that the target is either the old file or the new one, never half of either.
-XmlStatus replaceFile(const char* path, const std::vector<uint8_t>& bytes) {
-    std::string temp = std::string(path) + ".tmp-XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0)
-        return XML_ERROR_FILE_COULD_NOT_BE_OPENED;
-    struct stat old {};
-    const mode_t mode = ::stat(path, &old) == 0 ? (old.st_mode & 07777) : 0644;
-    size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n <= 0)
-            break;
-        written += static_cast<size_t>(n);
-    }
-    const bool ok = written == bytes.size() && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !ok || std::rename(temp.c_str(), path) != 0) {
-        std::remove(temp.c_str());
-        return XML_ERROR_FILE_COULD_NOT_BE_OPENED;
-    }
-    return XML_SUCCESS;
 }
 
 } // namespace
@@ -87,33 +64,41 @@ bool isScrambled(const void* bytes, size_t size) {
 XmlStatus LoadFile(tinyxml2::XMLDocument& doc, const char* path, const void* key, size_t keyLength,
                    bool force) {
     doc.Clear();
-    FILE* file = path ? std::fopen(path, "rb") : nullptr;
-    if (!file) {
-        doc.Clear();
-        return XML_ERROR_FILE_NOT_FOUND;
-    }
-    const XmlStatus status = LoadFile(doc, file, key, keyLength, force);
-    std::fclose(file);
-    return status;
+    FileContents contents;
+    const FileReadStatus read = path ? readRegularFile(path, contents) : FileReadStatus::Missing;
+    const XmlStatus status = readStatus(read, contents, XML_ERROR_FILE_NOT_FOUND);
+    if (status != XML_SUCCESS)
+        return failLoad(doc, status);
+    return ParseBytes(doc, contents.bytes, key, keyLength, force);
 }
 
 XmlStatus LoadFile(tinyxml2::XMLDocument& doc, FILE* file, const void* key, size_t keyLength,
                    bool force) {
     doc.Clear();
-    std::vector<uint8_t> bytes;
-    const XmlStatus read = readWhole(file, bytes);
-    if (read != XML_SUCCESS)
-        return failLoad(doc, read);
+    FileContents contents;
+    const FileReadStatus read =
+        file ? readRegularFile(fileno(file), "(an open file)", contents) : FileReadStatus::Missing;
+    const XmlStatus status = readStatus(read, contents, XML_ERROR_FILE_NOT_FOUND);
+    if (status != XML_SUCCESS)
+        return failLoad(doc, status);
+    return ParseBytes(doc, contents.bytes, key, keyLength, force);
+}
+
+XmlStatus ParseBytes(tinyxml2::XMLDocument& doc, std::string_view bytes, const void* key, size_t keyLength,
+                     bool force) {
+    doc.Clear();
+    if (bytes.empty())
+        return failLoad(doc, XML_ERROR_EMPTY_DOCUMENT);
     const bool marked = isScrambled(bytes.data(), bytes.size());
-    size_t start = 0;
+    std::string plain;
     if ((force || marked) && key && keyLength > 0) {
-        start = marked ? kMarkerSize : 0;
-        xorWithKey(bytes.data() + start, bytes.size() - start, key, keyLength);
+        plain.assign(bytes.substr(marked ? kMarkerSize : 0));
+        xorWithKey(reinterpret_cast<uint8_t*>(plain.data()), plain.size(), key, keyLength);
+        bytes = plain;
     }
     // tinyxml2 skips leading white space and a byte order mark (remembering it for saving),
     // and reports a text that starts with a zero byte as an empty document.
-    const XmlStatus status =
-        doc.Parse(reinterpret_cast<const char*>(bytes.data() + start), bytes.size() - start);
+    const XmlStatus status = doc.Parse(bytes.data(), bytes.size());
     if (status != XML_SUCCESS)
         return failLoad(doc, status);
     return XML_SUCCESS;
@@ -125,45 +110,56 @@ XmlStatus SaveFile(const tinyxml2::XMLDocument& doc, const char* path, bool comp
         return XML_ERROR_FILE_COULD_NOT_BE_OPENED;
     tinyxml2::XMLPrinter printer(nullptr, compact);
     doc.Print(&printer);
-    const auto* text = reinterpret_cast<const uint8_t*>(printer.CStr());
     const size_t size = static_cast<size_t>(printer.CStrSize() > 0 ? printer.CStrSize() - 1 : 0);
+    const std::string_view text(printer.CStr(), size);
     // An empty printout stays an empty file even with a key: there is nothing to scramble, and
     // the marker alone would read back as a scrambled file.
     const bool scramble = key && keyLength > 0 && size > 0;
-    std::vector<uint8_t> bytes;
-    if (scramble)
-        bytes.assign(kMarkerSize, 0);
-    bytes.insert(bytes.end(), text, text + size);
-    if (scramble)
-        xorWithKey(bytes.data() + kMarkerSize, size, key, keyLength);
-    const XmlStatus status = replaceFile(path, bytes);
-    if (status != XML_SUCCESS)
-        return status;
+    std::string body;
+    if (scramble) {
+        body.assign(text);
+        xorWithKey(reinterpret_cast<uint8_t*>(body.data()), size, key, keyLength);
+    }
+    const std::string_view marker(scramble ? "\0\0\0\0" : "", scramble ? kMarkerSize : 0);
+    if (!replaceFile(path, {marker, scramble ? std::string_view(body) : text}))
+        return XML_ERROR_FILE_COULD_NOT_BE_OPENED;
     return key && keyLength > 0 && size == 0 ? XML_ERROR_EMPTY_DOCUMENT : doc.ErrorID();
 }
 
 XmlStatus ToggleFileScramble(const char* path, const void* key, size_t keyLength) {
     if (!path || !key || keyLength == 0)
         return XML_ERROR_EMPTY_DOCUMENT;
-    FILE* file = std::fopen(path, "rb");
-    if (!file)
-        return XML_ERROR_FILE_COULD_NOT_BE_OPENED;
-    std::vector<uint8_t> bytes;
-    const XmlStatus read = readWhole(file, bytes);
-    std::fclose(file);
+    FileContents contents;
+    const XmlStatus read =
+        readStatus(readRegularFile(path, contents), contents, XML_ERROR_FILE_COULD_NOT_BE_OPENED);
     if (read != XML_SUCCESS)
         return read;
+    const std::string& bytes = contents.bytes;
     const bool marked = isScrambled(bytes.data(), bytes.size());
-    std::vector<uint8_t> out;
+    std::string out;
     if (marked) {
-        out.assign(bytes.begin() + kMarkerSize, bytes.end());
-        xorWithKey(out.data(), out.size(), key, keyLength);
+        out.assign(bytes, kMarkerSize);
+        xorWithKey(reinterpret_cast<uint8_t*>(out.data()), out.size(), key, keyLength);
     } else {
-        out.assign(kMarkerSize, 0);
-        out.insert(out.end(), bytes.begin(), bytes.end());
-        xorWithKey(out.data() + kMarkerSize, bytes.size(), key, keyLength);
+        out.assign(kMarkerSize, '\0');
+        out += bytes;
+        xorWithKey(reinterpret_cast<uint8_t*>(out.data()) + kMarkerSize, bytes.size(), key, keyLength);
     }
-    return replaceFile(path, out);
+    return replaceFile(path, {out}) ? XML_SUCCESS : XML_ERROR_FILE_COULD_NOT_BE_OPENED;
+}
+
+std::string describeLoadFailure(const char* path, XmlStatus status, const tinyxml2::XMLDocument& doc) {
+    switch (status) {
+    case XML_ERROR_FILE_NOT_FOUND:
+    case XML_ERROR_FILE_COULD_NOT_BE_OPENED:
+    case XML_ERROR_FILE_READ_ERROR:
+        return describeFileProblem(path ? path : "");
+    case XML_ERROR_EMPTY_DOCUMENT:
+        return "empty";
+    default:
+        return "not well-formed XML at line " + std::to_string(doc.ErrorLineNum()) + " (" +
+               tinyxml2::XMLDocument::ErrorIDToName(status) + ")";
+    }
 }
 
 } // namespace tq

@@ -4,6 +4,7 @@
 #include "engine/core/log.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <utility>
 
@@ -236,6 +237,8 @@ void MessageBus::postDelayed(const Message& message, double delay, double interv
     copy->due = due;
     copy->interval = interval;
     copy->channel = channel;
+    list.earliestDue.store(list.messages.back().due, std::memory_order_release);
+    delayedChannels_.fetch_or(uint32_t{1} << channel, std::memory_order_release);
 }
 
 void MessageBus::pump() {
@@ -261,14 +264,26 @@ void MessageBus::pump() {
 }
 
 void MessageBus::collectDue() {
-    for (uint32_t channel = 0; channel < GameClock::kChannelCount; ++channel) {
+    // A message posted meanwhile by another thread waits for the next pump, as one posted just
+    // after this pump would.
+    uint32_t channels = delayedChannels_.load(std::memory_order_acquire);
+    while (channels != 0) {
+        const auto channel = static_cast<uint32_t>(std::countr_zero(channels));
+        channels &= channels - 1;
         DelayedList& list = delayed_[channel];
+        const double earliest = list.earliestDue.load(std::memory_order_acquire);
+        if (earliest == kNothingDue || clock_.channelTime(channel) < earliest)
+            continue;
         LockGuard lock(list.mutex);
         const double now = clock_.channelTime(channel);
         while (!list.messages.empty() && now >= list.messages.back().due) {
             processing_.push_back(list.messages.back());
             list.messages.pop_back();
         }
+        list.earliestDue.store(list.messages.empty() ? kNothingDue : list.messages.back().due,
+                               std::memory_order_release);
+        if (list.messages.empty())
+            delayedChannels_.fetch_and(~(uint32_t{1} << channel), std::memory_order_release);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string_view>
 #include <thread>
@@ -92,7 +93,11 @@ private:
     struct DelayedList {
         Mutex mutex;
         std::vector<Message> messages TQ_GUARDED_BY(mutex);
+        // The due time of the earliest message, infinity when there is none: written under the
+        // mutex, read by the pump without it, so that a channel with nothing due costs no lock.
+        std::atomic<double> earliestDue{kNothingDue};
     };
+    static constexpr double kNothingDue = std::numeric_limits<double>::infinity();
 
     Subscription addSubscriber(NameId id, uint64_t senderFilter, MessageHandler handler);
     // Unsubscribes for a subscription that is going away: it must not be touched again.
@@ -117,6 +122,11 @@ private:
     // The pumping thread's own.
     std::vector<Message> processing_;
     std::array<DelayedList, GameClock::kChannelCount> delayed_;
+    // Bit c is set while channel c's delayed list holds a message: changed under that list's
+    // mutex, read by the pump without a lock, so that a pump with nothing delayed looks at no
+    // list at all.
+    std::atomic<uint32_t> delayedChannels_{0};
+    static_assert(GameClock::kChannelCount <= 32, "one bit per channel");
     Mutex subscriberMutex_;
     // The thread that pumped first; pump and send belong to it.
     std::atomic<std::thread::id> deliveryThread_{};

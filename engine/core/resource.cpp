@@ -1,13 +1,12 @@
 #include "engine/core/resource.h"
 
 #include "engine/core/binary_stream.h"
+#include "engine/core/byte_stream.h"
 #include "engine/core/keyed_xml.h"
 #include "engine/core/log.h"
 #include "engine/core/resource_manager.h"
-#include "engine/core/resource_path.h"
+#include "engine/core/regular_file.h"
 #include "engine/core/resource_type_registry.h"
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
@@ -22,10 +21,7 @@ namespace {
 // depth bound keeps the stack safe from very long chains of distinct files.
 class FileLoadChain {
 public:
-    explicit FileLoadChain(const std::string& path) {
-        struct stat info {};
-        if (::stat(path.c_str(), &info) == 0)
-            file_ = {info.st_dev, info.st_ino};
+    explicit FileLoadChain(const FileContents& contents) : file_{contents.device, contents.inode} {
         const auto& chain = files();
         refused_ = chain.size() >= kMaxDepth || std::find(chain.begin(), chain.end(), file_) != chain.end();
         files().push_back(file_);
@@ -37,7 +33,7 @@ public:
     bool refused() const { return refused_; }
 
 private:
-    using FileId = std::pair<dev_t, ino_t>;
+    using FileId = std::pair<uint64_t, uint64_t>;
     static constexpr size_t kMaxDepth = 64;
 
     static std::vector<FileId>& files() {
@@ -122,26 +118,21 @@ ResourceState Resource::loadFromStream(std::istream& in, ResourceManager* manage
 ResourceState Resource::loadFromFile(const std::string& path, ResourceManager* manager) {
     unload();
     path_ = path;
-    std::ifstream in;
-    if (isRegularFile(path))
-        in.open(path, std::ios::binary);
-    if (!in.is_open()) {
+    FileContents contents;
+    if (readRegularFile(path, contents) != FileReadStatus::Read) {
         state_ = ResourceState::FileMissing;
         return state_;
     }
-    const FileLoadChain chain(path);
+    const FileLoadChain chain(contents);
     if (chain.refused())
         return refuse("the file refers to itself, or files nest too deeply");
+    // The XML document cache reads the same file: it takes these bytes.
+    const FileHandOff handOff(path, contents);
     ResourceManager* chosen = managerOr(manager);
     // A binary file has its tag and a zero byte; XML text, plain or scrambled, has no zero there.
-    in.seekg(4);
-    const int fifth = in.get();
-    if (fifth != std::char_traits<char>::eof() && fifth != 0) {
-        in.close();
+    if (contents.bytes.size() > 4 && contents.bytes[4] != 0)
         return loadXmlFile(chosen);
-    }
-    in.clear();
-    in.seekg(0);
+    ByteStream in(contents.bytes);
     return loadBinaryFile(in, chosen);
 }
 

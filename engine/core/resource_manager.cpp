@@ -2,6 +2,7 @@
 
 #include "engine/core/keyed_xml.h"
 #include "engine/core/log.h"
+#include "engine/core/regular_file.h"
 #include "engine/core/resource_path.h"
 
 #include <algorithm>
@@ -61,18 +62,8 @@ int positionInDocument(const tinyxml2::XMLElement* element) {
     return position;
 }
 
-// The text of a quoted value whose opening quote was just read.
-std::string readQuotedValue(std::FILE* file) {
-    std::string value;
-    for (int c = std::fgetc(file); c != EOF && c != '"'; c = std::fgetc(file))
-        value.push_back(static_cast<char>(c));
-    return value;
-}
-
-// The first item of a map whose value is the resource.
-auto findValue(auto& map, const Resource* resource) {
-    return std::find_if(map.begin(), map.end(), [resource](const auto& item) { return item.second == resource; });
-}
+// The text of a quoted value up to its closing quote (or the end of the bytes).
+std::string readQuotedValue(std::string_view rest) { return std::string(rest.substr(0, rest.find('"'))); }
 
 std::string_view ridOf(const tinyxml2::XMLElement* element) {
     const char* rid = element->Attribute("rid");
@@ -108,7 +99,7 @@ Resource* ResourceManager::get(const std::string& path, const std::string& alias
                                ResourceOwnership ownership) {
     const std::string fromThread = threadPath(path);
     Resource* found = find(path);
-    if (!found)
+    if (!found && fromThread != path)
         found = find(fromThread);
     if (!found && !alias.empty())
         found = find(alias);
@@ -118,7 +109,7 @@ Resource* ResourceManager::get(const std::string& path, const std::string& alias
         return found;
     }
     std::string opened;
-    Resource* made = createFromPathOrThreadPath(path, noLoad, opened);
+    Resource* made = createFromPathOrThreadPath(path, fromThread, noLoad, opened);
     if (!made)
         return nullptr;
     Resource* shared = registerOrShare(made, opened, ownership);
@@ -126,12 +117,20 @@ Resource* ResourceManager::get(const std::string& path, const std::string& alias
     return shared;
 }
 
-Resource* ResourceManager::createFromPathOrThreadPath(const std::string& path, bool delayed, std::string& opened) {
-    opened = path;
-    if (Resource* made = createFromFile(path, delayed))
-        return made;
-    opened = threadPath(path);
-    return createFromFile(opened, delayed);
+Resource* ResourceManager::createFromPathOrThreadPath(const std::string& path, const std::string& fromThread,
+                                                      bool delayed, std::string& opened) {
+    // While a file loads, its references name files beside it far more often than files of the
+    // working folder: the directory stack's path goes first then, saving a failed open.
+    const bool threadFirst = fromThread != path && !currentDirectory().empty();
+    const std::string* order[] = {threadFirst ? &fromThread : &path, threadFirst ? &path : &fromThread};
+    for (const std::string* candidate : order) {
+        opened = *candidate;
+        if (Resource* made = createFromFile(opened, delayed))
+            return made;
+        if (fromThread == path)
+            break;
+    }
+    return nullptr;
 }
 
 Resource* ResourceManager::registerOrShare(Resource* made, const std::string& id, ResourceOwnership ownership) {
@@ -160,7 +159,8 @@ std::string ResourceManager::chooseInstanceFile(const std::string& path) const {
 Resource* ResourceManager::createInstance(const std::string& path, bool delayed, ResourceOwnership ownership) {
     const std::string known = chooseInstanceFile(path);
     std::string opened;
-    Resource* made = known.empty() ? createFromPathOrThreadPath(path, delayed, opened) : createFromFile(known, delayed);
+    Resource* made = known.empty() ? createFromPathOrThreadPath(path, threadPath(path), delayed, opened)
+                                   : createFromFile(known, delayed);
     if (made)
         registerResource(made, uniqueText(made) + "@" + path, ownership);
     return made;
@@ -254,52 +254,48 @@ Resource* ResourceManager::inlineWithoutParent(const tinyxml2::XMLElement* eleme
 }
 
 Resource* ResourceManager::createFromFile(const std::string& path, bool delayed) {
-    std::FILE* file = isRegularFile(path) ? std::fopen(path.c_str(), "rb") : nullptr;
-    if (!file)
+    FileContents contents;
+    if (readRegularFile(path, contents) != FileReadStatus::Read || contents.bytes.size() < 4)
         return nullptr;
-    uint8_t head[4] = {};
-    if (std::fread(head, 1, sizeof head, file) != sizeof head) {
-        std::fclose(file);
-        return nullptr;
-    }
     uint32_t magic = 0;
-    std::memcpy(&magic, head, sizeof magic);
+    std::memcpy(&magic, contents.bytes.data(), sizeof magic);
     Resource* made = provider_->createForMagic(magic);
     if (!made) {
-        const std::string name = classNameOfFile(path, file);
+        const std::string name = classNameOfFile(path, contents.bytes);
         made = provider_->createByName(name);
         if (!made)
             logLine("ResourceManager: no resource class for %s (rid \"%s\")", path.c_str(), name.c_str());
     }
-    std::fclose(file);
     if (!made)
         return nullptr;
     made->setPath(path);
-    if (delayed)
+    if (delayed) {
         made->setState(ResourceState::NotLoaded);
-    else
-        made->loadFromFile(path, this);
+        return made;
+    }
+    const FileHandOff handOff(path, contents);
+    made->loadFromFile(path, this);
     return made;
 }
 
 // The root's rid, found by a scan of the first characters so that the file is not parsed
 // twice; plain XML without one is "XML"; anything else is parsed (a scrambled file) for it.
-std::string ResourceManager::classNameOfFile(const std::string& path, std::FILE* file) {
-    std::rewind(file);
+std::string ResourceManager::classNameOfFile(const std::string& path, std::string_view bytes) {
     char window[4] = {'_', '_', '_', '_'};
     const auto windowIs = [&window](const char* text) { return std::memcmp(window, text, 4) == 0; };
     bool sawXml = false;
     int taken = 0;
-    for (int c = std::fgetc(file); c != EOF && taken < kRidScanLimit; c = std::fgetc(file)) {
+    for (size_t i = 0; i < bytes.size() && taken < kRidScanLimit; ++i) {
+        const char c = bytes[i];
         if (!sawXml && windowIs("?xml")) {
             sawXml = true;
-        } else if (isBlank(c) && (windowIs(" rid") || windowIs("rid="))) {
+        } else if (isBlank(static_cast<unsigned char>(c)) && (windowIs(" rid") || windowIs("rid="))) {
             continue;
         } else if (c == '"' && windowIs("rid=")) {
-            return readQuotedValue(file);
+            return readQuotedValue(bytes.substr(i + 1));
         }
         std::memmove(window, window + 1, 3);
-        window[3] = static_cast<char>(c);
+        window[3] = c;
         ++taken;
     }
     if (sawXml)
@@ -318,21 +314,22 @@ bool ResourceManager::registerResource(Resource* resource, const std::string& id
 }
 
 bool ResourceManager::registerLocked(Resource* resource, const std::string& id, ResourceOwnership ownership) {
-    if (!resource || ownership == ResourceOwnership::Transient || entries_.count(id) || aliases_.count(id))
+    if (!resource || ownership == ResourceOwnership::Transient)
+        return false;
+    Names& names = names_[id];
+    if (names.own)
         return false;
     resource->manager_ = this;
     resource->setOwnership(ownership);
-    entries_[id] = resource;
+    names = {resource, false, names.linked};
     return true;
 }
 
 Resource* ResourceManager::findLocked(const std::string& id) const {
-    for (const Map* map : {&entries_, &aliases_, &linked_}) {
-        const auto found = map->find(id);
-        if (found != map->end())
-            return found->second;
-    }
-    return nullptr;
+    const auto found = names_.find(id);
+    if (found == names_.end())
+        return nullptr;
+    return found->second.own ? found->second.own : found->second.linked;
 }
 
 Resource* ResourceManager::find(const std::string& id) const {
@@ -342,13 +339,21 @@ Resource* ResourceManager::find(const std::string& id) const {
 
 bool ResourceManager::contains(const std::string& id) const { return find(id) != nullptr; }
 
+ResourceManager::NameMap::iterator ResourceManager::entryOf(const Resource* resource) {
+    return std::find_if(names_.begin(), names_.end(), [resource](const auto& item) {
+        return item.second.own == resource && !item.second.alias;
+    });
+}
+
 bool ResourceManager::findId(const Resource* resource, std::string& id) const {
     LockGuard lock(mutex_);
-    const auto found = findValue(entries_, resource);
-    if (found == entries_.end())
-        return false;
-    id = found->first;
-    return true;
+    for (const auto& [name, names] : names_) {
+        if (names.own == resource && !names.alias) {
+            id = name;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool ResourceManager::isKnown(const Resource* resource) const {
@@ -357,41 +362,61 @@ bool ResourceManager::isKnown(const Resource* resource) const {
 }
 
 bool ResourceManager::knownLocked(const Resource* resource) const {
-    return findValue(entries_, resource) != entries_.end() || findValue(linked_, resource) != linked_.end();
+    return std::any_of(names_.begin(), names_.end(), [resource](const auto& item) {
+        return (item.second.own == resource && !item.second.alias) || item.second.linked == resource;
+    });
+}
+
+void ResourceManager::dropIfUnused(NameMap::iterator names) {
+    if (!names->second.own && !names->second.linked)
+        names_.erase(names);
 }
 
 void ResourceManager::forgetResource(const Resource* resource) {
-    std::erase_if(aliases_, [resource](const auto& item) { return item.second == resource; });
+    for (auto it = names_.begin(); it != names_.end();) {
+        const auto next = std::next(it);
+        if (it->second.alias && it->second.own == resource) {
+            it->second = {nullptr, false, it->second.linked};
+            dropIfUnused(it);
+        }
+        it = next;
+    }
 }
 
 bool ResourceManager::release(Resource* resource) {
     LockGuard lock(mutex_);
-    const auto entry = findValue(entries_, resource);
-    if (entry != entries_.end()) {
+    const auto entry = entryOf(resource);
+    if (entry != names_.end()) {
         if (resource->manager_ == this) {
             resource->manager_ = nullptr;
             if (resource->ownership() == ResourceOwnership::Manager)
                 resource->setOwnership(ResourceOwnership::Caller);
         }
-        entries_.erase(entry);
+        entry->second.own = nullptr;
+        dropIfUnused(entry);
         forgetResource(resource);
         return true;
     }
-    const auto link = findValue(linked_, resource);
-    if (link == linked_.end())
+    const auto link = std::find_if(names_.begin(), names_.end(),
+                                   [resource](const auto& item) { return item.second.linked == resource; });
+    if (link == names_.end())
         return false;
-    linked_.erase(link);
+    link->second.linked = nullptr;
+    dropIfUnused(link);
     forgetResource(resource);
     return true;
 }
 
 bool ResourceManager::rename(Resource* resource, const std::string& newId) {
     LockGuard lock(mutex_);
-    const auto entry = findValue(entries_, resource);
-    if (entry == entries_.end() || entries_.count(newId) || aliases_.count(newId))
+    const auto entry = entryOf(resource);
+    const auto target = names_.find(newId);
+    if (entry == names_.end() || (target != names_.end() && target->second.own))
         return false;
-    entries_.erase(entry);
-    entries_[newId] = resource;
+    entry->second.own = nullptr;
+    dropIfUnused(entry);
+    Names& names = names_[newId];
+    names = {resource, false, names.linked};
     return true;
 }
 
@@ -399,45 +424,50 @@ bool ResourceManager::addAlias(Resource* resource, const std::string& alias) {
     if (!resource || alias.empty())
         return false;
     LockGuard lock(mutex_);
-    if (entries_.count(alias) || aliases_.count(alias) || !knownLocked(resource))
+    const auto taken = names_.find(alias);
+    if ((taken != names_.end() && taken->second.own) || !knownLocked(resource))
         return false;
-    aliases_[alias] = resource;
+    Names& names = names_[alias];
+    names = {resource, true, names.linked};
     return true;
 }
 
 void ResourceManager::importEntries(const ResourceManager& other) {
     if (&other == this)
         return;
-    Map otherEntries;
-    Map otherAliases;
+    NameMap theirs;
     {
         LockGuard lock(other.mutex_);
-        otherEntries = other.entries_;
-        otherAliases = other.aliases_;
+        theirs = other.names_;
     }
     LockGuard lock(mutex_);
-    for (const auto& [id, resource] : otherEntries) {
-        if (!resource || findLocked(id))
+    for (const auto& [id, entry] : theirs) {
+        if (!entry.own || entry.alias || findLocked(id))
             continue;
-        linked_[id] = resource;
-        for (const auto& [alias, named] : otherAliases)
-            if (named == resource && !entries_.count(alias) && !aliases_.count(alias))
-                aliases_[alias] = resource;
+        names_[id].linked = entry.own;
+        for (const auto& [alias, named] : theirs) {
+            if (!named.alias || named.own != entry.own)
+                continue;
+            Names& names = names_[alias];
+            if (!names.own)
+                names = {entry.own, true, names.linked};
+        }
     }
 }
 
 void ResourceManager::clear() {
     clearXmlDocuments();
-    Map taken;
+    NameMap taken;
     {
         LockGuard lock(mutex_);
-        taken.swap(entries_);
+        taken.swap(names_);
     }
     // Detach everything first: deleting a resource deletes its dependents, which may be
     // entries too and must not be touched again.
     std::vector<Resource*> owned;
-    for (const auto& [id, resource] : taken) {
-        if (resource->manager_ != this)
+    for (const auto& [id, names] : taken) {
+        Resource* resource = names.own;
+        if (!resource || names.alias || resource->manager_ != this)
             continue;
         resource->manager_ = nullptr;
         if (resource->ownership() == ResourceOwnership::Manager)
@@ -447,18 +477,18 @@ void ResourceManager::clear() {
         resource->setOwnership(ResourceOwnership::Caller);
         delete resource;
     }
-    LockGuard lock(mutex_);
-    aliases_.clear();
-    linked_.clear();
 }
 
 std::unique_ptr<tinyxml2::XMLDocument> ResourceManager::readDocument(const std::string& path, const void* key,
                                                                     size_t keyLength, bool force) {
+    FileContents contents;
+    if (readRegularFile(path, contents) != FileReadStatus::Read)
+        return nullptr;
     auto document = std::make_unique<tinyxml2::XMLDocument>();
-    bool loaded = LoadFile(*document, path.c_str(), key, keyLength, force) == tinyxml2::XML_SUCCESS;
+    bool loaded = ParseBytes(*document, contents.bytes, key, keyLength, force) == tinyxml2::XML_SUCCESS;
     // Plain files open even when the manager has a key.
     if (!loaded && key && keyLength > 0)
-        loaded = LoadFile(*document, path.c_str(), nullptr, 0) == tinyxml2::XML_SUCCESS;
+        loaded = ParseBytes(*document, contents.bytes, nullptr, 0) == tinyxml2::XML_SUCCESS;
     return loaded ? std::move(document) : nullptr;
 }
 

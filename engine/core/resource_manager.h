@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -48,7 +49,8 @@ public:
 
     // The resource registered under the path, under the current directory plus the path, or
     // under the alias; loaded again unless ready or noLoad is set. Otherwise created from the
-    // file, registered under the path that opened with the given ownership, and aliased.
+    // file (the one beside the file being loaded first, while one is: see the directory stack),
+    // registered under the path that opened with the given ownership, and aliased.
     // Ownership Transient is never registered: each call makes a fresh object for the caller.
     // Two threads asking at once for the same new path both get the object registered first.
     Resource* get(const std::string& path, const std::string& alias = {}, bool noLoad = false,
@@ -125,13 +127,25 @@ public:
     }
 
 private:
-    using Map = std::unordered_map<std::string, Resource*>;
+    // What an id names here: a resource of this manager (an entry, or an alias of one) and, apart
+    // from it, an entry of another manager made visible here (importEntries), which an own entry
+    // or alias of the same id hides. One map for the three kinds, so that a lookup or a
+    // registration is one search.
+    struct Names {
+        Resource* own = nullptr;
+        bool alias = false;
+        Resource* linked = nullptr;
+    };
+    using NameMap = std::unordered_map<std::string, Names>;
 
     static std::string threadPath(const std::string& path);
     Resource* findLocked(const std::string& id) const TQ_REQUIRES(mutex_);
     std::string chooseInstanceFile(const std::string& path) const;
-    std::string classNameOfFile(const std::string& path, std::FILE* file);
-    Resource* createFromPathOrThreadPath(const std::string& path, bool delayed, std::string& opened);
+    std::string classNameOfFile(const std::string& path, std::string_view bytes);
+    // The path's file or (when it differs) the thread path's, the thread path first while a
+    // directory is on the stack; `opened` says which.
+    Resource* createFromPathOrThreadPath(const std::string& path, const std::string& fromThread, bool delayed,
+                                         std::string& opened);
     bool registerLocked(Resource* resource, const std::string& id, ResourceOwnership ownership) TQ_REQUIRES(mutex_);
     Resource* registerOrShare(Resource* made, const std::string& id, ResourceOwnership ownership);
     Resource* inlineUnderParent(const tinyxml2::XMLElement* element, const std::string& parentPath,
@@ -140,15 +154,17 @@ private:
                                   bool delayed);
     Resource* readInline(Resource* resource, const tinyxml2::XMLElement* element, const std::string& parentPath,
                          bool delayed);
+    // Removes every alias naming the resource.
     void forgetResource(const Resource* resource) TQ_REQUIRES(mutex_);
+    // The id under which the resource is an entry here, or the map's end.
+    NameMap::iterator entryOf(const Resource* resource) TQ_REQUIRES(mutex_);
+    void dropIfUnused(NameMap::iterator names) TQ_REQUIRES(mutex_);
     bool knownLocked(const Resource* resource) const TQ_REQUIRES(mutex_);
     static std::unique_ptr<tinyxml2::XMLDocument> readDocument(const std::string& path, const void* key,
                                                                size_t keyLength, bool force);
 
     mutable Mutex mutex_;
-    Map entries_ TQ_GUARDED_BY(mutex_);
-    Map linked_ TQ_GUARDED_BY(mutex_);
-    Map aliases_ TQ_GUARDED_BY(mutex_);
+    NameMap names_ TQ_GUARDED_BY(mutex_);
     std::unordered_map<std::string, std::unique_ptr<tinyxml2::XMLDocument>> documents_ TQ_GUARDED_BY(mutex_);
     // Documents replaced or forgotten by a reload, kept until clearXmlDocuments for the callers
     // that still hold them.

@@ -1,7 +1,5 @@
 #include "engine/core/resource_path.h"
 
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 namespace tq {
@@ -65,11 +63,6 @@ std::optional<std::string_view> filePathOfReference(std::string_view rid) {
     if (!rid.starts_with(kFileScheme))
         return std::nullopt;
     return rid.substr(kFileScheme.size());
-}
-
-bool isRegularFile(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::is_regular_file(path, error);
 }
 
 } // namespace tq

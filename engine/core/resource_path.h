@@ -21,8 +21,4 @@ std::string directoryOfPath(std::string_view path);
 // charge); "file://" further inside a rid does not make it a file reference.
 std::optional<std::string_view> filePathOfReference(std::string_view rid);
 
-// True for a regular file (or a link to one). Folders and devices open for reading here, but
-// are no resource files: a folder has no bytes, and a device may never end or block.
-bool isRegularFile(const std::string& path);
-
 } // namespace tq

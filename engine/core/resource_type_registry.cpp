@@ -1,5 +1,6 @@
 #include "engine/core/resource_type_registry.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace tq {
@@ -25,6 +26,17 @@ TypeId ResourceTypeRegistry::typeIdOf(std::string_view name) const {
     std::shared_lock lock(mutex_);
     const auto found = names_.find(name);
     return found == names_.end() ? 0 : found->second;
+}
+
+std::vector<TypeId> ResourceTypeRegistry::typeIds() const {
+    std::vector<TypeId> ids;
+    {
+        std::shared_lock lock(mutex_);
+        for (const auto& [id, creator] : creators_)
+            ids.push_back(id);
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
 }
 
 Resource* ResourceTypeRegistry::createById(TypeId id) const {

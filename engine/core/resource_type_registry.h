@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace tq {
 
@@ -31,6 +32,8 @@ public:
     TypeId typeIdOf(std::string_view name) const;
     // A new resource from the id's creator; null when none is registered.
     Resource* createById(TypeId id) const;
+    // Every type id with a creator, in ascending order (for tools and fuzzing).
+    std::vector<TypeId> typeIds() const;
 
     // Registers class T (declared with TQ_RESOURCE_CLASS or TQ_RESOURCE_CLASS_TAG) under its
     // class name and the given aliases, all naming its type id.

@@ -17,15 +17,33 @@ ResourceState StringTable::readXml(const tinyxml2::XMLElement* root, ResourceMan
     return ResourceState::Loaded;
 }
 
-void StringTable::clear() { entries_.clear(); }
+void StringTable::clear() {
+    LockGuard lock(mutex_);
+    entries_.clear();
+}
 
-void StringTable::set(std::string_view token, std::string text) { entries_[hashString(token)] = std::move(text); }
+void StringTable::set(std::string_view token, std::string text) {
+    const NameId id = hashString(token);
+    LockGuard lock(mutex_);
+    entries_[id] = std::move(text);
+}
 
-bool StringTable::contains(std::string_view token) const { return entries_.count(hashString(token)) != 0; }
+bool StringTable::contains(std::string_view token) const {
+    const NameId id = hashString(token);
+    LockGuard lock(mutex_);
+    return entries_.count(id) != 0;
+}
 
 std::string StringTable::lookup(std::string_view token) const {
-    const auto found = entries_.find(hashString(token));
+    const NameId id = hashString(token);
+    LockGuard lock(mutex_);
+    const auto found = entries_.find(id);
     return found == entries_.end() ? std::string(token) : found->second;
+}
+
+size_t StringTable::size() const {
+    LockGuard lock(mutex_);
+    return entries_.size();
 }
 
 std::string StringTable::expand(std::string_view source) const {
@@ -64,11 +82,12 @@ void StringTable::expandInto(std::string_view source, int depth, int& budget, st
 
 template <class T>
 void StringTable::formatAndSet(std::string_view token, const T& value) {
-    std::lock_guard lock(mutex_);
+    const NameId id = hashString(token);
+    LockGuard lock(mutex_);
     formatter_.clear();
     formatter_.str(std::string());
     formatter_ << value;
-    set(token, formatter_.str());
+    entries_[id] = formatter_.str();
 }
 
 void StringTable::setValue(std::string_view token, const char* value) { formatAndSet(token, value ? value : ""); }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "engine/core/resource.h"
+#include "engine/core/thread_annotations.h"
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -19,8 +19,9 @@ namespace tq {
 // File: the root carries rid "StringTable"; each child <string token="Name">text</string>
 // defines one entry.
 //
-// setValue may be called from any thread; set, lookup, contains and expand take no lock and
-// belong to the game thread.
+// Every operation may be called from any thread: game code and loader tasks store values with
+// setValue while the game thread looks texts up and expands them, so the entries are guarded by
+// the table's lock. expand takes it once per token, so a text may change between two tokens.
 class StringTable : public Resource {
     TQ_RESOURCE_CLASS(StringTable)
 
@@ -30,12 +31,14 @@ class StringTable : public Resource {
 
     // Loaded, so that asking the manager for the table again keeps the values stored since.
     ResourceState readXml(const tinyxml2::XMLElement* root, ResourceManager* manager) override;
-    void clear() override;
+    void clear() override TQ_EXCLUDES(mutex_);
 
-    void set(std::string_view token, std::string text);
-    bool contains(std::string_view token) const;
+    void set(std::string_view token, std::string text) TQ_EXCLUDES(mutex_);
+    bool contains(std::string_view token) const TQ_EXCLUDES(mutex_);
     // The stored text, or the token itself when there is none.
-    std::string lookup(std::string_view token) const;
+    std::string lookup(std::string_view token) const TQ_EXCLUDES(mutex_);
+    // The number of entries.
+    size_t size() const TQ_EXCLUDES(mutex_);
     // The text with every "@Token@" replaced by its expanded text (a missing token by its own
     // name). A token left open at the end is dropped with what follows its "@". Texts that
     // refer to themselves stop expanding after kMaxExpandDepth levels, and one call expands at
@@ -57,12 +60,12 @@ class StringTable : public Resource {
 
 private:
     template <class T>
-    void formatAndSet(std::string_view token, const T& value);
+    void formatAndSet(std::string_view token, const T& value) TQ_EXCLUDES(mutex_);
     void expandInto(std::string_view source, int depth, int& budget, std::string& result) const;
 
-    std::unordered_map<NameId, std::string> entries_;
-    std::ostringstream formatter_;
-    std::mutex mutex_;
+    mutable Mutex mutex_;
+    std::unordered_map<NameId, std::string> entries_ TQ_GUARDED_BY(mutex_);
+    std::ostringstream formatter_ TQ_GUARDED_BY(mutex_);
 };
 
 } // namespace tq

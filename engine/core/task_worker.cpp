@@ -1,9 +1,24 @@
 #include "engine/core/task_worker.h"
 #include "engine/core/log.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <utility>
 
 namespace tq {
+namespace {
+
+// The cores the process may run on now (its affinity), at least 1.
+uint32_t usableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    return static_cast<uint32_t>(std::max(1, CPU_COUNT(&set)));
+}
+
+} // namespace
 
 TaskWorker::TaskWorker() {
     start();
@@ -21,7 +36,8 @@ TaskWorker& TaskWorker::instance() {
 void TaskWorker::start() {
     if (started_)
         return;
-    for (uint32_t i = 0; i < kActiveWorkers; ++i) {
+    helpers_ = std::min(usableCores(), kActiveWorkers) - 1;
+    for (uint32_t i = 0; i < kThreads; ++i) {
         Worker& worker = workers_[i];
         {
             LockGuard lock(worker.mutex);
@@ -59,7 +75,7 @@ void TaskWorker::run(uint64_t job, uint64_t n) {
         logLine("TaskWorker: refused to run unknown job %llu", static_cast<unsigned long long>(job));
         return;
     }
-    if (n < kActiveWorkers || !started_)
+    if (n < kActiveWorkers || !started_ || helpers_ == 0)
         runOnCaller(jobs_[job], n);
     else
         dispatch(job, n);
@@ -71,49 +87,55 @@ void TaskWorker::runOnCaller(const Job& job, uint64_t n) {
 }
 
 void TaskWorker::dispatch(uint64_t job, uint64_t n) {
-    const uint64_t per = n / kActiveWorkers;
-    const uint64_t rem = n % kActiveWorkers;
+    runJob_ = &jobs_[job];
+    runItems_ = n;
+    chunk_ = std::max<uint64_t>(1, n / ((helpers_ + 1) * kChunksPerParticipant));
+    next_.store(0, std::memory_order_relaxed);
     {
-        // No worker is running now, so the count can be cleared before any is woken.
         LockGuard lock(doneMutex_);
-        doneCount_ = 0;
+        pending_ = helpers_;
     }
-    uint64_t first = 0;
-    for (uint32_t i = 0; i < kActiveWorkers; ++i) {
+    for (uint32_t i = 0; i < helpers_; ++i) {
         Worker& worker = workers_[i];
-        const uint64_t end = first + per + (i < rem ? 1 : 0);
         {
             LockGuard lock(worker.mutex);
-            worker.job = job;
-            worker.next = first;
-            worker.end = end;
             worker.go = true;
         }
         worker.wake.notify_one();
-        first = end;
     }
+    takeChunks(0);
     UniqueLock lock(doneMutex_);
-    while (doneCount_ != static_cast<int32_t>(kActiveWorkers))
+    while (pending_ != 0)
         doneCondition_.wait(lock.native());
 }
 
-void TaskWorker::workerLoop(uint32_t number) {
-    Worker& worker = workers_[number];
-    UniqueLock lock(worker.mutex);
+void TaskWorker::takeChunks(uint32_t number) {
+    const Job& job = *runJob_;
     for (;;) {
-        while (!worker.go)
-            worker.wake.wait(lock.native());
-        if (worker.quit)
+        const uint64_t first = next_.fetch_add(chunk_, std::memory_order_relaxed);
+        if (first >= runItems_)
             return;
-        const Job& job = jobs_[worker.job];
-        while (worker.next < worker.end)
-            job(worker.next++, number);
-        worker.go = false;
+        const uint64_t end = std::min(runItems_, first + chunk_);
+        for (uint64_t item = first; item < end; ++item)
+            job(item, number);
+    }
+}
+
+void TaskWorker::workerLoop(uint32_t index) {
+    Worker& worker = workers_[index];
+    for (;;) {
         {
-            LockGuard done(doneMutex_);
-            ++doneCount_;
+            UniqueLock lock(worker.mutex);
+            while (!worker.go)
+                worker.wake.wait(lock.native());
+            worker.go = false;
+            if (worker.quit)
+                return;
         }
-        doneCondition_.notify_one();
+        takeChunks(index + 1);
+        LockGuard lock(doneMutex_);
+        if (--pending_ == 0)
+            doneCondition_.notify_one();
     }
 }
 

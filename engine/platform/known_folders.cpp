@@ -1,9 +1,9 @@
 #include "engine/platform/known_folders.h"
 
 #include "engine/core/platform_settings.h"
+#include "engine/core/regular_file.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 namespace tq {
@@ -21,11 +21,11 @@ std::string baseFolder(const std::string& value, const std::string& home, const 
     return home.empty() ? std::string() : home + fallback;
 }
 
+// The file's text; empty when it is missing or no regular file.
 std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    FileContents contents;
+    readRegularFile(path, contents);
+    return std::move(contents.bytes);
 }
 
 } // namespace

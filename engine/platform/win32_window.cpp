@@ -8,6 +8,7 @@
 #include "engine/platform/message_box.h"
 #include "engine/platform/message_source.h"
 #include "engine/platform/message_source_watcher.h"
+#include "engine/platform/quit_signal.h"
 #include "engine/platform/window_create_error.h"
 #include "engine/platform/x11_display.h"
 #include "engine/platform/x11_event_translation.h"
@@ -524,6 +525,8 @@ void Win32Window::postQuitMessage(int exitCode) {
     postMessage(WindowMessage::Quit, static_cast<WParam>(exitCode), 0);
 }
 
+bool Win32Window::quitRequested() const { return quit_ || quitSignalled(); }
+
 void Win32Window::requestQuit() {
     quit_ = true;
     if (native_->display && window_)
@@ -536,11 +539,11 @@ void Win32Window::swapBuffers() {
 }
 
 bool Win32Window::setSwapInterval(int interval) {
-    if (native_->display && window_ &&
-        glx::setSwapInterval(native_->display, native_->screen, window_, interval))
-        return true;
-    logLine("Vsync unsupported: the display offers no swap control");
-    return false;
+    swapControl_ = native_->display && window_ &&
+                   glx::setSwapInterval(native_->display, native_->screen, window_, interval);
+    if (!swapControl_)
+        logLine("Vsync unsupported: the display offers no swap control");
+    return swapControl_;
 }
 
 void Win32Window::fillContextPool(GLContextPool& pool) const {

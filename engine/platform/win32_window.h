@@ -100,8 +100,8 @@ public:
     void postMessage(WindowMessage message, WParam wparam, LParam lparam);
     void postQuitMessage(int exitCode);
 
-    // Any thread. Once set the flag stays set.
-    bool quitRequested() const { return quit_; }
+    // Any thread. Once set the flag stays set; a quit signal (quit_signal.h) counts as set.
+    bool quitRequested() const;
     // Any thread: sets the quit flag and wakes the message loop.
     void requestQuit();
 
@@ -109,6 +109,8 @@ public:
     void swapBuffers();
     // False (with a log line) when the display offers no swap control: vsync is unsupported.
     bool setSwapInterval(int interval);
+    // Whether the last setSwapInterval found swap control (false before any).
+    bool hasSwapControl() const { return swapControl_; }
     // Appends one free entry per context: {drawable, OpenGL context, OpenAL context of the same
     // index}, and gives the pool this platform's binder.
     void fillContextPool(GLContextPool& pool) const;
@@ -153,6 +155,7 @@ private:
     size_t serviceSources();
 
     std::atomic<bool> quit_{false};
+    std::atomic<bool> swapControl_{false};
     WindowClass windowClass_;
     PixelFormatAttributeList pixelFormatAttributes_{};
     bool debugContext_ = false;

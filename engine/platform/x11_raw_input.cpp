@@ -100,7 +100,9 @@ void X11RawInput::selectEvents() {
     XIEventMask masks[] = {{XIAllMasterDevices, static_cast<int>(masters.size()), masters.data()},
                            {XIAllDevices, static_cast<int>(all.size()), all.data()}};
     XISelectEvents(display_, DefaultRootWindow(display_), masks, 2);
-    XFlush(display_);
+    // A round trip, not a flush: the server may take another client's request first, so a device
+    // added by that client just after registration would otherwise go unreported.
+    XSync(display_, False);
 }
 
 // The window's own key messages stop; its other events stay as they were.

@@ -1,6 +1,8 @@
 #include "engine/render/dds_loader.h"
 #include "engine/core/log.h"
 
+#include "engine/core/byte_stream.h"
+#include "engine/core/regular_file.h"
 #include "engine/core/resource_type_registry.h"
 
 #include <epoxy/gl.h>
@@ -8,7 +10,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <fstream>
 
 namespace tq {
 namespace {
@@ -128,12 +129,16 @@ private:
 ResourceState DDSLoader::loadFromFile(const std::string& path, ResourceManager*) {
     unload();
     setPath(path);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        logLine("DDSLoader: cannot open \"%s\"", path.c_str());
+    FileContents contents;
+    const FileReadStatus read = readRegularFile(path, contents);
+    if (read != FileReadStatus::Read) {
+        // Every other refusal has its line from the reader already.
+        if (read == FileReadStatus::Missing)
+            logLine("DDSLoader: cannot open \"%s\"", path.c_str());
         setState(ResourceState::Refused);
         return state();
     }
+    ByteStream in(contents.bytes);
     return parse(in);
 }
 

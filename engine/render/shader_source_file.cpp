@@ -1,21 +1,18 @@
 #include "engine/render/shader_source_file.h"
 
+#include "engine/core/regular_file.h"
 #include "engine/core/resource_manager.h"
-#include "engine/core/resource_path.h"
 
-#include <fstream>
-#include <iterator>
+#include <utility>
 
 namespace tq {
 namespace {
 
 bool readWholeFile(const std::string& path, std::string& text) {
-    if (!isRegularFile(path))
+    FileContents contents;
+    if (readRegularFile(path, contents) != FileReadStatus::Read)
         return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    text = std::move(contents.bytes);
     return true;
 }
 
@@ -26,7 +23,7 @@ std::string readShaderSource(const std::string& path, ResourceManager* manager, 
         return path;
     if (manager) {
         const std::string fallback = ResourceManager::currentDirectory() + path;
-        if (readWholeFile(fallback, text))
+        if (fallback != path && readWholeFile(fallback, text))
             return fallback;
     }
     text.clear();

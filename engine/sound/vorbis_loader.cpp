@@ -1,16 +1,14 @@
 #include "engine/sound/vorbis_loader.h"
 
 #include "engine/core/log.h"
+#include "engine/core/regular_file.h"
 #include "engine/core/resource_type_registry.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <limits>
 
 namespace tq {
@@ -19,38 +17,30 @@ TQ_REGISTER_RESOURCE(VorbisLoader);
 
 namespace {
 
-size_t readFile(void* data, size_t size, size_t count, void* file) {
-    return std::fread(data, size, count, static_cast<std::FILE*>(file));
+// The decoder reads the file's bytes, held whole in memory, through these.
+size_t readBytes(void* data, size_t size, size_t count, void* source) {
+    auto& stream = *static_cast<VorbisLoader::ByteSource*>(source);
+    if (size == 0)
+        return 0;
+    const size_t items = std::min(count, (stream.bytes.size() - stream.at) / size);
+    std::memcpy(data, stream.bytes.data() + stream.at, items * size);
+    stream.at += items * size;
+    return items;
 }
 
-int seekFile(void* file, ogg_int64_t offset, int whence) {
-    return file ? fseeko(static_cast<std::FILE*>(file), static_cast<off_t>(offset), whence) : -1;
+int seekBytes(void* source, ogg_int64_t offset, int whence) {
+    auto& stream = *static_cast<VorbisLoader::ByteSource*>(source);
+    const auto size = static_cast<ogg_int64_t>(stream.bytes.size());
+    const ogg_int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<ogg_int64_t>(stream.at) : size;
+    if (offset < -base || offset > size - base)
+        return -1;
+    stream.at = static_cast<size_t>(base + offset);
+    return 0;
 }
 
-int closeFile(void* file) { return std::fclose(static_cast<std::FILE*>(file)); }
+long tellBytes(void* source) { return static_cast<long>(static_cast<VorbisLoader::ByteSource*>(source)->at); }
 
-long tellFile(void* file) { return std::ftell(static_cast<std::FILE*>(file)); }
-
-constexpr ov_callbacks kFileCallbacks{readFile, seekFile, closeFile, tellFile};
-
-// The file for reading, or null. A pipe is opened without waiting for a writer (one without a
-// writer then reads as empty); a folder counts as a file that cannot be opened.
-std::FILE* openForReading(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    struct stat info {};
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) || flags < 0 ||
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        ::close(fd);
-        return nullptr;
-    }
-    std::FILE* file = ::fdopen(fd, "rb");
-    if (!file)
-        ::close(fd);
-    return file;
-}
+constexpr ov_callbacks kByteCallbacks{readBytes, seekBytes, nullptr, tellBytes};
 
 } // namespace
 
@@ -67,11 +57,12 @@ ResourceState VorbisLoader::loadFromFile(const std::string& path, ResourceManage
 }
 
 ResourceState VorbisLoader::open(const std::string& path) {
-    std::FILE* file = openForReading(path);
-    if (!file)
+    FileContents contents;
+    if (readRegularFile(path, contents) != FileReadStatus::Read)
         return ResourceState::FileMissing;
-    if (ov_open_callbacks(file, &vorbisFile_, nullptr, 0, kFileCallbacks) < 0) {
-        std::fclose(file);
+    source_ = {std::move(contents.bytes), 0};
+    if (ov_open_callbacks(&source_, &vorbisFile_, nullptr, 0, kByteCallbacks) < 0) {
+        source_ = {};
         logLine("VorbisLoader: %s is not an Ogg Vorbis stream", path.c_str());
         return ResourceState::Refused;
     }
@@ -113,6 +104,7 @@ void VorbisLoader::closeDecoder() {
         ov_clear(&vorbisFile_);
     decoderOpen_ = false;
     vorbisFile_ = {};
+    source_ = {};
 }
 
 void VorbisLoader::clear() {

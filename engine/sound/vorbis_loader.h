@@ -6,10 +6,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace tq {
 
-// One opened Ogg Vorbis file: the decoder keeps the file open, knows the stream's format and
+// One opened Ogg Vorbis file: the decoder keeps the file's bytes, read whole, knows the stream's format and
 // length, and decodes it on demand into the loader's own PCM block (interleaved signed 16-bit
 // little-endian samples), at most capacity bytes at a time. The resource manager picks this
 // class for files that begin with the Ogg capture pattern "OggS".
@@ -26,9 +27,9 @@ public:
     VorbisLoader();
     ~VorbisLoader() override;
 
-    // Opens and measures the file: Loaded; FileMissing when it cannot be opened; Refused (with a
-    // log line) when it is not an Ogg Vorbis stream, holds no samples or cannot be measured (a
-    // pipe). A pipe with no writer is read as empty rather than waited for.
+    // Reads and measures the file: Loaded; FileMissing when it is missing or no regular file (a
+    // folder, FIFO, socket or device, which is logged and never waited for); Refused (with a log
+    // line) when it is not an Ogg Vorbis stream, holds no samples or cannot be measured.
     ResourceState loadFromFile(const std::string& path, ResourceManager* manager) override;
     // Closes the decoder and frees the block; back to the construction defaults.
     void clear() override;
@@ -71,6 +72,12 @@ public:
     // Set and cleared by the owning buffer: the stream has played and left the sequence.
     bool consumed = false;
 
+    // The file's bytes and the decoder's read position in them.
+    struct ByteSource {
+        std::string bytes;
+        size_t at = 0;
+    };
+
 private:
     ResourceState open(const std::string& path);
     ResourceState measure();
@@ -78,6 +85,7 @@ private:
     // Zeroes the block from `from` up to `to` bytes.
     void silence(int64_t from, int64_t to);
 
+    ByteSource source_;
     OggVorbis_File vorbisFile_{};
     bool decoderOpen_ = false;
     std::unique_ptr<uint8_t[]> pcm_;

@@ -2,12 +2,14 @@
 
 #include "engine/core/gl_context_pool.h"
 #include "engine/core/keyed_xml.h"
+#include "engine/core/log.h"
 #include "engine/core/platform_settings.h"
 #include "engine/input/raw_input_enumeration.h"
 #include "engine/platform/display_mode.h"
 #include "engine/platform/window_create_error.h"
 #include "engine/platform/gpu_tier.h"
 #include "engine/platform/message_box.h"
+#include "engine/platform/quit_signal.h"
 #include "engine/platform/store_client.h"
 #include "game/app/solum_app.h"
 #include "game/app/system_provider_win32.h"
@@ -72,6 +74,9 @@ int MainWindow::run(void*) {
     tq::enumerateRawInputDevices(config_, windowHandle(), provider.keyboardFeed, provider.mouseFeed,
                                  provider.gamepadFeed);
     releaseThreadContexts();
+    // From here on the game thread shuts the engine down in order, so a quit signal ends the
+    // game like a window close.
+    tq::installQuitSignalHandlers();
     gameThread_ = std::thread([this] { app_->run(*this); });
     runMessageLoop(false);
     // The game thread still draws into the window and calls the store client until it ends.
@@ -82,8 +87,11 @@ int MainWindow::run(void*) {
 
 bool MainWindow::loadSystemConfig() {
     const tq::XmlKey& key = tq::platformSettings().systemConfigKey;
-    if (tq::LoadFile(config_, kSystemConfigPath, key.data(), key.size()) == tinyxml2::XML_SUCCESS)
+    const tq::XmlStatus status = tq::LoadFile(config_, kSystemConfigPath, key.data(), key.size());
+    if (status == tinyxml2::XML_SUCCESS)
         return true;
+    tq::logLine("System configuration %s: %s", kSystemConfigPath,
+                tq::describeLoadFailure(kSystemConfigPath, status, config_).c_str());
     tq::messageBox(kSystemConfigPath, kMissingFileTitle, tq::kMessageBoxIconError);
     return false;
 }

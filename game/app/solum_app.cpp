@@ -10,6 +10,7 @@
 #include "engine/platform/display_mode.h"
 #include "engine/platform/known_folders.h"
 #include "engine/platform/performance_counter.h"
+#include "engine/platform/quit_signal.h"
 #include "engine/platform/store_client.h"
 #include "engine/render/transform_state.h"
 #include "engine/ui/ui_component.h"
@@ -64,6 +65,9 @@ void SolumApp::run(MainWindow& window) {
     provider_->mouseFeed.attachWindow(window.windowHandle(), tq::CursorClip::ToClient, tq::CursorTrap::Free);
     bindKeyActions();
     runFrameLoop();
+    // A quit signal reached only the frame loop: the window's message loop waits for an event.
+    if (tq::quitSignalled())
+        window.requestQuit();
     // The match module goes before the services it uses.
     tq::logLine("Shutting down GameModule...");
     GameModule::destroyInstance();
@@ -274,6 +278,9 @@ void SolumApp::runFrameLoop() {
         showGlVersion();
     }
     FrameReadouts readouts;
+    tq::DisplayMode display;
+    tq::currentDisplayMode(display);
+    framePacer_.configure(window.hasSwapControl(), display.refresh);
     while (!window.quitRequested())
         runFrame(readouts);
     glFlush();
@@ -300,6 +307,7 @@ void SolumApp::runFrame(FrameReadouts& readouts) {
         refreshInfoBlockReadouts();
     if (static_cast<int64_t>(clock.averageFrameTime * 1000.0) == 0)
         std::this_thread::sleep_until(std::chrono::steady_clock::now() + kIdleSleep);
+    framePacer_.endFrame();
 }
 
 void SolumApp::updateSimulation() {

@@ -3,6 +3,7 @@
 #include "engine/core/subscription.h"
 #include "engine/input/input_subscription.h"
 #include "engine/platform/window_message.h"
+#include "game/app/frame_pacer.h"
 #include "game/frontend/lobby_module.h"
 
 #include <array>
@@ -46,7 +47,8 @@ public:
     tq::LResult windowProc(tq::WindowHandle window, tq::WindowMessage message, tq::WParam wparam,
                            tq::LParam lparam);
 
-    // Loads the front end, then runs frames until the window's quit flag is set.
+    // Loads the front end, then runs frames until the quit flag is set; without swap control each
+    // frame is held to the display's refresh period.
     void runFrameLoop();
     // While a match runs and the simulation's clock channel is not paused, by that channel's
     // frame delta: the integrator's first pass, collision detection, the second pass.
@@ -109,4 +111,6 @@ private:
     // The path of the screenshot asked for during this frame; empty when none.
     std::string pendingScreenshot_;
     LobbyModule lobby_;
+    // Holds frames to the display's rate when it has no swap control.
+    FramePacer framePacer_;
 };

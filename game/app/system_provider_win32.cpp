@@ -1,5 +1,6 @@
 #include "game/app/system_provider_win32.h"
 
+#include "engine/core/file_replace.h"
 #include "engine/core/game_clock.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -8,11 +9,13 @@
 #include "engine/core/xml_resource.h"
 #include "engine/platform/display_mode.h"
 #include "engine/platform/gl_current.h"
+#include "engine/platform/known_folders.h"
 #include "engine/platform/win32_window.h"
 #include "engine/render/font_library.h"
 #include "engine/render/gl_texture_2d.h"
 #include "engine/render/transform_state.h"
 #include "engine/sound/sound_buffer.h"
+#include "game/app/screenshot.h"
 
 #include <AL/al.h>
 #include <enet/enet.h>
@@ -28,6 +31,8 @@ constexpr int32_t kUiInputContextPriority = 2;
 constexpr const char* kUiTransformStatePath = "data/shaderstates/transforms.txstate";
 constexpr float kDesignAspect = 16.0f / 9.0f;
 constexpr const char* kDefaultLanguage = "pc_en";
+// Below the application-data folder: where the options and the profiles are saved.
+constexpr const char* kSaveFolder = "/Ostrevane/QuorvicBralls";
 constexpr const char* kUserNames[SystemProviderWin32::kProfileSlots] = {"Water", "Fire", "Earth", "Air"};
 constexpr uint32_t kFullScreenBitsPerPixel = 32;
 // Channel of the clock that times the music's cross-fades.
@@ -45,6 +50,17 @@ float configGain(const tinyxml2::XMLElement* sound, const char* name) {
     const tinyxml2::XMLElement* element = sound->FirstChildElement(name);
     return element ? element->FloatAttribute("gain", SystemProviderWin32::kDefaultConfigGain)
                    : SystemProviderWin32::kDefaultConfigGain;
+}
+
+// A save that a crash interrupted leaves its temporary file beside its target: the options and
+// profiles' folder and the screenshots' folder are swept before anything saves there.
+void sweepInterruptedSaves() {
+    const std::string data = tq::applicationDataFolder();
+    if (!data.empty())
+        tq::sweepStaleTemporaries(data + kSaveFolder);
+    const std::string screenshots = screenshotFolder(tq::documentsFolder());
+    if (!screenshots.empty())
+        tq::sweepStaleTemporaries(screenshots);
 }
 
 // A language's table is named by a file reference, or by its bare path.
@@ -66,6 +82,7 @@ SystemProviderWin32::SystemProviderWin32() {
 SystemProviderWin32::~SystemProviderWin32() = default;
 
 bool SystemProviderWin32::startUp(void* soundContext) {
+    sweepInterruptedSaves();
     const tinyxml2::XMLElement* root = loadConfiguration();
     if (root)
         readLanguages(root);
@@ -263,6 +280,11 @@ void SystemProviderWin32::applyLanguage() {
     const LanguageEntry language = entry == languages.end() ? LanguageEntry{} : entry->second;
     const std::string path = pathOfReference(language.rid);
     stringTable = path.empty() ? nullptr : tq::resourceCast<tq::StringTable>(resourceManager.get(path));
+    if (!stringTable)
+        tq::logLine("Language %s: string table \"%s\" is missing or no string table", options.languageId.c_str(),
+                    path.c_str());
+    else if (stringTable->size() == 0)
+        tq::logLine("Language %s: string table \"%s\" is empty", options.languageId.c_str(), path.c_str());
     if (stringTable)
         stringTable->set("LanguageName", language.name);
     tq::StringTable::current = stringTable;

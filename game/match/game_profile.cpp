@@ -1,9 +1,11 @@
 #include "game/match/game_profile.h"
 
+#include "engine/core/file_replace.h"
 #include "engine/core/keyed_xml.h"
 #include "engine/core/log.h"
 #include "engine/core/platform_settings.h"
 #include "engine/core/random.h"
+#include "engine/core/regular_file.h"
 #include "engine/core/resource_library.h"
 #include "engine/core/resource_manager.h"
 #include "engine/core/xml_resource.h"
@@ -18,7 +20,6 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string_view>
 
@@ -241,18 +242,15 @@ bool ensureFolder(const std::string& folder) {
 }
 
 bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    tq::FileContents contents;
+    if (tq::readRegularFile(path, contents) != tq::FileReadStatus::Read)
         return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    bytes.assign(contents.bytes.begin(), contents.bytes.end());
+    return true;
 }
 
 bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    return static_cast<bool>(out);
+    return tq::replaceFile(path, {std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())});
 }
 
 std::string dataSubfolder(const char* name) {

@@ -1,18 +1,19 @@
 #include "engine/core/keyed_xml.h"
 
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 namespace {
 
 using tinyxml2::XMLDocument;
 using tinyxml2::XML_SUCCESS;
+using tq::XmlStatus;
 
 const char kSample[] = "<config a=\"1\"><item name=\"x\">text</item></config>";
 const char kKey9[] = "SysKey42";  // 8 characters and the trailing zero: 9 bytes.
@@ -127,8 +128,8 @@ TEST(KeyedXmlTest, ByteOrderMarkSurvivesARoundTrip) {
     EXPECT_EQ(dir.read("bom.xml").substr(0, 3), "\xEF\xBB\xBF");
 }
 
-// A save that fails half-way (here the file-size limit stops the write) leaves the previous
-// file as it was and no temporary file behind.
+// A save that fails half-way (here the file-size limit stops the write, as a full disk would)
+// leaves the previous file as it was and no temporary file behind.
 TEST(KeyedXmlTest, FailedSaveKeepsThePreviousFile) {
     tq::test::TempDir dir;
     const std::string path = dir.write("profile.xml", "<old/>");
@@ -137,27 +138,42 @@ TEST(KeyedXmlTest, FailedSaveKeepsThePreviousFile) {
     root->SetText(std::string(10000, 'x').c_str());
     doc.InsertEndChild(root);
 
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 512;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const auto saveStatus = tq::SaveFile(doc, path.c_str(), false, "k", 1);
-    const auto toggleStatus = tq::ToggleFileScramble(path.c_str(), "k", 1);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
-
+    XmlStatus saveStatus = XML_SUCCESS, toggleStatus = XML_SUCCESS;
+    {
+        const tq::test::FileSizeLimit limit(512);
+        ASSERT_TRUE(limit.active());
+        saveStatus = tq::SaveFile(doc, path.c_str(), false, "k", 1);
+        toggleStatus = tq::ToggleFileScramble(path.c_str(), "k", 1);
+    }
     EXPECT_NE(saveStatus, XML_SUCCESS);
     EXPECT_EQ(toggleStatus, XML_SUCCESS);  // the small file still fits
     ASSERT_EQ(tq::ToggleFileScramble(path.c_str(), "k", 1), XML_SUCCESS);
     EXPECT_EQ(dir.read("profile.xml"), "<old/>");
-    int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-        (void)entry;
-        ++files;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+// The start-up message of a file that does not load says why.
+TEST(KeyedXmlTest, LoadFailuresAreDescribed) {
+    tq::test::TempDir dir;
+    const struct {
+        const char* what;
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {"missing", dir.file("none.xml"), "missing"},
+        {"a folder", dir.path().string(), "not a regular file (a directory)"},
+        {"empty", dir.write("empty.xml", ""), "empty"},
+        {"garbage", dir.write("bad.xml", "<config>\n<a>\n</config>"),
+         "not well-formed XML at line 2 (XML_ERROR_MISMATCHED_ELEMENT)"},
+        {"scrambled, read without its key", saveSample(dir, "secret.xml", kKey9, sizeof kKey9), "empty"},
+    };
+    for (const auto& c : cases) {
+        XMLDocument doc;
+        const XmlStatus status = tq::LoadFile(doc, c.path.c_str(), nullptr, 0);
+        EXPECT_NE(status, XML_SUCCESS) << c.what;
+        EXPECT_EQ(doc.FirstChild(), nullptr) << c.what;
+        EXPECT_EQ(tq::describeLoadFailure(c.path.c_str(), status, doc), c.reason) << c.what;
     }
-    EXPECT_EQ(files, 1);
 }
 
 } // namespace

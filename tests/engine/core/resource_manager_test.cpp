@@ -4,6 +4,7 @@
 #include "engine/core/xml_resource.h"
 #include "tests/engine/core/test_resource_kinds.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/working_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -215,6 +216,23 @@ TEST_F(ResourceManagerTest, ReferencesInsideAFileResolveAgainstItsFolder) {
     EXPECT_EQ(child->label, "near");
     EXPECT_EQ(manager.find(dir.file("data/ui/child.xml")), child);
     EXPECT_EQ(ResourceManager::currentDirectory(), "");
+}
+
+// While a file loads, a reference that names both a file beside it and one of the working
+// folder is the one beside it; outside any load, the working folder's.
+TEST_F(ResourceManagerTest, FileBesideTheReferringFileComesFirst) {
+    const tq::test::WorkingDirectory cwd(dir.path());
+    write("child.xml", "<p rid=\"TestPart\" label=\"working folder\"/>");
+    write("data/ui/child.xml", "<p rid=\"TestPart\" label=\"beside\"/>");
+    write("data/ui/parent.xml", "<w rid=\"TestWidget\"><c rid=\"file://child.xml\"/></w>");
+    auto* widget = static_cast<TestWidget*>(manager.get("data/ui/parent.xml"));
+    ASSERT_NE(widget, nullptr);
+    ASSERT_EQ(widget->refs.size(), 1u);
+    ASSERT_NE(tq::resourceCast<TestPart>(widget->refs[0]), nullptr);
+    EXPECT_EQ(tq::resourceCast<TestPart>(widget->refs[0])->label, "beside");
+    auto* outside = tq::resourceCast<TestPart>(manager.get("child.xml"));
+    ASSERT_NE(outside, nullptr);
+    EXPECT_EQ(outside->label, "working folder");
 }
 
 TEST_F(ResourceManagerTest, InlineDefinitionsBelongToTheirParent) {

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <memory>
 
 namespace {
@@ -40,6 +43,11 @@ TEST(ResourceTypeRegistryTest, NamesAndAliasesMapToTheClassId) {
     EXPECT_EQ(registry.typeIdOf("TestBlob"), tq::makeTag("TBLB"));
     EXPECT_EQ(registry.typeIdOf("resourcelibrary"), 0u);
     EXPECT_EQ(registry.typeIdOf(""), 0u);
+    // Each class with a creator is listed once, in order.
+    const std::vector<tq::TypeId> ids = registry.typeIds();
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), tq::makeTag("TBLB")), 1);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), tq::hashTypeName("ResourceLibrary")), 1);
 }
 
 TEST(ResourceTypeRegistryTest, LaterRegistrationsReplaceEarlierOnes) {

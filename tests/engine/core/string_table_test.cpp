@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+
 namespace {
 
 using tq::ResourceState;
@@ -125,6 +128,32 @@ TEST(StringTableTest, LanguageSwitchKeepsStoredValues) {
 
     EXPECT_EQ(manager.get(en), english);
     EXPECT_EQ(english->expand("@Hello@"), "Hello, Ann");
+}
+
+// A loader task stores values while the game thread looks texts up and expands them: every text
+// read is one that was stored whole.
+TEST(StringTableThreadsTest, ValuesSetFromAnotherThreadWhileTheGameThreadReads) {
+    StringTable table;
+    table.set("Score", "Points: @Value@");
+    table.setValue("Value", 0);
+    constexpr int kValues = 2000;
+    std::thread loader([&] {
+        for (int i = 1; i <= kValues; ++i) {
+            table.setValue("Value", i);
+            table.setValue("Name" + std::to_string(i % 50), "player");
+        }
+    });
+    int last = 0;
+    while (last < kValues) {
+        const std::string text = table.expand("@Score@");
+        ASSERT_EQ(text.rfind("Points: ", 0), 0u) << text;
+        const int value = std::stoi(text.substr(8));
+        EXPECT_GE(value, last);
+        last = value;
+        EXPECT_EQ(table.lookup("Score"), "Points: @Value@");
+    }
+    loader.join();
+    EXPECT_EQ(table.size(), 52u);
 }
 
 } // namespace

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 using tq::RawDeviceKind;
@@ -205,6 +208,29 @@ TEST_F(RawInputKeyboardFeedTest, PollingReadsKeyLevelsOntoTheDefaultDevice) {
     keyboard.poll(manager);
     EXPECT_EQ(fired(), Actions{"Keyboard0.Space"});
     EXPECT_EQ(key(kKeyboard0, "Key_Space").state, tq::kStateDown);
+}
+
+// The window thread feeds key reports while the game thread delivers the actions they fire, as
+// in the game's two loops: every change arrives once.
+class RawInputKeyboardFeedThreadsTest : public RawInputKeyboardFeedTest {};
+
+TEST_F(RawInputKeyboardFeedThreadsTest, ReportsFromTheWindowThreadReachTheGameThreadOnce) {
+    listen({{"Keyboard0", "A"}});
+    constexpr int kPresses = 1000;
+    std::atomic<bool> fed{false};
+    std::thread window([&] {
+        for (int i = 0; i < kPresses; ++i) {
+            feed(keyReport(kUnlisted, 'A', 0, 0x1E));
+            feed(keyReport(kUnlisted, 'A', tq::kRawKeyBreak, 0x1E));
+        }
+        fed = true;
+    });
+    size_t delivered = 0;
+    while (!fed)
+        delivered += fired().size();
+    window.join();
+    delivered += fired().size();
+    EXPECT_EQ(delivered, 2u * kPresses);
 }
 
 } // namespace

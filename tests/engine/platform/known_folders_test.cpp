@@ -1,8 +1,12 @@
 #include "engine/platform/known_folders.h"
 
+#include "tests/support/hostile_paths.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -48,6 +52,20 @@ TEST(KnownFoldersTest, FoldersFollowXdgAndTheRelocatingSetting) {
     for (const auto& c : cases) {
         EXPECT_EQ(tq::documentsFolder(c.environment), c.documents) << c.environment.userFolder;
         EXPECT_EQ(tq::applicationDataFolder(c.environment), c.data) << c.environment.userFolder;
+    }
+}
+
+// A user-dirs file that is no regular file names nothing, with one line, and never blocks the
+// start-up (a FIFO without a writer would).
+TEST(KnownFoldersTest, UserDirsThatIsNoRegularFileIsSkipped) {
+    const tq::test::HostilePaths hostile;
+    for (const tq::test::HostilePath& path : hostile.all()) {
+        tq::test::TempDir config;
+        std::filesystem::create_symlink(path.path, config.file("user-dirs.dirs"));
+        tq::test::LogCapture capture;
+        EXPECT_EQ(tq::documentsFolder({"/home/u", config.path().string(), "", ""}), "/home/u") << path.what;
+        EXPECT_EQ(tq::test::linesNaming(capture.text(), config.file("user-dirs.dirs")), 1) << path.what;
+        EXPECT_NE(capture.text().find(path.logged), std::string::npos) << path.what << capture.text();
     }
 }
 

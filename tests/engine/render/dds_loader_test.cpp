@@ -3,6 +3,8 @@
 #include "engine/core/resource_manager.h"
 #include "engine/core/resource_provider.h"
 #include "tests/engine/render/test_images.h"
+#include "tests/support/hostile_paths.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 
 #include <epoxy/gl.h>
@@ -44,6 +46,18 @@ TEST(DDSLoaderTest, NewReaderIsEmptyAndNotLoaded) {
     EXPECT_EQ(reader.state(), tq::ResourceState::NotLoaded);
     expectEmpty(reader);
     EXPECT_EQ(reader.levelData(0, 0), nullptr);
+}
+
+TEST(DDSLoaderTest, RefusesWhatIsNoRegularFile) {
+    const tq::test::HostilePaths hostile;
+    for (const tq::test::HostilePath& path : hostile.all()) {
+        tq::test::LogCapture capture;
+        DDSLoader reader;
+        EXPECT_EQ(reader.loadFromFile(path.path, nullptr), kRefused) << path.what;
+        expectEmpty(reader);
+        EXPECT_EQ(tq::test::linesNaming(capture.text(), path.path), 1) << path.what << capture.text();
+        EXPECT_NE(capture.text().find(path.logged), std::string::npos) << path.what << capture.text();
+    }
 }
 
 TEST(DDSLoaderTest, BlockCompressedLevelSizes) {

@@ -1,7 +1,9 @@
 #include "engine/render/gl_shader.h"
 
 #include "engine/core/resource_manager.h"
+#include "engine/render/shader_source_file.h"
 #include "tests/engine/render/shader_test_support.h"
+#include "tests/support/hostile_paths.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
@@ -234,6 +236,19 @@ TEST_F(GLShaderGlTest, ClearKeepsTheLinkCountAndStartsANewUniformGeneration) {
     EXPECT_EQ(shader->linkCount(), 1u);
     EXPECT_FALSE(glIsProgram(program));
     EXPECT_EQ(shader->buildLog(), "Compiler log: \n--------------\nBuild results:\nNo build performed.\n");
+}
+
+TEST(GLShaderTest, SourceFileRefusesWhatIsNoRegularFile) {
+    const tq::test::HostilePaths hostile;
+    tq::ResourceManager manager;
+    for (const tq::test::HostilePath& path : hostile.all()) {
+        tq::test::LogCapture capture;
+        std::string text = "stale";
+        EXPECT_EQ(tq::readShaderSource(path.path, &manager, text), "") << path.what;
+        EXPECT_EQ(text, "") << path.what;
+        EXPECT_EQ(tq::test::linesNaming(capture.text(), path.path), 1) << path.what << capture.text();
+        EXPECT_NE(capture.text().find(path.logged), std::string::npos) << path.what << capture.text();
+    }
 }
 
 TEST(GLShaderTest, SourceTypeMapsTheStageWords) {

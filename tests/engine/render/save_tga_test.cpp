@@ -1,9 +1,14 @@
 #include "engine/render/save_tga.h"
 
 #include "engine/render/dds_loader.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -40,14 +45,36 @@ TEST(SaveTgaTest, ReportsWhatItCouldNotWrite) {
         EXPECT_EQ(tq::saveTGA(1, 1, pixels, dir.file("none/shot.tga")), 0);
     }
     {
-        // A device that takes no bytes: the write fails when the file is flushed.
+        // A device in the target's place is left as it is.
         EXPECT_EQ(tq::saveTGA(1, 1, pixels, "/dev/full"), 0);
+        EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
     }
     {
         // A side that the 16-bit header cannot hold.
         EXPECT_EQ(tq::saveTGA(0x10000, 0, pixels, dir.file("wide.tga")), 0);
         EXPECT_FALSE(dir.exists("wide.tga"));
     }
+}
+
+// The disk fills while a screenshot is written: the image saved before stays whole, the new one
+// never appears half-written, and no temporary file is left.
+TEST(SaveTgaTest, FullDiskLeavesNoTornImage) {
+    tq::test::TempDir dir;
+    const std::vector<uint8_t> small(2 * 2 * 4, 7);
+    ASSERT_EQ(tq::saveTGA(2, 2, small.data(), dir.file("shot.tga")), 1);
+    const std::string before = dir.read("shot.tga");
+    const std::vector<uint8_t> large(64 * 64 * 4, 9);
+    int over = 1, fresh = 1;
+    {
+        const tq::test::FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.active());
+        over = tq::saveTGA(64, 64, large.data(), dir.file("shot.tga"));
+        fresh = tq::saveTGA(64, 64, large.data(), dir.file("fresh.tga"));
+    }
+    EXPECT_EQ(over, 0);
+    EXPECT_EQ(fresh, 0);
+    EXPECT_EQ(dir.read("shot.tga"), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 } // namespace

@@ -2,13 +2,10 @@
 
 #include "engine/core/resource_manager.h"
 #include "tests/engine/sound/sound_fixtures.h"
+#include "tests/support/hostile_paths.h"
 #include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -136,10 +133,6 @@ TEST(VorbisLoaderTest, RefusesWhatIsNotAMeasurableStream) {
         EXPECT_EQ(loader.loadFromFile(dir.file("missing.ogg"), nullptr), ResourceState::FileMissing);
         EXPECT_EQ(loader.pcm(), nullptr);
     }
-    {  // a folder
-        VorbisLoader loader;
-        EXPECT_EQ(loader.loadFromFile(dir.path().string(), nullptr), ResourceState::FileMissing);
-    }
     {  // text
         test::LogCapture log;
         VorbisLoader loader;
@@ -159,22 +152,18 @@ TEST(VorbisLoaderTest, RefusesWhatIsNotAMeasurableStream) {
         EXPECT_EQ(loader.capacity(), VorbisLoader::kDefaultCapacity);
         EXPECT_EQ(loader.decode(100), 0);
     }
-    {  // a pipe cannot seek, so its length is unknown (negative); with no writer it reads as empty
-        const std::string fifo = dir.file("pipe.ogg");
-        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-        ASSERT_GE(writer, 0);
-        const std::string bytes = fileBytes(tone);
-        ASSERT_EQ(::write(writer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-        ::close(writer);
+}
+
+// What is no regular file is refused at once with one log line, and a FIFO is never waited on.
+TEST(VorbisLoaderTest, RefusesWhatIsNoRegularFile) {
+    const test::HostilePaths hostile;
+    for (const test::HostilePath& path : hostile.all()) {
         test::LogCapture log;
         VorbisLoader loader;
-        EXPECT_EQ(loader.loadFromFile(fifo, nullptr), ResourceState::Refused);
-        EXPECT_NE(log.text().find("cannot be measured"), std::string::npos);
-        ::close(reader);
-        VorbisLoader again;
-        EXPECT_EQ(again.loadFromFile(fifo, nullptr), ResourceState::Refused);
+        EXPECT_EQ(loader.loadFromFile(path.path, nullptr), ResourceState::FileMissing) << path.what;
+        EXPECT_EQ(loader.pcm(), nullptr) << path.what;
+        EXPECT_EQ(test::linesNaming(log.text(), path.path), 1) << path.what << log.text();
+        EXPECT_NE(log.text().find(path.logged), std::string::npos) << path.what << log.text();
     }
 }
 

@@ -10,14 +10,17 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -89,6 +92,11 @@ public:
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
+    }
+
+    void signal(int number) const {
+        if (pid_ > 0 && !reaped_)
+            kill(pid_, number);
     }
 
     // Asks the child to end and waits for it.
@@ -231,7 +239,50 @@ TEST_F(ProcessEntryGlTest, MissingSystemConfigurationEndsWithTheMissingFileMessa
     EXPECT_EQ(empty.read("_driver.log"), "");
 }
 
+// A folder, a FIFO without a writer or garbage where the system configuration belongs: the game
+// says why in its log, shows the "Missing file" message and ends without a crash.
+TEST_F(ProcessEntryGlTest, UnreadableSystemConfigurationEndsWithTheMissingFileMessage) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        const char* reason;
+    } cases[] = {
+        {"a folder", [](const fs::path& path) { fs::create_directory(path); }, "not a regular file (a directory)"},
+        {"a FIFO", [](const fs::path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); },
+         "not a regular file (a FIFO)"},
+        {"garbage", [](const fs::path& path) { std::ofstream(path) << "\x89PNG\r\n\x1a"; },
+         "not well-formed XML at line 1 (XML_ERROR_PARSING_TEXT)"},
+    };
+    for (const auto& c : cases) {
+        TempDir folder;
+        fs::create_directory(folder.path() / "data");
+        c.make(folder.path() / "data/sysconfig.xml");
+        ChildProcess game({TQ_GAME_BINARY}, folder.path(), gameEnvironment());
+        Display* driver = openDriver();
+        ASSERT_NE(driver, nullptr);
+        Window box = 0;
+        ASSERT_TRUE(tq::test::pollUntil([&] { return (box = findWindow(driver, "Missing file")) != 0; }, kTimeout, kPoll)) << c.what;
+        sendClose(driver, box);
+        XCloseDisplay(driver);
+        EXPECT_EQ(game.wait(), 0) << c.what;
+        expectInOrder(readFile(folder.path() / "_debug.log"),
+                      {std::string("\nSystem configuration ./data/sysconfig.xml: ") + c.reason,
+                       "\nMissing file: ./data/sysconfig.xml"});
+    }
+}
+
+// Also: the temporaries an interrupted save left beside the options, profiles and screenshots
+// of an earlier run are gone after start-up; the saved files stay.
 TEST_F(ProcessEntryGlTest, ClosingTheWindowEndsTheGameInOrder) {
+    const std::vector<std::string> leftovers = {"user/data/Ostrevane/QuorvicBralls/qboptions.tmp-Ab12Cd",
+                                                "user/documents/QuorvicBralls/Screenshots/Screenshot_1.tga.tmp-xY9zQ1"};
+    for (const std::string& leftover : leftovers) {
+        dir_.write(leftover, "half");
+        std::filesystem::last_write_time(dir_.file(leftover),
+                                         std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+    dir_.write("user/data/Ostrevane/QuorvicBralls/qboptions", "saved");
     ChildProcess game({TQ_GAME_BINARY}, dir_.path(), gameEnvironment());
     Display* driver = openDriver();
     ASSERT_NE(driver, nullptr);
@@ -242,6 +293,21 @@ TEST_F(ProcessEntryGlTest, ClosingTheWindowEndsTheGameInOrder) {
     XCloseDisplay(driver);
     EXPECT_EQ(game.wait(), 0);
     expectCompleteLog();
+    for (const std::string& leftover : leftovers)
+        EXPECT_FALSE(dir_.exists(leftover)) << leftover;
+    EXPECT_TRUE(dir_.exists("user/data/Ostrevane/QuorvicBralls/qboptions"));
+}
+
+// A termination, an interrupt or a hang-up ends the game as closing its window does.
+TEST_F(ProcessEntryGlTest, QuitSignalsEndTheGameInOrder) {
+    for (const int quitSignal : {SIGTERM, SIGINT, SIGHUP}) {
+        dir_.write("_debug.log", "stale line of an earlier run");
+        ChildProcess game({TQ_GAME_BINARY}, dir_.path(), gameEnvironment());
+        ASSERT_TRUE(tq::test::pollUntil([&] { return log().find(kFrameLoopLine) != std::string::npos; }, kTimeout, kPoll)) << log();
+        game.signal(quitSignal);
+        EXPECT_EQ(game.wait(), 0) << quitSignal;
+        expectCompleteLog();
+    }
 }
 
 // A screenshot of the game: 1280x720 (the screen, covered by the first-run window), rows from the

@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -184,6 +185,39 @@ TEST_F(SolumAppTest, DeactivationReachesTheKeyboardMouseAndGamepadFeeds) {
     app_.windowProc(1, tq::WindowMessage::Activate, 0, 0);
     for (uint16_t row : rows)
         EXPECT_EQ(input.keyRecord(row, 15)->state, tq::kStateUp) << row;
+}
+
+// The window thread reports sizes and finally closes the window while the game thread runs its
+// frames (here only the bus's pump): every size arrives, in order, and the loop ends on the quit.
+class SolumAppThreadsTest : public SolumAppTest {};
+
+TEST_F(SolumAppThreadsTest, WindowThreadHandsSizesAndTheQuitToTheGameThread) {
+    MainWindow window;
+    app_.attachWindow(window);
+    app_.hookWindowResize();
+    std::vector<int32_t> widths;
+    tq::Subscription watch = provider_.messageBus.subscribe("WindowResize", [&](const tq::Message& message) {
+        int32_t width = 0;
+        std::memcpy(&width, message.payload, sizeof width);
+        widths.push_back(width);
+        return true;
+    });
+    constexpr int32_t kSizes = 300;
+    tq::test::LogCapture capture;
+    std::thread windowThread([&] {
+        for (int32_t width = 1; width <= kSizes; ++width)
+            app_.windowProc(1, tq::WindowMessage::Size, static_cast<tq::WParam>(tq::SizeKind::Restored),
+                            tq::packPoint(width, 10));
+        window.requestQuit();
+    });
+    while (!window.quitRequested())
+        provider_.messageBus.pump();
+    windowThread.join();
+    provider_.messageBus.pump();
+    ASSERT_EQ(widths.size(), static_cast<size_t>(kSizes));
+    for (int32_t i = 0; i < kSizes; ++i)
+        ASSERT_EQ(widths[static_cast<size_t>(i)], i + 1);
+    EXPECT_EQ(window.clientWidth(), static_cast<uint32_t>(kSizes));
 }
 
 TEST_F(SolumAppTest, VirtualMouseAssignmentsAreLogged) {
