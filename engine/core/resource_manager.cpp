@@ -119,18 +119,15 @@ Resource* ResourceManager::get(const std::string& path, const std::string& alias
 
 Resource* ResourceManager::createFromPathOrThreadPath(const std::string& path, const std::string& fromThread,
                                                       bool delayed, std::string& opened) {
-    // While a file loads, its references name files beside it far more often than files of the
-    // working folder: the directory stack's path goes first then, saving a failed open.
-    const bool threadFirst = fromThread != path && !currentDirectory().empty();
-    const std::string* order[] = {threadFirst ? &fromThread : &path, threadFirst ? &path : &fromThread};
-    for (const std::string* candidate : order) {
-        opened = *candidate;
-        if (Resource* made = createFromFile(opened, delayed))
-            return made;
-        if (fromThread == path)
-            break;
-    }
-    return nullptr;
+    // The path as given wins over the file beside the loading one, as lookups by name do, so a
+    // file's references resolve the same whether or not it was read before.
+    opened = path;
+    if (Resource* made = createFromFile(opened, delayed))
+        return made;
+    if (fromThread == path)
+        return nullptr;
+    opened = fromThread;
+    return createFromFile(opened, delayed);
 }
 
 Resource* ResourceManager::registerOrShare(Resource* made, const std::string& id, ResourceOwnership ownership) {

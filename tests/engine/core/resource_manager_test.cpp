@@ -220,19 +220,25 @@ TEST_F(ResourceManagerTest, ReferencesInsideAFileResolveAgainstItsFolder) {
 
 // While a file loads, a reference that names both a file beside it and one of the working
 // folder is the one beside it; outside any load, the working folder's.
-TEST_F(ResourceManagerTest, FileBesideTheReferringFileComesFirst) {
+TEST_F(ResourceManagerTest, AReferenceTriesThePathAsGivenBeforeTheFileBesideItsFile) {
     const tq::test::WorkingDirectory cwd(dir.path());
-    write("child.xml", "<p rid=\"TestPart\" label=\"working folder\"/>");
     write("data/ui/child.xml", "<p rid=\"TestPart\" label=\"beside\"/>");
     write("data/ui/parent.xml", "<w rid=\"TestWidget\"><c rid=\"file://child.xml\"/></w>");
-    auto* widget = static_cast<TestWidget*>(manager.get("data/ui/parent.xml"));
-    ASSERT_NE(widget, nullptr);
-    ASSERT_EQ(widget->refs.size(), 1u);
-    ASSERT_NE(tq::resourceCast<TestPart>(widget->refs[0]), nullptr);
-    EXPECT_EQ(tq::resourceCast<TestPart>(widget->refs[0])->label, "beside");
-    auto* outside = tq::resourceCast<TestPart>(manager.get("child.xml"));
-    ASSERT_NE(outside, nullptr);
-    EXPECT_EQ(outside->label, "working folder");
+    write("data/ui/other.xml", "<w rid=\"TestWidget\"><c rid=\"file://sibling.xml\"/></w>");
+    write("data/ui/sibling.xml", "<p rid=\"TestPart\" label=\"beside\"/>");
+    write("sibling.xml", "<p rid=\"TestPart\" label=\"working folder\"/>");
+    const struct {
+        const char* parent;
+        const char* label;
+    } cases[] = {{"data/ui/parent.xml", "beside"}, {"data/ui/other.xml", "working folder"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.parent);
+        auto* widget = static_cast<TestWidget*>(manager.get(c.parent));
+        ASSERT_NE(widget, nullptr);
+        ASSERT_EQ(widget->refs.size(), 1u);
+        ASSERT_NE(tq::resourceCast<TestPart>(widget->refs[0]), nullptr);
+        EXPECT_EQ(tq::resourceCast<TestPart>(widget->refs[0])->label, c.label);
+    }
 }
 
 TEST_F(ResourceManagerTest, InlineDefinitionsBelongToTheirParent) {
