@@ -12,6 +12,7 @@
 
 void* operator new(std::size_t size) {
     ++tq::test::allocationCount;
+    tq::test::allThreadsAllocationCount.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size ? size : 1))
         return p;
     throw std::bad_alloc();
@@ -20,6 +21,7 @@ void* operator new(std::size_t size) {
 // Standard algorithms take temporary buffers from this form; it must free alike.
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
     ++tq::test::allocationCount;
+    tq::test::allThreadsAllocationCount.fetch_add(1, std::memory_order_relaxed);
     return std::malloc(size ? size : 1);
 }
 

@@ -140,35 +140,23 @@ TEST(SkeletalAnimationSystemTest, BeforeRegisteringJobsTicksRunOnTheCaller) {
     EXPECT_EQ(ran, std::vector<std::thread::id>(8, std::this_thread::get_id()));
 }
 
-// The allocations each of the pool's four workers has made so far.
-std::array<long, TaskWorker::kActiveWorkers> workerAllocations(TaskWorker& pool, uint64_t probe,
-                                                               std::array<long, TaskWorker::kActiveWorkers>& counts) {
-    pool.run(probe, TaskWorker::kActiveWorkers);
-    return counts;
-}
-
 TEST(SkeletalAnimationSystemTest, SteadyTicksAllocateNothing) {
     test::ChainClips scene(kJoints, 1);
     Crowd crowd(1000, scene.skeleton, scene.table);
     TaskWorker pool;
     SkeletalAnimationSystem system;
     system.registerJobs(pool);
-    std::array<long, TaskWorker::kActiveWorkers> counts{};
-    const uint64_t probe = pool.addJob([&counts](uint64_t, uint32_t worker) { counts[worker] = test::allocations(); });
     auto tickAll = [&](int frame) {
         for (const auto& part : crowd.parts)
             system.frameList.push_back(part.get());
         system.tick(static_cast<float>(frame) / 60, 1.0f / 60);
     };
     tickAll(0);
-    const auto workersBefore = workerAllocations(pool, probe, counts);
-    const long before = test::allocations();
+    // The pool hands items to whichever participant asks first, so every thread is counted.
+    const long before = test::allThreadsAllocations();
     for (int frame = 1; frame <= 100; ++frame)
         tickAll(frame);
-    const auto workersAfter = workerAllocations(pool, probe, counts);
-    long made = test::allocations() - before;
-    for (size_t w = 0; w < counts.size(); ++w)
-        made += workersAfter[w] - workersBefore[w];
+    const long made = test::allThreadsAllocations() - before;
     EXPECT_EQ(made, 0);
     EXPECT_EQ(crowd.machines[1]->activeStates().size(), 2u);  // still fading
 }
