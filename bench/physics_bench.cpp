@@ -101,9 +101,10 @@ std::vector<Shape*> addresses(std::deque<Shape>& shapes) {
     return out;
 }
 
-// Shape i of a field of A against shape i of a field of B.
-template <class A, class B>
-void benchPairs(benchmark::State& state, int (*test)(A&, B&)) {
+// Shape i of a field of A against shape i of a field of B. The test comes as a lambda, so that
+// an inline test is inlined into the loop as the baselines' arithmetic is.
+template <class A, class B, class Test>
+void benchPairs(benchmark::State& state, Test test) {
     Field field;
     std::deque<A> a = field.make<A>(state.range(0));
     std::deque<B> b = field.make<B>(state.range(0));
@@ -112,19 +113,31 @@ void benchPairs(benchmark::State& state, int (*test)(A&, B&)) {
     runTests(state, state.range(0), [&](int64_t i) { return test(*pa[i], *pb[i]); });
 }
 
-void BM_OverlapSpheres(benchmark::State& state) { benchPairs(state, tq::overlapSpheres); }
+void BM_OverlapSpheres(benchmark::State& state) {
+    benchPairs<tq::Sphere, tq::Sphere>(state, [](tq::Sphere& a, tq::Sphere& b) { return tq::overlapSpheres(a, b); });
+}
 BENCHMARK(BM_OverlapSpheres)->Arg(64)->Arg(1024);
 
-void BM_OverlapSphereBox(benchmark::State& state) { benchPairs(state, tq::overlapSphereBox); }
+void BM_OverlapSphereBox(benchmark::State& state) {
+    benchPairs<tq::Sphere, tq::Box>(state, [](tq::Sphere& a, tq::Box& b) { return tq::overlapSphereBox(a, b); });
+}
 BENCHMARK(BM_OverlapSphereBox)->Arg(64)->Arg(1024);
 
-void BM_OverlapSphereAlignedBox(benchmark::State& state) { benchPairs(state, tq::overlapSphereAlignedBox); }
+void BM_OverlapSphereAlignedBox(benchmark::State& state) {
+    benchPairs<tq::Sphere, tq::AlignedBox>(
+        state, [](tq::Sphere& a, tq::AlignedBox& b) { return tq::overlapSphereAlignedBox(a, b); });
+}
 BENCHMARK(BM_OverlapSphereAlignedBox)->Arg(64)->Arg(1024);
 
-void BM_OverlapBoxes(benchmark::State& state) { benchPairs<tq::Box, tq::Box>(state, tq::overlapBoxes); }
+void BM_OverlapBoxes(benchmark::State& state) {
+    benchPairs<tq::Box, tq::Box>(state, [](tq::Box& a, tq::Box& b) { return tq::overlapBoxes(a, b); });
+}
 BENCHMARK(BM_OverlapBoxes)->Arg(64)->Arg(1024);
 
-void BM_OverlapAlignedBoxes(benchmark::State& state) { benchPairs(state, tq::overlapAlignedBoxes); }
+void BM_OverlapAlignedBoxes(benchmark::State& state) {
+    benchPairs<tq::AlignedBox, tq::AlignedBox>(
+        state, [](tq::AlignedBox& a, tq::AlignedBox& b) { return tq::overlapAlignedBoxes(a, b); });
+}
 BENCHMARK(BM_OverlapAlignedBoxes)->Arg(64)->Arg(1024);
 
 // A camera in the middle of the field looking along -z, culling the field's aligned boxes.
@@ -139,7 +152,10 @@ void benchCamera(benchmark::State& state, Test test) {
     runTests(state, state.range(0), [&](int64_t i) { return test(frustum, *pointers[i]); });
 }
 
-void BM_OverlapFrustumAlignedBox(benchmark::State& state) { benchCamera(state, tq::overlapFrustumAlignedBox); }
+void BM_OverlapFrustumAlignedBox(benchmark::State& state) {
+    benchCamera(state,
+                [](tq::Frustum& frustum, tq::AlignedBox& box) { return tq::overlapFrustumAlignedBox(frustum, box); });
+}
 BENCHMARK(BM_OverlapFrustumAlignedBox)->Arg(64)->Arg(1024);
 
 struct PlainBounds {
@@ -190,7 +206,8 @@ void BM_PlaneMaskBaseline(benchmark::State& state) {
     runTests(state, state.range(0), [&](int64_t i) {
         const tq::Vector3* const bounds[2] = {&plain[i].low, &plain[i].high};
         for (const Plane& p : planes) {
-            const tq::Vector3 farthest{bounds[p.mask & 1]->x, bounds[(p.mask >> 1) & 1]->y, bounds[(p.mask >> 2) & 1]->z};
+            const tq::Vector3 farthest{bounds[p.mask & 1]->x, bounds[(p.mask >> 1) & 1]->y,
+                                       bounds[(p.mask >> 2) & 1]->z};
             if (dot(p.normal, farthest) + p.distance < 0)
                 return 0;
         }

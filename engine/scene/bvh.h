@@ -18,16 +18,17 @@ namespace tq {
 template <class T>
 class BVHNode {
 public:
-    // The sphere's world centre and radius, kept beside the links for the walks to read.
+    // The sphere's world centre and radius, kept with the links in the node's first bytes, so
+    // that a walk reads one cache line a node; the sphere collider itself comes last.
     Vector3 centre{};
     float radius = 1.0f;
-    // Standalone, never parented.
-    Sphere sphere;
     T element = nullptr;
     std::unique_ptr<BVHNode> left;
     std::unique_ptr<BVHNode> right;
     BVHNode* parent = nullptr;
     int32_t count = 0;
+    // Standalone, never parented.
+    Sphere sphere;
 
     BVHNode() = default;
     BVHNode(BVHNode* parent, T element) { setElement(parent, element); }
