@@ -31,16 +31,6 @@ void encloseUpwards(BVHNode<T>* node) {
         encloseChildren(*node);
 }
 
-float along(const Vector3& v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
-
-// The axis along which the centres spread most: 0 x, 1 y, 2 z.
-int widestAxis(const Vector3& low, const Vector3& high) {
-    const Vector3 size = high - low;
-    if (size.x >= size.y && size.x >= size.z)
-        return 0;
-    return size.y >= size.z ? 1 : 2;
-}
-
 } // namespace
 
 template <class T>
@@ -105,45 +95,6 @@ void BVHTree<T>::insert(T element) {
     node->element = nullptr;
     node->count = 2;
     encloseUpwards(node);
-}
-
-template <class T>
-void BVHTree<T>::build(const std::vector<T>& elements) {
-    reset();
-    if (elements.empty())
-        return;
-    placed_.clear();
-    for (const T element : elements)
-        placed_.push_back({element, boundingSphereOf(element).worldTransform().position});
-    buildNode(root, nullptr, 0, placed_.size());
-}
-
-template <class T>
-void BVHTree<T>::buildNode(BVHNode<T>& node, BVHNode<T>* parent, size_t begin, size_t end) {
-    if (end - begin == 1) {
-        node.setElement(parent, placed_[begin].element);
-        return;
-    }
-    Vector3 low = placed_[begin].centre;
-    Vector3 high = low;
-    for (size_t i = begin + 1; i < end; ++i) {
-        const Vector3& c = placed_[i].centre;
-        low = {std::min(low.x, c.x), std::min(low.y, c.y), std::min(low.z, c.z)};
-        high = {std::max(high.x, c.x), std::max(high.y, c.y), std::max(high.z, c.z)};
-    }
-    const int axis = widestAxis(low, high);
-    const size_t middle = begin + (end - begin) / 2;
-    std::nth_element(placed_.begin() + static_cast<std::ptrdiff_t>(begin),
-                     placed_.begin() + static_cast<std::ptrdiff_t>(middle),
-                     placed_.begin() + static_cast<std::ptrdiff_t>(end),
-                     [axis](const Placed& a, const Placed& b) { return along(a.centre, axis) < along(b.centre, axis); });
-    node.setElement(parent, nullptr);
-    node.left = take(&node, nullptr);
-    node.right = take(&node, nullptr);
-    buildNode(*node.left, &node, begin, middle);
-    buildNode(*node.right, &node, middle, end);
-    node.count = node.left->count + node.right->count;
-    encloseChildren(node);
 }
 
 template <class T>
@@ -266,7 +217,9 @@ void BVH<T>::build() {
         tree.refit();
         return;
     }
-    tree.build(this->items);
+    tree.reset();
+    for (const T element : this->items)
+        tree.insert(element);
     tree.lastBuildRadius = tree.root.sphere.radius;
 }
 

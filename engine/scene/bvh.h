@@ -71,10 +71,6 @@ public:
     // Empties the tree; its nodes are kept for reuse.
     void reset();
     void insert(T element);
-    // Empties the tree and builds it again from the elements top-down: each inner node splits
-    // its elements in two at the median of their centres along the longest side of the box
-    // around those centres, so the tree stays balanced whatever the order of the elements.
-    void build(const std::vector<T>& elements);
     // Takes every leaf of the element out, each leaf's sibling moving into their parent.
     void dropAll(T element);
     // Leaves take their elements' current bounding spheres, centre and radius; inner nodes
@@ -85,12 +81,6 @@ public:
     void query(AlignedBox& box, std::vector<T>& out);
 
 private:
-    struct Placed {
-        T element;
-        Vector3 centre;
-    };
-
-    void buildNode(BVHNode<T>& node, BVHNode<T>* parent, size_t begin, size_t end);
     BVHNode<T>* findLeaf(T element);
     void dropLeaf(BVHNode<T>& leaf);
     std::unique_ptr<BVHNode<T>> take(BVHNode<T>* parent, T element);
@@ -99,14 +89,12 @@ private:
 
     std::vector<std::unique_ptr<BVHNode<T>>> idle_;
     std::vector<BVHNode<T>*> scratch_;
-    std::vector<Placed> placed_;
 };
 
 // The bounding-volume hierarchy partition. Its build refits the tree while the element count
 // stays the same and the root sphere stays within (1 + decayThreshold) times the radius of the
-// last full build; otherwise it builds the tree again, top-down, so that it stays balanced (an
-// element at a time, each descending toward the child that grows least, builds chains where
-// elements arrive in order). Configured by a "group" element:
+// last full build; otherwise it builds the tree again, inserting the elements in list order.
+// Configured by a "group" element:
 //   <group type="bvh" name="props"><split decayThreshold="0.25"/></group>
 // The threshold is consulted by isSmall only: a small BVH is still built.
 template <class T>

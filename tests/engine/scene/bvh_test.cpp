@@ -60,13 +60,10 @@ TEST_F(BVHTest, OneElementMakesALeafRoot) {
     EXPECT_EQ(bvh.kind(), tq::PartitionKind::BVH);
 }
 
-// One at a time (as removals put copies back and the BSPH cells fill their trees).
-TEST_F(BVHTest, InsertionsGoWhereTheSphereGrowsLeastTiesToTheLeft) {
+TEST_F(BVHTest, ElementsGoWhereTheSphereGrowsLeastTiesToTheLeft) {
     PlacedEntity* first = add({-10, 0, 0}, 1);
     PlacedEntity* second = add({10, 0, 0}, 1);
-    tq::BVHTree<EntityInterface*>& tree = bvh.tree;
-    tree.insert(first);
-    tree.insert(second);
+    bvh.rebuild();
     Node& root = bvh.root();
     ASSERT_FALSE(root.isLeaf());
     EXPECT_EQ(root.left->element, first);
@@ -78,56 +75,13 @@ TEST_F(BVHTest, InsertionsGoWhereTheSphereGrowsLeastTiesToTheLeft) {
 
     // As close to both children: it joins the left one.
     PlacedEntity* third = add({0, 10, 0}, 1);
-    tree.insert(third);
+    bvh.rebuild();
     ASSERT_FALSE(root.left->isLeaf());
     EXPECT_EQ(root.left->left->element, first);
     EXPECT_EQ(root.left->right->element, third);
     EXPECT_EQ(root.left->count, 2);
     EXPECT_EQ(root.right->element, second);
     EXPECT_EQ(root.count, 3);
-}
-
-// Deepest leaf below the node (the node itself at depth 0).
-int depthBelow(const Node& node) {
-    if (node.isLeaf() || !node.left || !node.right)
-        return 0;
-    return 1 + std::max(depthBelow(*node.left), depthBelow(*node.right));
-}
-
-// A full build splits top-down at the median along the widest spread of the centres: balanced
-// whatever the order the elements came in, each inner sphere enclosing its children.
-TEST_F(BVHTest, ABuildSplitsAtTheMedianAndStaysBalanced) {
-    // Two: the lower one along the spread goes left, whatever came first.
-    {
-        PlacedEntity* high = add({0, 0, 8}, 1);
-        PlacedEntity* low = add({0, 0, -8}, 2);
-        bvh.rebuild();
-        EXPECT_EQ(bvh.root().left->element, low);
-        EXPECT_EQ(bvh.root().right->element, high);
-        EXPECT_NEAR(bvh.root().sphere.radius, 9.5f, 1e-5f);
-        EXPECT_EQ(bvh.tree.lastBuildRadius, bvh.root().sphere.radius);
-        bvh.clear();
-    }
-    // A thousand in a row, small ones inside big ones, arriving in order (the order that made
-    // least-growth insertion build chains).
-    {
-        for (int i = 0; i < 1000; ++i)
-            add({static_cast<float>(i), static_cast<float>(i % 7), 0}, i % 10 == 0 ? 30.0f : 1.0f);
-        bvh.rebuild();
-        EXPECT_EQ(bvh.root().count, 1000);
-        EXPECT_EQ(depthBelow(bvh.root()), 10); // ceil(log2(1000))
-        EXPECT_EQ(leaves().size(), 1000u);
-        std::vector<Node*> nodes;
-        bvh.root().collectSubtree(nodes);
-        for (Node* node : nodes)
-            if (!node->isLeaf())
-                for (Node* child : {node->left.get(), node->right.get()}) {
-                    const float reach = tq::length(child->sphere.worldTransform().position -
-                                                   node->sphere.worldTransform().position) +
-                                        child->sphere.radius;
-                    EXPECT_LE(reach, node->sphere.radius * (1 + 1e-5f));
-                }
-    }
 }
 
 TEST_F(BVHTest, RefitsWhileTheRootStaysWithinTheDecayLimit) {
