@@ -1,7 +1,8 @@
-// Skeletal animation: sampling a 60-joint clip into the poses of 1,000 skeletons, by joint name and by
-// joint index, against interpolating the same two frames directly; the world and skinning
-// passes of those poses against the same matrix products in a plain loop; and blend trees
-// mixing two clips against sampling and interpolating them in a plain loop.
+// Skeletal animation: sampling a 60-joint clip into the poses of 1,000 skeletons, by joint name, by
+// joint index and through a binding, against interpolating the same two frames directly and
+// against the same blend over compact key arrays; the world and skinning passes of those poses
+// against the same matrix products in a plain loop; and blend trees mixing two clips against
+// sampling and interpolating them in a plain loop.
 #include "engine/animation/animation_clip.h"
 #include "engine/animation/blender_tree.h"
 #include "engine/animation/skeleton.h"
@@ -87,6 +88,65 @@ BENCHMARK(BM_SampleByName)->Arg(1000);
 
 void BM_SampleByIndex(benchmark::State& state) { sampleCrowd(state, true); }
 BENCHMARK(BM_SampleByIndex)->Arg(1000);
+
+// Through a binding made once for the clip and the skeleton.
+void BM_SampleBound(benchmark::State& state) {
+    Crowd crowd(state.range(0));
+    const tq::AnimationClip clip = makeClip(false);
+    const tq::ClipBinding binding = clip.bind(crowd.skeleton);
+    for (auto _ : state) {
+        for (size_t i = 0; i < crowd.poses.size(); ++i)
+            clip.sample(Crowd::timeOf(i), binding, crowd.poses[i].transforms);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0) * kJoints);
+}
+BENCHMARK(BM_SampleBound)->Arg(1000);
+
+// Baseline: the clip's keys in compact arrays (position, rotation, scale), each skeleton's two
+// frames and blend factor found beforehand, the same blend written to compact pose arrays.
+void BM_CompactKeysBaseline(benchmark::State& state) {
+    const tq::AnimationClip clip = makeClip(false);
+    struct Key {
+        tq::Vector3 position;
+        tq::Quaternion rotation;
+        tq::Vector3 scale;
+    };
+    std::vector<Key> keys;
+    for (const tq::AnimationFrame& frame : clip.frames)
+        for (const tq::Transform& t : frame.transforms)
+            keys.push_back({t.position, t.rotation, t.scale});
+    struct Work {
+        size_t a;
+        size_t b;
+        float t;
+    };
+    std::vector<Work> work;
+    const size_t count = static_cast<size_t>(state.range(0));
+    for (size_t i = 0; i < count; ++i) {
+        const float x = Crowd::timeOf(i) * clip.frameRate;
+        const size_t f = static_cast<size_t>(x);
+        work.push_back({(f % kFrames) * kJoints, ((f + 1) % kFrames) * kJoints, x - static_cast<float>(f)});
+    }
+    std::vector<Key> poses(count * kJoints);
+    for (auto _ : state) {
+        for (size_t i = 0; i < count; ++i) {
+            const Work& w = work[i];
+            for (size_t j = 0; j < kJoints; ++j) {
+                const Key& a = keys[w.a + j];
+                const Key& b = keys[w.b + j];
+                Key& out = poses[i * kJoints + j];
+                out.position = a.position + (b.position - a.position) * w.t;
+                out.scale = a.scale + (b.scale - a.scale) * w.t;
+                out.rotation = tq::Quaternion::slerp(a.rotation, b.rotation, w.t);
+            }
+        }
+        benchmark::DoNotOptimize(poses.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0) * kJoints);
+}
+BENCHMARK(BM_CompactKeysBaseline)->Arg(1000);
 
 // Baseline: the same two frames of each skeleton's time interpolated joint by joint, with the
 // frames, the blend factor and the joint found beforehand.
@@ -203,6 +263,8 @@ BENCHMARK(BM_LerpBaseline)->Arg(1000);
 
 TQ_BENCH_COMPARE("BM_SampleByName/1000", "BM_InterpolateBaseline/1000");
 TQ_BENCH_COMPARE("BM_SampleByIndex/1000", "BM_InterpolateBaseline/1000");
+TQ_BENCH_COMPARE("BM_SampleByName/1000", "BM_CompactKeysBaseline/1000");
+TQ_BENCH_COMPARE("BM_SampleBound/1000", "BM_CompactKeysBaseline/1000");
 TQ_BENCH_COMPARE("BM_WorldAndSkinning/1000", "BM_MatrixProductsBaseline/1000");
 TQ_BENCH_COMPARE("BM_LerpTrees/1000", "BM_LerpBaseline/1000");
 

@@ -103,28 +103,53 @@ void runTests(benchmark::State& state, int64_t count, Test test) {
     state.counters["hit_share"] = static_cast<double>(hits) / static_cast<double>(state.iterations() * count);
 }
 
-// Shape i of a field of A against shape i of a field of B.
-template <class A, class B>
-void benchPairs(benchmark::State& state, int (*test)(A&, B&)) {
+// The shapes' addresses in a plain array, so that reaching shape i costs what it costs a
+// baseline to reach its plain struct.
+template <class Shape>
+std::vector<Shape*> addresses(std::deque<Shape>& shapes) {
+    std::vector<Shape*> out;
+    for (Shape& shape : shapes)
+        out.push_back(&shape);
+    return out;
+}
+
+// Shape i of a field of A against shape i of a field of B. The test comes as a lambda, so that
+// an inline test is inlined into the loop as the baselines' arithmetic is.
+template <class A, class B, class Test>
+void benchPairs(benchmark::State& state, Test test) {
     Field field;
     std::deque<A> a = field.make<A>(state.range(0));
     std::deque<B> b = field.make<B>(state.range(0));
-    runTests(state, state.range(0), [&](int64_t i) { return test(a[i], b[i]); });
+    const std::vector<A*> pa = addresses(a);
+    const std::vector<B*> pb = addresses(b);
+    runTests(state, state.range(0), [&](int64_t i) { return test(*pa[i], *pb[i]); });
 }
 
-void BM_OverlapSpheres(benchmark::State& state) { benchPairs(state, tq::overlapSpheres); }
+void BM_OverlapSpheres(benchmark::State& state) {
+    benchPairs<tq::Sphere, tq::Sphere>(state, [](tq::Sphere& a, tq::Sphere& b) { return tq::overlapSpheres(a, b); });
+}
 BENCHMARK(BM_OverlapSpheres)->Arg(64)->Arg(1024);
 
-void BM_OverlapSphereBox(benchmark::State& state) { benchPairs(state, tq::overlapSphereBox); }
+void BM_OverlapSphereBox(benchmark::State& state) {
+    benchPairs<tq::Sphere, tq::Box>(state, [](tq::Sphere& a, tq::Box& b) { return tq::overlapSphereBox(a, b); });
+}
 BENCHMARK(BM_OverlapSphereBox)->Arg(64)->Arg(1024);
 
-void BM_OverlapSphereAlignedBox(benchmark::State& state) { benchPairs(state, tq::overlapSphereAlignedBox); }
+void BM_OverlapSphereAlignedBox(benchmark::State& state) {
+    benchPairs<tq::Sphere, tq::AlignedBox>(
+        state, [](tq::Sphere& a, tq::AlignedBox& b) { return tq::overlapSphereAlignedBox(a, b); });
+}
 BENCHMARK(BM_OverlapSphereAlignedBox)->Arg(64)->Arg(1024);
 
-void BM_OverlapBoxes(benchmark::State& state) { benchPairs<tq::Box, tq::Box>(state, tq::overlapBoxes); }
+void BM_OverlapBoxes(benchmark::State& state) {
+    benchPairs<tq::Box, tq::Box>(state, [](tq::Box& a, tq::Box& b) { return tq::overlapBoxes(a, b); });
+}
 BENCHMARK(BM_OverlapBoxes)->Arg(64)->Arg(1024);
 
-void BM_OverlapAlignedBoxes(benchmark::State& state) { benchPairs(state, tq::overlapAlignedBoxes); }
+void BM_OverlapAlignedBoxes(benchmark::State& state) {
+    benchPairs<tq::AlignedBox, tq::AlignedBox>(
+        state, [](tq::AlignedBox& a, tq::AlignedBox& b) { return tq::overlapAlignedBoxes(a, b); });
+}
 BENCHMARK(BM_OverlapAlignedBoxes)->Arg(64)->Arg(1024);
 
 // A camera in the middle of the field looking along -z, culling the field's aligned boxes.
@@ -135,11 +160,73 @@ void benchCamera(benchmark::State& state, Test test) {
     frustum.setPerspective(1.0471976f, 1.7777778f, 0.1f, 8.0f);
     frustum.update();
     std::deque<tq::AlignedBox> boxes = field.make<tq::AlignedBox>(state.range(0));
-    runTests(state, state.range(0), [&](int64_t i) { return test(frustum, boxes[i]); });
+    const std::vector<tq::AlignedBox*> pointers = addresses(boxes);
+    runTests(state, state.range(0), [&](int64_t i) { return test(frustum, *pointers[i]); });
 }
 
-void BM_OverlapFrustumAlignedBox(benchmark::State& state) { benchCamera(state, tq::overlapFrustumAlignedBox); }
+void BM_OverlapFrustumAlignedBox(benchmark::State& state) {
+    benchCamera(state,
+                [](tq::Frustum& frustum, tq::AlignedBox& box) { return tq::overlapFrustumAlignedBox(frustum, box); });
+}
 BENCHMARK(BM_OverlapFrustumAlignedBox)->Arg(64)->Arg(1024);
+
+struct PlainBounds {
+    tq::Vector3 low;
+    tq::Vector3 high;
+};
+
+// Baseline: the branchless min-max comparison on plain structs holding the same box bounds.
+void BM_AlignedBoxCompareBaseline(benchmark::State& state) {
+    Field field;
+    std::deque<tq::AlignedBox> a = field.make<tq::AlignedBox>(state.range(0));
+    std::deque<tq::AlignedBox> b = field.make<tq::AlignedBox>(state.range(0));
+    std::vector<PlainBounds> plainA, plainB;
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        plainA.push_back({a[i].minimum(), a[i].maximum()});
+        plainB.push_back({b[i].minimum(), b[i].maximum()});
+    }
+    runTests(state, state.range(0), [&](int64_t i) {
+        const PlainBounds& p = plainA[i];
+        const PlainBounds& q = plainB[i];
+        const bool apart = (p.low.x > q.high.x) | (p.low.y > q.high.y) | (p.low.z > q.high.z) |
+                           (p.high.x < q.low.x) | (p.high.y < q.low.y) | (p.high.z < q.low.z);
+        return apart ? 0 : 1;
+    });
+}
+BENCHMARK(BM_AlignedBoxCompareBaseline)->Arg(64)->Arg(1024);
+
+// Baseline: the six plane tests of the camera's frustum on plain box bounds, each plane's
+// farthest corner chosen by a sign mask worked out once before the loop.
+void BM_PlaneMaskBaseline(benchmark::State& state) {
+    Field field;
+    tq::Frustum frustum;
+    frustum.setPerspective(1.0471976f, 1.7777778f, 0.1f, 8.0f);
+    frustum.update();
+    struct Plane {
+        tq::Vector3 normal;
+        float distance;
+        unsigned mask;
+    };
+    std::vector<Plane> planes;
+    for (const tq::Frustum::WorldPlane& p : frustum.planes)
+        planes.push_back({p.normal, p.distance,
+                          (p.normal.x >= 0 ? 1u : 0u) | (p.normal.y >= 0 ? 2u : 0u) | (p.normal.z >= 0 ? 4u : 0u)});
+    std::deque<tq::AlignedBox> boxes = field.make<tq::AlignedBox>(state.range(0));
+    std::vector<PlainBounds> plain;
+    for (const tq::AlignedBox& box : boxes)
+        plain.push_back({box.minimum(), box.maximum()});
+    runTests(state, state.range(0), [&](int64_t i) {
+        const tq::Vector3* const bounds[2] = {&plain[i].low, &plain[i].high};
+        for (const Plane& p : planes) {
+            const tq::Vector3 farthest{bounds[p.mask & 1]->x, bounds[(p.mask >> 1) & 1]->y,
+                                       bounds[(p.mask >> 2) & 1]->z};
+            if (dot(p.normal, farthest) + p.distance < 0)
+                return 0;
+        }
+        return 1;
+    });
+}
+BENCHMARK(BM_PlaneMaskBaseline)->Arg(64)->Arg(1024);
 
 void BM_FrustumClassifyAlignedBox(benchmark::State& state) {
     benchCamera(state, [](tq::Frustum& frustum, tq::AlignedBox& box) { return frustum.classifyAlignedBox(box) != 0; });
@@ -387,6 +474,11 @@ TQ_BENCH_COMPARE("BM_OverlapFrustumAlignedBox/64", "BM_SphereDistanceBaseline/64
 TQ_BENCH_COMPARE("BM_OverlapFrustumAlignedBox/1024", "BM_SphereDistanceBaseline/1024");
 TQ_BENCH_COMPARE("BM_FrustumClassifyAlignedBox/64", "BM_SphereDistanceBaseline/64");
 TQ_BENCH_COMPARE("BM_FrustumClassifyAlignedBox/1024", "BM_SphereDistanceBaseline/1024");
+// The aims: each engine test against the same arithmetic on plain stored data.
+TQ_BENCH_COMPARE("BM_OverlapAlignedBoxes/64", "BM_AlignedBoxCompareBaseline/64");
+TQ_BENCH_COMPARE("BM_OverlapAlignedBoxes/1024", "BM_AlignedBoxCompareBaseline/1024");
+TQ_BENCH_COMPARE("BM_FrustumClassifyAlignedBox/64", "BM_PlaneMaskBaseline/64");
+TQ_BENCH_COMPARE("BM_FrustumClassifyAlignedBox/1024", "BM_PlaneMaskBaseline/1024");
 
 } // namespace
 

@@ -1,15 +1,20 @@
 #include "engine/animation/animation_clip.h"
 
+#include "engine/core/assert.h"
 #include "engine/core/binary_stream.h"
 #include "engine/core/log.h"
 #include "engine/core/resource_type_registry.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <ostream>
 
 namespace tq {
 namespace {
+
+// As Transform::interpolate blends positions and scales.
+Vector3 lerp(const Vector3& a, const Vector3& b, float t) { return a + (b - a) * t; }
 
 size_t wrapFrame(float index, size_t count) {
     return static_cast<size_t>(std::fmod(static_cast<double>(index), static_cast<double>(count)));
@@ -76,6 +81,61 @@ void AnimationClip::sample(float time, const Skeleton& skeleton, std::vector<Tra
                  [&](size_t track, size_t joint) {
                      pose[joint].interpolate(a.transforms[track], b.transforms[track], t);
                  });
+}
+
+// Tracks are bound whatever the pose's size, which sampling checks; name mode binds the tracks
+// of the frame holding most, and each frame notes how many of them it holds.
+ClipBinding AnimationClip::bind(const Skeleton& skeleton) const {
+    ClipBinding binding;
+    binding.skeleton = &skeleton;
+    size_t longest = 0;
+    for (const AnimationFrame& frame : frames)
+        longest = std::max(longest, frame.transforms.size());
+    std::vector<size_t> tracks;
+    forEachTrack(skeleton, SIZE_MAX, indexed ? jointIndices.size() : longest, [&](size_t track, size_t joint) {
+        tracks.push_back(track);
+        binding.joints.push_back(joint);
+    });
+    const Transform missing;
+    for (const AnimationFrame& frame : frames) {
+        const size_t held = static_cast<size_t>(
+            std::lower_bound(tracks.begin(), tracks.end(), frame.transforms.size()) - tracks.begin());
+        binding.frameTracks.push_back(held);
+        for (size_t k = 0; k < tracks.size(); ++k) {
+            const Transform& key = k < held ? frame.transforms[tracks[k]] : missing;
+            binding.positions.push_back(key.position);
+            binding.rotations.push_back(key.rotation);
+            binding.scales.push_back(key.scale);
+        }
+    }
+    return binding;
+}
+
+void AnimationClip::sample(float time, const ClipBinding& binding, std::vector<Transform>& pose) const {
+    TQ_ASSERT(binding.skeleton && binding.frameTracks.size() == frames.size());
+    const float x = time * frameRate;
+    if (!hasLength() || !(time >= 0) || !std::isfinite(x)) {
+        restTracks(*binding.skeleton, pose);
+        return;
+    }
+    const float f = std::floor(x);
+    const size_t i0 = wrapFrame(f, frames.size());
+    const size_t i1 = wrapFrame(std::ceil(x), frames.size());
+    const float t = x - f;
+    const size_t stride = binding.joints.size();
+    const size_t count = std::min(binding.frameTracks[i0], binding.frameTracks[i1]);
+    const size_t a = i0 * stride;
+    const size_t b = i1 * stride;
+    for (size_t k = 0; k < count; ++k) {
+        const size_t joint = binding.joints[k];
+        if (joint >= pose.size())
+            continue;
+        Transform& out = pose[joint];
+        out.position = lerp(binding.positions[a + k], binding.positions[b + k], t);
+        out.scale = lerp(binding.scales[a + k], binding.scales[b + k], t);
+        out.rotation = Quaternion::slerp(binding.rotations[a + k], binding.rotations[b + k], t);
+        ++out.version;
+    }
 }
 
 void AnimationClip::sampleFrame(uint64_t frame, const Skeleton& skeleton, std::vector<Transform>& pose) const {

@@ -17,6 +17,23 @@ struct AnimationFrame {
     float time = 0;
 };
 
+// A clip's tracks resolved to the joints of one skeleton, with the keys of those tracks copied
+// out of the frames into compact arrays, frame after frame: sampling through it looks no joint
+// up and reads 40 bytes a key. Made by AnimationClip::bind once per clip and skeleton and shared
+// read-only by every pose of that skeleton; it copies what the clip held when bound, so a clip
+// that is read again needs binding again.
+struct ClipBinding {
+    const Skeleton* skeleton = nullptr;
+    // Per bound track, in track order: the joint it writes.
+    std::vector<size_t> joints;
+    // Per frame, how many bound tracks (a prefix of joints) that frame holds a transform for.
+    std::vector<size_t> frameTracks;
+    // Key k of frame f at f * joints.size() + k.
+    std::vector<Vector3> positions;
+    std::vector<Quaternion> rotations;
+    std::vector<Vector3> scales;
+};
+
 // A recorded skeletal animation: frames taken at a fixed rate, each holding one transform per
 // track. A track names the joint it animates, or, in index mode, gives its joint index. A binary
 // resource with the tag "ANIM"; it has no XML form.
@@ -40,6 +57,12 @@ class AnimationClip : public Resource {
     // skipped. A clip without frames or without a positive finite duration, and a time that is
     // negative or not a number, give the tracked joints their rest transforms instead.
     void sample(float time, const Skeleton& skeleton, std::vector<Transform>& pose) const;
+    // Resolves the tracks to the skeleton's joints (those it lacks are left out) and copies
+    // their keys. The skeleton must outlive the binding.
+    ClipBinding bind(const Skeleton& skeleton) const;
+    // The same as sample with the binding's skeleton, through the binding made by bind from this
+    // clip, unchanged since.
+    void sample(float time, const ClipBinding& binding, std::vector<Transform>& pose) const;
     // Copies the frame's transforms into the pose, unblended; an index past the last frame
     // changes nothing.
     void sampleFrame(uint64_t frame, const Skeleton& skeleton, std::vector<Transform>& pose) const;

@@ -99,10 +99,16 @@ Quaternion Quaternion::slerp(const Quaternion& a, const Quaternion& b, float t) 
     const float ad = std::fabs(d);
     if (ad < 1e-5f || ad > 0.999999f)
         return nlerp(a, b, t);
-    const float sign = d >= 0 ? 1.0f : -1.0f;
+    // One arc cosine and one sine-cosine pair: sin(angle) follows from its cosine ad (1 - ad is
+    // exact here, so the product keeps its precision near ad = 1), and
+    // sin((1 - t) angle) = sin(angle) cos(t angle) - cos(angle) sin(t angle).
     const float angle = std::acos(ad);
-    const float s = 1 / std::sin(angle);
-    return a * (std::sin((1 - t) * angle) * s) + b * (sign * std::sin(t * angle) * s);
+    const float inverseSine = 1 / std::sqrt((1 - ad) * (1 + ad));
+    const float part = t * angle;
+    const float sinPart = std::sin(part);
+    const float wb = sinPart * inverseSine;
+    const float wa = std::cos(part) - ad * wb;
+    return a * wa + b * (d >= 0 ? wb : -wb);
 }
 
 Quaternion Quaternion::blend3(const Quaternion& a, const Quaternion& b, const Quaternion& c, float wa, float wb,

@@ -27,4 +27,11 @@ public:
     const Vector3& maximum() const { return corners[7]; }
 };
 
+// Whether two world boxes, each given by its minimum and maximum, are apart along some axis;
+// every comparison is made, without branches.
+inline bool boundsApart(const Vector3& aLow, const Vector3& aHigh, const Vector3& bLow, const Vector3& bHigh) {
+    return (aLow.x > bHigh.x) | (aLow.y > bHigh.y) | (aLow.z > bHigh.z) | (aHigh.x < bLow.x) | (aHigh.y < bLow.y) |
+           (aHigh.z < bLow.z);
+}
+
 } // namespace tq

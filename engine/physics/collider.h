@@ -72,6 +72,9 @@ public:
     virtual HierarchyTransform& hierarchyTransform();
     // The world transform as last computed, without a refresh.
     virtual Transform& cachedWorldTransform();
+    // The position of worldTransform(), read without a call for a collider without a parent,
+    // whose world is its own transform: the overlap tests read centres this way.
+    const Vector3& worldPosition() { return transform_.parent() ? worldTransform().position : transform_.position; }
     // Takes position, scale and rotation of t, then updates.
     virtual void setTransform(const Transform& t);
     // Makes parent (or, with null, nothing) the parent of the transform, then updates.

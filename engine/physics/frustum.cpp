@@ -52,6 +52,8 @@ void Frustum::update() {
         const Vector3& first = worldCorners[kPlaneCorners[p][0]];
         planes[p].normal = triangleNormal(first, worldCorners[kPlaneCorners[p][1]], worldCorners[kPlaneCorners[p][2]]);
         planes[p].distance = -dot(planes[p].normal, first);
+        const Vector3& n = planes[p].normal;
+        farCorner[p] = static_cast<uint8_t>((n.x >= 0 ? 1 : 0) | (n.y >= 0 ? 2 : 0) | (n.z >= 0 ? 4 : 0));
     }
     innerSphere.moveTo(world.position + world.rotationMatrix.row(2) * centreZ);
 }

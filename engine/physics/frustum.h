@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/physics/aligned_box.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/sphere.h"
 
@@ -28,6 +29,9 @@ public:
     Vector3 worldCorners[8]{};
     // Far, near, right, left, top, bottom.
     WorldPlane planes[6]{};
+    // Per plane, which corner of an aligned box lies farthest along the normal: bit 0 the
+    // maximum's x (else the minimum's), bit 1 its y, bit 2 its z. Written by update().
+    uint8_t farCorner[6]{};
     // The world rotation's rows scaled by the near half-width, the near half-height and minus
     // the near distance: the apex plus the third reaches the near plane's centre.
     Vector3 scaledAxes[3]{};
@@ -48,8 +52,31 @@ public:
     // fovY in radians.
     void setPerspective(float fovY, float aspect, float near, float far);
 
-    // 0 when the box is outside, 1 when it crosses the boundary, 2 when it lies inside.
-    int classifyAlignedBox(AlignedBox& box);
+    // 0 when the box is outside, 1 when it crosses the boundary, 2 when it lies inside: the
+    // world bounds reject, then the planes. Inline for the culling walks.
+    int classifyAlignedBox(AlignedBox& box) const {
+        if (boundsApart(box.minimum(), box.maximum(), worldMinimum, worldMaximum))
+            return 0;
+        return classifyBounds(box.minimum(), box.maximum());
+    }
+    // The same for the world box from low to high, by the planes alone: per plane the corner
+    // farthest along the normal (outside when even it is behind) and the nearest one (inside
+    // only when every nearest one is in front).
+    int classifyBounds(const Vector3& low, const Vector3& high) const {
+        const Vector3* const bounds[2] = {&low, &high};
+        int result = 2;
+        for (int p = 0; p < 6; ++p) {
+            const unsigned far = farCorner[p];
+            const unsigned near = ~far;
+            const Vector3 farthest{bounds[far & 1]->x, bounds[(far >> 1) & 1]->y, bounds[(far >> 2) & 1]->z};
+            const Vector3 nearest{bounds[near & 1]->x, bounds[(near >> 1) & 1]->y, bounds[(near >> 2) & 1]->z};
+            if (dot(planes[p].normal, farthest) + planes[p].distance < 0)
+                return 0;
+            if (dot(planes[p].normal, nearest) + planes[p].distance < 0)
+                result = 1;
+        }
+        return result;
+    }
 };
 
 } // namespace tq

@@ -15,7 +15,24 @@ constexpr float kTiny = std::numeric_limits<float>::min();
 
 float component(const Vector3& v, int k) { return k == 0 ? v.x : (k == 1 ? v.y : v.z); }
 
-Vector3 centreOf(Collider& collider) { return collider.worldTransform().position; }
+const Vector3& centreOf(Collider& collider) { return collider.worldPosition(); }
+
+// A bounding sphere as the tests read it: plain centre and radius.
+struct Ball {
+    Vector3 centre;
+    float radius;
+};
+
+Ball ballOf(Sphere& sphere) { return {sphere.worldPosition(), sphere.radius}; }
+// A box's inner sphere sits at the box's centre: read there, no parent walk is needed.
+Ball ballOf(Box& box) { return {box.worldPosition(), box.innerSphere.radius}; }
+Ball ballOf(Frustum& frustum) { return ballOf(frustum.innerSphere); }
+
+bool meet(const Ball& a, const Ball& b) {
+    const Vector3 between = b.centre - a.centre;
+    const float reach = a.radius + b.radius;
+    return reach * reach >= dot(between, between);
+}
 
 Vector3 rowOf(const Matrix4x4& m, int r) { return {m(r, 0), m(r, 1), m(r, 2)}; }
 
@@ -68,11 +85,12 @@ void frustumInterval(const Frustum& frustum, const Vector3& axis, float& low, fl
 }
 
 bool outsideFrustumBounds(const Frustum& frustum, const AlignedBox& box) {
-    const Vector3& low = box.minimum();
-    const Vector3& high = box.maximum();
-    return low.x > frustum.worldMaximum.x || low.y > frustum.worldMaximum.y || low.z > frustum.worldMaximum.z ||
-           high.x < frustum.worldMinimum.x || high.y < frustum.worldMinimum.y || high.z < frustum.worldMinimum.z;
+    return boundsApart(box.minimum(), box.maximum(), frustum.worldMinimum, frustum.worldMaximum);
 }
+
+// How far a plane test must clear a plane before the separating-axis test is skipped: the two
+// measure the same distances with different roundings, so only clear answers are taken early.
+float planeMargin(const Frustum::WorldPlane& plane) { return 1e-5f * (1 + std::fabs(plane.distance)); }
 
 // Sides of a shape whose centre lies at signed distance s and whose projected radius is r; a
 // shape that merely touches the plane straddles it only when touchingStraddles.
@@ -83,6 +101,16 @@ int sideOfExtent(float s, float r, bool halfSpace, bool touchingStraddles) {
     if (s > 0)
         return 1;
     return halfSpace ? 0 : -1;
+}
+
+// The side of the plane a ball lies on, as classifySpherePlane gives it.
+int sideOf(const Ball& ball, const PlaneCollider& plane) {
+    const float s = plane.signedDistance(ball.centre);
+    if (plane.halfSpace)
+        return s > 0 && s >= ball.radius ? 1 : 0;
+    if (ball.radius < std::fabs(s))
+        return s >= 0 ? 1 : -1;
+    return 0;
 }
 
 // Whether a plane element reaches a shape, from the shape's classification against it: the
@@ -102,21 +130,8 @@ int planeReachesRay(PlaneCollider& plane, Ray& ray) {
 
 } // namespace
 
-int overlapSpheres(Sphere& a, Sphere& b) {
-    const Vector3 between = centreOf(b) - centreOf(a);
-    const float reach = a.radius + b.radius;
-    return reach * reach >= dot(between, between) ? 1 : 0;
-}
-
-int overlapAlignedBoxes(AlignedBox& a, AlignedBox& b) {
-    const Vector3 &aLow = a.minimum(), &aHigh = a.maximum(), &bLow = b.minimum(), &bHigh = b.maximum();
-    const bool apart = aLow.x > bHigh.x || aLow.y > bHigh.y || aLow.z > bHigh.z || aHigh.x < bLow.x ||
-                       aHigh.y < bLow.y || aHigh.z < bLow.z;
-    return apart ? 0 : 1;
-}
-
 int overlapBoxes(Box& a, Box& b) {
-    if (!overlapSpheres(a.boundingSphere(), b.boundingSphere()))
+    if (!meet(ballOf(a), ballOf(b)))
         return 0;
     const BoxFrame fa(a);
     const BoxFrame fb(b);
@@ -146,23 +161,24 @@ int overlapBoxes(Box& a, Box& b) {
 }
 
 int overlapSphereBox(Sphere& sphere, Box& box) {
-    if (!overlapSpheres(sphere, box.boundingSphere()))
+    if (!meet(ballOf(sphere), ballOf(box)))
         return 0;
     const Vector3 offset = toBoxSpace(box.worldToBox, centreOf(sphere));
     return sphereClearsSlabs(offset, sphere.radius, box.halfLengths) ? 0 : 1;
 }
 
 int overlapSphereAlignedBox(Sphere& sphere, AlignedBox& box) {
-    if (!overlapSpheres(sphere, box.boundingSphere()))
+    if (!meet(ballOf(sphere), ballOf(box)))
         return 0;
     const Vector3 offset = centreOf(sphere) - centreOf(box);
     return sphereClearsSlabs(offset, sphere.radius, box.halfLengths) ? 0 : 1;
 }
 
 int overlapFrustumSphere(Frustum& frustum, Sphere& sphere) {
-    if (!overlapSpheres(frustum.boundingSphere(), sphere))
+    const Ball ball = ballOf(sphere);
+    if (!meet(ballOf(frustum), ball))
         return 0;
-    const Vector3 centre = centreOf(sphere);
+    const Vector3& centre = ball.centre;
     for (const Frustum::WorldPlane& plane : frustum.planes)
         if (signedDistance(plane, centre) < -sphere.radius)
             return 0;
@@ -170,7 +186,7 @@ int overlapFrustumSphere(Frustum& frustum, Sphere& sphere) {
 }
 
 int overlapFrustumBox(Frustum& frustum, Box& box) {
-    if (!overlapSpheres(frustum.boundingSphere(), box.boundingSphere()))
+    if (!meet(ballOf(frustum), ballOf(box)))
         return 0;
     const BoxFrame frame(box);
     const Vector3 offset = frame.centre - centreOf(frustum);
@@ -201,28 +217,24 @@ int overlapFrustumBox(Frustum& frustum, Box& box) {
     return 1;
 }
 
+// A box clearly outside one plane is apart, and one clearly inside all six overlaps, as the
+// separating axes would find; only a box near the boundary takes the full test.
 int overlapFrustumAlignedBox(Frustum& frustum, AlignedBox& box) {
     if (outsideFrustumBounds(frustum, box))
         return 0;
-    return overlapFrustumBox(frustum, box);
-}
-
-int Frustum::classifyAlignedBox(AlignedBox& box) {
-    if (outsideFrustumBounds(*this, box))
-        return 0;
-    const Vector3& low = box.minimum();
-    const Vector3& high = box.maximum();
-    int result = 2;
-    for (const WorldPlane& plane : planes) {
-        const Vector3& n = plane.normal;
-        const Vector3 farthest{n.x >= 0 ? high.x : low.x, n.y >= 0 ? high.y : low.y, n.z >= 0 ? high.z : low.z};
-        const Vector3 nearest{n.x >= 0 ? low.x : high.x, n.y >= 0 ? low.y : high.y, n.z >= 0 ? low.z : high.z};
-        if (signedDistance(plane, farthest) < 0)
+    const Vector3* const bounds[2] = {&box.minimum(), &box.maximum()};
+    bool inside = true;
+    for (int p = 0; p < 6; ++p) {
+        const Frustum::WorldPlane& plane = frustum.planes[p];
+        const unsigned far = frustum.farCorner[p];
+        const Vector3 farthest{bounds[far & 1]->x, bounds[(far >> 1) & 1]->y, bounds[(far >> 2) & 1]->z};
+        const Vector3 nearest{bounds[~far & 1]->x, bounds[(~far >> 1) & 1]->y, bounds[(~far >> 2) & 1]->z};
+        const float margin = planeMargin(plane);
+        if (signedDistance(plane, farthest) < -margin)
             return 0;
-        if (signedDistance(plane, nearest) < 0)
-            result = 1;
+        inside = inside && signedDistance(plane, nearest) > margin;
     }
-    return result;
+    return inside ? 1 : overlapFrustumBox(frustum, box);
 }
 
 int overlapFrustumRay(Frustum& frustum, Ray& ray) {
@@ -311,17 +323,10 @@ int intersectRayAlignedBox(Ray& ray, AlignedBox& box) {
     return crossAlignedBox(ray, box).reachedWithin(ray.length) ? 1 : 0;
 }
 
-int classifySpherePlane(Sphere& sphere, PlaneCollider& plane) {
-    const float s = plane.signedDistance(centreOf(sphere));
-    if (plane.halfSpace)
-        return s > 0 && s >= sphere.radius ? 1 : 0;
-    if (sphere.radius < std::fabs(s))
-        return s >= 0 ? 1 : -1;
-    return 0;
-}
+int classifySpherePlane(Sphere& sphere, PlaneCollider& plane) { return sideOf(ballOf(sphere), plane); }
 
 int classifyAlignedBoxPlane(AlignedBox& box, PlaneCollider& plane) {
-    if (const int side = classifySpherePlane(box.boundingSphere(), plane))
+    if (const int side = sideOf(ballOf(box), plane))
         return side;
     const Vector3& n = plane.normal;
     const Vector3& h = box.halfLengths;
@@ -330,14 +335,14 @@ int classifyAlignedBoxPlane(AlignedBox& box, PlaneCollider& plane) {
 }
 
 int classifyBoxPlane(Box& box, PlaneCollider& plane) {
-    if (const int side = classifySpherePlane(box.boundingSphere(), plane))
+    if (const int side = sideOf(ballOf(box), plane))
         return side;
     const BoxFrame frame(box);
     return sideOfExtent(plane.signedDistance(frame.centre), frame.radiusAlong(plane.normal), plane.halfSpace, true);
 }
 
 int classifyFrustumPlane(Frustum& frustum, PlaneCollider& plane) {
-    Sphere& bounds = frustum.boundingSphere();
+    Sphere& bounds = frustum.innerSphere;
     const float s = plane.signedDistance(centreOf(bounds));
     const float r = bounds.radius;
     if (plane.halfSpace) {

@@ -18,8 +18,17 @@
 // by the bounding-sphere reject (the world-bounds reject for a frustum against an aligned box).
 namespace tq {
 
-int overlapSpheres(Sphere& a, Sphere& b);
-int overlapAlignedBoxes(AlignedBox& a, AlignedBox& b);
+// Inline, as the pair loops of the broad phase and the culling walks want them: plain reads of
+// the centres, radii and corners that update() wrote, no branch on the outcome.
+inline int overlapSpheres(Sphere& a, Sphere& b) {
+    const Vector3 between = b.worldPosition() - a.worldPosition();
+    const float reach = a.radius + b.radius;
+    return reach * reach >= dot(between, between) ? 1 : 0;
+}
+
+inline int overlapAlignedBoxes(AlignedBox& a, AlignedBox& b) {
+    return boundsApart(a.minimum(), a.maximum(), b.minimum(), b.maximum()) ? 0 : 1;
+}
 // Separating axes. An aligned box counts as a box along the world axes.
 int overlapBoxes(Box& a, Box& b);
 // Per-axis slab tests: near an edge or a corner they also report spheres that only reach the

@@ -20,9 +20,15 @@ float growth(Sphere& node, Sphere& other) {
 }
 
 template <class T>
+void encloseChildren(BVHNode<T>& node) {
+    Sphere::enclose(node.sphere, node.left->sphere, node.right->sphere);
+    node.syncBounds();
+}
+
+template <class T>
 void encloseUpwards(BVHNode<T>* node) {
     for (; node; node = node->parent)
-        Sphere::enclose(node->sphere, node->left->sphere, node->right->sphere);
+        encloseChildren(*node);
 }
 
 } // namespace
@@ -37,6 +43,7 @@ void BVHNode<T>::setElement(BVHNode* newParent, T newElement) {
     Sphere& bounds = boundingSphereOf(element);
     sphere.radius = bounds.radius;
     sphere.setTransform(bounds.worldTransform());
+    syncBounds();
     count = 1;
 }
 
@@ -105,8 +112,9 @@ void BVHTree<T>::refit() {
         if (node.isLeaf()) {
             Sphere& bounds = boundingSphereOf(node.element);
             node.sphere.moveTo(bounds.worldTransform().position, bounds.radius);
+            node.syncBounds();
         } else if (node.left && node.right) {
-            Sphere::enclose(node.sphere, node.left->sphere, node.right->sphere);
+            encloseChildren(node);
         }
     }
 }
@@ -152,6 +160,7 @@ void BVHTree<T>::dropLeaf(BVHNode<T>& leaf) {
     parent->element = sibling->element;
     parent->count = sibling->count;
     parent->sphere.moveTo(sibling->sphere.worldTransform().position, sibling->sphere.radius);
+    parent->syncBounds();
     parent->left = std::move(sibling->left);
     parent->right = std::move(sibling->right);
     if (parent->left) {
@@ -194,7 +203,7 @@ void BVHTree<T>::recycle(std::unique_ptr<BVHNode<T>> node) {
 
 template <class T>
 void BVH<T>::clear() {
-    this->items.clear();
+    SpacePartition<T>::clear();
     tree.reset();
 }
 

@@ -18,13 +18,17 @@ namespace tq {
 template <class T>
 class BVHNode {
 public:
-    // Standalone, never parented.
-    Sphere sphere;
+    // The sphere's world centre and radius, kept with the links in the node's first bytes, so
+    // that a walk reads one cache line a node; the sphere collider itself comes last.
+    Vector3 centre{};
+    float radius = 1.0f;
     T element = nullptr;
     std::unique_ptr<BVHNode> left;
     std::unique_ptr<BVHNode> right;
     BVHNode* parent = nullptr;
     int32_t count = 0;
+    // Standalone, never parented.
+    Sphere sphere;
 
     BVHNode() = default;
     BVHNode(BVHNode* parent, T element) { setElement(parent, element); }
@@ -39,6 +43,11 @@ public:
     void refreshCounts();
     // This node and everything below it, parents before children.
     void collectSubtree(std::vector<BVHNode*>& out);
+    // Takes centre and radius from the sphere after every change of the sphere.
+    void syncBounds() {
+        centre = sphere.worldPosition();
+        radius = sphere.radius;
+    }
 };
 
 // A bounding-sphere tree filled one element at a time, each descending toward the child whose
@@ -84,7 +93,8 @@ private:
 
 // The bounding-volume hierarchy partition. Its build refits the tree while the element count
 // stays the same and the root sphere stays within (1 + decayThreshold) times the radius of the
-// last full build; otherwise it builds the tree again. Configured by a "group" element:
+// last full build; otherwise it builds the tree again, inserting the elements in list order.
+// Configured by a "group" element:
 //   <group type="bvh" name="props"><split decayThreshold="0.25"/></group>
 // The threshold is consulted by isSmall only: a small BVH is still built.
 template <class T>

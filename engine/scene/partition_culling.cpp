@@ -47,6 +47,56 @@ int sideOf(Ray& ray, PlaneCollider& plane) {
 
 enum class Collect { Inside, Outside, Both };
 
+// How a tree node stands against the culling shape.
+enum class Reach { Missed, Partly, Inside };
+
+// Shapes that hold their centre: one that touches a region wholly inside the culling shape is
+// reached, whatever the exact test would go through to say so.
+bool holdsItsCentre(uint32_t kind) { return kind == kSphereKind || kind == kBoxKind || kind == kAlignedBoxKind; }
+
+// A quadtree node's plain bounds against a frustum: its world bounds, then its planes with their
+// sign masks, which also tell a box wholly inside.
+template <class Node>
+Reach reachOfNodeBounds(Frustum& frustum, const Node& node) {
+    if (node.low.x > frustum.worldMaximum.x || node.low.y > frustum.worldMaximum.y ||
+        node.low.z > frustum.worldMaximum.z || node.high.x < frustum.worldMinimum.x ||
+        node.high.y < frustum.worldMinimum.y || node.high.z < frustum.worldMinimum.z)
+        return Reach::Missed;
+    switch (frustum.classifyBounds(node.low, node.high)) {
+    case 0:
+        return Reach::Missed;
+    case 2:
+        return Reach::Inside;
+    default:
+        return Reach::Partly;
+    }
+}
+
+// A bounding-volume node's sphere against the shape's bounding sphere, and against a frustum's
+// planes besides: a sphere beyond one plane holds nothing the frustum reaches, one inside all
+// six lies wholly inside.
+template <class Node>
+Reach reachOfSphere(Sphere& bounds, const Node& node) {
+    const Vector3 between = node.centre - bounds.worldPosition();
+    const float reach = node.radius + bounds.radius;
+    return reach * reach >= dot(between, between) ? Reach::Partly : Reach::Missed;
+}
+
+template <class Node>
+Reach reachOfSphere(Frustum& frustum, const Node& node) {
+    if (reachOfSphere(frustum.innerSphere, node) == Reach::Missed)
+        return Reach::Missed;
+    Reach reach = Reach::Inside;
+    for (const Frustum::WorldPlane& plane : frustum.planes) {
+        const float s = dot(plane.normal, node.centre) + plane.distance;
+        if (s < -node.radius)
+            return Reach::Missed;
+        if (s <= node.radius)
+            reach = Reach::Partly;
+    }
+    return reach;
+}
+
 // One walk for an element type, a shape class and a mode over every partition kind. Inner
 // nodes are tested against the shape, elements by their colliders; in the outside and both
 // modes, whatever lies beyond a missed node or split side goes to the outside list untested.
@@ -68,7 +118,7 @@ public:
             cullLinear(partition.items);
             break;
         case PartitionKind::Quadtree:
-            cullQuadtreeNode(static_cast<Quadtree<T>&>(partition).root(), true);
+            cullQuadtreeNode(static_cast<Quadtree<T>&>(partition).root(), true, false);
             break;
         case PartitionKind::BSP:
             cullBSPNode(&static_cast<BSP<T>&>(partition).root());
@@ -77,7 +127,7 @@ public:
             cullBSPHNode(&static_cast<BSPH<T>&>(partition).root());
             break;
         case PartitionKind::BVH:
-            cullBVHNode(&static_cast<BVH<T>&>(partition).root());
+            cullBVHNode(&static_cast<BVH<T>&>(partition).root(), false);
             break;
         }
     }
@@ -87,16 +137,36 @@ private:
 
     bool takesPart(T element) const { return (mask_ & renderFlagsOf(element)) && filter_(element); }
 
-    void test(T element) {
+    // Inside: the element lies in a node wholly inside the shape, so one that holds its centre
+    // is reached without its exact test.
+    void test(T element, bool inside = false) {
         if (!takesPart(element))
             return;
         Collider* collider = boundingCollider(element);
-        if (!collider || reaches(*collider, shape_) != 0) {
+        if (!collider || (inside && holdsItsCentre(collider->kind())) || reaches(*collider, shape_) != 0) {
             if (M != Collect::Outside)
                 inside_->push_back(element);
         } else if (kCollectsMissed) {
             outside_->push_back(element);
         }
+    }
+
+    // Frustums test a tree node's plain bounds by their planes; the other shapes take the node
+    // tests of their kind, which never tell a node wholly inside.
+    template <class Node>
+    Reach boxReach(Node& node) {
+        if constexpr (std::is_same_v<Shape, Frustum>)
+            return reachOfNodeBounds(shape_, node);
+        else
+            return shapeReachesBox(shape_, node.box) != 0 ? Reach::Partly : Reach::Missed;
+    }
+
+    template <class Node>
+    Reach sphereReach(const Node& node) {
+        if constexpr (std::is_same_v<Shape, Frustum>)
+            return reachOfSphere(shape_, node);
+        else
+            return reachOfSphere(bounds_, node);
     }
 
     void collect(T element) {
@@ -110,23 +180,25 @@ private:
     }
 
     // The root's own elements are tested even when its box is missed: a root of configured size
-    // keeps the elements that lie outside its box.
-    void cullQuadtreeNode(QuadtreeNode<T>& node, bool isRoot) {
+    // keeps the elements that lie outside its box, and they always take their exact tests. Below
+    // a node wholly inside the shape every node is too.
+    void cullQuadtreeNode(QuadtreeNode<T>& node, bool isRoot, bool inside) {
         if (node.count == 0)
             return;
-        const bool reached = shapeReachesBox(shape_, node.box) != 0;
-        if (!reached && !isRoot) {
+        const Reach reach = inside ? Reach::Inside : boxReach(node);
+        if (reach == Reach::Missed && !isRoot) {
             if (kCollectsMissed)
                 collectQuadtree(node);
             return;
         }
+        const bool ownInside = reach == Reach::Inside && !node.keepsUncontained;
         for (const T element : node.owned)
-            test(element);
+            test(element, ownInside);
         if (node.isLeaf)
             return;
         for (auto& child : node.children) {
-            if (reached)
-                cullQuadtreeNode(*child, false);
+            if (reach != Reach::Missed)
+                cullQuadtreeNode(*child, false, reach == Reach::Inside);
             else if (kCollectsMissed)
                 collectQuadtree(*child);
         }
@@ -189,7 +261,8 @@ private:
 
     void cullBSPHNode(BSPHNode<T>* node) {
         cullPlaneTree(
-            node, [this](BSPHNode<T>& n) { cullBVHNode(&n.ownedTree.root); }, [this](BSPHNode<T>& n) { collectBSPH(n); });
+            node, [this](BSPHNode<T>& n) { cullBVHNode(&n.ownedTree.root, false); },
+            [this](BSPHNode<T>& n) { collectBSPH(n); });
     }
 
     void collectBSPH(BSPHNode<T>& node) {
@@ -201,19 +274,22 @@ private:
     }
 
     // Counts are kept exact by every change of the tree, so the walk reads them as they are.
-    // Inner nodes are tested by their spheres against the shape's bounding sphere.
-    void cullBVHNode(BVHNode<T>* node) {
+    // Inner nodes are tested by their spheres against the shape's bounding sphere (and a
+    // frustum's planes); below a node wholly inside the shape every node is too.
+    void cullBVHNode(BVHNode<T>* node, bool inside) {
         while (node && node->count != 0) {
             if (node->isLeaf()) {
-                test(node->element);
+                test(node->element, inside);
                 return;
             }
-            if (!overlapSpheres(node->sphere, bounds_)) {
+            const Reach reach = inside ? Reach::Inside : sphereReach(*node);
+            if (reach == Reach::Missed) {
                 if (kCollectsMissed)
                     collectBVH(node);
                 return;
             }
-            cullBVHNode(node->left.get());
+            inside = reach == Reach::Inside;
+            cullBVHNode(node->left.get(), inside);
             node = node->right.get();
         }
     }
@@ -266,9 +342,11 @@ void refreshQuadtreeBoxes(QuadtreeNode<T>& node) {
             refreshQuadtreeBoxes(*child);
 }
 
+// Colliders without a parent are current after their own update(); only the followers of a
+// parent can have moved since, and only those that did are brought up to date.
 template <class T>
 void refreshPartition(SpacePartition<T>& partition) {
-    for (const T element : partition.items)
+    for (const T element : partition.followers())
         if (Collider* collider = boundingCollider(element))
             refreshForCulling(*collider);
     if (partition.kind() == PartitionKind::Quadtree)

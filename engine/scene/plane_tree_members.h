@@ -80,7 +80,7 @@ void collectPlaneTreeNodes(Node& node, std::vector<Node*>& out) {
 
 template <class T, class Node>
 void PlaneTreePartition<T, Node>::clear() {
-    this->items.clear();
+    SpacePartition<T>::clear();
     clearNodes();
 }
 

@@ -57,6 +57,7 @@ void QuadtreeNode<T>::setBounds(int32_t newPlane, const Vector3& centre, const V
     plane = newPlane;
     box.setHalfLengths(halfLengths);
     box.attachAt(parent, centre);
+    syncBounds();
 }
 
 template <class T>
@@ -221,7 +222,7 @@ Quadtree<T>::Quadtree() : nodeList{&root_} {
 
 template <class T>
 void Quadtree<T>::clear() {
-    this->items.clear();
+    SpacePartition<T>::clear();
     root_.clearNode();
     refreshNodeList();
 }
@@ -235,6 +236,7 @@ void Quadtree<T>::build() {
     if (autoSize)
         fitRoot();
     root_.box.update();
+    root_.syncBounds();
     for (const T element : this->items)
         root_.add(element);
     refreshNodeList();

@@ -25,6 +25,10 @@ public:
     static constexpr int32_t kXZ = 1;
     static constexpr int32_t kYZ = 2;
 
+    // The box's world minimum and maximum as its last update left them, where walks read them
+    // first.
+    Vector3 low{};
+    Vector3 high{};
     int32_t plane = kXY;
     // The node's region; a child's box is parented to its parent's box.
     AlignedBox box;
@@ -49,6 +53,11 @@ public:
     QuadtreeNode& operator=(const QuadtreeNode&) = delete;
 
     void setBounds(int32_t newPlane, const Vector3& centre, const Vector3& halfLengths, Transform* parent);
+    // Takes low and high from the box after an update of the box.
+    void syncBounds() {
+        low = box.minimum();
+        high = box.maximum();
+    }
     // Makes (or resets) the four children, bounds them and hands them the elements. Only a node
     // that may still split (depth above 0) splits: its children take depth - 1.
     void split();

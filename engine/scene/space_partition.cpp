@@ -1,5 +1,7 @@
 #include "engine/scene/space_partition.h"
 
+#include "engine/core/assert.h"
+
 #include <algorithm>
 
 namespace tq {
@@ -7,11 +9,13 @@ namespace tq {
 template <class T>
 void SpacePartition<T>::add(T element) {
     items.push_back(element);
+    followersKnown_ = false;
 }
 
 template <class T>
 void SpacePartition<T>::clear() {
     items.clear();
+    followersKnown_ = false;
 }
 
 template <class T>
@@ -26,6 +30,7 @@ bool SpacePartition<T>::remove(T element) {
         return false;
     *found = items.back();
     items.pop_back();
+    followersKnown_ = false;
     forget(element);
     return true;
 }
@@ -59,6 +64,31 @@ void SpacePartition<T>::rebuild() {
 template <class T>
 void SpacePartition<T>::query(AlignedBox& box, std::vector<T>& out) {
     scan(box, out);
+}
+
+namespace {
+
+bool follows(Collider* collider) { return collider && collider->transform().parent(); }
+
+} // namespace
+
+template <class T>
+const std::vector<T>& SpacePartition<T>::followers() {
+    if (!followersKnown_) {
+        followers_.clear();
+        for (T element : items)
+            if (follows(boundingCollider(element)))
+                followers_.push_back(element);
+        followersKnown_ = true;
+    }
+    TQ_ASSERT(followersCurrent());
+    return followers_;
+}
+
+template <class T>
+bool SpacePartition<T>::followersCurrent() const {
+    const auto following = std::count_if(items.begin(), items.end(), [](T e) { return follows(boundingCollider(e)); });
+    return static_cast<size_t>(following) == followers_.size();
 }
 
 template <class T>

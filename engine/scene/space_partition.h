@@ -72,12 +72,24 @@ public:
     // touches everything), each entry once: from `items` while small, else from the tree.
     virtual void query(AlignedBox& box, std::vector<T>& out);
 
+    // The elements whose bounding colliders follow a parent transform: the only ones whose world
+    // data can change without their own update(), so the only ones culling refreshes before a
+    // pass. Worked out again after add, remove and clear, so a collider takes or leaves its
+    // parent before its element is added (asserted).
+    const std::vector<T>& followers();
+
 protected:
     // Tree kinds take every entry of a removed element out of their tree and put back as many
     // as the flat list still holds, so the tree never holds what the list lacks.
     virtual void forget(T) {}
     size_t copiesLeft(T element) const;
     void scan(AlignedBox& box, std::vector<T>& out) const;
+
+private:
+    bool followersCurrent() const;
+
+    std::vector<T> followers_;
+    bool followersKnown_ = false;
 };
 
 #define TQ_EXTERN_SPACE_PARTITION(T) extern template class SpacePartition<T>;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -178,6 +179,62 @@ TEST_F(AnimationClipTest, ShortFramesAreNotReadPast) {
         clip.sample(0.375f, skeleton, pose);
         EXPECT_TRUE(test::isNear(pose[2].position, Vector3{3, 0, 0}));
         EXPECT_TRUE(test::isNear(pose[1].position, Vector3{7, 7, 7}));
+    }
+}
+
+// Frames of random transforms for the clip's tracks, the frame count kept.
+void randomiseKeys(AnimationClip& clip, std::mt19937& random) {
+    std::uniform_real_distribution<float> unit(-1, 1);
+    for (AnimationFrame& frame : clip.frames)
+        for (Transform& key : frame.transforms) {
+            key.position = {unit(random), unit(random), unit(random)};
+            key.scale = {1 + unit(random) / 2, 1, 1 + unit(random) / 2};
+            key.rotation = test::turn(unit(random) * 3, {unit(random), unit(random), 1});
+        }
+}
+
+// Sampling through a binding writes what sampling by the skeleton writes, bit for bit, for every
+// way a track can fail to reach the pose.
+TEST_F(AnimationClipTest, BoundSamplingWritesWhatSamplingWrites) {
+    const struct {
+        const char* what;
+        void (*shape)(AnimationClip&, std::vector<Transform>&);
+    } cases[] = {
+        {"tracks by name", [](AnimationClip&, std::vector<Transform>&) {}},
+        {"a name the skeleton lacks", [](AnimationClip& c, std::vector<Transform>&) { c.trackIds[0] = hashString("x"); }},
+        {"a pose smaller than the skeleton", [](AnimationClip&, std::vector<Transform>& p) { p.resize(2); }},
+        {"a short frame", [](AnimationClip& c, std::vector<Transform>&) { c.frames[2].transforms.resize(1); }},
+        {"joint indices, one past the pose",
+         [](AnimationClip& c, std::vector<Transform>&) {
+             c.indexed = true;
+             c.jointIndices = {2, 5};
+         }},
+        {"fewer joint indices than keys",
+         [](AnimationClip& c, std::vector<Transform>&) {
+             c.indexed = true;
+             c.jointIndices = {0};
+         }},
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float times[] = {0, 0.03f, 0.125f, 0.2f, 0.4375f, 0.49f, 0.97f, 3.3f, -0.1f, nan};
+    std::mt19937 random(5);
+    for (const auto& c : cases) {
+        AnimationClip shaped = clip;
+        std::vector<Transform> byName = pose;
+        randomiseKeys(shaped, random);
+        c.shape(shaped, byName);
+        std::vector<Transform> bound = byName;
+        const ClipBinding binding = shaped.bind(skeleton);
+        for (const float time : times) {
+            shaped.sample(time, skeleton, byName);
+            shaped.sample(time, binding, bound);
+            for (size_t j = 0; j < byName.size(); ++j) {
+                EXPECT_EQ(bound[j].position, byName[j].position) << c.what << ", time " << time << ", joint " << j;
+                EXPECT_EQ(bound[j].rotation, byName[j].rotation) << c.what << ", time " << time << ", joint " << j;
+                EXPECT_EQ(bound[j].scale, byName[j].scale) << c.what << ", time " << time << ", joint " << j;
+                EXPECT_EQ(bound[j].version, byName[j].version) << c.what << ", time " << time << ", joint " << j;
+            }
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 
 namespace {
 
@@ -125,6 +126,41 @@ TEST(QuaternionTest, SlerpFollowsTheArcAtConstantSpeed) {
             EXPECT_NEAR(std::sqrt(tq::dot(q, q)), 1, 1e-5f);
             // The other sign of b is the same rotation and gives the same path.
             EXPECT_TRUE(isNear(Quaternion::slerp(a, b * -1.0f, c.t), expected, 2e-5f));
+        }
+}
+
+// Slerp's weights worked out in double precision, each sine on its own: what the float code must
+// match within 1e-6.
+Quaternion slerpInDouble(const Quaternion& a, const Quaternion& b, float t) {
+    const double d = static_cast<double>(tq::dot(a, b));
+    const double angle = std::acos(std::fabs(d));
+    const double wa = std::sin((1 - t) * angle) / std::sin(angle);
+    const double wb = (d >= 0 ? 1 : -1) * std::sin(t * angle) / std::sin(angle);
+    auto mix = [&](float p, float q) { return static_cast<float>(wa * p + wb * q); };
+    return {mix(a.w, b.w), mix(a.x, b.x), mix(a.y, b.y), mix(a.z, b.z)};
+}
+
+TEST(QuaternionTest, SlerpMatchesTheExactWeightsOnRandomPairs) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> unit(-1, 1);
+    std::uniform_real_distribution<float> fraction(0, 1);
+    auto randomRotation = [&] {
+        Quaternion q{unit(random), unit(random), unit(random), unit(random)};
+        q.normalize();
+        return q;
+    };
+    // Far apart, on both sides, and close together down to the nlerp limit.
+    const float spreads[] = {3.1f, 1.0f, 0.01f, 0.003f};
+    for (const float spread : spreads)
+        for (int i = 0; i < 500; ++i) {
+            const Quaternion a = randomRotation();
+            const Quaternion b = a * turn(spread * fraction(random), {unit(random), unit(random), 1});
+            const float ad = std::fabs(tq::dot(a, b));
+            if (ad < 1e-5f || ad > 0.999999f)
+                continue;
+            const float t = fraction(random);
+            EXPECT_TRUE(isNear(Quaternion::slerp(a, b, t), slerpInDouble(a, b, t), 1e-6f))
+                << "spread " << spread << " t " << t << " a.b " << ad;
         }
 }
 

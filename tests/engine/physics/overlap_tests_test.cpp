@@ -276,6 +276,36 @@ TEST(OverlapTestsTest, OverlapFrustumBoxMissesNoTouchingBox) {
     EXPECT_GT(touching, 100);
 }
 
+// The aligned-box test answers clear cases by the planes and the rest by the separating axes:
+// on random boxes around a turned frustum, near its faces and edges most of all, it must say
+// what the separating axes say, and the plane classification must never contradict them.
+TEST(OverlapTestsTest, FrustumAlignedBoxShortcutsAgreeWithTheSeparatingAxes) {
+    tq::Frustum frustum;
+    frustum.setPerspective(1.2f, 1.5f, 1, 40);
+    frustum.setTransform(tq::test::placement({3, 1, -2}, turn(0.6f, {0.3f, 1, 0.2f})));
+    std::mt19937 random(9);
+    std::uniform_real_distribution<float> spread(-45, 45);
+    std::uniform_real_distribution<float> size(0.01f, 8);
+    int inside = 0;
+    int across = 0;
+    int outside = 0;
+    for (int i = 0; i < 5000; ++i) {
+        tq::AlignedBox box = alignedBoxAt({spread(random), spread(random), spread(random)},
+                                          {size(random), size(random), size(random)});
+        const int axes = tq::overlapFrustumBox(frustum, box);
+        EXPECT_EQ(tq::overlapFrustumAlignedBox(frustum, box), axes) << "box " << i;
+        const int classified = frustum.classifyAlignedBox(box);
+        if (classified == 0)
+            EXPECT_EQ(axes, 0) << "box " << i;
+        if (classified == 2)
+            EXPECT_EQ(axes, 1) << "box " << i;
+        (classified == 2 ? inside : classified == 1 ? across : outside)++;
+    }
+    EXPECT_GT(inside, 100);
+    EXPECT_GT(across, 100);
+    EXPECT_GT(outside, 100);
+}
+
 TEST(OverlapTestsTest, OverlapFrustumRay) {
     struct Case {
         const char* name;

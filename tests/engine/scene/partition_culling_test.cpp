@@ -129,39 +129,63 @@ Sets walk(Collider& shape, SpacePartition<EntityInterface*>& partition, tq::Cull
     return sets;
 }
 
+// Every shape kind in every mode against the partition: the same sets as a scan of the flat list.
+void expectWalksAgreeWithAScan(SpacePartition<EntityInterface*>& partition, const CullingFilter<EntityInterface*>& filter,
+                               std::mt19937& random) {
+    for (int kind = 0; kind < 5; ++kind) {
+        for (int n = 0; n < 2; ++n) {
+            std::unique_ptr<Collider> shape = randomCullingShape(random, kind);
+            const tq::RenderFlags mask = n == 0 ? kVisible : kShadowCast;
+            const Sets expected = bruteForce(*shape, partition, mask, filter);
+            const Sets inside = walk(*shape, partition, tq::kCullInside, mask, filter);
+            const Sets outside = walk(*shape, partition, tq::kCullOutside, mask, filter);
+            const Sets both = walk(*shape, partition, tq::kCullBoth, mask, filter);
+            SCOPED_TRACE("shape kind " + std::to_string(kind));
+            ASSERT_EQ(sorted(inside.inside), sorted(expected.inside));
+            ASSERT_EQ(sorted(outside.outside), sorted(expected.outside));
+            ASSERT_EQ(sorted(both.inside), sorted(expected.inside));
+            ASSERT_EQ(sorted(both.outside), sorted(expected.outside));
+        }
+    }
+}
+
 // Builds of every kind over random scenes, asked with every shape in every mode: the same sets
 // as a scan of the flat list. Elements carry random render flags, some are filtered out and
-// some have no collider.
+// some have no collider; some colliders follow one of two parent transforms. Between passes the
+// parents move, taking their followers along, a third of the other shapes move on their own,
+// and the partition is built again as a frame would.
 TEST(PartitionCullingTest, EveryKindShapeAndModeAgreesWithABruteForceScan) {
     for (const char* xml : tq::test::kPartitionConfigurations) {
         for (unsigned seed = 1; seed <= 25; ++seed) {
             SCOPED_TRACE(std::string(xml) + " seed " + std::to_string(seed));
             std::mt19937 random(seed);
             auto partition = tq::test::configured<EntityInterface*>(xml);
+            tq::Transform parents[2];
             std::vector<std::unique_ptr<PlacedEntity>> entities;
             for (int i = 0; i < 150; ++i) {
                 entities.push_back(std::make_unique<PlacedEntity>(tq::test::randomShape(random)));
                 entities.back()->renderFlags = random() % 4 == 0 ? kShadowCast : kVisible | kShadowCast;
+                if (Collider* shape = entities.back()->shape.get(); shape && i % 5 == 0)
+                    shape->attachAt(&parents[i % 2], randomPoint(random, 20));
                 partition->add(entities.back().get());
             }
             partition->build();
             const CullingFilter<EntityInterface*> filter = [&entities](EntityInterface* e) {
                 return e != entities[3].get() && e != entities[40].get();
             };
-            for (int kind = 0; kind < 5; ++kind) {
-                for (int n = 0; n < 2; ++n) {
-                    std::unique_ptr<Collider> shape = randomCullingShape(random, kind);
-                    const tq::RenderFlags mask = n == 0 ? kVisible : kShadowCast;
-                    const Sets expected = bruteForce(*shape, *partition, mask, filter);
-                    const Sets inside = walk(*shape, *partition, tq::kCullInside, mask, filter);
-                    const Sets outside = walk(*shape, *partition, tq::kCullOutside, mask, filter);
-                    const Sets both = walk(*shape, *partition, tq::kCullBoth, mask, filter);
-                    SCOPED_TRACE("shape kind " + std::to_string(kind));
-                    ASSERT_EQ(sorted(inside.inside), sorted(expected.inside));
-                    ASSERT_EQ(sorted(outside.outside), sorted(expected.outside));
-                    ASSERT_EQ(sorted(both.inside), sorted(expected.inside));
-                    ASSERT_EQ(sorted(both.outside), sorted(expected.outside));
+            for (int pass = 0; pass < 3; ++pass) {
+                SCOPED_TRACE("pass " + std::to_string(pass));
+                expectWalksAgreeWithAScan(*partition, filter, random);
+                for (tq::Transform& parent : parents)
+                    parent.moveTo(randomPoint(random, 30));
+                for (const auto& entity : entities) {
+                    Collider* shape = entity->shape.get();
+                    if (shape && shape->transform().parent())
+                        shape->update(); // as an entity updates its colliders after a move
+                    else if (shape && random() % 3 == 0)
+                        shape->moveTo(randomPoint(random, 50));
                 }
+                partition->build();
             }
         }
     }
