@@ -51,8 +51,8 @@ void interpolateTween(Transform& out, const Transform& from, const Transform& to
 }
 
 template <class T>
-TweenTask<T>::TweenTask(TweenSpec<T> spec, TweenManager* manager) {
-    assign(std::move(spec), manager);
+TweenTask<T>::TweenTask(TweenDesc<T> desc, TweenManager* manager) {
+    assign(std::move(desc), manager);
 }
 
 template <class T>
@@ -94,32 +94,32 @@ TweenTask<T>::~TweenTask() {
 }
 
 template <class T>
-void TweenTask<T>::assign(TweenSpec<T> spec, TweenManager* registry) {
-    TQ_ASSERT(!(spec.target && spec.onUpdate));
-    value = spec.from;
-    previous = spec.from;
-    from = spec.from;
-    to = spec.to;
-    duration = spec.duration;
-    loopLimit = spec.loopLimit;
-    loopMode = spec.loopMode;
+void TweenTask<T>::assign(TweenDesc<T> desc, TweenManager* registry) {
+    TQ_ASSERT(!(desc.target && desc.onUpdate));
+    value = desc.from;
+    previous = desc.from;
+    from = desc.from;
+    to = desc.to;
+    duration = desc.duration;
+    loopLimit = desc.loopLimit;
+    loopMode = desc.loopMode;
     paused = false;
     finished = false;
     lastTime = 0.0f;
     lastProgress = 0.0f;
-    channel = spec.channel;
+    channel = desc.channel;
     manager = registry;
     // Steps call all three without checking: empty ones are replaced here, once per start. A null
     // target tweens nothing rather than writing through it.
-    easing = spec.easing ? std::move(spec.easing) : EasingCurve(linearCurve);
-    if (T* target = spec.target) {
+    easing = desc.easing ? std::move(desc.easing) : EasingCurve(linearCurve);
+    if (T* target = desc.target) {
         onUpdate = [target](const T& v, float) { *target = v; };
-        *target = spec.from;
+        *target = desc.from;
     } else {
-        onUpdate = spec.onUpdate ? std::move(spec.onUpdate) : [](const T&, float) {};
+        onUpdate = desc.onUpdate ? std::move(desc.onUpdate) : [](const T&, float) {};
     }
-    onFinish = spec.onFinish ? std::move(spec.onFinish) : [](float, bool) {};
-    startTime = tweenChannelTime(channel) + spec.delay;
+    onFinish = desc.onFinish ? std::move(desc.onFinish) : [](float, bool) {};
+    startTime = tweenChannelTime(channel) + desc.delay;
 }
 
 template <class T>
@@ -128,8 +128,8 @@ TweenManager* TweenTask<T>::chosenManager() const {
 }
 
 template <class T>
-void TweenTask<T>::start(TweenSpec<T> spec) {
-    launchTween(chosenManager(), *this, std::move(spec));
+void TweenTask<T>::start(TweenDesc<T> desc) {
+    launchTween(chosenManager(), *this, std::move(desc));
 }
 
 template <class T>

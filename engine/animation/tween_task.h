@@ -29,7 +29,7 @@ using TweenFinishCallback = std::function<void(float progress, bool finished)>;
 // new value instead. Give one or neither, never both. Empty callables do nothing and an empty
 // curve is the linear one.
 template <class T>
-struct TweenSpec {
+struct TweenDesc {
     T* target = nullptr;
     TweenUpdateCallback<T> onUpdate;
     T from{};
@@ -85,8 +85,8 @@ public:
     // Idle and unregistered: finished, with empty callables.
     TweenTask() = default;
     // Records `manager` without registering the task there; start() uses it.
-    TweenTask(TweenSpec<T> spec, TweenManager* manager);
-    // The named forms of the spec's constructor: the callback forms, then the target forms,
+    TweenTask(TweenDesc<T> desc, TweenManager* manager);
+    // The named forms of the desc's constructor: the callback forms, then the target forms,
     // with and without a finish callable.
     TweenTask(UpdateCallback onUpdate, const T& from, const T& to, float duration, float loopLimit,
               LoopMode loopMode, EasingCurve easing, FinishCallback onFinish, float delay, uint32_t channel,
@@ -105,11 +105,11 @@ public:
 
     // Re-initialises every field in place, as the constructor does; registers nothing.
     // launchTween and start build on it.
-    void assign(TweenSpec<T> spec, TweenManager* manager);
+    void assign(TweenDesc<T> desc, TweenManager* manager);
 
     // Restart on the task's own manager, else on TweenManager::global; with neither, nothing
     // happens.
-    void start(TweenSpec<T> spec);
+    void start(TweenDesc<T> desc);
     // The named forms of start, as those of the constructor less the manager.
     void start(UpdateCallback onUpdate, const T& from, const T& to, float duration, float loopLimit,
                LoopMode loopMode, EasingCurve easing, FinishCallback onFinish, float delay, uint32_t channel);
@@ -171,8 +171,8 @@ using Same = std::type_identity_t<T>;
 
 // Restarts the task in place on the manager.
 template <class T>
-void launchTween(TweenManager* manager, TweenTask<T>& task, detail::Same<TweenSpec<T>> spec) {
-    detail::relaunch(manager, task, [&] { task.assign(std::move(spec), manager); });
+void launchTween(TweenManager* manager, TweenTask<T>& task, detail::Same<TweenDesc<T>> desc) {
+    detail::relaunch(manager, task, [&] { task.assign(std::move(desc), manager); });
 }
 
 // The named forms of launchTween, as those of the constructor less the manager.

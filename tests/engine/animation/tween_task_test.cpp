@@ -311,7 +311,7 @@ TEST_F(TweenTaskTest, StartUsesItsOwnManagerThenTheGlobalOne) {
     }
 }
 
-// Every named form puts each argument where the spec form has it: from 2, to 3, duration 4, loop
+// Every named form puts each argument where the description form has it: from 2, to 3, duration 4, loop
 // limit 5, ping-pong, delay 7 and channel 6 (the short launch: one cycle at once on channel 1).
 TEST_F(TweenTaskTest, NamedFormsFillTheTaskAsTheSpecDoes) {
     stepAt(10.0);
@@ -370,12 +370,12 @@ TEST_F(TweenTaskTest, NamedFormsFillTheTaskAsTheSpecDoes) {
     EXPECT_EQ(task.channel, 1u);
 }
 
-// A spec gives a target or an update callable, never both.
+// A description gives a target or an update callable, never both.
 TEST(TweenTaskDeathTest, ASpecWithATargetAndAnUpdateCallableIsAsserted) {
     FloatTask task;
     float target = 0.0f;
     TQ_EXPECT_ASSERT(task.assign({.target = &target, .onUpdate = [](const float&, float) {}}, nullptr),
-                     "spec.target && spec.onUpdate");
+                     "desc.target && desc.onUpdate");
 }
 
 TEST_F(TweenTaskTest, RestartMovesTheTaskOutOfItsPreviousManager) {
