@@ -97,6 +97,29 @@ Reach reachOfSphere(Frustum& frustum, const Node& node) {
     return reach;
 }
 
+// How far ahead a tree walk asks for the elements of a node's list, and for their colliders.
+constexpr size_t kElementsAhead = 8;
+constexpr size_t kCollidersAhead = 4;
+
+// A tree reaches its elements in spatial order, so each element, and then its collider, is a
+// cache miss that the hardware cannot see coming (a scan in allocation order is prefetched by
+// the hardware, and asking there only slows it). Asks for the element kElementsAhead places on
+// and for the collider of the one kCollidersAhead on: its first line and the shape data that
+// follows the collider's base, where the exact tests read. Changes nothing but the caches.
+template <class T>
+void prefetchAhead(const std::vector<T>& list, size_t i) {
+    if (i + kElementsAhead < list.size())
+        __builtin_prefetch(list[i + kElementsAhead]);
+    if (i + kCollidersAhead < list.size()) {
+        if (const Collider* collider = boundingCollider(list[i + kCollidersAhead])) {
+            const char* bytes = reinterpret_cast<const char*>(collider);
+            __builtin_prefetch(bytes);
+            __builtin_prefetch(bytes + sizeof(Collider));
+            __builtin_prefetch(bytes + sizeof(Collider) + 64);
+        }
+    }
+}
+
 // One walk for an element type, a shape class and a mode over every partition kind. Inner
 // nodes are tested against the shape, elements by their colliders; in the outside and both
 // modes, whatever lies beyond a missed node or split side goes to the outside list untested.
@@ -174,6 +197,14 @@ private:
             outside_->push_back(element);
     }
 
+    // A tree node's own elements, in order, each asked for a little ahead of its test.
+    void testOwned(const std::vector<T>& owned, bool inside = false) {
+        for (size_t i = 0; i < owned.size(); ++i) {
+            prefetchAhead(owned, i);
+            test(owned[i], inside);
+        }
+    }
+
     void cullLinear(const std::vector<T>& items) {
         for (const T element : items)
             test(element);
@@ -192,8 +223,7 @@ private:
             return;
         }
         const bool ownInside = reach == Reach::Inside && !node.keepsUncontained;
-        for (const T element : node.owned)
-            test(element, ownInside);
+        testOwned(node.owned, ownInside);
         if (node.isLeaf)
             return;
         for (auto& child : node.children) {
@@ -243,10 +273,7 @@ private:
     void cullBSPNode(BSPNode<T>* node) {
         cullPlaneTree(
             node,
-            [this](BSPNode<T>& n) {
-                for (const T element : n.owned)
-                    test(element);
-            },
+            [this](BSPNode<T>& n) { testOwned(n.owned); },
             [this](BSPNode<T>& n) { collectBSP(n); });
     }
 
