@@ -7,7 +7,10 @@
 #include "engine/scene/bvh.h"
 #include "engine/scene/quadtree.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 #include <vector>
 
 namespace tq {
@@ -49,10 +52,129 @@ bool isLoose(QuadNode& root, Item item) {
              centre.y + r <= high.y && centre.z + r <= high.z);
 }
 
-// The walks of one pair of groups, or of one group, handing candidates to the pair call.
+// A world box that an item's shape does not reach beyond in any contact routine, grown by a
+// rounding margin: a sphere's centre and radius; a box's corners and its bounding sphere about
+// both the box's and the sphere's centre (every routine with a box tests the bounding spheres
+// first, and two aligned boxes test their corners). Other shapes, and items without a collider,
+// are unbounded. `loose` marks a quadtree's loose items (see isLoose).
+struct ShapeBounds {
+    Vector3 low;
+    Vector3 high;
+    bool loose = false;
+};
+
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+constexpr ShapeBounds kUnbounded{{-kInfinity, -kInfinity, -kInfinity}, {kInfinity, kInfinity, kInfinity}};
+// Relative to the largest coordinate: far above the rounding of the routines' sums and squares.
+constexpr float kBoundsMargin = 1e-5f;
+
+void include(ShapeBounds& bounds, const Vector3& centre, float radius) {
+    bounds.low = {std::min(bounds.low.x, centre.x - radius), std::min(bounds.low.y, centre.y - radius),
+                  std::min(bounds.low.z, centre.z - radius)};
+    bounds.high = {std::max(bounds.high.x, centre.x + radius), std::max(bounds.high.y, centre.y + radius),
+                   std::max(bounds.high.z, centre.z + radius)};
+}
+
+ShapeBounds grownByMargin(ShapeBounds bounds) {
+    float largest = 1;
+    for (float v : {bounds.low.x, bounds.low.y, bounds.low.z, bounds.high.x, bounds.high.y, bounds.high.z})
+        largest = std::max(largest, std::fabs(v));
+    const float margin = kBoundsMargin * largest;
+    bounds.low = {bounds.low.x - margin, bounds.low.y - margin, bounds.low.z - margin};
+    bounds.high = {bounds.high.x + margin, bounds.high.y + margin, bounds.high.z + margin};
+    return bounds;
+}
+
+ShapeBounds shapeBounds(Item item) {
+    Collider* collider = item->collider();
+    if (!collider)
+        return kUnbounded;
+    const uint32_t kind = collider->kind();
+    ShapeBounds bounds{{kInfinity, kInfinity, kInfinity}, {-kInfinity, -kInfinity, -kInfinity}};
+    if (kind == kSphereKind) {
+        auto& sphere = static_cast<Sphere&>(*collider);
+        if (!(sphere.radius >= 0))
+            return kUnbounded;
+        include(bounds, sphere.worldTransform().position, sphere.radius);
+    } else if (kind == kBoxKind || kind == kAlignedBoxKind) {
+        auto& box = static_cast<Box&>(*collider);
+        Sphere& inner = box.boundingSphere();
+        if (!(inner.radius >= 0))
+            return kUnbounded;
+        include(bounds, box.worldTransform().position, inner.radius);
+        include(bounds, inner.worldTransform().position, inner.radius);
+        for (const Vector3& corner : box.corners)
+            include(bounds, corner, 0);
+    } else {
+        return kUnbounded;
+    }
+    return grownByMargin(bounds);
+}
+
+// Whether the contact routines may find the two shapes touching. A NaN anywhere never parts.
+bool mayTouch(const ShapeBounds& a, const ShapeBounds& b) { return !boundsApart(a.low, a.high, b.low, b.high); }
+
+// The shape bounds of the owned items of every node of the trees a walk goes through, in the
+// nodes' order and, for the self walks, followed by those of the node's shared items; found by
+// node. The contact walks read them instead of each item's collider, and leave out the pairs
+// whose shapes are apart: the dispatcher would make nothing of them.
+class OwnedBounds {
+public:
+    enum class Shared { kLeftOut, kListed };
+
+    void clear() {
+        nodes_.clear();
+        bounds_.clear();
+    }
+
+    void addBsp(BSP<Item>& tree, Shared shared) {
+        for (BspNode* node : tree.nodeList)
+            addNode(node, node->owned, shared == Shared::kListed ? &node->shared : nullptr, nullptr);
+    }
+
+    void addQuadtree(QuadNode& root, QuadNode& node, Shared shared) {
+        addNode(&node, node.owned, shared == Shared::kListed ? &node.shared : nullptr, &root);
+        if (!node.isLeaf)
+            for (auto& child : node.children)
+                addQuadtree(root, *child, shared);
+    }
+
+    // After the last add and before the first find.
+    void seal() { std::sort(nodes_.begin(), nodes_.end()); }
+
+    // The bounds of the node's owned items, or null for a node not added.
+    const ShapeBounds* find(const void* node) const {
+        const auto at = std::lower_bound(nodes_.begin(), nodes_.end(), std::pair<const void*, size_t>{node, 0});
+        return at != nodes_.end() && at->first == node ? bounds_.data() + at->second : nullptr;
+    }
+
+private:
+    void addNode(const void* node, const std::vector<Item>& owned, const std::vector<Item>* shared,
+                 QuadNode* quadtreeRoot) {
+        if (owned.empty())
+            return;
+        nodes_.emplace_back(node, bounds_.size());
+        addItems(owned, quadtreeRoot);
+        if (shared)
+            addItems(*shared, quadtreeRoot);
+    }
+
+    void addItems(const std::vector<Item>& items, QuadNode* quadtreeRoot) {
+        for (Item item : items) {
+            bounds_.push_back(shapeBounds(item));
+            bounds_.back().loose = quadtreeRoot && isLoose(*quadtreeRoot, item);
+        }
+    }
+
+    std::vector<std::pair<const void*, size_t>> nodes_;
+    std::vector<ShapeBounds> bounds_;
+};
+
+// The walks of one pair of groups, or of one group, handing candidates to the pair call. With
+// owned bounds, the walks through BSP and quadtree nodes leave out pairs whose shapes are apart.
 class Walker {
 public:
-    explicit Walker(const PairCall& pair) : pair_(pair) {}
+    explicit Walker(const PairCall& pair, OwnedBounds* owned = nullptr) : pair_(pair), owned_(owned) {}
 
     void self(CollisionGroup& group);
     void between(CollisionGroup& a, CollisionGroup& b);
@@ -62,11 +184,12 @@ private:
     void itemAgainstList(const std::vector<Item>& items, Item x);
     void itemAgainst(CollisionGroup& group, Item x);
     void listAgainst(const std::vector<Item>& items, CollisionGroup& group);
-    void itemThroughBsp(BspNode* node, Item x);
+    void itemThroughBsp(BspNode* node, Item x, const ShapeBounds& xBounds);
     void itemThroughBsph(BsphNode* node, Item x);
     void itemThroughBvh(BvhNode* node, Item x);
     // The bounded items of the quadtree below the node (see isLoose).
-    void itemThroughQuadtree(QuadNode& root, QuadNode& node, Item x);
+    void itemThroughQuadtree(QuadNode& root, QuadNode& node, Item x, const ShapeBounds& xBounds);
+    void itemThroughQuadtree(QuadNode& root, Item x) { itemThroughQuadtree(root, root, x, boundsOf(x)); }
     // Each loose item of the quadtree walks the other group, meeting its loose items too when it
     // is a quadtree walked as a tree and withOtherLoose is set.
     void looseAgainst(Quadtree<Item>& quad, CollisionGroup& other, bool withOtherLoose);
@@ -88,15 +211,35 @@ private:
     void planeTreeWithQuadtree(Node& node, QuadNode& root, QuadNode& quad);
     void ownedAgainstQuadtree(BspNode& node, QuadNode& root, QuadNode& quad);
     void ownedAgainstQuadtree(BsphNode& node, QuadNode& root, QuadNode& quad);
-    void itemThroughPlaneTree(BspNode* node, Item x) { itemThroughBsp(node, x); }
-    void itemThroughPlaneTree(BsphNode* node, Item x) { itemThroughBsph(node, x); }
+    void itemThroughPlaneTree(BspNode* node, Item x, const ShapeBounds& xBounds) { itemThroughBsp(node, x, xBounds); }
+    void itemThroughPlaneTree(BsphNode* node, Item x, const ShapeBounds&) { itemThroughBsph(node, x); }
     void bvhWithQuadtree(BvhNode* tree, QuadNode& root, QuadNode* quad);
     void quadtreePair(QuadNode& rootP, QuadNode* p, QuadNode& rootQ, QuadNode* q);
+    // The bounded owned items of quadtree node p through the quadtree below q.
+    void ownedThroughQuadtree(QuadNode& rootP, QuadNode& p, QuadNode& rootQ, QuadNode& q);
     void bspPair(BSP<Item>& a, BSP<Item>& b);
     void bsphPair(BSPH<Item>& a, BSPH<Item>& b);
 
+    // Pruning: the bounds of an item walking a tree, and of a node's owned items (null when the
+    // walk does not prune, or the node was not listed).
+    ShapeBounds boundsOf(Item x) const { return owned_ ? shapeBounds(x) : kUnbounded; }
+    const ShapeBounds* ownedBoundsOf(const void* node) const { return owned_ ? owned_->find(node) : nullptr; }
+
     const PairCall& pair_;
+    OwnedBounds* owned_;
 };
+
+// Whether a node's owned item i may touch x; every item may when the node has no bounds.
+bool mayTouch(const ShapeBounds* owned, size_t i, const ShapeBounds& x) { return !owned || mayTouch(owned[i], x); }
+
+// Of a node's items by their places in its bounds (owned ones first, then shared ones).
+bool mayTouch(const ShapeBounds* bounds, size_t i, size_t j) { return !bounds || mayTouch(bounds[i], bounds[j]); }
+
+bool isLoose(QuadNode& root, const ShapeBounds* owned, size_t i, Item item) {
+    return owned ? owned[i].loose : isLoose(root, item);
+}
+
+ShapeBounds boundsAt(const ShapeBounds* owned, size_t i) { return owned ? owned[i] : kUnbounded; }
 
 bool isQuadtreeTree(CollisionGroup& group) { return group.kind() == PartitionKind::Quadtree && !group.isSmall(); }
 
@@ -123,7 +266,7 @@ void Walker::itemAgainst(CollisionGroup& group, Item x) {
     if (kind == PartitionKind::Quadtree) {
         QuadNode& root = static_cast<Quadtree<Item>&>(group).root();
         if (collider)
-            itemThroughQuadtree(root, root, x);
+            itemThroughQuadtree(root, x);
         for (Item item : group.items)
             if (isLoose(root, item))
                 pair_(item, x);
@@ -133,7 +276,7 @@ void Walker::itemAgainst(CollisionGroup& group, Item x) {
         return;
     const bool unbounded = std::isinf(collider->boundingSphere().radius);
     if (kind == PartitionKind::BSP && !unbounded)
-        itemThroughBsp(&static_cast<BSP<Item>&>(group).root(), x);
+        itemThroughBsp(&static_cast<BSP<Item>&>(group).root(), x, boundsOf(x));
     else if (kind == PartitionKind::BSPH && !unbounded)
         itemThroughBsph(&static_cast<BSPH<Item>&>(group).root(), x);
     else
@@ -150,7 +293,7 @@ void Walker::listAgainst(const std::vector<Item>& items, CollisionGroup& group) 
     QuadNode& root = static_cast<Quadtree<Item>&>(group).root();
     for (Item x : items)
         if (x->collider())
-            itemThroughQuadtree(root, root, x);
+            itemThroughQuadtree(root, x);
     for (Item item : group.items)
         if (isLoose(root, item))
             for (Item x : items)
@@ -159,15 +302,20 @@ void Walker::listAgainst(const std::vector<Item>& items, CollisionGroup& group) 
 
 // Down the side or sides of each plane the item lies on, by the side rule the plane trees insert
 // with (so a ray crossing a plane goes both ways).
-void Walker::itemThroughBsp(BspNode* node, Item x) {
+void Walker::itemThroughBsp(BspNode* node, Item x, const ShapeBounds& xBounds) {
     for (;;) {
-        for (Item owned : node->owned)
-            pair_(owned, x);
+        const std::vector<Item>& owned = node->owned;
+        if (!owned.empty()) {
+            const ShapeBounds* bounds = ownedBoundsOf(node);
+            for (size_t i = 0; i < owned.size(); ++i)
+                if (mayTouch(bounds, i, xBounds))
+                    pair_(owned[i], x);
+        }
         if (!node->back)
             return;
         const int side = planeSide(x, node->plane);
         if (side == 0)
-            itemThroughBsp(node->front.get(), x);
+            itemThroughBsp(node->front.get(), x, xBounds);
         node = side > 0 ? node->front.get() : node->back.get();
     }
 }
@@ -198,16 +346,20 @@ void Walker::itemThroughBvh(BvhNode* node, Item x) {
     }
 }
 
-void Walker::itemThroughQuadtree(QuadNode& root, QuadNode& node, Item x) {
+void Walker::itemThroughQuadtree(QuadNode& root, QuadNode& node, Item x, const ShapeBounds& xBounds) {
     if (node.count == 0 || Collider::overlapsAlignedBox(*x->collider(), node.box) == 0)
         return;
-    for (Item owned : node.owned)
-        if (!isLoose(root, owned))
-            pair_(owned, x);
+    const std::vector<Item>& owned = node.owned;
+    if (!owned.empty()) {
+        const ShapeBounds* bounds = ownedBoundsOf(&node);
+        for (size_t i = 0; i < owned.size(); ++i)
+            if (!isLoose(root, bounds, i, owned[i]) && mayTouch(bounds, i, xBounds))
+                pair_(owned[i], x);
+    }
     if (node.isLeaf)
         return;
     for (auto& child : node.children)
-        itemThroughQuadtree(root, *child, x);
+        itemThroughQuadtree(root, *child, x, xBounds);
 }
 
 void Walker::looseAgainst(Quadtree<Item>& quad, CollisionGroup& other, bool withOtherLoose) {
@@ -218,8 +370,7 @@ void Walker::looseAgainst(Quadtree<Item>& quad, CollisionGroup& other, bool with
         if (withOtherLoose || !isQuadtreeTree(other)) {
             itemAgainst(other, item);
         } else if (item->collider()) {
-            QuadNode& otherRoot = static_cast<Quadtree<Item>&>(other).root();
-            itemThroughQuadtree(otherRoot, otherRoot, item);
+            itemThroughQuadtree(static_cast<Quadtree<Item>&>(other).root(), item);
         }
     }
 }
@@ -237,11 +388,17 @@ template <class Node>
 void Walker::ownedAndSharedSelf(const std::vector<Node*>& nodes) {
     for (Node* node : nodes) {
         const std::vector<Item>& owned = node->owned;
-        for (size_t i = 0; i < owned.size(); ++i) {
-            for (size_t j = i + 1; j < owned.size(); ++j)
-                pair_(owned[i], owned[j]);
-            for (Item shared : node->shared)
-                pair_(owned[i], shared);
+        if (owned.empty())
+            continue;
+        const ShapeBounds* bounds = ownedBoundsOf(node);
+        const size_t n = owned.size();
+        for (size_t i = 0; i < n; ++i) {
+            for (size_t j = i + 1; j < n; ++j)
+                if (mayTouch(bounds, i, j))
+                    pair_(owned[i], owned[j]);
+            for (size_t k = 0; k < node->shared.size(); ++k)
+                if (mayTouch(bounds, i, n + k))
+                    pair_(owned[i], node->shared[k]);
         }
     }
 }
@@ -293,15 +450,19 @@ void Walker::quadtreeSelf(Quadtree<Item>& tree) {
     QuadNode& root = tree.root();
     for (QuadNode* node : tree.nodeList) {
         const std::vector<Item>& owned = node->owned;
-        for (size_t i = 0; i < owned.size(); ++i) {
-            if (isLoose(root, owned[i]))
+        if (owned.empty())
+            continue;
+        const ShapeBounds* bounds = ownedBoundsOf(node);
+        const size_t n = owned.size();
+        for (size_t i = 0; i < n; ++i) {
+            if (isLoose(root, bounds, i, owned[i]))
                 continue;
-            for (size_t j = i + 1; j < owned.size(); ++j)
-                if (!isLoose(root, owned[j]))
+            for (size_t j = i + 1; j < n; ++j)
+                if (!isLoose(root, bounds, j, owned[j]) && mayTouch(bounds, i, j))
                     pair_(owned[i], owned[j]);
-            for (Item shared : node->shared)
-                if (!isLoose(root, shared))
-                    pair_(owned[i], shared);
+            for (size_t k = 0; k < node->shared.size(); ++k)
+                if (!isLoose(root, bounds, n + k, node->shared[k]) && mayTouch(bounds, i, n + k))
+                    pair_(owned[i], node->shared[k]);
         }
     }
     const std::vector<Item>& items = tree.items;
@@ -309,7 +470,7 @@ void Walker::quadtreeSelf(Quadtree<Item>& tree) {
         if (!isLoose(root, items[i]))
             continue;
         if (items[i]->collider())
-            itemThroughQuadtree(root, root, items[i]);
+            itemThroughQuadtree(root, items[i]);
         for (size_t j = i + 1; j < items.size(); ++j)
             if (isLoose(root, items[j]))
                 pair_(items[i], items[j]);
@@ -468,14 +629,16 @@ void Walker::planeTreeWithQuadtree(Node& node, QuadNode& root, QuadNode& quad) {
     ownedAgainstQuadtree(node, root, quad);
     if (!node.back)
         return;
-    for (Item owned : quad.owned) {
-        if (isLoose(root, owned))
+    const std::vector<Item>& owned = quad.owned;
+    const ShapeBounds* bounds = owned.empty() ? nullptr : ownedBoundsOf(&quad);
+    for (size_t i = 0; i < owned.size(); ++i) {
+        if (isLoose(root, bounds, i, owned[i]))
             continue;
-        const int side = planeSide(owned, node.plane);
+        const int side = planeSide(owned[i], node.plane);
         if (side >= 0)
-            itemThroughPlaneTree(node.front.get(), owned);
+            itemThroughPlaneTree(node.front.get(), owned[i], boundsAt(bounds, i));
         if (side <= 0)
-            itemThroughPlaneTree(node.back.get(), owned);
+            itemThroughPlaneTree(node.back.get(), owned[i], boundsAt(bounds, i));
     }
     if (quad.isLeaf)
         return;
@@ -489,9 +652,11 @@ void Walker::planeTreeWithQuadtree(Node& node, QuadNode& root, QuadNode& quad) {
 }
 
 void Walker::ownedAgainstQuadtree(BspNode& node, QuadNode& root, QuadNode& quad) {
-    for (Item owned : node.owned)
-        if (owned->collider())
-            itemThroughQuadtree(root, quad, owned);
+    const std::vector<Item>& owned = node.owned;
+    const ShapeBounds* bounds = owned.empty() ? nullptr : ownedBoundsOf(&node);
+    for (size_t i = 0; i < owned.size(); ++i)
+        if (owned[i]->collider())
+            itemThroughQuadtree(root, quad, owned[i], boundsAt(bounds, i));
 }
 
 void Walker::ownedAgainstQuadtree(BsphNode& node, QuadNode& root, QuadNode& quad) {
@@ -503,17 +668,20 @@ void Walker::bvhWithQuadtree(BvhNode* tree, QuadNode& root, QuadNode* quad) {
         if (!overlapSphereAlignedBox(tree->sphere, quad->box))
             return;
         const bool splitQuad = !quad->isLeaf && (tree->isLeaf() || sphereVolume(tree->sphere) < boxVolume(quad->box));
-        if (quad->isLeaf || splitQuad) {
-            for (Item owned : quad->owned)
-                if (!isLoose(root, owned))
-                    itemThroughBvh(tree, owned);
+        if ((quad->isLeaf || splitQuad) && !quad->owned.empty()) {
+            const ShapeBounds* bounds = ownedBoundsOf(quad);
+            for (size_t i = 0; i < quad->owned.size(); ++i)
+                if (!isLoose(root, bounds, i, quad->owned[i]))
+                    itemThroughBvh(tree, quad->owned[i]);
         }
         if (quad->isLeaf)
             return;
         if (tree->isLeaf()) {
-            if (tree->element->collider())
+            if (tree->element->collider()) {
+                const ShapeBounds bounds = boundsOf(tree->element);
                 for (auto& child : quad->children)
-                    itemThroughQuadtree(root, *child, tree->element);
+                    itemThroughQuadtree(root, *child, tree->element, bounds);
+            }
             return;
         }
         if (splitQuad) {
@@ -530,15 +698,11 @@ void Walker::quadtreePair(QuadNode& rootP, QuadNode* p, QuadNode& rootQ, QuadNod
     if (p->count == 0 || q->count == 0 || !overlapAlignedBoxes(p->box, q->box))
         return;
     if (p->isLeaf) {
-        for (Item owned : p->owned)
-            if (!isLoose(rootP, owned))
-                itemThroughQuadtree(rootQ, *q, owned);
+        ownedThroughQuadtree(rootP, *p, rootQ, *q);
         return;
     }
     if (q->isLeaf) {
-        for (Item owned : q->owned)
-            if (!isLoose(rootQ, owned))
-                itemThroughQuadtree(rootP, *p, owned);
+        ownedThroughQuadtree(rootQ, *q, rootP, *p);
         return;
     }
     // The larger box is split (p on a tie): its own items walk the other node, which then meets
@@ -547,17 +711,55 @@ void Walker::quadtreePair(QuadNode& rootP, QuadNode* p, QuadNode& rootQ, QuadNod
         quadtreePair(rootQ, q, rootP, p);
         return;
     }
-    for (Item owned : p->owned)
-        if (!isLoose(rootP, owned))
-            itemThroughQuadtree(rootQ, *q, owned);
+    ownedThroughQuadtree(rootP, *p, rootQ, *q);
     for (auto& child : p->children)
         quadtreePair(rootQ, q, rootP, child.get());
+}
+
+void Walker::ownedThroughQuadtree(QuadNode& rootP, QuadNode& p, QuadNode& rootQ, QuadNode& q) {
+    const std::vector<Item>& owned = p.owned;
+    const ShapeBounds* bounds = owned.empty() ? nullptr : ownedBoundsOf(&p);
+    for (size_t i = 0; i < owned.size(); ++i)
+        if (!isLoose(rootP, bounds, i, owned[i]))
+            itemThroughQuadtree(rootQ, q, owned[i], boundsAt(bounds, i));
 }
 
 struct ListAndStep {
     ContactList& out;
     float dt;
 };
+
+// Lists the items of a tree that walks go through node by node.
+void listTree(OwnedBounds& table, CollisionGroup& group, OwnedBounds::Shared shared) {
+    if (group.isSmall())
+        return;
+    if (group.kind() == PartitionKind::BSP) {
+        table.addBsp(static_cast<BSP<Item>&>(group), shared);
+    } else if (group.kind() == PartitionKind::Quadtree) {
+        QuadNode& root = static_cast<Quadtree<Item>&>(group).root();
+        table.addQuadtree(root, root, shared);
+    }
+}
+
+// The owned bounds of the trees the contact walk of a and b goes through, in a table each thread
+// keeps, so that a walk allocates only while the groups it meets grow.
+OwnedBounds& ownedBoundsFor(CollisionGroup& a, CollisionGroup& b) {
+    thread_local OwnedBounds table;
+    table.clear();
+    using Shared = OwnedBounds::Shared;
+    if (&a == &b) {
+        // The self walks pair each node's owned items with its shared ones.
+        listTree(table, a, Shared::kListed);
+    } else if (a.kind() == PartitionKind::BSP && b.kind() == PartitionKind::BSP) {
+        // Only the BSP with more items is gone through (b on a tie).
+        listTree(table, b.count() < a.count() ? a : b, Shared::kLeftOut);
+    } else {
+        listTree(table, a, Shared::kLeftOut);
+        listTree(table, b, Shared::kLeftOut);
+    }
+    table.seal();
+    return table;
+}
 
 void contactPair(void* context, CollisionableInterface* a, CollisionableInterface* b) {
     generateItemContacts(a, b, static_cast<ListAndStep*>(context)->out);
@@ -574,14 +776,18 @@ void walkGroup(CollisionGroup& group, const PairCall& pairCall) { Walker(pairCal
 
 void walkGroups(CollisionGroup& a, CollisionGroup& b, const PairCall& pairCall) { Walker(pairCall).between(a, b); }
 
+// The contact family leaves out, besides, the pairs whose shapes are apart (see OwnedBounds). The
+// swept family cannot: items apart now may meet within the step.
 void collideGroup(CollisionGroup& group, float dt, ContactList& out) {
     ListAndStep target{out, dt};
-    walkGroup(group, PairCall{contactPair, &target});
+    const PairCall pairCall{contactPair, &target};
+    Walker(pairCall, &ownedBoundsFor(group, group)).self(group);
 }
 
 void collideGroups(CollisionGroup& a, CollisionGroup& b, float dt, ContactList& out) {
     ListAndStep target{out, dt};
-    walkGroups(a, b, PairCall{contactPair, &target});
+    const PairCall pairCall{contactPair, &target};
+    Walker(pairCall, &ownedBoundsFor(a, b)).between(a, b);
 }
 
 void sweepGroup(CollisionGroup& group, float dt, ContactList& out) {

@@ -23,7 +23,10 @@ void walkGroup(CollisionGroup& group, const PairCall& pairCall);
 void walkGroups(CollisionGroup& a, CollisionGroup& b, const PairCall& pairCall);
 
 // The walks with the contact family's pair call (generateItemContacts), appending to the list.
-// dt reaches only the swept family.
+// dt reaches only the swept family. The contact walks skip the candidates of BSP and quadtree
+// nodes whose shapes' world bounds are apart, which the pair call would make nothing of: the
+// list is the same, in the same order. Each thread keeps a table of those bounds for its walks,
+// which allocates while the groups a thread walks grow.
 void collideGroup(CollisionGroup& group, float dt, ContactList& out);
 void collideGroups(CollisionGroup& a, CollisionGroup& b, float dt, ContactList& out);
 // The same walks with the swept family's pair call (generateItemSweptContacts) over the step

@@ -369,6 +369,60 @@ TEST(GroupCollisionTest, SweptWalksHandOverTheSameCandidates) {
     EXPECT_EQ(contacts.size(), expected);
 }
 
+// Shapes whose bounding spheres do not bound them (aligned boxes turned and scaled, whose grown
+// boxes reach past their spheres), turned boxes and spheres, close together. The contact walks
+// leave out the pairs whose shapes are apart: every contact of the pairs the walks hand over must
+// still come, in the same order.
+TEST(GroupCollisionTest, ContactWalksKeepEveryContactOfTheirCandidates) {
+    std::mt19937 random(21);
+    std::deque<BodyItem> items;
+    const auto turned = [&](std::unique_ptr<Collider> shape) {
+        tq::Transform placement;
+        placement.rotation = tq::Quaternion::fromEuler(tq::test::uniform(random, 0, 3), tq::test::uniform(random, 0, 3), 0);
+        placement.scale = {tq::test::uniform(random, 0.5f, 2), 1, 1.5f};
+        shape->setTransform(placement);
+        return shape;
+    };
+    // The quadtrees and the BSP of the scene configurations.
+    const char* const kinds[] = {tq::test::kPartitionConfigurations[1], tq::test::kPartitionConfigurations[2],
+                                 tq::test::kPartitionConfigurations[4], tq::test::kPartitionConfigurations[7]};
+    std::vector<std::unique_ptr<CollisionGroup>> groups;
+    for (const char* xml : kinds) {
+        groups.push_back(group(xml));
+        for (int i = 0; i < 80; ++i) {
+            std::unique_ptr<Collider> shape;
+            if (i % 3 == 0)
+                shape = turned(tq::test::makeAlignedBox({}, tq::test::randomHalfLengths(random) * 0.5f));
+            else if (i % 3 == 1)
+                shape = turned(tq::test::makeBox({}, tq::test::randomHalfLengths(random) * 0.5f));
+            else
+                shape = std::make_unique<tq::Sphere>(tq::test::uniform(random, 0.5f, 3));
+            items.emplace_back(tq::test::randomPoint(random, 25), std::move(shape));
+            items.back().updateColliders();
+            groups.back()->add(&items.back());
+        }
+        groups.back()->build();
+    }
+    for (auto& a : groups) {
+        for (auto& b : groups) {
+            Recorder recorder;
+            tq::walkGroups(*a, *b, recorder.call());
+            tq::ContactList expected;
+            for (const Pair& p : recorder.pairs)
+                tq::generateItemContacts(p.first, p.second, expected);
+            tq::ContactList contacts;
+            tq::collideGroups(*a, *b, 0, contacts);
+            ASSERT_EQ(contacts.size(), expected.size());
+            EXPECT_GT(contacts.size(), 0u);
+            for (size_t i = 0; i < contacts.size(); ++i) {
+                EXPECT_EQ(contacts[i].itemA, expected[i].itemA);
+                EXPECT_EQ(contacts[i].itemB, expected[i].itemB);
+                EXPECT_EQ(contacts[i].pointCount, expected[i].pointCount);
+            }
+        }
+    }
+}
+
 TEST(GroupCollisionTest, WalksAllocateNothingOnceTheListHasRoom) {
     std::mt19937 random(5);
     Groups trees(random, true, 0);
