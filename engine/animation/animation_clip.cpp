@@ -1,5 +1,6 @@
 #include "engine/animation/animation_clip.h"
 
+#include "engine/animation/pose_prefetch.h"
 #include "engine/core/assert.h"
 #include "engine/core/binary_stream.h"
 #include "engine/core/log.h"
@@ -77,8 +78,11 @@ void AnimationClip::sample(float time, const Skeleton& skeleton, std::vector<Tra
     const AnimationFrame& a = frames[wrapFrame(f, frames.size())];
     const AnimationFrame& b = frames[wrapFrame(std::ceil(x), frames.size())];
     const float t = x - f;
+    prefetchPassStart(pose);
+    // Tracks usually follow the joint order: the joints after this one come next.
     forEachTrack(skeleton, pose.size(), std::min(a.transforms.size(), b.transforms.size()),
                  [&](size_t track, size_t joint) {
+                     prefetchJointWrite(pose, joint + kPrefetchJoints);
                      pose[joint].interpolate(a.transforms[track], b.transforms[track], t);
                  });
 }

@@ -1,6 +1,7 @@
 #include "engine/animation/linear_mixer.h"
 
 #include "engine/animation/blender_node_registry.h"
+#include "engine/animation/pose_prefetch.h"
 
 #include <algorithm>
 
@@ -17,8 +18,11 @@ Pose* LinearMixer::evaluate(const BlendContext& context, Pose& out) {
     const Pose& a = *input(0, context);
     const Pose& b = *input(1, context);
     out.resize(std::min(a.size(), b.size()));
-    for (size_t i = 0; i < out.size(); ++i)
+    prefetchPassStart(out);
+    for (size_t i = 0; i < out.size(); ++i) {
+        prefetchJointWrite(out, i + kPrefetchJoints);
         out[i].interpolate(a[i], b[i], w);
+    }
     return &out;
 }
 

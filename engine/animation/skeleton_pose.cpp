@@ -1,5 +1,7 @@
 #include "engine/animation/skeleton_pose.h"
 
+#include "engine/animation/pose_prefetch.h"
+
 #include <algorithm>
 
 namespace tq {
@@ -22,6 +24,7 @@ size_t SkeletonPose::boundJoints() const {
 void SkeletonPose::updateWorldMatrices() {
     const size_t count = boundJoints();
     for (size_t i = 0; i < count; ++i) {
+        prefetchJointRebuild(transforms, i + kPrefetchJoints);
         const Matrix4x4& local = transforms[i].currentMatrix();
         const int64_t parent = skeleton_->joints()[i].parentIndex;
         worldMatrices_[i] = parent < 0 ? local : local * worldMatrices_[static_cast<size_t>(parent)];
