@@ -26,6 +26,15 @@ float combined(const PhysicsMaterial* a, const PhysicsMaterial* b, float Physics
 
 } // namespace
 
+Contact::Contact(CollisionableInterface* itemA, CollisionableInterface* itemB, const Vector3& normal,
+                 const Vector3& point, float depth)
+    : itemA(itemA), itemB(itemB), pointCount(1), normal(normal) {
+    points[0] = {point.x, point.y, point.z, depth};
+    // Point by point: a whole-array clear becomes a string store, slow to start for a few lines.
+    for (uint64_t i = 1; i < kMaxPoints; ++i)
+        points[i] = {};
+}
+
 Contact::Contact(const Contact& other) { *this = other; }
 
 Contact& Contact::operator=(const Contact& other) {
@@ -59,9 +68,7 @@ Contact& appendContact(ContactList& out, CollisionableInterface* itemA, Collisio
 }
 
 int ContactReport::single(const Vector3& normal, const Vector3& point, float depth) const {
-    Contact& contact = appendContact(out, itemA, itemB);
-    contact.normal = normal;
-    contact.setPoint(0, point, depth);
+    Contact& contact = out.emplace_back(itemA, itemB, normal, point, depth);
     combineMaterials(contact, materialA, materialB);
     return 1;
 }

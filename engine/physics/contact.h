@@ -31,6 +31,9 @@ struct Contact {
     bool flag = false;
 
     Contact() = default;
+    // A contact of one point, every further point zero; the materials are still to combine.
+    Contact(CollisionableInterface* itemA, CollisionableInterface* itemB, const Vector3& normal,
+            const Vector3& point, float depth);
     // Copies the points in use; the copy's further points are zero.
     Contact(const Contact& other);
     // Copies the points in use; the target's further points keep their values.

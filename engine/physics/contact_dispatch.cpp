@@ -100,7 +100,7 @@ int eachMember(Construct& c, Member member) {
 }
 
 int sweptSphereAgainst(Sphere& a, Collider& b, float dt, ContactList& out, Item ia, Item ib) {
-    switch (b.kind()) {
+    switch (b.kindCode()) {
     case kSphereKind:
         return sweepSpheres(a, as<Sphere>(b), dt, out, ia, ib);
     case kPlaneKind:
@@ -116,14 +116,14 @@ int sweptSphereAgainst(Sphere& a, Collider& b, float dt, ContactList& out, Item 
 
 int generateContacts(Collider& a, Collider& b, ContactList& out, CollisionableInterface* itemA,
                      CollisionableInterface* itemB) {
-    const PairRoutine routine = kContactRoutes[routedIndex(a.kind())][routedIndex(b.kind())];
+    const PairRoutine routine = kContactRoutes[routedIndex(a.kindCode())][routedIndex(b.kindCode())];
     return routine ? routine(a, b, out, itemA, itemB) : 0;
 }
 
 int generateSweptContacts(Collider& a, Collider& b, float dt, ContactList& out, CollisionableInterface* itemA,
                           CollisionableInterface* itemB) {
-    const uint32_t kindA = a.kind();
-    const uint32_t kindB = b.kind();
+    const uint32_t kindA = a.kindCode();
+    const uint32_t kindB = b.kindCode();
     if (kindA == kSphereKind)
         return sweptSphereAgainst(as<Sphere>(a), b, dt, out, itemA, itemB);
     if (kindB == kSphereKind && (kindA == kPlaneKind || kindA == kRayKind))
@@ -156,7 +156,7 @@ int generateItemSweptContacts(CollisionableInterface* a, CollisionableInterface*
 int contactCompound(Construct& c, Sphere& x, ContactList& out, CollisionableInterface* itemC,
                     CollisionableInterface* itemX) {
     return eachMember(c, [&](Collider& m) {
-        switch (m.kind()) {
+        switch (m.kindCode()) {
         case kBoxKind:
             return contactSphereBox(x, as<Box>(m), out, itemX, itemC);
         case kAlignedBoxKind:
@@ -178,7 +178,7 @@ int contactCompound(Construct& c, Sphere& x, ContactList& out, CollisionableInte
 int contactCompound(Construct& c, Box& x, ContactList& out, CollisionableInterface* itemC,
                     CollisionableInterface* itemX) {
     return eachMember(c, [&](Collider& m) {
-        switch (m.kind()) {
+        switch (m.kindCode()) {
         case kInfiniteKind:
             return contactInfiniteBox(as<InfiniteCollider>(m), x, out, itemC, itemX);
         case kBoxKind:
@@ -202,7 +202,7 @@ int contactCompound(Construct& c, Box& x, ContactList& out, CollisionableInterfa
 int contactCompound(Construct& c, AlignedBox& x, ContactList& out, CollisionableInterface* itemC,
                     CollisionableInterface* itemX) {
     return eachMember(c, [&](Collider& m) {
-        switch (m.kind()) {
+        switch (m.kindCode()) {
         case kInfiniteKind:
             return contactInfiniteAlignedBox(as<InfiniteCollider>(m), x, out, itemC, itemX);
         case kBoxKind:
@@ -226,7 +226,7 @@ int contactCompound(Construct& c, AlignedBox& x, ContactList& out, Collisionable
 int contactCompound(Construct& c, Ray& x, ContactList& out, CollisionableInterface* itemC,
                     CollisionableInterface* itemX) {
     return eachMember(c, [&](Collider& m) {
-        switch (m.kind()) {
+        switch (m.kindCode()) {
         case kInfiniteKind:
             return contactInfiniteRay(as<InfiniteCollider>(m), x, out, itemC, itemX);
         case kBoxKind:
@@ -250,7 +250,7 @@ int contactCompound(Construct& c, PlaneCollider& x, ContactList& out, Collisiona
     if (classifySpherePlane(c.boundingSphere(), x) != 0)
         return 0;
     return eachMember(c, [&](Collider& m) {
-        switch (m.kind()) {
+        switch (m.kindCode()) {
         case kBoxKind:
             return contactBoxPlane(as<Box>(m), x, out, itemC, itemX);
         case kSphereKind:
@@ -268,7 +268,7 @@ int contactCompound(Construct& c, Construct& x, ContactList& out, CollisionableI
     if (!overlapSpheres(c.boundingSphere(), x.boundingSphere()))
         return 0;
     return eachMember(c, [&](Collider& m) {
-        switch (m.kind()) {
+        switch (m.kindCode()) {
         case kBoxKind:
             return contactCompound(x, as<Box>(m), out, itemX, itemC);
         case kPlaneKind:
