@@ -59,6 +59,9 @@ public:
     virtual float inverseMass() const;
     virtual void setMaterial(PhysicsMaterial* material);
     virtual PhysicsMaterial* material() const;
+    // The pointer material() answers (no shape overrides it), read without a call: the contact
+    // routines mix materials for every contact they make.
+    PhysicsMaterial* storedMaterial() const { return material_; }
     // Identity unless the shape knows better.
     virtual Matrix3x3& inertiaTensor(Matrix3x3& out) const;
 
