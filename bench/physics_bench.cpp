@@ -233,30 +233,44 @@ void BM_FrustumClassifyAlignedBox(benchmark::State& state) {
 }
 BENCHMARK(BM_FrustumClassifyAlignedBox)->Arg(64)->Arg(1024);
 
-// Contact routines on the pairs of the overlap tests of the same shapes, appending to a list
+// Contact routines on the pairs of the overlap tests of the same shapes, reached the same way
+// and called the same way (the routine's inline part inlined into the loop), appending to a list
 // cleared each round (its capacity kept), against those overlap tests alone.
-template <class A, class B>
-void benchContacts(benchmark::State& state,
-                   int (*routine)(A&, B&, tq::ContactList&, tq::CollisionableInterface*, tq::CollisionableInterface*)) {
+template <class A, class B, class Routine>
+void benchContacts(benchmark::State& state, Routine routine) {
     Field field;
     std::deque<A> a = field.make<A>(state.range(0));
     std::deque<B> b = field.make<B>(state.range(0));
+    const std::vector<A*> pa = addresses(a);
+    const std::vector<B*> pb = addresses(b);
     tq::ContactList list;
     list.reserve(static_cast<size_t>(state.range(0)));
     runTests(state, state.range(0), [&](int64_t i) {
         if (i == 0)
             list.clear();
-        return routine(a[i], b[i], list, nullptr, nullptr);
+        return routine(*pa[i], *pb[i], list);
     });
 }
 
-void BM_ContactSpheres(benchmark::State& state) { benchContacts(state, tq::contactSpheres); }
+void BM_ContactSpheres(benchmark::State& state) {
+    benchContacts<tq::Sphere, tq::Sphere>(state, [](tq::Sphere& a, tq::Sphere& b, tq::ContactList& out) {
+        return tq::contactSpheres(a, b, out, nullptr, nullptr);
+    });
+}
 BENCHMARK(BM_ContactSpheres)->Arg(64)->Arg(1024);
 
-void BM_ContactSphereBox(benchmark::State& state) { benchContacts(state, tq::contactSphereBox); }
+void BM_ContactSphereBox(benchmark::State& state) {
+    benchContacts<tq::Sphere, tq::Box>(state, [](tq::Sphere& a, tq::Box& b, tq::ContactList& out) {
+        return tq::contactSphereBox(a, b, out, nullptr, nullptr);
+    });
+}
 BENCHMARK(BM_ContactSphereBox)->Arg(64)->Arg(1024);
 
-void BM_ContactSphereAlignedBox(benchmark::State& state) { benchContacts(state, tq::contactSphereAlignedBox); }
+void BM_ContactSphereAlignedBox(benchmark::State& state) {
+    benchContacts<tq::Sphere, tq::AlignedBox>(state, [](tq::Sphere& a, tq::AlignedBox& b, tq::ContactList& out) {
+        return tq::contactSphereAlignedBox(a, b, out, nullptr, nullptr);
+    });
+}
 BENCHMARK(BM_ContactSphereAlignedBox)->Arg(64)->Arg(1024);
 
 // Oriented box pairs of the field sorted by the overlap test: touching ones, or separated ones

@@ -12,7 +12,7 @@ public:
     // The half lengths before the transform's rotation and scale.
     Vector3 givenHalfLengths{0.5f, 0.5f, 0.5f};
 
-    AlignedBox() = default;
+    AlignedBox() : Box(kAlignedBoxKind) {}
     AlignedBox(const AlignedBox& other) = default;
 
     uint32_t kind() const override { return kAlignedBoxKind; }

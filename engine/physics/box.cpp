@@ -2,7 +2,9 @@
 
 namespace tq {
 
-Box::Box() { innerSphere.attachTo(&transform()); }
+Box::Box() : Box(kBoxKind) {}
+
+Box::Box(uint32_t kind) : Collider(kind) { innerSphere.attachTo(&transform()); }
 
 Box::Box(const Box& other)
     : Collider(other),

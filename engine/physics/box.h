@@ -38,6 +38,10 @@ public:
         return {i & 4 ? halfLengths.x : -halfLengths.x, i & 2 ? halfLengths.y : -halfLengths.y,
                 i & 1 ? halfLengths.z : -halfLengths.z};
     }
+
+protected:
+    // A box of the derived kind given.
+    explicit Box(uint32_t kind);
 };
 
 } // namespace tq

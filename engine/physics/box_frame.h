@@ -15,7 +15,7 @@ struct BoxFrame {
     Matrix3x3 axes;
     Vector3 half;
 
-    explicit BoxFrame(Box& box) : centre(box.worldTransform().position), axes(box.axes()), half(box.halfLengths) {}
+    explicit BoxFrame(Box& box) : centre(box.worldPosition()), axes(box.axes()), half(box.halfLengths) {}
 
     // Half the width of the box's shadow on the axis n (times |n|).
     float radiusAlong(const Vector3& n) const {

@@ -38,12 +38,14 @@ inline constexpr uint32_t kMeshKind = makeTag("SCVP");
 // other objects, so they are copy-constructible but not assignable.
 class Collider {
 public:
-    Collider() = default;
-    // Copies the transform (with its parent), the inverse mass and the material.
+    // Copies the kind code, the transform (with its parent), the inverse mass and the material.
     Collider(const Collider& other) = default;
     Collider& operator=(const Collider&) = delete;
 
     virtual uint32_t kind() const = 0;
+    // The code kind() answers, stored at construction: the narrow phase's dispatchers read it as
+    // plain data, without a call whose target changes from pair to pair.
+    uint32_t kindCode() const { return kind_; }
     // A copy of the same class; null when the class cannot be copied.
     virtual std::unique_ptr<Collider> clone() const;
     virtual ~Collider() = default;
@@ -57,6 +59,9 @@ public:
     virtual float inverseMass() const;
     virtual void setMaterial(PhysicsMaterial* material);
     virtual PhysicsMaterial* material() const;
+    // The pointer material() answers (no shape overrides it), read without a call: the contact
+    // routines mix materials for every contact they make.
+    PhysicsMaterial* storedMaterial() const { return material_; }
     // Identity unless the shape knows better.
     virtual Matrix3x3& inertiaTensor(Matrix3x3& out) const;
 
@@ -102,10 +107,16 @@ public:
     // Any collider against a plane, chosen by the collider's kind: 1 in front, -1 behind, 0 across.
     static int classifyPlane(Collider& collider, PlaneCollider& plane);
 
+protected:
+    // Each shape passes the code its kind() answers.
+    explicit Collider(uint32_t kind) : kind_(kind) {}
+
 private:
-    HierarchyTransform transform_;
+    // First, so that the kind, the material and the transform's position share a cache line.
+    uint32_t kind_;
     float inverseMass_ = 1.0f;
     PhysicsMaterial* material_ = nullptr;
+    HierarchyTransform transform_;
 };
 
 } // namespace tq

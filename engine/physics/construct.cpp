@@ -37,7 +37,7 @@ int intersectMembers(Construct& construct, Shape& shape, int (*test)(Collider&, 
 
 } // namespace
 
-Construct::Construct() { innerSphere_.attachTo(&transform()); }
+Construct::Construct() : Collider(kConstructKind) { innerSphere_.attachTo(&transform()); }
 
 Construct::Construct(const Construct& other)
     : Collider(other), innerSphere_(other.innerSphere_), totalMass_(other.totalMass_) {

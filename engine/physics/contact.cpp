@@ -7,8 +7,6 @@
 namespace tq {
 namespace {
 
-constexpr float kNoMaterialValue = 0.5f;
-
 // One value of the pair: the deciding material's function with its own value first.
 float combined(const PhysicsMaterial* a, const PhysicsMaterial* b, float PhysicsMaterial::*value,
                uint32_t PhysicsMaterial::*function, int32_t PhysicsMaterial::*priority) {
@@ -17,11 +15,7 @@ float combined(const PhysicsMaterial* a, const PhysicsMaterial* b, float Physics
             return PhysicsMaterial::combine(b->*function, b->*value, a->*value);
         return PhysicsMaterial::combine(a->*function, a->*value, b->*value);
     }
-    if (a)
-        return a->*value;
-    if (b)
-        return b->*value;
-    return kNoMaterialValue;
+    return a ? a->*value : b->*value;
 }
 
 } // namespace
@@ -58,17 +52,9 @@ Contact& appendContact(ContactList& out, CollisionableInterface* itemA, Collisio
     return contact;
 }
 
-int ContactReport::single(const Vector3& normal, const Vector3& point, float depth) const {
-    Contact& contact = appendContact(out, itemA, itemB);
-    contact.normal = normal;
-    contact.setPoint(0, point, depth);
-    combineMaterials(contact, materialA, materialB);
-    return 1;
-}
+namespace detail {
 
-void combineMaterials(Contact& contact, Collider& a, Collider& b) {
-    const PhysicsMaterial* ma = a.material();
-    const PhysicsMaterial* mb = b.material();
+void combineGivenMaterials(Contact& contact, const PhysicsMaterial* ma, const PhysicsMaterial* mb) {
     contact.restitution = combined(ma, mb, &PhysicsMaterial::restitution, &PhysicsMaterial::restitutionFunction,
                                    &PhysicsMaterial::restitutionPriority);
     contact.staticFriction = combined(ma, mb, &PhysicsMaterial::staticFriction, &PhysicsMaterial::frictionFunction,
@@ -76,5 +62,7 @@ void combineMaterials(Contact& contact, Collider& a, Collider& b) {
     contact.dynamicFriction = combined(ma, mb, &PhysicsMaterial::dynamicFriction,
                                        &PhysicsMaterial::frictionFunction, &PhysicsMaterial::frictionPriority);
 }
+
+} // namespace detail
 
 } // namespace tq

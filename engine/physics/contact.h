@@ -1,13 +1,13 @@
 #pragma once
 
 #include "engine/core/vector.h"
+#include "engine/physics/collider.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace tq {
 
-class Collider;
 class CollisionableInterface;
 
 // A touching pair as the narrow phase reports it: the two items (not owned), up to eight points
@@ -31,6 +31,10 @@ struct Contact {
     bool flag = false;
 
     Contact() = default;
+    // A contact of one point, every further point zero; the materials are still to combine.
+    Contact(CollisionableInterface* itemA, CollisionableInterface* itemB, const Vector3& normal,
+            const Vector3& point, float depth)
+        : Contact(itemA, itemB, normal, {point.x, point.y, point.z, depth}, {}) {}
     // Copies the points in use; the copy's further points are zero.
     Contact(const Contact& other);
     // Copies the points in use; the target's further points keep their values.
@@ -40,6 +44,19 @@ struct Contact {
     void setPoint(uint64_t i, const Vector3& position, float depth);
     Vector3 point(uint64_t i) const { return {points[i].x, points[i].y, points[i].z}; }
     float depth(uint64_t i) const { return points[i].w; }
+
+private:
+    // The further points are copies of none, spelt out one by one: a cleared array would be
+    // cleared with a string store, slow to start for a contact appended among few.
+    Contact(CollisionableInterface* itemA, CollisionableInterface* itemB, const Vector3& normal, const Vector4& first,
+            const Vector4& none)
+        : itemA(itemA),
+          itemB(itemB),
+          points{first, none, none, none, none, none, none, none},
+          pointCount(1),
+          normal(normal) {
+        static_assert(kMaxPoints == 8, "one initialiser a point");
+    }
 };
 
 // One rule's contacts. Routines append to it; a list cleared with its capacity kept takes the
@@ -62,10 +79,31 @@ struct ContactReport {
     int single(const Vector3& normal, const Vector3& point, float depth) const;
 };
 
+namespace detail {
+inline constexpr float kNoMaterialValue = 0.5f;
+// combineMaterials for a pair of which at least one collider has a material.
+void combineGivenMaterials(Contact& contact, const PhysicsMaterial* a, const PhysicsMaterial* b);
+} // namespace detail
+
 // Restitution and both frictions of the contact from the physics materials of its two
 // colliders, each value by its own priority and function: the material of higher priority
 // decides (a's on a tie) with its own value first; a single material gives its values as they
 // are; without materials every value is 0.5. Every routine calls this last.
-void combineMaterials(Contact& contact, Collider& a, Collider& b);
+inline void combineMaterials(Contact& contact, Collider& a, Collider& b) {
+    const PhysicsMaterial* ma = a.storedMaterial();
+    const PhysicsMaterial* mb = b.storedMaterial();
+    if (ma || mb) {
+        detail::combineGivenMaterials(contact, ma, mb);
+        return;
+    }
+    contact.restitution = detail::kNoMaterialValue;
+    contact.staticFriction = detail::kNoMaterialValue;
+    contact.dynamicFriction = detail::kNoMaterialValue;
+}
+
+inline int ContactReport::single(const Vector3& normal, const Vector3& point, float depth) const {
+    combineMaterials(out.emplace_back(itemA, itemB, normal, point, depth), materialA, materialB);
+    return 1;
+}
 
 } // namespace tq

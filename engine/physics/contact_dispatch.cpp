@@ -13,6 +13,7 @@ namespace tq {
 namespace {
 
 using Item = CollisionableInterface*;
+using detail::PairRoutine;
 
 template <class T>
 T& as(Collider& collider) {
@@ -21,8 +22,6 @@ T& as(Collider& collider) {
 
 // A pair routine for the table: the routine's shapes from the two colliders, in the order given
 // (straight) or the other way round with the items likewise (swapped).
-using PairRoutine = int (*)(Collider&, Collider&, ContactList&, Item, Item);
-
 template <class A, class B, int (*Routine)(A&, B&, ContactList&, Item, Item)>
 int straight(Collider& a, Collider& b, ContactList& out, Item ia, Item ib) {
     return Routine(as<A>(a), as<B>(b), out, ia, ib);
@@ -33,39 +32,12 @@ int swapped(Collider& a, Collider& b, ContactList& out, Item ia, Item ib) {
     return Routine(as<A>(b), as<B>(a), out, ib, ia);
 }
 
-// The kinds with contact routines, in the table's order; every other kind is 0.
+// The kinds with contact routines, in the table's order.
 enum Routed { kNone, kS, kB, kAB, kP, kR, kC, kRoutedKinds };
 
-// One multiplication and one lookup: the kinds' codes spread over 16 slots without collision,
-// so pairs of random kinds cost no branch on the kind.
-constexpr uint32_t kKindHash = 0xAFBD67F9u;
-constexpr int kHashBits = 4;
-
-constexpr uint32_t slotOf(uint32_t kind) { return (kind * kKindHash) >> (32 - kHashBits); }
-
-struct RoutedSlots {
-    uint32_t kinds[1 << kHashBits]{};
-    uint8_t routed[1 << kHashBits]{};
-
-    constexpr RoutedSlots() {
-        const uint32_t codes[] = {kSphereKind, kBoxKind, kAlignedBoxKind, kPlaneKind, kRayKind, kConstructKind};
-        for (int i = 0; i < 6; ++i) {
-            kinds[slotOf(codes[i])] = codes[i];
-            routed[slotOf(codes[i])] = static_cast<uint8_t>(i + 1);
-        }
-    }
-};
-
-constexpr RoutedSlots kSlots;
-static_assert(kSlots.routed[slotOf(kSphereKind)] == kS && kSlots.routed[slotOf(kBoxKind)] == kB &&
-                  kSlots.routed[slotOf(kAlignedBoxKind)] == kAB && kSlots.routed[slotOf(kPlaneKind)] == kP &&
-                  kSlots.routed[slotOf(kRayKind)] == kR && kSlots.routed[slotOf(kConstructKind)] == kC,
-              "two routed kinds share a slot");
-
-int routedIndex(uint32_t kind) {
-    const uint32_t slot = slotOf(kind);
-    return kSlots.kinds[slot] == kind ? kSlots.routed[slot] : static_cast<int>(kNone);
-}
+// The routed kinds' codes in the table's order, from kS on.
+constexpr uint32_t kRoutedCodes[kRoutedKinds - 1] = {kSphereKind, kBoxKind,  kAlignedBoxKind,
+                                                     kPlaneKind,  kRayKind, kConstructKind};
 
 // Rows: the first collider's kind; columns: the second's. Null: no routine.
 constexpr PairRoutine kContactRoutes[kRoutedKinds][kRoutedKinds] = {
@@ -90,6 +62,34 @@ constexpr PairRoutine kContactRoutes[kRoutedKinds][kRoutedKinds] = {
      straight<Construct, Ray, contactCompound>, straight<Construct, Construct, contactCompound>},
 };
 
+// The table above by the slots of the two kinds, with the routed kind of each slot.
+constexpr detail::ContactSlotTable slotTable() {
+    detail::ContactSlotTable table{};
+    for (int i = kS; i < kRoutedKinds; ++i) {
+        const uint32_t slot = detail::kindSlot(kRoutedCodes[i - kS]);
+        table.kinds[slot] = kRoutedCodes[i - kS];
+        for (int j = kS; j < kRoutedKinds; ++j)
+            table.routes[slot][detail::kindSlot(kRoutedCodes[j - kS])] = kContactRoutes[i][j];
+    }
+    return table;
+}
+
+static_assert(
+    [] {
+        const detail::ContactSlotTable table = slotTable();
+        for (uint32_t code : kRoutedCodes)
+            if (table.kinds[detail::kindSlot(code)] != code)
+                return false;
+        return true;
+    }(),
+    "two routed kinds share a slot");
+
+} // namespace
+
+constexpr detail::ContactSlotTable detail::kContactSlots = slotTable();
+
+namespace {
+
 // Every member of the compound through the routine for its kind; compound members recurse.
 template <class Member>
 int eachMember(Construct& c, Member member) {
@@ -100,7 +100,7 @@ int eachMember(Construct& c, Member member) {
 }
 
 int sweptSphereAgainst(Sphere& a, Collider& b, float dt, ContactList& out, Item ia, Item ib) {
-    switch (b.kind()) {
+    switch (b.kindCode()) {
     case kSphereKind:
         return sweepSpheres(a, as<Sphere>(b), dt, out, ia, ib);
     case kPlaneKind:
@@ -114,16 +114,10 @@ int sweptSphereAgainst(Sphere& a, Collider& b, float dt, ContactList& out, Item 
 
 } // namespace
 
-int generateContacts(Collider& a, Collider& b, ContactList& out, CollisionableInterface* itemA,
-                     CollisionableInterface* itemB) {
-    const PairRoutine routine = kContactRoutes[routedIndex(a.kind())][routedIndex(b.kind())];
-    return routine ? routine(a, b, out, itemA, itemB) : 0;
-}
-
 int generateSweptContacts(Collider& a, Collider& b, float dt, ContactList& out, CollisionableInterface* itemA,
                           CollisionableInterface* itemB) {
-    const uint32_t kindA = a.kind();
-    const uint32_t kindB = b.kind();
+    const uint32_t kindA = a.kindCode();
+    const uint32_t kindB = b.kindCode();
     if (kindA == kSphereKind)
         return sweptSphereAgainst(as<Sphere>(a), b, dt, out, itemA, itemB);
     if (kindB == kSphereKind && (kindA == kPlaneKind || kindA == kRayKind))
@@ -156,7 +150,7 @@ int generateItemSweptContacts(CollisionableInterface* a, CollisionableInterface*
 int contactCompound(Construct& c, Sphere& x, ContactList& out, CollisionableInterface* itemC,
                     CollisionableInterface* itemX) {
     return eachMember(c, [&](Collider& m) {
-        switch (m.kind()) {
+        switch (m.kindCode()) {
         case kBoxKind:
             return contactSphereBox(x, as<Box>(m), out, itemX, itemC);
         case kAlignedBoxKind:
@@ -178,7 +172,7 @@ int contactCompound(Construct& c, Sphere& x, ContactList& out, CollisionableInte
 int contactCompound(Construct& c, Box& x, ContactList& out, CollisionableInterface* itemC,
                     CollisionableInterface* itemX) {
     return eachMember(c, [&](Collider& m) {
-        switch (m.kind()) {
+        switch (m.kindCode()) {
         case kInfiniteKind:
             return contactInfiniteBox(as<InfiniteCollider>(m), x, out, itemC, itemX);
         case kBoxKind:
@@ -202,7 +196,7 @@ int contactCompound(Construct& c, Box& x, ContactList& out, CollisionableInterfa
 int contactCompound(Construct& c, AlignedBox& x, ContactList& out, CollisionableInterface* itemC,
                     CollisionableInterface* itemX) {
     return eachMember(c, [&](Collider& m) {
-        switch (m.kind()) {
+        switch (m.kindCode()) {
         case kInfiniteKind:
             return contactInfiniteAlignedBox(as<InfiniteCollider>(m), x, out, itemC, itemX);
         case kBoxKind:
@@ -226,7 +220,7 @@ int contactCompound(Construct& c, AlignedBox& x, ContactList& out, Collisionable
 int contactCompound(Construct& c, Ray& x, ContactList& out, CollisionableInterface* itemC,
                     CollisionableInterface* itemX) {
     return eachMember(c, [&](Collider& m) {
-        switch (m.kind()) {
+        switch (m.kindCode()) {
         case kInfiniteKind:
             return contactInfiniteRay(as<InfiniteCollider>(m), x, out, itemC, itemX);
         case kBoxKind:
@@ -250,7 +244,7 @@ int contactCompound(Construct& c, PlaneCollider& x, ContactList& out, Collisiona
     if (classifySpherePlane(c.boundingSphere(), x) != 0)
         return 0;
     return eachMember(c, [&](Collider& m) {
-        switch (m.kind()) {
+        switch (m.kindCode()) {
         case kBoxKind:
             return contactBoxPlane(as<Box>(m), x, out, itemC, itemX);
         case kSphereKind:
@@ -268,7 +262,7 @@ int contactCompound(Construct& c, Construct& x, ContactList& out, CollisionableI
     if (!overlapSpheres(c.boundingSphere(), x.boundingSphere()))
         return 0;
     return eachMember(c, [&](Collider& m) {
-        switch (m.kind()) {
+        switch (m.kindCode()) {
         case kBoxKind:
             return contactCompound(x, as<Box>(m), out, itemX, itemC);
         case kPlaneKind:

@@ -19,9 +19,40 @@ namespace tq {
 
 class CollisionableInterface;
 
-// The contact family: contacts from the colliders' present placement.
-int generateContacts(Collider& a, Collider& b, ContactList& out, CollisionableInterface* itemA,
-                     CollisionableInterface* itemB);
+namespace detail {
+
+using PairRoutine = int (*)(Collider&, Collider&, ContactList&, CollisionableInterface*, CollisionableInterface*);
+
+// The low three bits of a kind code's second character tell the routed kinds apart: a slot
+// costs a mask, so a mispredicted jump to the routine waits little after the kinds arrive.
+inline constexpr int kKindSlots = 8;
+constexpr uint32_t kindSlot(uint32_t kind) { return (kind >> 8) & (kKindSlots - 1); }
+
+// The contact family's routines by the slots of the two kinds (null: none), and the routed kind
+// of each slot (0: none).
+struct ContactSlotTable {
+    PairRoutine routes[kKindSlots][kKindSlots];
+    uint32_t kinds[kKindSlots];
+};
+extern const ContactSlotTable kContactSlots;
+
+} // namespace detail
+
+// The contact family: contacts from the colliders' present placement. Inline: the group walks
+// call it for every pair.
+inline int generateContacts(Collider& a, Collider& b, ContactList& out, CollisionableInterface* itemA,
+                            CollisionableInterface* itemB) {
+    const uint32_t kindA = a.kindCode();
+    const uint32_t kindB = b.kindCode();
+    const uint32_t slotA = detail::kindSlot(kindA);
+    const uint32_t slotB = detail::kindSlot(kindB);
+    const detail::PairRoutine routine = detail::kContactSlots.routes[slotA][slotB];
+    // A kind without routines may share a routed kind's slot.
+    if (!routine || detail::kContactSlots.kinds[slotA] != kindA || detail::kContactSlots.kinds[slotB] != kindB)
+        return 0;
+    return routine(a, b, out, itemA, itemB);
+}
+
 // The swept family, for particle groups: contacts from the items' motion during the step dt.
 // Only sphere-sphere, sphere-plane, sphere-ray, ray-plane and aligned box pairs have routines.
 int generateSweptContacts(Collider& a, Collider& b, float dt, ContactList& out, CollisionableInterface* itemA,

@@ -13,7 +13,7 @@ constexpr int kPlaneCorners[6][3] = {{4, 7, 6}, {2, 1, 0}, {1, 3, 7}, {2, 0, 4},
 
 } // namespace
 
-Frustum::Frustum() { setPerspective(1.0471976f, 1.7777778f, 0.1f, 100.0f); }
+Frustum::Frustum() : Collider(kFrustumKind) { setPerspective(1.0471976f, 1.7777778f, 0.1f, 100.0f); }
 
 std::unique_ptr<Collider> Frustum::clone() const { return std::make_unique<Frustum>(*this); }
 

@@ -8,7 +8,7 @@ namespace tq {
 // Overlaps everything.
 class InfiniteCollider : public Collider {
 public:
-    InfiniteCollider() = default;
+    InfiniteCollider() : Collider(kInfiniteKind) {}
     InfiniteCollider(const InfiniteCollider& other) = default;
 
     uint32_t kind() const override { return kInfiniteKind; }

@@ -23,7 +23,7 @@ class MeshCollider : public Collider, public MeshColliderNode, public Resource {
 public:
     static constexpr size_t kMaxDepth = 256;
 
-    MeshCollider() = default;
+    MeshCollider() : Collider(kMeshKind) {}
 
     uint32_t kind() const override { return kMeshKind; }
     // Neither as a collider nor as a resource can it be copied: both bases' clone answer null.

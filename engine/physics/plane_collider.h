@@ -15,9 +15,9 @@ public:
     // Set: the plane bounds a solid half-space behind it, so nothing is ever classified behind.
     bool halfSpace = false;
 
-    PlaneCollider() = default;
+    PlaneCollider() : Collider(kPlaneKind) {}
     PlaneCollider(const Vector3& normal, float distance, bool halfSpace)
-        : normal(normal), distance(distance), halfSpace(halfSpace) {}
+        : Collider(kPlaneKind), normal(normal), distance(distance), halfSpace(halfSpace) {}
     PlaneCollider(const PlaneCollider& other) = default;
 
     uint32_t kind() const override { return kPlaneKind; }

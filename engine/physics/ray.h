@@ -20,8 +20,8 @@ public:
     Vector3 inverseDirection{};
     Vector3 endPoint{};
 
-    Ray() = default;
-    Ray(const Vector3& direction, float length) : direction(direction), length(length) {}
+    Ray() : Collider(kRayKind) {}
+    Ray(const Vector3& direction, float length) : Collider(kRayKind), direction(direction), length(length) {}
     Ray(const Ray& other) = default;
 
     uint32_t kind() const override { return kRayKind; }

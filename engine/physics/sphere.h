@@ -9,8 +9,8 @@ class Sphere : public Collider {
 public:
     float radius = 1.0f;
 
-    Sphere() = default;
-    explicit Sphere(float radius) : radius(radius) {}
+    Sphere() : Collider(kSphereKind) {}
+    explicit Sphere(float radius) : Collider(kSphereKind), radius(radius) {}
     Sphere(const Sphere& other) = default;
 
     uint32_t kind() const override { return kSphereKind; }

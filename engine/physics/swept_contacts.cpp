@@ -18,7 +18,7 @@ Vector3 velocityOf(CollisionableInterface* item) {
     return actor ? actor->linearVelocity : Vector3{};
 }
 
-Vector3 centreOf(Collider& collider) { return collider.worldTransform().position; }
+Vector3 centreOf(Collider& collider) { return collider.worldPosition(); }
 
 int reportSwept(const ContactReport& report, const Vector3& normal, const Vector3& point, float first, float last) {
     Contact& contact = appendContact(report.out, report.itemA, report.itemB);

@@ -1,6 +1,13 @@
 #include "engine/physics/collider.h"
 
+#include "engine/physics/aligned_box.h"
+#include "engine/physics/construct.h"
+#include "engine/physics/frustum.h"
+#include "engine/physics/infinite_collider.h"
+#include "engine/physics/mesh_collider.h"
 #include "engine/physics/physics_material.h"
+#include "engine/physics/plane_collider.h"
+#include "engine/physics/ray.h"
 #include "engine/physics/sphere.h"
 
 #include "tests/engine/physics/shape_builders.h"
@@ -10,6 +17,8 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -23,6 +32,29 @@ TEST(ColliderTest, KindCodesSpellTheirTagLowestByteFirst) {
     EXPECT_EQ(tq::kSphereKind, 1347834704u);
     EXPECT_EQ(tq::kMeshKind, 0x50564353u);
     EXPECT_EQ(tq::kInfiniteKind, 0x464E4943u);
+}
+
+// The dispatchers read the stored code: it must be what kind() answers, for every shape built
+// any way and for its clone.
+TEST(ColliderTest, StoredKindCodeIsTheKind) {
+    std::vector<std::unique_ptr<tq::Collider>> shapes;
+    shapes.push_back(std::make_unique<Sphere>());
+    shapes.push_back(std::make_unique<Sphere>(2.0f));
+    shapes.push_back(std::make_unique<tq::Ray>());
+    shapes.push_back(std::make_unique<tq::Ray>(Vector3{1, 0, 0}, 2.0f));
+    shapes.push_back(std::make_unique<tq::Box>());
+    shapes.push_back(std::make_unique<tq::AlignedBox>());
+    shapes.push_back(std::make_unique<tq::Frustum>());
+    shapes.push_back(std::make_unique<tq::PlaneCollider>());
+    shapes.push_back(std::make_unique<tq::PlaneCollider>(Vector3{0, 1, 0}, 0.0f, true));
+    shapes.push_back(std::make_unique<tq::InfiniteCollider>());
+    shapes.push_back(std::make_unique<tq::Construct>());
+    shapes.push_back(std::make_unique<tq::MeshCollider>());
+    for (const auto& shape : shapes) {
+        EXPECT_EQ(shape->kindCode(), shape->kind());
+        if (std::unique_ptr<tq::Collider> clone = shape->clone())
+            EXPECT_EQ(clone->kindCode(), shape->kind());
+    }
 }
 
 TEST(ColliderTest, MassAndInverseMass) {

@@ -535,6 +535,7 @@ TEST(OverlapTestsTest, ClassifyFrustumPlane) {
 // A collider of a kind that no test knows.
 class MeshLike : public tq::Collider {
 public:
+    MeshLike() : tq::Collider(tq::kMeshKind) {}
     uint32_t kind() const override { return tq::kMeshKind; }
     tq::Sphere& boundingSphere() override { return tq::infiniteBoundingSphere(); }
 };
