@@ -51,10 +51,9 @@ BSPH<T>::BSPH() : PlaneTreePartition<T, BSPHNode<T>>(0.5f) {}
 
 template <class T>
 bool BSPH<T>::readXml(const tinyxml2::XMLElement* group) {
-    const tinyxml2::XMLElement* split = group ? group->FirstChildElement("split") : nullptr;
+    const tinyxml2::XMLElement* split = this->readSplit(group);
     if (!split)
         return false;
-    this->renderFlags = readRenderFlags(group);
     this->readTree(split, [](const tinyxml2::XMLElement&) {});
     const float decayThreshold = split->FloatAttribute("decayThreshold", 0.5f);
     for (BSPHNode<T>* node : this->nodeList)

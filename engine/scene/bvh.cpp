@@ -225,10 +225,9 @@ void BVH<T>::build() {
 
 template <class T>
 bool BVH<T>::readXml(const tinyxml2::XMLElement* group) {
-    const tinyxml2::XMLElement* split = group ? group->FirstChildElement("split") : nullptr;
+    const tinyxml2::XMLElement* split = this->readSplit(group);
     if (!split)
         return false;
-    this->renderFlags = readRenderFlags(group);
     split->QueryFloatAttribute("decayThreshold", &tree.decayThreshold);
     return true;
 }

@@ -244,10 +244,9 @@ void Quadtree<T>::build() {
 
 template <class T>
 bool Quadtree<T>::readXml(const tinyxml2::XMLElement* group) {
-    const tinyxml2::XMLElement* split = group ? group->FirstChildElement("split") : nullptr;
+    const tinyxml2::XMLElement* split = this->readSplit(group);
     if (!split)
         return false;
-    this->renderFlags = readRenderFlags(group);
     readCount(*split, "depth", root_.depth);
     readCount(*split, "leafSize", root_.leafSize);
     readPlane(*split);

@@ -36,6 +36,14 @@ bool SpacePartition<T>::remove(T element) {
 }
 
 template <class T>
+const tinyxml2::XMLElement* SpacePartition<T>::readSplit(const tinyxml2::XMLElement* group) {
+    const tinyxml2::XMLElement* split = group ? group->FirstChildElement("split") : nullptr;
+    if (split)
+        renderFlags = readRenderFlags(group);
+    return split;
+}
+
+template <class T>
 bool SpacePartition<T>::contains(T element) const {
     return std::find(items.begin(), items.end(), element) != items.end();
 }

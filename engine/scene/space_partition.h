@@ -84,6 +84,9 @@ protected:
     virtual void forget(T) {}
     size_t copiesLeft(T element) const;
     void scan(AlignedBox& box, std::vector<T>& out) const;
+    // The group's "split" element, once the group's render flags are read; null, flags kept,
+    // when the group has none.
+    const tinyxml2::XMLElement* readSplit(const tinyxml2::XMLElement* group);
 
 private:
     bool followersCurrent() const;
