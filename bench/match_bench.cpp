@@ -1,10 +1,12 @@
 // Match flow: a match definition read from the resource manager's document cache into the
 // record, against a plain tinyxml2 walk over the same cached document that reads every value;
 // one income tick of both sides' skill bars, against a plain loop that adds the same shares.
+#include "engine/core/game_clock.h"
+#include "engine/core/message_bus.h"
 #include "engine/core/resource_manager.h"
 #include "game/match/game_module.h"
-#include "game/match/game_player.h"
 #include "game/match/game_profile.h"
+#include "game/rules/game_player.h"
 #include "game/rules/skill.h"
 
 #include "bench/bench_compare.h"
@@ -115,12 +117,11 @@ struct IncomeScene {
     static constexpr ElementAmounts kRates = {0.2f, 0.15f, 0.25f, 0.1f};
 
     IncomeScene() {
-        GameModule& match = GameModule::instance();
         for (int side = 1; side <= 2; ++side) {
             GamePlayer& player = *match.player(side);
             player.prepareForMatch();
             for (size_t i = 0; i < kSlots; ++i) {
-                auto skill = std::make_unique<Skill>(1, static_cast<int>(i), Variant::Basic);
+                auto skill = std::make_unique<Skill>(match.context, 1, static_cast<int>(i), Variant::Basic);
                 skill->costElement = static_cast<int>(1 + i % 4);
                 skill->cost = 2.0f + static_cast<float>(i);
                 std::string name = "C";
@@ -131,13 +132,16 @@ struct IncomeScene {
         }
     }
 
+    tq::GameClock clock;
+    tq::MessageBus bus{clock};
+    GameModule match{{.clock = clock, .bus = bus}};
     // Skills per element, as the tick counts them.
     std::array<float, 4> count{3, 3, 3, 3};
 
     void restoreCharges() {
         for (int side = 1; side <= 2; ++side) {
             size_t i = 0;
-            for (auto& skill : GameModule::instance().player(side)->skills)
+            for (auto& skill : match.player(side)->skills)
                 skill->charge = i++ % 2 ? 0.99f : 0.0f;
         }
     }
@@ -150,7 +154,7 @@ IncomeScene& incomeScene() {
 
 void tickBothSides(benchmark::State& state, ShareRule rule) {
     IncomeScene& scene = incomeScene();
-    GameModule& match = GameModule::instance();
+    GameModule& match = scene.match;
     for (auto _ : state) {
         scene.restoreCharges();
         match.player(1)->tickResources(IncomeScene::kRates, rule, IncomeScale::Once);
@@ -168,7 +172,7 @@ BENCHMARK(BM_IncomeTickSmart);
 // Baseline: amount / count / cost added to the same charges, capped at the maximum.
 void BM_IncomePlainLoopBaseline(benchmark::State& state) {
     IncomeScene& scene = incomeScene();
-    GameModule& match = GameModule::instance();
+    GameModule& match = scene.match;
     for (auto _ : state) {
         scene.restoreCharges();
         for (int side = 1; side <= 2; ++side) {

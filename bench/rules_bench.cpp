@@ -1,6 +1,8 @@
 // Game rules: every registered key made and deleted through the three registries, against a
 // switch that constructs the same classes directly; the board keeping 1,000 moving units in their
 // lanes, against a plain loop that tests each unit's x against its lane. Both in the same run.
+#include "engine/core/game_clock.h"
+#include "engine/core/message_bus.h"
 #include "game/rules/board.h"
 #include "game/rules/death_effects.h"
 #include "game/rules/elemental_variants.h"
@@ -8,6 +10,7 @@
 #include "game/rules/global_cast_effects.h"
 #include "game/rules/global_rule_effects.h"
 #include "game/rules/global_spawn_effects.h"
+#include "game/rules/match_context.h"
 #include "game/rules/movement_effects.h"
 #include "game/rules/player_effects.h"
 #include "game/rules/protection_effects.h"
@@ -24,6 +27,18 @@
 #include <vector>
 
 namespace {
+
+// The match the made objects belong to: on a clock and bus of its own, without other services.
+struct BenchMatch {
+    tq::GameClock clock;
+    tq::MessageBus bus{clock};
+    MatchContext context{{.clock = clock, .bus = bus}};
+};
+
+MatchContext& benchContext() {
+    static BenchMatch match;
+    return match.context;
+}
 
 const std::vector<int> kSkillKeys = {0,   101, 102, 103, 104, 203, 206, 207, 208, 405,
                                      406, 412, 501, 504, 602, 603, 607, 706, 1005};
@@ -53,9 +68,9 @@ std::unique_ptr<Skill> switchSkill(int key, Variant v) {
     switch (key) {
     case 101: case 102: case 103: case 104: case 203: case 206: case 207: case 208: case 405: case 406: case 412:
     case 501: case 504: case 602: case 603: case 607: case 706: case 1005:
-        return std::make_unique<ElementalSkill>(c, i, v);
+        return std::make_unique<ElementalSkill>(benchContext(), c, i, v);
     default:
-        return std::make_unique<EffectSkill>(c, i, v);
+        return std::make_unique<EffectSkill>(benchContext(), c, i, v);
     }
 }
 
@@ -138,25 +153,33 @@ std::unique_ptr<Effect> switchEffect(int key, Variant v) {
 void BM_RegistriesMakeEveryKey(benchmark::State& state) {
     for (auto _ : state) {
         for (int key : kSkillKeys)
-            benchmark::DoNotOptimize(createSkill(key / 100, key % 100, Variant::Basic));
+            benchmark::DoNotOptimize(createSkill(benchContext(), key / 100, key % 100, Variant::Basic));
         for (int key : kElementalKeys)
-            benchmark::DoNotOptimize(createElementalUnit(key / 100, key % 100, Variant::Basic));
+            benchmark::DoNotOptimize(createElementalUnit(benchContext(), key / 100, key % 100, Variant::Basic));
         for (int key : kEffectKeys)
-            benchmark::DoNotOptimize(createEffect(key / 100, key % 100, Variant::Basic));
+            benchmark::DoNotOptimize(createEffect(benchContext(), key / 100, key % 100, Variant::Basic));
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kSkillKeys.size() + kElementalKeys.size() +
                                                                       kEffectKeys.size()));
 }
 BENCHMARK(BM_RegistriesMakeEveryKey);
 
+// The registries hand each made unit and effect its match; the baseline does the same.
+template <class T>
+std::unique_ptr<T> withContext(std::unique_ptr<T> made) {
+    if (made)
+        made->context = &benchContext();
+    return made;
+}
+
 void BM_SwitchBaseline(benchmark::State& state) {
     for (auto _ : state) {
         for (int key : kSkillKeys)
             benchmark::DoNotOptimize(switchSkill(key, Variant::Basic));
         for (int key : kElementalKeys)
-            benchmark::DoNotOptimize(switchElemental(key, Variant::Basic));
+            benchmark::DoNotOptimize(withContext(switchElemental(key, Variant::Basic)));
         for (int key : kEffectKeys)
-            benchmark::DoNotOptimize(switchEffect(key, Variant::Basic));
+            benchmark::DoNotOptimize(withContext(switchEffect(key, Variant::Basic)));
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kSkillKeys.size() + kElementalKeys.size() +
                                                                       kEffectKeys.size()));
@@ -189,7 +212,8 @@ struct LaneScene {
         }
     }
 
-    Board board;
+    BenchMatch match;
+    Board& board = match.context.board;
     std::vector<std::unique_ptr<Elemental>> units;
     std::vector<float> speeds;
     std::vector<int> laneOf;

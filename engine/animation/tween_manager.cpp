@@ -69,7 +69,7 @@ void TweenManager::remove(TweenTaskBase* task) {
 }
 
 void TweenManager::update() {
-    ownerThread.store(std::this_thread::get_id());
+    ownerThread.takeOver();
     flushPending();
     // The size is read again on every pass: callbacks may add and remove tasks.
     for (size_t i = 0; i < active.size();) {
@@ -78,7 +78,7 @@ void TweenManager::update() {
     }
 }
 
-bool TweenManager::onOwnerThread() const { return ownerThread.load() == std::this_thread::get_id(); }
+bool TweenManager::onOwnerThread() const { return ownerThread.isOwner(); }
 
 void TweenManager::flushPending() {
     const LockGuard lock(mutex);

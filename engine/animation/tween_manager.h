@@ -1,10 +1,10 @@
 #pragma once
 
 #include "engine/animation/tween_task_base.h"
+#include "engine/core/owner_thread.h"
 #include "engine/core/thread_annotations.h"
 
 #include <atomic>
-#include <thread>
 #include <vector>
 
 namespace tq {
@@ -49,7 +49,7 @@ private:
     Mutex mutex;
     std::vector<TweenTaskBase*> pendingAdd TQ_GUARDED_BY(mutex);
     std::vector<TweenTaskBase*> pendingRemove TQ_GUARDED_BY(mutex);
-    std::atomic<std::thread::id> ownerThread{};
+    OwnerThread ownerThread;
 };
 
 } // namespace tq

@@ -187,17 +187,14 @@ void MessageBus::removeRegistered(uint64_t handle, std::vector<SubscriberPtr>& d
 }
 
 void MessageBus::checkDeliveryThread(bool pumping) {
-    const std::thread::id self = std::this_thread::get_id();
-    std::thread::id recorded = deliveryThread_.load(std::memory_order_relaxed);
-    if (recorded == std::thread::id{} && pumping &&
-        deliveryThread_.compare_exchange_strong(recorded, self, std::memory_order_relaxed))
-        return;
-    TQ_ASSERT(recorded == std::thread::id{} || recorded == self);
+    if (pumping)
+        deliveryThread_.claim();
+    else
+        deliveryThread_.check();
 }
 
 bool MessageBus::onDeliveryThread() const {
-    const std::thread::id recorded = deliveryThread_.load(std::memory_order_relaxed);
-    return (recorded == std::thread::id{} ? creatorThread_ : recorded) == std::this_thread::get_id();
+    return deliveryThread_.claimed() ? deliveryThread_.isOwner() : creatorThread_ == std::this_thread::get_id();
 }
 
 void MessageBus::send(const Message& message) {
@@ -210,11 +207,13 @@ void MessageBus::send(const Message& message) {
 }
 
 void MessageBus::post(const Message& message) {
-    MessageBus* bus = global.load(std::memory_order_acquire);
-    if (!bus)
-        return;
-    LockGuard lock(bus->queueMutex_);
-    bus->incoming_.push_back(message);
+    if (MessageBus* bus = global.load(std::memory_order_acquire))
+        bus->enqueue(message);
+}
+
+void MessageBus::enqueue(const Message& message) {
+    LockGuard lock(queueMutex_);
+    incoming_.push_back(message);
 }
 
 void MessageBus::postDelayed(const Message& message, double delay, double interval, uint32_t channel) {

@@ -3,6 +3,7 @@
 #include "engine/core/game_clock.h"
 #include "engine/core/message.h"
 #include "engine/core/subscription.h"
+#include "engine/core/owner_thread.h"
 #include "engine/core/thread_annotations.h"
 
 #include <array>
@@ -74,6 +75,8 @@ public:
     void send(const Message& message);
     // Queues a copy on the global bus for its next pump; nothing when there is no global bus.
     static void post(const Message& message);
+    // Queues a copy on this bus for its next pump, as post does on the global one.
+    void enqueue(const Message& message);
     // Queues a copy due `delay` seconds from the channel's current time, repeating every
     // `interval` seconds when that is above 0. Refuses a channel out of range or a delay that is
     // not a number.
@@ -129,7 +132,7 @@ private:
     static_assert(GameClock::kChannelCount <= 32, "one bit per channel");
     Mutex subscriberMutex_;
     // The thread that pumped first; pump and send belong to it.
-    std::atomic<std::thread::id> deliveryThread_{};
+    OwnerThread deliveryThread_;
     // Stands for the delivering thread until the first pump.
     const std::thread::id creatorThread_ = std::this_thread::get_id();
     bool pumping_ = false;

@@ -1,7 +1,6 @@
 #include "engine/core/random.h"
 
 #include <mutex>
-#include <random>
 
 namespace tq {
 namespace {
@@ -10,8 +9,7 @@ namespace {
 // sequence is what every caller expects.
 struct SharedGenerator {
     std::mutex mutex;
-    std::mt19937 engine{std::random_device{}()};
-    PolarGaussian gaussian;
+    Random random{std::random_device{}()};
 };
 
 SharedGenerator& shared() {
@@ -27,21 +25,19 @@ SharedGenerator& shared() {
 void seedRandom(uint32_t seed) {
     SharedGenerator& g = shared();
     const std::lock_guard lock(g.mutex);
-    g.engine.seed(seed);
-    g.gaussian.forget();
+    g.random.seed(seed);
 }
 
 uint32_t RandomU32() {
     SharedGenerator& g = shared();
     const std::lock_guard lock(g.mutex);
-    return static_cast<uint32_t>(g.engine());
+    return g.random.u32();
 }
 
 uint64_t RandomU64() {
     SharedGenerator& g = shared();
     const std::lock_guard lock(g.mutex);
-    const uint64_t high = g.engine();
-    return (high << 32) | static_cast<uint32_t>(g.engine());
+    return g.random.u64();
 }
 
 float randomUnit() { return unitFromBits(RandomU32()); }
@@ -51,7 +47,7 @@ float randomSigned() { return 2 * randomUnit() - 1; }
 float randomGaussian() {
     SharedGenerator& g = shared();
     const std::lock_guard lock(g.mutex);
-    return g.gaussian.next([&g] { return unitFromBits(static_cast<uint32_t>(g.engine())); });
+    return g.random.gaussian();
 }
 
 float randomGaussian(float mean, float deviation) {

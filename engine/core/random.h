@@ -2,11 +2,15 @@
 
 #include <cmath>
 #include <cstdint>
+#include <random>
 
-// The process-wide random generator: one Mersenne Twister seeded once from the system's random
-// device, shared by every subsystem and safe to call from any thread. The game never reseeds it;
-// tests and match replays reseed it to repeat a run.
+// Random numbers: the process-wide generator of the engine (free functions below), and generators
+// of one's own (`Random`) for what must repeat apart from the rest of the process, as a match does.
 namespace tq {
+
+// The process-wide generator: one Mersenne Twister seeded once from the system's random device,
+// shared by every subsystem and safe to call from any thread. The game never reseeds it; tests
+// reseed it to repeat a run.
 
 // Restarts the shared generator from the seed and forgets the cached normal value, so the draws
 // that follow repeat for the same seed.
@@ -55,6 +59,37 @@ public:
 private:
     bool hasCached_ = false;
     float cached_ = 0;
+};
+
+// A generator of one's own, drawing as the process-wide functions do: for one seed, each draw
+// equals the draw of the same kind the shared generator gives after seedRandom of that seed.
+// Unlocked: one owner, one thread at a time.
+class Random {
+public:
+    Random() = default;
+    explicit Random(uint32_t seed) { this->seed(seed); }
+
+    // Restarts from the seed and forgets the cached normal value.
+    void seed(uint32_t seed) {
+        engine_.seed(seed);
+        gaussian_.forget();
+    }
+    // As RandomU32, RandomU64, randomUnit, randomSigned and randomGaussian.
+    uint32_t u32() { return static_cast<uint32_t>(engine_()); }
+    uint64_t u64() {
+        const uint64_t high = u32();
+        return (high << 32) | u32();
+    }
+    float unit() { return unitFromBits(u32()); }
+    float signedUnit() { return 2 * unit() - 1; }
+    float gaussian() {
+        return gaussian_.next([this] { return unit(); });
+    }
+    float gaussian(float mean, float deviation) { return deviation == 0 ? mean : mean + deviation * gaussian(); }
+
+private:
+    std::mt19937 engine_;
+    PolarGaussian gaussian_;
 };
 
 } // namespace tq

@@ -19,7 +19,8 @@ float worldDepth(UIComponent* c) { return c->hitBox.cachedWorldTransform().posit
 
 } // namespace
 
-UIManager::UIManager() : gameThread_(std::this_thread::get_id()) {
+UIManager::UIManager() {
+    gameThread_.takeOver();
     root.manager = this;
     const Vector3 rootAt = root.localTransform.position;
     root.localTransform.moveTo({rootAt.x, rootAt.y, 0});
@@ -42,9 +43,9 @@ void UIManager::unbindPointers() {
     pointers.clear();
 }
 
-bool UIManager::onGameThread() const { return gameThread_.load() == std::this_thread::get_id(); }
+bool UIManager::onGameThread() const { return gameThread_.isOwner(); }
 
-void UIManager::claimGameThread() { gameThread_.store(std::this_thread::get_id()); }
+void UIManager::claimGameThread() { gameThread_.takeOver(); }
 
 void UIManager::request(uint32_t effects) {
     pendingEffects_.fetch_or(effects);

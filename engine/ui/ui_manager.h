@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/owner_thread.h"
 #include "engine/core/vector.h"
 #include "engine/input/input_event.h"
 #include "engine/input/input_subscription.h"
@@ -8,7 +9,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <thread>
 #include <unordered_map>
 #include <memory>
 #include <vector>
@@ -188,7 +188,7 @@ private:
     void focusAt(UIPointer* pointer, UIComponent* c);
 
     std::atomic<uint32_t> pendingEffects_{0};
-    std::atomic<std::thread::id> gameThread_;
+    OwnerThread gameThread_;
 };
 
 } // namespace tq

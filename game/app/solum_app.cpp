@@ -41,15 +41,36 @@ struct WindowResizePayload {
     int32_t height;
 };
 
+// The application's match runs on the provider's services and the process's clock.
+MatchEnvironment matchEnvironmentOf(SystemProviderWin32& provider) {
+    return {.clock = tq::GameClock::instance(),
+            .bus = provider.messageBus,
+            .tweens = &provider.tweenManager,
+            .resources = &provider.resourceManager,
+            .world = &provider.worldManager,
+            .integrator = &provider.integrator,
+            .detector = &provider.collisionDetector,
+            .achievements = &provider.achievements};
+}
+
 } // namespace
 
 SolumApp::SolumApp(SystemProviderWin32& provider)
-    : gameModule_(&GameModule::instance()), provider_(&provider),
-      lobby_({.resources = provider.resourceManager, .ui = provider.uiManager, .mouse = provider.mouseFeed}) {}
+    : gameModule_(std::make_unique<GameModule>(matchEnvironmentOf(provider))), provider_(&provider),
+      lobby_({.resources = provider.resourceManager, .ui = provider.uiManager, .mouse = provider.mouseFeed}) {
+    GameModule::publishInstance(*gameModule_);
+}
 
 SolumApp::SolumApp() : SolumApp(SystemProviderWin32::instance()) {}
 
-SolumApp::~SolumApp() = default;
+SolumApp::~SolumApp() { deleteGameModule(); }
+
+void SolumApp::deleteGameModule() {
+    if (!gameModule_)
+        return;
+    GameModule::withdrawInstance(*gameModule_);
+    gameModule_.reset();
+}
 
 void SolumApp::run(MainWindow& window) {
     attachWindow(window);
@@ -70,8 +91,7 @@ void SolumApp::run(MainWindow& window) {
         window.requestQuit();
     // The match module goes before the services it uses.
     tq::logLine("Shutting down GameModule...");
-    GameModule::destroyInstance();
-    gameModule_ = nullptr;
+    deleteGameModule();
     provider_->shutDown();
     transformState_ = nullptr;
     tq::GLContextPool::instance().release();

@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class FrameReadouts;
@@ -92,6 +93,8 @@ public:
     LobbyModule& lobby() { return lobby_; }
 
 private:
+    // Withdraws the match module from instance() and deletes it.
+    void deleteGameModule();
     // "InfoBlock" under the UI manager's root, or null.
     tq::UIComponent* infoBlock() const;
     void placeListener();
@@ -104,7 +107,7 @@ private:
     tq::InputSubscriptionList keyActions_;
     tq::Subscription resizeSubscription_;
     tq::TransformState* transformState_ = nullptr;
-    GameModule* gameModule_;
+    std::unique_ptr<GameModule> gameModule_;
     SystemProviderWin32* provider_;
     std::array<tq::InputSubscription, kTestActions> testActions_;
     uint32_t assignedVirtualMice_ = 0;

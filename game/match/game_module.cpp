@@ -1,5 +1,6 @@
 #include "game/match/game_module.h"
 
+#include "engine/core/assert.h"
 #include "engine/core/resource_library.h"
 #include "engine/core/xml_resource.h"
 #include "game/rules/cooldown.h"
@@ -10,6 +11,7 @@
 
 namespace {
 
+// The application's module: published on the main thread before the game thread starts.
 std::atomic<GameModule*> current{nullptr};
 
 // The root element of the game configuration's "GameConfig"; null when there is none.
@@ -23,31 +25,23 @@ const tinyxml2::XMLElement* gameConfig() {
 
 GameModule& GameModule::instance() {
     GameModule* module = current.load();
-    if (!module) {
-        module = new GameModule();
-        current.store(module);
-    }
+    TQ_ASSERT(module);
     return *module;
 }
 
-void GameModule::destroyInstance() { delete current.exchange(nullptr); }
+void GameModule::publishInstance(GameModule& module) {
+    GameModule* none = nullptr;
+    current.compare_exchange_strong(none, &module);
+}
 
-GameModule::GameModule() = default;
+void GameModule::withdrawInstance(GameModule& module) {
+    GameModule* published = &module;
+    current.compare_exchange_strong(published, nullptr);
+}
+
+GameModule::GameModule(const MatchEnvironment& environment) : context(environment) {}
 
 GameModule::~GameModule() = default;
-
-GamePlayer* GameModule::player(int side) {
-    if (side == 1 || side == 2)
-        return &players[side - 1];
-    return nullptr;
-}
-
-std::shared_ptr<Cooldown> GameModule::sharedCooldown(const std::string& name) {
-    std::shared_ptr<Cooldown>& cooldown = sharedCooldowns[name];
-    if (!cooldown)
-        cooldown = std::make_shared<Cooldown>();
-    return cooldown;
-}
 
 bool GameModule::load() {
     if (const tinyxml2::XMLElement* config = gameConfig()) {
@@ -59,8 +53,8 @@ bool GameModule::load() {
 
 void GameModule::readSmartResources(const tinyxml2::XMLElement* config) {
     if (const tinyxml2::XMLElement* smart = config->FirstChildElement("smartresources")) {
-        smartResources = false;
-        smart->QueryBoolAttribute("enable", &smartResources);
+        context.settings.smartResources = false;
+        smart->QueryBoolAttribute("enable", &context.settings.smartResources);
     }
 }
 

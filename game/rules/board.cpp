@@ -1,14 +1,13 @@
 #include "game/rules/board.h"
 
 #include "engine/core/log.h"
-#include "engine/core/random.h"
 #include "engine/core/resource_manager.h"
 #include "engine/core/text_utils.h"
 #include "engine/scene/world_manager.h"
-#include "game/match/game_module.h"
-#include "game/match/game_player.h"
 #include "game/rules/effect.h"
 #include "game/rules/elemental.h"
+#include "game/rules/game_player.h"
+#include "game/rules/match_context.h"
 
 #include <tinyxml2.h>
 
@@ -69,7 +68,7 @@ void setDepth(Elemental& unit, float z) {
 } // namespace
 
 bool Board::loadLayout(const std::string& path) {
-    tq::ResourceManager* manager = tq::ResourceManager::global;
+    tq::ResourceManager* manager = context_.resources;
     const std::string key = manager ? manager->xmlKey() : std::string();
     const tinyxml2::XMLDocument* doc = manager ? manager->getXmlDocument(path, key.data(), key.size(), false, false) : nullptr;
     const XMLElement* board = doc ? doc->FirstChildElement("board") : nullptr;
@@ -89,10 +88,9 @@ bool Board::loadLayout(const std::string& path) {
         if (camera.size() < 4) {
             tq::logLine("Board camera kept, fewer than four numbers: %s", path.c_str());
         } else {
-            GameModule& match = GameModule::instance();
-            match.cameraSettings = {camera[0], camera[1], camera[2], camera[3]};
-            match.camera.moveTo({camera[0], camera[1], camera[2]});
-            match.camera.setZoom(camera[3]);
+            context_.cameraSettings = {camera[0], camera[1], camera[2], camera[3]};
+            context_.camera.moveTo({camera[0], camera[1], camera[2]});
+            context_.camera.setZoom(camera[3]);
         }
     }
     if (widths.size() != 1)
@@ -146,7 +144,7 @@ void Board::clear() {
 }
 
 void Board::buildFromWorld() {
-    tq::WorldManager* world = tq::WorldManager::global;
+    tq::WorldManager* world = context_.world;
     const tq::WorldArea* mainArea = world ? world->loadedArea("MainArea") : nullptr;
     tq::WorldArea::VisibilityGroup* general = world ? generalGroup(world->area) : nullptr;
     // Every lane starts neutral, whatever the world holds: a restart keeps nothing of the last match.
@@ -183,10 +181,10 @@ void Board::placeLooks(tq::WorldArea::VisibilityGroup& general) {
 
 // A picture no other marker of the board shows, and at most two rare ones a board; after 100
 // draws without one, the last number drawn, not recorded.
-uint32_t Board::drawMarkerPicture(std::vector<uint32_t>& used, int& rarePicks) const {
+uint32_t Board::drawMarkerPicture(std::vector<uint32_t>& used, int& rarePicks) {
     uint32_t picture = 0;
     for (int draw = 0; draw < kMarkerDraws; ++draw) {
-        picture = static_cast<uint32_t>(tq::randomUnit() * 100) % kMarkerPictures;
+        picture = static_cast<uint32_t>(context_.random.unit() * 100) % kMarkerPictures;
         if (std::find(used.begin(), used.end(), picture) != used.end())
             continue;
         const bool rare = std::find(std::begin(kCommonMarkers), std::end(kCommonMarkers), picture) == std::end(kCommonMarkers);

@@ -14,10 +14,11 @@
 
 class Elemental;
 class GamePlayer;
+class MatchContext;
 
 // The row of lanes between the two towers, along x from side 1's tower to side 2's: the layout of
 // a match, one checkpoint per lane, the units in each lane, and the lane queries of the rules.
-// A member of the match module, reused from match to match.
+// Part of a match's context, reused from match to match.
 //
 // Game thread only, except loadLayout on the match loader task before the match runs.
 class Board {
@@ -25,9 +26,11 @@ public:
     // Layout files asking for more lanes are refused.
     static constexpr uint32_t kMaxLanes = 100;
 
-    Board() = default;
+    explicit Board(MatchContext& context) : context_(context) {}
     Board(const Board&) = delete;
     Board& operator=(const Board&) = delete;
+
+    MatchContext& context() const { return context_; }
 
     // Reads a board layout ("board" with "size", "capture", "camera"), sets the match camera and
     // builds the lanes. False, the lanes as they were, when the file does not read or an element
@@ -97,7 +100,8 @@ public:
 
 private:
     void placeLooks(tq::WorldArea::VisibilityGroup& general);
-    uint32_t drawMarkerPicture(std::vector<uint32_t>& used, int& rarePicks) const;
+    uint32_t drawMarkerPicture(std::vector<uint32_t>& used, int& rarePicks);
 
+    MatchContext& context_;
     std::vector<std::unique_ptr<BoardCheckpoint>> checkpointStore_;
 };

@@ -1,25 +1,14 @@
 #include "game/rules/board_lane.h"
 
-#include "engine/core/message_bus.h"
-#include "game/match/game_module.h"
-#include "game/match/game_player.h"
 #include "game/rules/board.h"
-#include "game/rules/cooldown.h"
 #include "game/rules/effect.h"
 #include "game/rules/elemental.h"
+#include "game/rules/game_player.h"
+#include "game/rules/match_context.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-
-namespace {
-
-double matchTime() {
-    const tq::MessageBus* bus = tq::MessageBus::global;
-    return bus ? bus->clock().channelTime(Cooldown::kMatchChannel) : 0.0;
-}
-
-} // namespace
 
 BoardLane::BoardLane(uint64_t index, float xStart, float xEnd, float captureMax, bool capturable, Board* board)
     : index(index), xStart(xStart), xEnd(xEnd), board(board), captureMax(captureMax), capturable(capturable) {}
@@ -83,8 +72,10 @@ void BoardLane::setOwner(GamePlayer* player, OwnerReset reset) {
     if (looks) {
         looks->muteFlag(!(capturable && reset == OwnerReset::Keep));
         looks->showSide(owner ? owner->side : 0);
-        if (owner && reset == OwnerReset::Keep && owner != previous)
-            looks->enterMessage((xStart + xEnd) / 2, matchTime() + GameModule::instance().captureDuration);
+        if (owner && reset == OwnerReset::Keep && owner != previous && board) {
+            const MatchContext& context = board->context();
+            looks->enterMessage((xStart + xEnd) / 2, context.matchTime() + context.settings.captureDuration);
+        }
     }
     if (board)
         board->countUniqueLaneBuffs();

@@ -15,17 +15,11 @@ const tq::Message& cooldownMessage() {
 
 } // namespace
 
-Cooldown::Cooldown() { subscribe(); }
+Cooldown::Cooldown(tq::MessageBus& bus)
+    : bus_(bus), subscription_(bus.subscribe(tq::hashString("SkillCooldownMessage"), reinterpret_cast<uint64_t>(this),
+                                             [this](const tq::Message&) { return onMessage(); })) {}
 
-double Cooldown::now() {
-    const tq::MessageBus* bus = tq::MessageBus::global;
-    return bus ? bus->clock().channelTime(kMatchChannel) : 0.0;
-}
-
-void Cooldown::subscribe() {
-    subscription_.subscribeFromSender("SkillCooldownMessage", reinterpret_cast<uint64_t>(this),
-                                      [this](const tq::Message&) { return onMessage(); });
-}
+double Cooldown::now() const { return bus_.clock().channelTime(kMatchChannel); }
 
 bool Cooldown::start(double duration) {
     if (active)
@@ -47,15 +41,9 @@ bool Cooldown::reset() {
 }
 
 void Cooldown::post(double delay) {
-    tq::MessageBus* bus = tq::MessageBus::global;
-    if (!bus)
-        return;
-    // A cooldown made before the bus was published subscribes now, so that its end arrives.
-    if (subscription_.bus() != bus)
-        subscribe();
     tq::Message message = cooldownMessage();
     message.sender = reinterpret_cast<uint64_t>(this);
-    bus->postDelayed(message, delay, 0.0, kMatchChannel);
+    bus_.postDelayed(message, delay, 0.0, kMatchChannel);
 }
 
 bool Cooldown::onMessage() {

@@ -4,19 +4,23 @@
 
 #include <cstdint>
 
+namespace tq {
+class MessageBus;
+}
+
 // A cooldown shared by name among the skills of one side (and a player's global cooldown). Times
-// are seconds of the match clock, channel 7 of the global bus's clock, which stands still while
-// the match is paused. A start posts "SkillCooldownMessage" from this cooldown, due at its end; the
-// cooldown ends in the first pump at or after that time. The address is the sender identity, so
-// a cooldown is shared by pointer and never moves.
+// are seconds of its bus's clock's match channel (7), which stands still while the match is
+// paused. A start posts "SkillCooldownMessage" from this cooldown, due at its end; the cooldown
+// ends in the first pump at or after that time. The address is the sender identity, so a cooldown
+// is shared by pointer and never moves.
 //
 // Game thread, except that the match loader task creates cooldowns (subscribing is thread-safe).
 class Cooldown {
 public:
     static constexpr uint32_t kMatchChannel = 7;
 
-    // Subscribes to its own message on the global bus, when there is one.
-    Cooldown();
+    // Subscribes to its own message on the match's bus.
+    explicit Cooldown(tq::MessageBus& bus);
     Cooldown(const Cooldown&) = delete;
     Cooldown& operator=(const Cooldown&) = delete;
 
@@ -33,10 +37,10 @@ public:
     double endTime = 0;
 
 private:
-    static double now();
-    void subscribe();
+    double now() const;
     void post(double delay);
     bool onMessage();
 
+    tq::MessageBus& bus_;
     tq::Subscription subscription_;
 };

@@ -7,6 +7,7 @@
 
 class Elemental;
 class GamePlayer;
+class MatchContext;
 
 // Kinds of effect: 0 none, 1 instant, 2 lane buff, 3 lane enchant.
 enum class EffectSlotKind : int32_t { None = 0, Instant = 1, Buff = 2, Enchant = 3 };
@@ -46,6 +47,8 @@ class Effect : public tq::Resource {
     int32_t category;
     int32_t index;
     bool upgraded;
+    // The match the object belongs to; set by the registry that made it.
+    MatchContext* context = nullptr;
     EffectSlotKind kind = EffectSlotKind::None;
     // The player who cast it; null once detached.
     GamePlayer* owner = nullptr;

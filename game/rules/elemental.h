@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class GamePlayer;
+class MatchContext;
 
 // A marching unit of a side, made by key through the elemental registry and owned by its side.
 // Game thread only, except creation on the match loader task.
@@ -24,6 +25,8 @@ class Elemental : public tq::Resource {
     int32_t category;
     int32_t index;
     bool upgraded;
+    // The match the object belongs to; set by the registry that made it.
+    MatchContext* context = nullptr;
     tq::Transform transform;
     // The side the unit fights for.
     GamePlayer* owner = nullptr;

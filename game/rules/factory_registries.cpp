@@ -16,14 +16,14 @@ void registerEffectFactory(int32_t category, int32_t index, FactoryCreator<Effec
     EffectFactoryRegistry::instance().add(category, index, creator);
 }
 
-std::unique_ptr<Skill> createSkill(int32_t category, int32_t index, Variant variant) {
-    return SkillFactoryRegistry::instance().create(category, index, variant);
+std::unique_ptr<Skill> createSkill(MatchContext& context, int32_t category, int32_t index, Variant variant) {
+    return SkillFactoryRegistry::instance().create(context, category, index, variant);
 }
 
-std::unique_ptr<Elemental> createElementalUnit(int32_t category, int32_t index, Variant variant) {
-    return ElementalFactoryRegistry::instance().create(category, index, variant);
+std::unique_ptr<Elemental> createElementalUnit(MatchContext& context, int32_t category, int32_t index, Variant variant) {
+    return ElementalFactoryRegistry::instance().create(context, category, index, variant);
 }
 
-std::unique_ptr<Effect> createEffect(int32_t category, int32_t index, Variant variant) {
-    return EffectFactoryRegistry::instance().create(category, index, variant);
+std::unique_ptr<Effect> createEffect(MatchContext& context, int32_t category, int32_t index, Variant variant) {
+    return EffectFactoryRegistry::instance().create(context, category, index, variant);
 }

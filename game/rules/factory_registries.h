@@ -8,16 +8,19 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 class Skill;
 class Elemental;
 class Effect;
+class MatchContext;
 
-// Makes a new object of one class for the caller's own category, index and upgraded flag. The
-// object only carries them and its class's defaults: its load reads its definition later.
+// Makes a new object of one class for the caller's own category, index and upgraded flag, in the
+// caller's match. The object only carries them and its class's defaults: its load reads its
+// definition later.
 template <class T>
-using FactoryCreator = std::unique_ptr<T> (*)(int32_t category, int32_t index, Variant variant);
+using FactoryCreator = std::unique_ptr<T> (*)(MatchContext& context, int32_t category, int32_t index, Variant variant);
 
 // Key -> creator. Filled at static initialisation from the one registration table (before any
 // other thread exists) and only read afterwards, so lookups take no lock. Keys are looked up in
@@ -45,11 +48,11 @@ public:
     }
 
     // The key's creator, else key 0's, called with the caller's own key; null without either.
-    std::unique_ptr<T> create(int32_t category, int32_t index, Variant variant) const {
+    std::unique_ptr<T> create(MatchContext& context, int32_t category, int32_t index, Variant variant) const {
         FactoryCreator<T> creator = find(int64_t{category} * kRowSize + index);
         if (!creator)
             creator = find(0);
-        return creator ? creator(category, index, variant) : nullptr;
+        return creator ? creator(context, category, index, variant) : nullptr;
     }
 
     // The number of registered keys.
@@ -83,10 +86,17 @@ using SkillFactoryRegistry = FactoryRegistry<Skill>;
 using ElementalFactoryRegistry = FactoryRegistry<Elemental>;
 using EffectFactoryRegistry = FactoryRegistry<Effect>;
 
-// The creator of class C as a T.
+// The creator of class C as a T. Skills take their match at construction; units and effects are
+// resources, made without one by the resource manager too, and are handed theirs at once.
 template <class T, class C>
-std::unique_ptr<T> createAs(int32_t category, int32_t index, Variant variant) {
-    return std::make_unique<C>(category, index, variant);
+std::unique_ptr<T> createAs(MatchContext& context, int32_t category, int32_t index, Variant variant) {
+    if constexpr (std::is_constructible_v<C, MatchContext&, int32_t, int32_t, Variant>) {
+        return std::make_unique<C>(context, category, index, variant);
+    } else {
+        std::unique_ptr<C> made = std::make_unique<C>(category, index, variant);
+        made->context = &context;
+        return made;
+    }
 }
 
 void registerSkillFactory(int32_t category, int32_t index, FactoryCreator<Skill> creator);
@@ -94,7 +104,7 @@ void registerElementalFactory(int32_t category, int32_t index, FactoryCreator<El
 void registerEffectFactory(int32_t category, int32_t index, FactoryCreator<Effect> creator);
 
 // Every skill key makes a skill: one without a creator of its own makes an EffectSkill.
-std::unique_ptr<Skill> createSkill(int32_t category, int32_t index, Variant variant);
+std::unique_ptr<Skill> createSkill(MatchContext& context, int32_t category, int32_t index, Variant variant);
 // Null for a key without a unit or an effect of its own.
-std::unique_ptr<Elemental> createElementalUnit(int32_t category, int32_t index, Variant variant);
-std::unique_ptr<Effect> createEffect(int32_t category, int32_t index, Variant variant);
+std::unique_ptr<Elemental> createElementalUnit(MatchContext& context, int32_t category, int32_t index, Variant variant);
+std::unique_ptr<Effect> createEffect(MatchContext& context, int32_t category, int32_t index, Variant variant);

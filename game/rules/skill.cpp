@@ -2,11 +2,11 @@
 
 #include "engine/core/assert.h"
 #include "engine/core/resource_manager.h"
-#include "game/match/game_module.h"
-#include "game/match/game_player.h"
 #include "game/rules/cooldown.h"
 #include "game/rules/effect.h"
 #include "game/rules/factory_registries.h"
+#include "game/rules/game_player.h"
+#include "game/rules/match_context.h"
 
 #include <tinyxml2.h>
 
@@ -54,13 +54,13 @@ EffectTargetKind selectorKind(const char* selector) {
 
 } // namespace
 
-Skill::Skill(int32_t category, int32_t index, Variant variant)
-    : category_(category), index_(index), upgraded_(variant == Variant::Upgraded) {}
+Skill::Skill(MatchContext& context, int32_t category, int32_t index, Variant variant)
+    : context_(context), category_(category), index_(index), upgraded_(variant == Variant::Upgraded) {}
 
 Skill::~Skill() = default;
 
 const tinyxml2::XMLDocument* Skill::definition() const {
-    tq::ResourceManager* manager = tq::ResourceManager::global;
+    tq::ResourceManager* manager = context_.resources;
     if (!manager)
         return nullptr;
     const std::string& key = manager->xmlKey();
@@ -145,23 +145,22 @@ void Skill::readCooldowns(const XMLElement* properties) {
         name = given ? given : "";
         own->QueryDoubleAttribute("time", &cooldownTime);
     }
-    GameModule& match = GameModule::instance();
-    cooldown = match.sharedCooldown(name + std::to_string(side));
+    cooldown = context_.sharedCooldown(name + std::to_string(side));
     if (cooldownTime < 0)
         cooldownTime = cooldown->defaultDuration;
     if (const XMLElement* gcd = properties->FirstChildElement("gcd"))
         gcd->QueryDoubleAttribute("time", &globalCooldownTime);
-    const GamePlayer* player = match.player(side);
+    const GamePlayer* player = context_.player(side);
     if (globalCooldownTime < 0 && player && player->globalCooldown)
         globalCooldownTime = player->globalCooldown->defaultDuration;
 }
 
 void Skill::makePrototype() {
-    prototype = createEffect(category_, index_, upgraded_ ? Variant::Upgraded : Variant::Basic);
+    prototype = createEffect(context_, category_, index_, upgraded_ ? Variant::Upgraded : Variant::Basic);
     if (!prototype)
         return;
-    prototype->loadForSkill(tq::ResourceManager::global, true);
-    prototype->owner = GameModule::instance().player(side);
+    prototype->loadForSkill(context_.resources, true);
+    prototype->owner = context_.player(side);
 }
 
 void Skill::endInteraction(GamePlayer& /*player*/) {}

@@ -17,6 +17,7 @@ class Cooldown;
 class Effect;
 class Elemental;
 class GamePlayer;
+class MatchContext;
 
 // What a skill's cast is aimed at: nothing, a player, a unit or a lane ("tile").
 enum class EffectTargetKind : int32_t { None = 0, Player = 1, Elemental = 2, Tile = 3 };
@@ -34,7 +35,7 @@ enum class CastForce : bool { Normal, Forced };
 // Created and loaded on the match loader task; everything else on the game thread.
 class Skill {
 public:
-    Skill(int32_t category, int32_t index, Variant variant);
+    Skill(MatchContext& context, int32_t category, int32_t index, Variant variant);
     Skill(const Skill&) = delete;
     Skill& operator=(const Skill&) = delete;
 
@@ -103,6 +104,10 @@ private:
     void readCooldowns(const tinyxml2::XMLElement* properties);
     void makePrototype();
 
+protected:
+    MatchContext& context_;
+
+private:
     int32_t category_;
     int32_t index_;
     bool upgraded_;

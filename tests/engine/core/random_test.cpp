@@ -113,6 +113,58 @@ TEST(RandomTest, ASeedRepeatsEveryKindOfDraw) {
     EXPECT_NE(draws(), first);
 }
 
+// The first draw of each kind, in this order, after a seed: the generator of one's own and the
+// process-wide one give these same values.
+TEST(RandomTest, AGeneratorOfOnesOwnDrawsAsTheSharedOneForASeed) {
+    const struct {
+        uint32_t seed;
+        uint32_t u32;
+        uint64_t u64;
+        float unit, signedUnit, gaussian, secondGaussian;
+    } table[] = {
+        {0, 2357136044u, 10936052917074306677ull, 0.844265759f, 0.20552671f, 1.13379669f, 0.142168f},
+        {42, 1608637542u, 14693624577341391708ull, 0.183434784f, 0.463987827f, 1.36307204f, 0.480811536f},
+        {4294967295u, 419326371u, 2058779597865085964ull, 0.562693357f, 0.578070641f, 0.141987666f, 1.51045239f},
+    };
+    for (const auto& row : table) {
+        tq::Random own(row.seed);
+        EXPECT_EQ(own.u32(), row.u32) << row.seed;
+        EXPECT_EQ(own.u64(), row.u64) << row.seed;
+        EXPECT_EQ(own.unit(), row.unit) << row.seed;
+        EXPECT_EQ(own.signedUnit(), row.signedUnit) << row.seed;
+        EXPECT_EQ(own.gaussian(), row.gaussian) << row.seed;
+        EXPECT_EQ(own.gaussian(), row.secondGaussian) << row.seed;
+        tq::seedRandom(row.seed);
+        EXPECT_EQ(tq::RandomU32(), row.u32) << row.seed;
+        EXPECT_EQ(tq::RandomU64(), row.u64) << row.seed;
+        EXPECT_EQ(tq::randomUnit(), row.unit) << row.seed;
+        EXPECT_EQ(tq::randomSigned(), row.signedUnit) << row.seed;
+        EXPECT_EQ(tq::randomGaussian(), row.gaussian) << row.seed;
+        EXPECT_EQ(tq::randomGaussian(), row.secondGaussian) << row.seed;
+    }
+}
+
+TEST(RandomTest, AGeneratorOfOnesOwnRepeatsForASeedAndLeavesTheSharedOneAlone) {
+    tq::seedRandom(9);
+    const uint32_t sharedFirst = tq::RandomU32();
+    tq::seedRandom(9);
+    tq::Random own(5);
+    const auto draws = [&own] {
+        std::vector<double> values;
+        for (int i = 0; i < 100; ++i) {
+            values.push_back(own.u32());
+            values.push_back(own.gaussian(3, 2));
+        }
+        return values;
+    };
+    const std::vector<double> first = draws();
+    // A normal value left cached by a half-used pair is dropped by the reseed.
+    own.gaussian();
+    own.seed(5);
+    EXPECT_EQ(draws(), first);
+    EXPECT_EQ(tq::RandomU32(), sharedFirst);
+}
+
 TEST(RandomThreadsTest, SharedGeneratorServesManyThreads) {
     const int threads = 4, draws = 20000;
     std::vector<int> bad(threads, 0);

@@ -2,7 +2,7 @@
 // or none at all; an accepted one gives lanes side by side, each at least as long as float
 // precision at its place allows.
 #include "engine/core/resource_manager.h"
-#include "game/match/game_module.h"
+#include "tests/game/rules/own_match_context.h"
 #include "game/rules/board.h"
 #include "tests/support/temp_dir.h"
 
@@ -14,10 +14,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const tq::test::TempDir dir;
     static tq::ResourceManager manager;
-    tq::ResourceManager::global = &manager;
     manager.clearXmlDocuments();
     const std::string path = dir.write("layout.xml", std::string_view(reinterpret_cast<const char*>(data), size));
-    Board& board = GameModule::instance().board;
+    tq::test::OwnMatchContext own(&manager);
+    Board& board = own.context.board;
     board.buildLanes({1, 2}, {3, 3});
     if (!board.loadLayout(path)) {
         if (!board.lanes.empty() && board.lanes.size() != 2)
@@ -34,6 +34,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 std::abort();
         }
     }
-    GameModule::destroyInstance();
     return 0;
 }

@@ -1,8 +1,6 @@
 #include "game/rules/board.h"
 
-#include "engine/core/random.h"
 #include "engine/scene/world_manager.h"
-#include "game/match/game_module.h"
 #include "game/rules/effect.h"
 #include "game/rules/elemental.h"
 #include "tests/game/rules/rules_fixture.h"
@@ -80,9 +78,9 @@ private:
 
 class BoardTest : public tq::test::RulesFixture {
 protected:
-    static Board& board() { return match().board; }
-    static GamePlayer& blue() { return *match().player(1); }
-    static GamePlayer& red() { return *match().player(2); }
+    Board& board() { return match().board; }
+    GamePlayer& blue() { return *match().player(1); }
+    GamePlayer& red() { return *match().player(2); }
 
     std::string layout(const std::string& name, const std::string& body) {
         return write("data/boards/" + name, "<board>" + body + "</board>");
@@ -423,9 +421,8 @@ protected:
         if (area)
             area->setName("MainArea");
         world.zonesByName.at("MainArea")->state = tq::ZoneState::Loaded;
-        tq::WorldManager::global = &world;
+        context.world = &world;
     }
-    ~BoardWorldTest() override { tq::WorldManager::global = nullptr; }
 
     tq::ResourceManager areas;
     tq::WorldArea* area = nullptr;
@@ -488,7 +485,7 @@ TEST_F(BoardWorldTest, MarkersDifferAndHoldAtMostTwoRarePictures) {
     ASSERT_TRUE(board().buildUniformLanes(6, 2, 1));
     const std::vector<uint32_t> common = {1, 8, 11, 16, 18, 19, 23};
     const auto pictures = [&](uint32_t seed) {
-        tq::seedRandom(seed);
+        context.random.seed(seed);
         board().buildFromWorld();
         std::vector<uint32_t> shown;
         for (size_t i = 1; i < board().lanes.size(); ++i)
@@ -561,7 +558,8 @@ TEST_F(BoardTest, OneCheckpointPerLane) {
 
 TEST(BoardDataTest, TheBoardLayoutsLoad) {
     tq::test::GameDataFolder data;
-    GameModule& match = GameModule::instance();
+    tq::test::OwnMatchContext own(&data.manager);
+    MatchContext& match = own.context;
     const struct {
         const char* path;
         size_t lanes;
@@ -575,7 +573,6 @@ TEST(BoardDataTest, TheBoardLayoutsLoad) {
         EXPECT_EQ(match.board.lanes[1].captureMax, b.capture);
         EXPECT_EQ(match.cameraSettings, (std::array<float, 4>{0, 2.5f, 10, 1}));
     }
-    GameModule::destroyInstance();
 }
 
 } // namespace

@@ -16,7 +16,7 @@ protected:
 };
 
 TEST_F(CooldownTest, StartsOnceAndEndsInTheFirstPumpAtItsEnd) {
-    Cooldown cooldown;
+    Cooldown cooldown(bus);
     // No duration: nothing runs.
     EXPECT_TRUE(cooldown.start(0));
     EXPECT_FALSE(cooldown.active);
@@ -38,7 +38,7 @@ TEST_F(CooldownTest, StartsOnceAndEndsInTheFirstPumpAtItsEnd) {
 }
 
 TEST_F(CooldownTest, AnEarlierStartsMessageChangesNothing) {
-    Cooldown cooldown;
+    Cooldown cooldown(bus);
     cooldown.start(4);
     frame(1.0);
     EXPECT_TRUE(cooldown.reset());
@@ -55,7 +55,7 @@ TEST_F(CooldownTest, AnEarlierStartsMessageChangesNothing) {
 }
 
 TEST_F(CooldownTest, StandsStillWhileTheMatchClockIsPaused) {
-    Cooldown cooldown;
+    Cooldown cooldown(bus);
     cooldown.start(2);
     clock.channels[Cooldown::kMatchChannel].paused = true;
     frame(5.0);

@@ -14,6 +14,7 @@
 #include "game/rules/transformation_effects.h"
 #include "game/rules/tutorial_stages.h"
 #include "game/rules/unit_stat_effects.h"
+#include "tests/game/rules/own_match_context.h"
 
 #include <gtest/gtest.h>
 
@@ -48,29 +49,33 @@ TEST(SkillKeyTest, TextsFoldersAndWireCodes) {
 }
 
 TEST(FactoryRegistriesTest, CreatorsGetTheCallersKey) {
-    const std::unique_ptr<Skill> fallback = createSkill(3, 8, Variant::Basic);
+    tq::test::OwnMatchContext own;
+    const std::unique_ptr<Skill> fallback = createSkill(own.context, 3, 8, Variant::Basic);
     ASSERT_NE(dynamic_cast<EffectSkill*>(fallback.get()), nullptr);
     EXPECT_EQ(fallback->category(), 3);
     EXPECT_EQ(fallback->index(), 8);
     EXPECT_FALSE(fallback->upgraded());
 
-    const std::unique_ptr<Skill> unit = createSkill(1, 2, Variant::Upgraded);
+    const std::unique_ptr<Skill> unit = createSkill(own.context, 1, 2, Variant::Upgraded);
     ASSERT_NE(dynamic_cast<ElementalSkill*>(unit.get()), nullptr);
     EXPECT_TRUE(unit->upgraded());
 
-    EXPECT_EQ(createEffect(1, 1, Variant::Basic), nullptr);
-    EXPECT_EQ(createElementalUnit(3, 1, Variant::Basic), nullptr);
+    EXPECT_EQ(createEffect(own.context, 1, 1, Variant::Basic), nullptr);
+    EXPECT_EQ(createElementalUnit(own.context, 3, 1, Variant::Basic), nullptr);
 
-    const std::unique_ptr<Effect> plague = createEffect(11, 37, Variant::Upgraded);
+    const std::unique_ptr<Effect> plague = createEffect(own.context, 11, 37, Variant::Upgraded);
     ASSERT_NE(dynamic_cast<EffectSentence*>(plague.get()), nullptr);
     EXPECT_EQ(typeid(*plague), typeid(EffectPlague));
     EXPECT_EQ(plague->key(), 1137);
     EXPECT_TRUE(plague->upgraded);
-    const std::unique_ptr<Elemental> tempest = createElementalUnit(5, 1, Variant::Basic);
+    const std::unique_ptr<Elemental> tempest = createElementalUnit(own.context, 5, 1, Variant::Basic);
     EXPECT_EQ(typeid(*tempest), typeid(ElementalTempest));
-    const std::unique_ptr<Elemental> t2 = createElementalUnit(2, 3, Variant::Basic);
+    const std::unique_ptr<Elemental> t2 = createElementalUnit(own.context, 2, 3, Variant::Basic);
     EXPECT_EQ(typeid(*t2), typeid(ElementalT2));
     EXPECT_EQ(t2->key(), 203);
+    // Each made unit and effect belongs to the match it was made for.
+    EXPECT_EQ(plague->context, &own.context);
+    EXPECT_EQ(t2->context, &own.context);
 }
 
 enum class Registry { Skill, Elemental, Effect };
@@ -166,6 +171,7 @@ const T* made(const std::unique_ptr<T>& object) {
 }
 
 TEST(FactoryRegistriesTest, EveryKeyMakesItsClassAndNoOtherKeyMakesAUnitOrAnEffect) {
+    tq::test::OwnMatchContext own;
     std::map<std::pair<Registry, int>, std::type_index> expected;
     for (const Registration& r : expectedTable())
         for (int key : r.keys)
@@ -186,15 +192,15 @@ TEST(FactoryRegistriesTest, EveryKeyMakesItsClassAndNoOtherKeyMakesAUnitOrAnEffe
     };
     for (int key = 0; key <= 100000; ++key) {
         const int category = key / 100, index = key % 100;
-        const std::unique_ptr<Skill> skill = createSkill(category, index, Variant::Basic);
+        const std::unique_ptr<Skill> skill = createSkill(own.context, category, index, Variant::Basic);
         ASSERT_NE(skill, nullptr) << key;
         EXPECT_EQ(skill->key(), key);
         const auto found = expected.find({Registry::Skill, key});
         EXPECT_EQ(std::type_index(typeid(*skill)),
                   found == expected.end() ? std::type_index(typeid(EffectSkill)) : found->second)
             << key;
-        expectMade(Registry::Elemental, key, made(createElementalUnit(category, index, Variant::Basic)));
-        expectMade(Registry::Effect, key, made(createEffect(category, index, Variant::Basic)));
+        expectMade(Registry::Elemental, key, made(createElementalUnit(own.context, category, index, Variant::Basic)));
+        expectMade(Registry::Effect, key, made(createEffect(own.context, category, index, Variant::Basic)));
     }
 }
 

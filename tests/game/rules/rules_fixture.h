@@ -1,20 +1,19 @@
 #pragma once
 
-#include "game/match/game_module.h"
+#include "game/rules/match_context.h"
 #include "tests/engine/core/message_bus_fixture.h"
 #include "tests/game/match/data_folder_fixture.h"
+#include "tests/game/rules/own_match_context.h"
 
 #include <string>
 
 namespace tq::test {
 
-// A match's surroundings: a data folder of the test's own, a global bus on a driven clock (channel
-// 7 is the match clock), and a fresh match module, deleted at the end.
+// A match's surroundings: a data folder of the test's own, a bus on a driven clock (channel 7 is
+// the match clock), and a match context of the test's own on them.
 class RulesFixture : public DataFolderFixtureOf<MessageBusFixture> {
 protected:
-    ~RulesFixture() override { GameModule::destroyInstance(); }
-
-    static GameModule& match() { return GameModule::instance(); }
+    MatchContext& match() { return context; }
 
     // Writes the skill's definition ("properties" with the given children) into its key's folder.
     void skillFile(const std::string& folder, const std::string& file, const std::string& children) {
@@ -26,6 +25,8 @@ protected:
         advance(seconds);
         bus.pump();
     }
+
+    MatchContext context{{.clock = clock, .bus = bus, .resources = &manager}};
 };
 
 } // namespace tq::test

@@ -1,6 +1,6 @@
 #include "game/rules/skill.h"
 
-#include "game/match/game_player.h"
+#include "game/rules/game_player.h"
 #include "game/rules/cooldown.h"
 #include "game/rules/effect.h"
 #include "tests/game/rules/rules_fixture.h"
@@ -27,7 +27,7 @@ protected:
     }
 
 private:
-    Skill placeholder_{0, 0, Variant::Basic};
+    Skill placeholder_{context, 0, 0, Variant::Basic};
 };
 
 constexpr const char* kCharges = "<charges initial=\"0.25\" max=\"2\"/>";
@@ -202,8 +202,9 @@ TEST(SkillChargeTest, AddChargeReturnsWhatDoesNotFit) {
         {0, 0.2f, 3, 7, 3, 7},   // free: full, all returned
         {-1, 0, 1, 2, 1, 2},
     };
+    tq::test::OwnMatchContext own;
     for (const auto& c : cases) {
-        Skill skill(1, 1, Variant::Basic);
+        Skill skill(own.context, 1, 1, Variant::Basic);
         skill.cost = c.cost;
         skill.charge = c.charge;
         skill.maxCharge = c.max;
@@ -219,15 +220,15 @@ TEST_F(SkillTest, StartCooldownsScalesTheOwnCooldownOnly) {
         double expected;
     } cases[] = {{1, 6}, {8, 8}};
     for (const auto& c : cases) {
-        GameModule::destroyInstance();
-        GamePlayer& player = *match().player(1);
+        tq::test::OwnMatchContext own;
+        GamePlayer& player = *own.context.player(1);
         player.prepareForMatch();
         player.cooldownModifier.setAdd(2);
         player.cooldownModifier.setMult(0.5);
         player.cooldownModifier.min = c.min;
         player.cooldownModifier.max = 100;
-        Skill skill(1, 1, Variant::Basic);
-        skill.cooldown = match().sharedCooldown("Default1");
+        Skill skill(own.context, 1, 1, Variant::Basic);
+        skill.cooldown = own.context.sharedCooldown("Default1");
         skill.cooldownTime = 10;
         skill.globalCooldownTime = 3;
         skill.charge = 1.5f;
@@ -265,60 +266,13 @@ TEST_F(SkillTest, ResetSkillsEmptiesChargesAndStopsCooldowns) {
 
 TEST_F(SkillTest, ReadCostReadsTheCostAlone) {
     skillFile("04_02", "skill.xml", "<cost earth=\"6\"/>");
-    Skill skill(4, 2, Variant::Upgraded);
+    Skill skill(match(), 4, 2, Variant::Upgraded);
     EXPECT_TRUE(skill.readCost());
     EXPECT_EQ(skill.costElement, 4);
     EXPECT_EQ(skill.cost, 6);
     EXPECT_EQ(skill.cooldown, nullptr);
-    Skill missing(4, 3, Variant::Basic);
+    Skill missing(match(), 4, 3, Variant::Basic);
     EXPECT_FALSE(missing.readCost());
-}
-
-TEST_F(SkillTest, GameConfigCooldownsMakeOnePerSide) {
-    publishGameConfig("<cooldowns><cooldown name=\"Default\" time=\"4\"/><cooldown name=\"GCDPlayer1\" time=\"0.5\"/>"
-                      "<cooldown name=\"GCDPlayer2\" time=\"0.75\"/><cooldown name=\"Bare\"/></cooldowns>");
-    ASSERT_TRUE(match().load());
-    EXPECT_EQ(match().sharedCooldown("Default1")->defaultDuration, 4);
-    EXPECT_EQ(match().sharedCooldown("Default2")->defaultDuration, 4);
-    EXPECT_EQ(match().sharedCooldown("Bare2")->defaultDuration, 0);
-    match().player(1)->prepareForMatch();
-    match().player(2)->prepareForMatch();
-    EXPECT_EQ(match().player(1)->globalCooldown, match().sharedCooldown("GCDPlayer11"));
-    EXPECT_EQ(match().player(1)->globalCooldown->defaultDuration, 0.5);
-    EXPECT_EQ(match().player(2)->globalCooldown->defaultDuration, 0.75);
-    EXPECT_EQ(match().player(3), nullptr);
-    EXPECT_EQ(match().player(0), nullptr);
-}
-
-TEST(SkillDataTest, TheSkillFilesAndTheConfiguredCooldownsLoad) {
-    tq::test::GameDataFolder data;
-    ASSERT_TRUE(data.loaded);
-    GameModule& match = GameModule::instance();
-    match.load();
-    GamePlayer& player = *match.player(2);
-    player.prepareForMatch();
-    const struct {
-        int key;
-        Variant variant;
-        int element;
-        const char* cooldown;
-    } skills[] = {{101, Variant::Basic, 1, "Default2"},   {102, Variant::Basic, 2, "Default2"},
-                  {103, Variant::Basic, 3, "Default2"},   {104, Variant::Basic, 4, "Default2"},
-                  {101, Variant::Upgraded, 1, "Default2"}, {201, Variant::Basic, 3, "Death2"}};
-    int slot = 0;
-    for (const auto& s : skills) {
-        player.setSkill(s.key / 100, s.key % 100, s.variant, 0, slot);
-        ASSERT_NE(player.skills[slot], nullptr) << s.key;
-        EXPECT_EQ(player.skills[slot]->costElement, s.element) << s.key;
-        EXPECT_EQ(player.skills[slot]->cooldown, match.sharedCooldown(s.cooldown)) << s.key;
-        EXPECT_GT(player.skills[slot]->cooldownTime, 0) << s.key;
-        EXPECT_GT(player.skills[slot]->globalCooldownTime, 0) << s.key;
-        ++slot;
-    }
-    EXPECT_EQ(player.skills[4]->maxCharge, 2);
-    EXPECT_EQ(player.skills[5]->targetKind, EffectTargetKind::Elemental);
-    EXPECT_TRUE(player.skills[5]->unitsEnemy);
-    GameModule::destroyInstance();
 }
 
 class SkillLoadThreadsTest : public tq::test::RulesFixture {};

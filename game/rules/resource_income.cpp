@@ -1,8 +1,9 @@
 // The side's four income rates and the per-frame tick that pours income into its skills' charges.
-#include "engine/core/message_bus.h"
-#include "game/match/game_player.h"
+#include "engine/core/game_clock.h"
 #include "game/player/achievements_control.h"
 #include "game/rules/cooldown.h"
+#include "game/rules/game_player.h"
+#include "game/rules/match_context.h"
 #include "game/rules/skill.h"
 
 #include <algorithm>
@@ -12,11 +13,6 @@
 namespace {
 
 constexpr float kResources85Rate = 85.0f;
-
-const tq::ClockChannel* matchChannel() {
-    const tq::MessageBus* bus = tq::MessageBus::global;
-    return bus ? &bus->clock().channels[Cooldown::kMatchChannel] : nullptr;
-}
 
 // The element a skill's income comes from, 0 to 4; an empty slot has none.
 int elementOf(const Skill& skill) { return std::clamp(skill.costElement, 0, kElementCount); }
@@ -89,8 +85,7 @@ void GamePlayer::tickResources(const ElementAmounts& amounts, ShareRule rule, In
         ++skillsOfElement_[static_cast<size_t>(elementOf(*skills[i]))];
     }
     ownCooldownIdle_.resize(skills.size(), 0);
-    const tq::ClockChannel* channel = matchChannel();
-    const float factor = scale == IncomeScale::PerFrame ? (channel ? channel->deltaF : 0.0f) : 1.0f;
+    const float factor = scale == IncomeScale::PerFrame ? context_.matchChannel().deltaF : 1.0f;
     ElementAmounts scaled = amounts;
     for (float& amount : scaled)
         amount *= factor;
@@ -148,8 +143,7 @@ void GamePlayer::shareSmartly(const ElementAmounts& amounts) {
 }
 
 void GamePlayer::refreshButtons() {
-    const tq::ClockChannel* channel = matchChannel();
-    const double now = channel ? channel->time.load() : 0.0;
+    const double now = context_.matchTime();
     const bool globalRunning = globalCooldown && globalCooldown->active;
     const size_t buttons = skillBar ? skillBar->buttonCount() : 0;
     for (size_t i = 0; i < skills.size(); ++i) {
@@ -179,7 +173,7 @@ void GamePlayer::unlockResources85(const ElementAmounts& rates) {
         return;
     const float largest = *std::max_element(rates.begin(), rates.end());
     const float product = rates[0] * rates[1] * rates[2] * rates[3];
-    AchievementsControl* achievements = AchievementsControl::global;
+    AchievementsControl* achievements = context_.achievements;
     if (achievements && largest >= kResources85Rate && product > 0)
         achievements->unlock(AchievementsControl::kResources85);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/match/skill_bar_view.h"
+#include "game/rules/skill_bar_view.h"
 #include "game/rules/skill_key.h"
 #include "game/rules/stat_block.h"
 
@@ -10,6 +10,7 @@
 #include <vector>
 
 class Cooldown;
+class MatchContext;
 class Skill;
 
 // How a tick shares an element's income among the skills that cost it: evenly, or "smart", where
@@ -23,14 +24,14 @@ enum class IncomeScale : bool { Once, PerFrame };
 using ElementAmounts = std::array<float, 4>;
 
 // One side of a match: its skills in bar order, its flags, the modifier of its skills' cooldowns
-// and its global cooldown. The match module owns two, built once with sides 1 and 2 and reused for
+// and its global cooldown. A match's context holds two, built once with sides 1 and 2 and reused for
 // every match.
 //
 // Game thread, except the match start's set-up (prepareForMatch, setSkill) on the match loader
 // task while the game thread leaves the match alone.
 class GamePlayer {
 public:
-    explicit GamePlayer(int side);
+    GamePlayer(MatchContext& context, int side);
     GamePlayer(const GamePlayer&) = delete;
     GamePlayer& operator=(const GamePlayer&) = delete;
     ~GamePlayer();
@@ -89,6 +90,7 @@ private:
     void refreshButtons();
     void unlockResources85(const ElementAmounts& rates);
 
+    MatchContext& context_;
     // Tick scratch: each slot's charge truncated at the start of the tick, and whether its own
     // cooldown was idle at the previous tick (new slots: false).
     std::vector<int> chargeSnapshot_;

@@ -1,27 +1,27 @@
-#include "game/match/game_player.h"
+#include "game/rules/game_player.h"
 
 #include "engine/core/log.h"
-#include "game/match/game_module.h"
 #include "game/rules/cooldown.h"
 #include "game/rules/factory_registries.h"
+#include "game/rules/match_context.h"
 #include "game/rules/skill.h"
 
 #include <string>
 
-GamePlayer::GamePlayer(int side) : side(side) {}
+GamePlayer::GamePlayer(MatchContext& context, int side) : side(side), context_(context) {}
 
 GamePlayer::~GamePlayer() { clearMatch(); }
 
 void GamePlayer::prepareForMatch() {
     const std::string digit = std::to_string(side);
-    globalCooldown = GameModule::instance().sharedCooldown("GCDPlayer" + digit + digit);
+    globalCooldown = context_.sharedCooldown("GCDPlayer" + digit + digit);
     unitsSpawned = 0;
 }
 
 void GamePlayer::setSkill(int32_t category, int32_t index, Variant variant, int32_t skin, int slot) {
     if (slot >= 0 && static_cast<size_t>(slot) >= skills.size())
         skills.resize(static_cast<size_t>(slot) + 1);
-    std::unique_ptr<Skill> skill = createSkill(category, index, variant);
+    std::unique_ptr<Skill> skill = createSkill(context_, category, index, variant);
     if (!skill || slot < 0)
         return;
     if (!skill->load(side)) {

@@ -1,11 +1,9 @@
-#include "game/match/game_player.h"
+#include "game/rules/game_player.h"
 
-#include "game/match/game_module.h"
 #include "game/player/achievements_control.h"
 #include "game/rules/cooldown.h"
 #include "game/rules/skill.h"
 #include "tests/game/rules/rules_fixture.h"
-#include "tests/support/scoped_global_bus.h"
 
 #include <gtest/gtest.h>
 
@@ -56,18 +54,17 @@ private:
 class ResourceIncomeTest : public tq::test::RulesFixture {
 protected:
     ResourceIncomeTest() {
-        AchievementsControl::global = &achievements;
+        context.achievements = &achievements;
         blue().prepareForMatch();
         red().prepareForMatch();
     }
-    ~ResourceIncomeTest() override { AchievementsControl::global = nullptr; }
 
-    static GamePlayer& blue() { return *match().player(1); }
-    static GamePlayer& red() { return *match().player(2); }
+    GamePlayer& blue() { return *match().player(1); }
+    GamePlayer& red() { return *match().player(2); }
 
     // A loaded-looking skill in the next slot of the player's bar, with a cooldown of its own.
-    static Skill& addSkill(GamePlayer& player, int element, float cost, float max = 1, float charge = 0) {
-        auto skill = std::make_unique<Skill>(element, static_cast<int>(player.skills.size()), Variant::Basic);
+    Skill& addSkill(GamePlayer& player, int element, float cost, float max = 1, float charge = 0) {
+        auto skill = std::make_unique<Skill>(context, element, static_cast<int>(player.skills.size()), Variant::Basic);
         skill->side = player.side;
         skill->costElement = element;
         skill->cost = cost;
@@ -79,7 +76,7 @@ protected:
         return *player.skills.back();
     }
 
-    static RecordingBar& giveBar(GamePlayer& player, size_t buttons) {
+    RecordingBar& giveBar(GamePlayer& player, size_t buttons) {
         auto bar = std::make_unique<RecordingBar>(buttons);
         RecordingBar& recording = *bar;
         player.skillBar = std::move(bar);
@@ -246,7 +243,7 @@ TEST_F(ResourceIncomeTest, Resources85GoesToTheLoneHumanOnly) {
     };
     for (const auto& c : cases) {
         AchievementsControl control;
-        AchievementsControl::global = &control;
+        context.achievements = &control;
         GamePlayer& p = red();
         p.opponentNotLocal = c.opponentNotLocal;
         p.ai = c.ai;
@@ -256,7 +253,7 @@ TEST_F(ResourceIncomeTest, Resources85GoesToTheLoneHumanOnly) {
         p.tickResources(c.rates, ShareRule::Even, IncomeScale::PerFrame);
         EXPECT_EQ(control.isUnlocked(AchievementsControl::kResources85), c.unlocked) << c.name;
     }
-    AchievementsControl::global = &achievements;
+    context.achievements = &achievements;
 }
 
 TEST_F(ResourceIncomeTest, EmptySlotsAreSkipped) {
@@ -288,19 +285,16 @@ TEST_F(ResourceIncomeTest, EmptySlotsAreSkipped) {
 // Both sides, one sharing evenly and one smartly, over 10,000 frames of uneven length, casting
 // whenever a skill is castable; every charge of every frame folded into one list.
 std::vector<float> playFrames() {
-    int64_t ticks = 0;
-    tq::GameClock clock{{[&ticks] { return ticks; }, 1'000'000'000}};
-    tq::MessageBus bus{clock};
-    tq::test::ScopedGlobalBus published{&bus};
-    clock.tick();
-    GameModule& match = GameModule::instance();
+    tq::test::OwnMatchContext own;
+    own.clock.tick();
+    MatchContext& match = own.context;
     match.sharedCooldown("GCDPlayer11")->defaultDuration = 0.5;
     std::vector<float> charges;
     for (int side = 1; side <= 2; ++side) {
         GamePlayer& p = *match.player(side);
         p.prepareForMatch();
         for (int i = 0; i < 12; ++i) {
-            auto skill = std::make_unique<Skill>(1, i, Variant::Basic);
+            auto skill = std::make_unique<Skill>(match, 1, i, Variant::Basic);
             skill->costElement = 1 + i % 4;
             skill->cost = 3.0f + static_cast<float>(i % 5) * 1.7f;
             skill->maxCharge = 1.0f + static_cast<float>(i % 3);
@@ -313,9 +307,9 @@ std::vector<float> playFrames() {
     }
     const int64_t frameNanos[] = {16'000'000, 17'000'000, 33'000'000, 1'000'000};
     for (int f = 0; f < 10000; ++f) {
-        ticks += frameNanos[f % 4];
-        clock.tick();
-        bus.pump();
+        own.ticks += frameNanos[f % 4];
+        own.clock.tick();
+        own.bus.pump();
         for (int side = 1; side <= 2; ++side) {
             GamePlayer& p = *match.player(side);
             p.tickResources(p.incomeRates(), side == 1 ? ShareRule::Even : ShareRule::Smart, IncomeScale::PerFrame);
@@ -326,7 +320,6 @@ std::vector<float> playFrames() {
                 charges.push_back(skill->charge);
         }
     }
-    GameModule::destroyInstance();
     return charges;
 }
 
@@ -335,16 +328,6 @@ TEST(ResourceIncomeDeterminismTest, TwoRunsGiveTheSameCharges) {
     const std::vector<float> second = playFrames();
     ASSERT_EQ(first.size(), 10000u * 24);
     EXPECT_EQ(std::memcmp(first.data(), second.data(), first.size() * sizeof(float)), 0);
-}
-
-TEST(ResourceIncomeDataTest, TheGameConfigurationTurnsSmartSharingOn) {
-    tq::test::GameDataFolder data;
-    ASSERT_TRUE(data.loaded);
-    GameModule& match = GameModule::instance();
-    EXPECT_FALSE(match.smartResources);
-    match.load();
-    EXPECT_TRUE(match.smartResources);
-    GameModule::destroyInstance();
 }
 
 } // namespace

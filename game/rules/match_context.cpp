@@ -1,0 +1,32 @@
+#include "game/rules/match_context.h"
+
+#include "engine/core/game_clock.h"
+#include "engine/core/message_bus.h"
+#include "game/rules/cooldown.h"
+
+MatchContext::MatchContext(const MatchEnvironment& environment)
+    : clock(environment.clock), bus(environment.bus), tweens(environment.tweens), resources(environment.resources),
+      world(environment.world), integrator(environment.integrator), detector(environment.detector),
+      achievements(environment.achievements), board(*this), players{GamePlayer(*this, 1), GamePlayer(*this, 2)} {}
+
+// The players' skills go before the board and the cooldowns they point to.
+MatchContext::~MatchContext() = default;
+
+GamePlayer* MatchContext::player(int side) {
+    if (side == 1 || side == 2)
+        return &players[static_cast<size_t>(side - 1)];
+    return nullptr;
+}
+
+const GamePlayer* MatchContext::player(int side) const { return const_cast<MatchContext*>(this)->player(side); }
+
+std::shared_ptr<Cooldown> MatchContext::sharedCooldown(const std::string& name) {
+    std::shared_ptr<Cooldown>& cooldown = sharedCooldowns[name];
+    if (!cooldown)
+        cooldown = std::make_shared<Cooldown>(bus);
+    return cooldown;
+}
+
+double MatchContext::matchTime() const { return clock.channelTime(kMatchChannel); }
+
+const tq::ClockChannel& MatchContext::matchChannel() const { return clock.channels[kMatchChannel]; }

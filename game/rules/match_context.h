@@ -1,0 +1,119 @@
+#pragma once
+
+#include "engine/core/owner_thread.h"
+#include "engine/core/random.h"
+#include "engine/scene/ortho_camera.h"
+#include "game/rules/board.h"
+#include "game/rules/game_player.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace tq {
+class CollisionDetector;
+class GameClock;
+class MessageBus;
+class PhysicsIntegrator;
+class ResourceManager;
+class TweenManager;
+class WorldManager;
+struct ClockChannel;
+} // namespace tq
+
+class AchievementsControl;
+class Cooldown;
+
+// The engine services a match runs on. The match borrows them: their owner (the system provider
+// for the application's match, a test or the harness otherwise) keeps them alive longer than the
+// match. Clock and bus are required; a match without the others simply does without them (no
+// world: no looks; no resources: no definitions; no achievements: nothing unlocks).
+struct MatchEnvironment {
+    tq::GameClock& clock;
+    tq::MessageBus& bus;
+    tq::TweenManager* tweens = nullptr;
+    tq::ResourceManager* resources = nullptr;
+    tq::WorldManager* world = nullptr;
+    tq::PhysicsIntegrator* integrator = nullptr;
+    tq::CollisionDetector* detector = nullptr;
+    AchievementsControl* achievements = nullptr;
+};
+
+// The game configuration values the rules read ("GameConfig" of the game configuration).
+struct MatchSettings {
+    // Seconds a lane's change-of-hands message stays.
+    double captureDuration = 2.0;
+    // "smartresources": how income is shared among a side's skills.
+    bool smartResources = false;
+};
+
+// The numbers a match hands out, counted per match from 1, so that two matches in one process
+// count alike.
+struct MatchIds {
+    // Units' running ids: never reset within a match module.
+    uint64_t nextRunningId = 1;
+    // Units' network ids.
+    uint32_t nextNetId = 1;
+    // Neutral objects (flags, goals).
+    uint32_t nextNeutralId = 1;
+
+    uint64_t takeRunningId() { return nextRunningId++; }
+    uint32_t takeNetId() { return nextNetId++; }
+    uint32_t takeNeutralId() { return nextNeutralId++; }
+};
+
+// Everything the rules of one match reach: the borrowed engine services, and the match's own
+// state: its random generator, id counters, configuration values, shared cooldowns, camera, board
+// and players. The match module owns one and hands it to what it makes; rules objects keep a
+// reference from their creation. Nothing in it is global, so matches run side by side in one
+// process, each on its own clock, bus and generator.
+//
+// Game thread only (`owner`), except that the match loader task loads the board and the skills
+// while the game thread leaves the match alone.
+class MatchContext {
+public:
+    // The clock channel of match time: cooldowns, effect times, kill windows, visual-effect times.
+    static constexpr uint32_t kMatchChannel = 7;
+    // The clock channel that paces spawners, graveyards and the automatic global effects.
+    static constexpr uint32_t kSpawnChannel = 16;
+
+    explicit MatchContext(const MatchEnvironment& environment);
+    MatchContext(const MatchContext&) = delete;
+    MatchContext& operator=(const MatchContext&) = delete;
+    ~MatchContext();
+
+    // Side 1's or side 2's player; null for any other number.
+    GamePlayer* player(int side);
+    const GamePlayer* player(int side) const;
+    // The shared cooldown of the name ("Default1", "GCDPlayer22"), made inactive with default
+    // duration 0 when new; kept from match to match.
+    std::shared_ptr<Cooldown> sharedCooldown(const std::string& name);
+    // Match time in seconds, and its channel.
+    double matchTime() const;
+    const tq::ClockChannel& matchChannel() const;
+
+    tq::GameClock& clock;
+    tq::MessageBus& bus;
+    tq::TweenManager* tweens;
+    tq::ResourceManager* resources;
+    tq::WorldManager* world;
+    tq::PhysicsIntegrator* integrator;
+    tq::CollisionDetector* detector;
+    AchievementsControl* achievements;
+
+    // The thread that runs the match; its update, casts and deaths check it.
+    tq::OwnerThread owner;
+    // Every draw of the match's rules comes from here, in a fixed order.
+    tq::Random random;
+    MatchIds ids;
+    MatchSettings settings;
+    // The match camera, placed by the board layout; x, y, z and zoom as the layout gives them,
+    // from which the opening camera move starts.
+    tq::OrthoCamera camera;
+    std::array<float, 4> cameraSettings{};
+    std::map<std::string, std::shared_ptr<Cooldown>> sharedCooldowns;
+    Board board;
+    std::array<GamePlayer, 2> players;
+};
