@@ -3,6 +3,7 @@
 #include "engine/core/keyed_xml.h"
 #include "engine/core/platform_settings.h"
 #include "engine/core/resource_manager.h"
+#include "engine/core/resource_type_registry.h"
 #include "engine/core/string_table.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/scoped_string_table.h"
@@ -315,6 +316,13 @@ TEST(QuorvyDataGameFileTest, GameFileLoads) {
     EXPECT_EQ(data.record(305).skinOf, 303);
     EXPECT_EQ(data.record(202).upgrade, 101);
     EXPECT_EQ(data.record(302).price, 30u);
+
+    // The registry's creator reads the same file.
+    tq::ResourceTypeRegistry& registry = tq::ResourceTypeRegistry::instance();
+    const std::unique_ptr<tq::Resource> made(registry.createById(registry.typeIdOf("QuorvyData")));
+    const auto* created = tq::resourceCast<QuorvyData>(made.get());
+    ASSERT_NE(created, nullptr);
+    EXPECT_EQ(created->results(), data.results());
 }
 
 } // namespace
