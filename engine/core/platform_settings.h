@@ -13,6 +13,7 @@ using XmlKey = std::array<char, 9>;
 
 inline constexpr XmlKey kDefaultSystemConfigKey = {'Q', 'K', '7', 'R', 'V', 'W', 'T', 'N', '\0'};
 inline constexpr uint8_t kDefaultProfileExchangeKey = 0xB5;
+inline constexpr uint8_t kDefaultQuorvyKey = 0x5A;
 
 // Values the program needs before any configuration file can be read.
 struct PlatformSettings {
@@ -28,6 +29,9 @@ struct PlatformSettings {
     // The one-byte key of the match definitions that host and guest of an online match exchange;
     // both machines must use the same. It only hides the file: what it holds is still checked.
     uint8_t profileExchangeKey = kDefaultProfileExchangeKey;
+    // The one-byte key of the spellbook's combination data ("data/player/quorvy.xml"); a plain
+    // file is read as it is.
+    uint8_t quorvyKey = kDefaultQuorvyKey;
     // The folder whose "hidraw*" nodes are the HID devices the gamepad feed reads.
     std::string hidDeviceFolder = "/dev";
 };

@@ -16,12 +16,14 @@
 #include "engine/render/transform_state.h"
 #include "engine/sound/sound_buffer.h"
 #include "game/app/screenshot.h"
+#include "game/player/quorvy_data.h"
 
 #include <AL/al.h>
 #include <enet/enet.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -117,6 +119,7 @@ bool SystemProviderWin32::startUp(void* soundContext) {
     for (int slot = 0; slot < kProfileSlots; ++slot)
         profiles[slot].userName = kUserNames[slot];
     selectProfile(static_cast<uint32_t>(options.lastProfile));
+    registerCombinationData();
     return true;
 }
 
@@ -219,6 +222,14 @@ void SystemProviderWin32::clearPublishedServices() {
     tq::configLibrary = nullptr;
     AchievementsControl::global = nullptr;
     tq::WorldManager::global = nullptr;
+}
+
+// The last step of the start: the recipes read their elements and cooldown groups from the
+// current language's table.
+void SystemProviderWin32::registerCombinationData() {
+    auto data = std::make_unique<QuorvyData>();
+    if (resourceManager.registerResource(data.get(), QuorvyData::kResourceId, tq::ResourceOwnership::Manager))
+        static_cast<void>(data.release());
 }
 
 void SystemProviderWin32::pushUiInputContext() {

@@ -191,6 +191,7 @@ private:
     // The end of a cross-fade: the previous music source is stopped, without waiting on a refill.
     void finishMusicFade(tq::SoundSource* previous);
     void setUpUserInterface();
+    void registerCombinationData();
 };
 
 // The game's language id for a locale name such as "es-ES" or "es_ES.UTF-8": "pc_es", "pc_fr",

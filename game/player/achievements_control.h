@@ -12,6 +12,9 @@ public:
     // The control of the process; null when there is none. Tests publish their own.
     static inline std::atomic<AchievementsControl*> global{nullptr};
 
+    static constexpr uint32_t kFullEasyStars = 5;
+    static constexpr uint32_t kFullNormalStars = 6;
+    static constexpr uint32_t kFullHardStars = 7;
     static constexpr uint32_t kResources85 = 11;
 
     void unlock(uint32_t index);

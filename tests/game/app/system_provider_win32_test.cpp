@@ -9,6 +9,7 @@
 #include "engine/scene/linear_space.h"
 #include "engine/sound/sound_buffer.h"
 #include "engine/sound/sound_map.h"
+#include "game/player/quorvy_data.h"
 #include "tests/game/app/worker_lines.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/support/log_capture.h"
@@ -95,6 +96,11 @@ TEST(SystemProviderWin32Test, StartsWithTheGameDataAndStopsInOrder) {
     EXPECT_EQ(provider.stringTable->lookup("LanguageName"), "Français");
     EXPECT_EQ(provider.currentProfile, &provider.profiles[1]);
     EXPECT_EQ(provider.stringTable->lookup("UserName"), "Feu");
+    // The recipes are read last, with the elements of the language's table.
+    const auto* recipes = tq::resourceCast<QuorvyData>(provider.resourceManager.find("QuorvyData"));
+    ASSERT_NE(recipes, nullptr);
+    EXPECT_EQ(provider.stringTable->lookup("TotalSpellsCount"), std::to_string(recipes->results().size()));
+    EXPECT_EQ(recipes->record(201).element, 2);
     EXPECT_EQ(tq::MessageBus::global.load(), &provider.messageBus);
     EXPECT_EQ(tq::TweenManager::global.load(), &provider.tweenManager);
     EXPECT_EQ(tq::ResourceManager::global.load(), &provider.resourceManager);
