@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/animation/tween_task_base.h"
+#include "engine/core/game_clock.h"
 #include "engine/core/owner_thread.h"
 #include "engine/core/thread_annotations.h"
 
@@ -22,7 +23,8 @@ public:
     // services at start-up, null before and after.
     static inline std::atomic<TweenManager*> global{nullptr};
 
-    TweenManager() = default;
+    // Its tasks read their times from the clock given.
+    explicit TweenManager(GameClock& clock = GameClock::instance()) : clock_(clock) {}
     // Clears the manager of every tween still registered, pending ones included.
     ~TweenManager();
     TweenManager(const TweenManager&) = delete;
@@ -37,6 +39,8 @@ public:
     // that finished. A task a callback registers is stepped in the same pass.
     void update();
 
+    GameClock& clock() const { return clock_; }
+
 private:
     bool onOwnerThread() const;
     void flushPending() TQ_EXCLUDES(mutex);
@@ -44,6 +48,7 @@ private:
     // Steps the task in slot index; true when that slot now holds a task not stepped yet.
     bool stepSlot(size_t index);
 
+    GameClock& clock_;
     // The owner thread's alone.
     std::vector<TweenTaskBase*> active;
     Mutex mutex;

@@ -1,5 +1,6 @@
 #include "engine/animation/tween_task.h"
 
+#include "engine/animation/tween_manager.h"
 #include "engine/core/game_clock.h"
 
 #include <cmath>
@@ -15,8 +16,9 @@ int truncated(float x) { return static_cast<int>(x); }
 
 } // namespace
 
-float tweenChannelTime(uint32_t channel) {
-    return static_cast<float>(GameClock::instance().channelTime(channel));
+float tweenChannelTime(const TweenManager* manager, uint32_t channel) {
+    const GameClock& clock = manager ? manager->clock() : GameClock::instance();
+    return static_cast<float>(clock.channelTime(channel));
 }
 
 void interpolateTween(float& out, float from, float to, float e) { out = from + (to - from) * e; }
@@ -119,7 +121,7 @@ void TweenTask<T>::assign(TweenDesc<T> desc, TweenManager* registry) {
         onUpdate = desc.onUpdate ? std::move(desc.onUpdate) : [](const T&, float) {};
     }
     onFinish = desc.onFinish ? std::move(desc.onFinish) : [](float, bool) {};
-    startTime = tweenChannelTime(channel) + desc.delay;
+    startTime = tweenChannelTime(manager, channel) + desc.delay;
 }
 
 template <class T>
@@ -171,7 +173,7 @@ void TweenTask<T>::startWithoutFinish(UpdateCallback update, const T& start, con
 
 template <class T>
 bool TweenTask<T>::update() {
-    const float now = tweenChannelTime(channel);
+    const float now = tweenChannelTime(manager, channel);
     if (paused) {
         startTime += now - lastTime;
         lastTime = now;

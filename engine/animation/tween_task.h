@@ -146,9 +146,9 @@ void interpolateTween(Vector3T<float>& out, const Vector3T<float>& from, const V
 void interpolateTween(Quaternion& out, const Quaternion& from, const Quaternion& to, float e);
 void interpolateTween(Transform& out, const Transform& from, const Transform& to, float e);
 
-// The current time of a clock channel as the tasks see it: 32-bit seconds, 0 for a channel
-// outside the clock.
-float tweenChannelTime(uint32_t channel);
+// The current time of a clock channel as the tasks of the manager see it (the manager's clock, the
+// process's without a manager): 32-bit seconds, 0 for a channel outside the clock.
+float tweenChannelTime(const TweenManager* manager, uint32_t channel);
 
 namespace detail {
 

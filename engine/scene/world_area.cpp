@@ -18,6 +18,12 @@ NameId nameIdOf(CollisionableInterface* element) {
     return entity ? entity->id : 0;
 }
 NameId nameIdOf(Light* light) { return light->id; }
+NameId nameIdOf(BaseInterface* item) {
+    if (auto* light = dynamic_cast<Light*>(item))
+        return light->id;
+    const auto* entity = dynamic_cast<EntityResourceInterface*>(item);
+    return entity ? entity->id : 0;
+}
 
 EventFlags eventFlagsOf(CollisionableInterface* element) {
     const auto* entity = dynamic_cast<EntityResourceInterface*>(element);
@@ -170,6 +176,33 @@ bool WorldArea::removeItem(EntityInterface* entity) {
     record.collisionGroups.clear();
     purgeItem(item, id, record);
     return true;
+}
+
+bool WorldArea::removeCollisionable(CollisionableInterface* collisionable) {
+    const auto found = memberships.find(collisionable);
+    if (!collisionable || found == memberships.end())
+        return false;
+    AreaMembership& record = found->second;
+    for (CollisionGroup* group : record.collisionGroups)
+        group->remove(collisionable);
+    record.collisionGroups.clear();
+    purgeItem(collisionable, nameIdOf(collisionable), record);
+    return true;
+}
+
+void WorldArea::emptyGroups() {
+    for (VisibilityGroup* group : visibilityGroups)
+        group->clear();
+    for (CollisionGroup* group : collisionGroups)
+        group->clear();
+    std::vector<BaseInterface*> members;
+    for (auto& [item, record] : memberships) {
+        record.visibilityGroups.clear();
+        record.collisionGroups.clear();
+        members.push_back(item);
+    }
+    for (BaseInterface* item : members)
+        purgeItem(item, nameIdOf(item), memberships[item]);
 }
 
 // Forgets an item that is in no group any more; the id entry only while it names this item.

@@ -107,6 +107,12 @@ public:
     // out of the frame lists and itemsById, unless it still belongs to a light group. An
     // entity this area holds nothing of (one of another area) changes nothing: false.
     bool removeItem(EntityInterface* entity);
+    // The same for what only collides (no entity): out of every collision group the area put it
+    // in, then forgotten.
+    bool removeCollisionable(CollisionableInterface* collisionable);
+    // Empties every visibility and collision group, forgetting what their members were given.
+    // The items stay the area's.
+    void emptyGroups();
 
     // Reads the area file (see the class comment); always kParsed. The directory of the area's
     // path is the current directory while it reads.

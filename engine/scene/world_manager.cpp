@@ -22,17 +22,22 @@ void removeAt(std::vector<WorldZone*>& list, size_t index) {
 }
 
 template <class T>
-void postWithPayload(std::string_view name, const T& value) {
+void postWithPayload(MessageBus* bus, std::string_view name, const T& value) {
     Message message;
     message.id = hashString(name);
     std::memcpy(message.payload, &value, sizeof value);
     message.size = sizeof value;
-    MessageBus::post(message);
+    if (bus)
+        bus->enqueue(message);
+    else
+        MessageBus::post(message);
 }
 
 } // namespace
 
-WorldManager::WorldManager(GLContextPool& contextPool) : contextPool_(contextPool) { area.owner = this; }
+WorldManager::WorldManager(GLContextPool& contextPool, MessageBus* bus) : contextPool_(contextPool), bus_(bus) {
+    area.owner = this;
+}
 
 WorldManager::~WorldManager() {
     if (worker_.joinable())
@@ -386,11 +391,11 @@ void WorldManager::runJob(const ZoneJob& job) {
         if (content && content->state() != ResourceState::Loaded)
             content->reload(ResourceState::LoadDeferred, content->sharedManager);
         logLine("Zone load finished: %s", zone.name.c_str());
-        postWithPayload("WM_AreaLoaded", content);
+        postWithPayload(bus_, "WM_AreaLoaded", content);
         return;
     }
     const char* verb = job.op == ZoneJobOp::Unload ? "unload" : "destroy";
-    postWithPayload("WM_AreaUnloaded", hashString(zone.name));
+    postWithPayload(bus_, "WM_AreaUnloaded", hashString(zone.name));
     logLine("Zone %s: %s", verb, zone.name.c_str());
     if (content)
         content->unload();

@@ -20,6 +20,8 @@
 
 namespace tq {
 
+class MessageBus;
+
 enum class ZoneJobOp : int32_t { Load = 0, Unload = 1, Destroy = 2 };
 
 // Work for the streaming worker. Unload and destroy do the same work; a destroy is planned for
@@ -53,7 +55,8 @@ public:
     // The manager of the process, published by its owner; null when there is none.
     static inline std::atomic<WorldManager*> global{nullptr};
 
-    explicit WorldManager(GLContextPool& contextPool = GLContextPool::instance());
+    // The worker posts its messages on the bus given, else on the global bus.
+    explicit WorldManager(GLContextPool& contextPool = GLContextPool::instance(), MessageBus* bus = nullptr);
     // Stops the worker when it still runs (its areas must still exist then). Without a running
     // worker the areas are not touched: they may be gone already.
     ~WorldManager();
@@ -136,6 +139,7 @@ private:
     void finishWorker(bool hasContext);
 
     GLContextPool& contextPool_;
+    MessageBus* const bus_;
     // Owns what zones points to.
     std::vector<std::unique_ptr<WorldZone>> ownedZones_;
     std::thread worker_;

@@ -47,6 +47,7 @@ MatchEnvironment matchEnvironmentOf(SystemProviderWin32& provider) {
             .bus = provider.messageBus,
             .tweens = &provider.tweenManager,
             .resources = &provider.resourceManager,
+            .config = &provider.configLibrary,
             .world = &provider.worldManager,
             .integrator = &provider.integrator,
             .detector = &provider.collisionDetector,

@@ -1,21 +1,70 @@
 #pragma once
 
+#include "engine/core/subscription.h"
+#include "engine/core/thread_annotations.h"
+#include "engine/physics/collision_result.h"
 #include "game/match/game_profile.h"
+#include "game/match/match_screens.h"
 #include "game/rules/match_context.h"
+#include "game/rules/match_operations.h"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace tinyxml2 {
 class XMLElement;
 }
 
-// The match module: loads, runs and ends a match. It owns the match's context (its generator, id
-// counters, board and players) on the engine services it is given, so that several modules run
-// side by side in one process. The application owns one and publishes it for instance(); everything
-// else is handed its module or its context.
-class GameModule {
+class CombatPrompt;
+class Effect;
+class GameController;
+class VisualFX;
+
+// Which units collectTargets takes: by owner, and by the lanes they stand in.
+struct TargetFilter {
+    bool unitsFriendly = false;
+    bool unitsEnemy = false;
+    bool lanesFriendly = false;
+    bool lanesNeutral = false;
+    bool lanesEnemy = false;
+    bool middle = false;
+    bool noFriendlyBase = false;
+    bool noEnemyBase = false;
+};
+
+// Which lanes isValidLane accepts for a caster.
+struct LaneFilter {
+    bool lanesFriendly = false;
+    bool lanesNeutral = false;
+    bool lanesEnemy = false;
+    bool middle = false;
+    bool noFriendlyBase = false;
+    bool noEnemyBase = false;
+};
+
+// The match module: loads, starts, runs and ends a match. It owns the match's context (its
+// generator, id counters, board and players) on the engine services it is given, every effect
+// and dead unit of the match, the game mode and the kill prompts, so that several modules run
+// side by side in one process. The application owns one and publishes it for instance();
+// everything else is handed its module or its context.
+//
+// A match's life: load and start on a loader task, "GameModule_Ready" once both the start and
+// the world's first area are done, beginMatch, update once a frame, beginMatch again to restart,
+// unload. Game thread only, except load and start, which run while the game thread leaves the
+// match alone (the ready flags are shared under a lock).
+class GameModule : public MatchOperations {
 public:
+    // The kill window closes after this many quiet seconds.
+    static constexpr double kKillWindow = 2.0;
+    // Kill stages past this many are not looked at.
+    static constexpr size_t kKillMessages = 5;
+    // The achievement of the fifth kill message.
+    static constexpr uint32_t kKillStreakAchievement = 12;
+
     // The application's module; one must have been published.
     static GameModule& instance();
     // The application publishes its module, unless one is published already, and withdraws it
@@ -26,26 +75,143 @@ public:
     explicit GameModule(const MatchEnvironment& environment);
     GameModule(const GameModule&) = delete;
     GameModule& operator=(const GameModule&) = delete;
-    virtual ~GameModule();
+    ~GameModule() override;
 
     // Side 1's or side 2's player; null for any other number.
     GamePlayer* player(int side) { return context.player(side); }
     // The shared cooldown of the name, made inactive with default duration 0 when new.
     std::shared_ptr<Cooldown> sharedCooldown(const std::string& name) { return context.sharedCooldown(name); }
 
-    // Match set-up on the loader task: reads the match tuning of the game configuration's
-    // "GameConfig" ("cooldowns", "smartresources"; nothing when there is none). Returns true.
+    // Game-thread preparation before the loader task. True.
+    bool prepare();
+    // Set-up on the loader task: the world's five groups, the game configuration's "GameConfig"
+    // ("cooldowns", "aerialRail", "smartresources", "killsmessage"), the kill prompts, and the
+    // collision detector's groups and seven rules. True.
     bool load();
+    // Applies the match definition on the loader task: board, game mode and towers, map, players,
+    // skills, rates, tower hit points, starting effects. False, with a log line, no Ready and the
+    // match not begun, when the board, the map or the mode cannot serve.
+    bool start(GameProfile& definition);
+    // Posts "GameModule_Ready" when both the start and the first area are done, once per start.
+    void postReadyWhenComplete();
+    // Starts play (and restarts it); false without a finished start.
+    bool beginMatch();
+    // Clears the match and sets both sides up again from the profile.
+    void reset();
+    // Tears the match down.
+    void unload();
+    // One frame of play; nothing unless a match runs, unpaused.
+    void update();
+    // Deletes the dead units whose death has played, the effects attached to nothing, and the
+    // transient visuals.
+    void cleanUp();
+
+    // The named forms of the match's unit and effect operations.
+    Elemental* createElemental(int32_t category, int32_t index, bool upgraded, int32_t skin, GamePlayer* owner,
+                               bool deferred);
+    Elemental* createElemental(const UnitOrder& order) override;
+    void placeElemental(Elemental& unit, GamePlayer* owner) override;
+    bool registerElementalDeath(Elemental& unit) override;
+    Elemental* findElementalById(uint64_t runningId) override;
+    Effect* spawnEffect(int32_t category, int32_t index, Variant variant) override;
+    Effect* addEffect(std::unique_ptr<Effect> effect) override;
+    void notifyEffectCast(Effect& effect) override;
+    void addToEffectsGroup(tq::EntityInterface* entity) override;
+    void addNeutralCollider(tq::EntityInterface* entity, NeutralVisibility visibility) override;
+    void addTransientFX(std::unique_ptr<VisualFX> fx) override;
+
+    // Where the side's pointer points on the board (the board plane, z 0), through the match
+    // camera; the origin without a pointer.
+    tq::Vector2 cursorPoint(int side);
+    // The units under the side's cursor that the filter takes, nearest first, skill-immune enemies
+    // left out.
+    void collectTargets(GamePlayer& caster, const TargetFilter& filter, std::vector<Elemental*>& out);
+    // The lane under the side's cursor; null outside the board or between lanes.
+    BoardLane* laneUnderCursor(int side);
+    // The lane when the filter allows the caster to target it; null otherwise (and for null).
+    BoardLane* isValidLane(BoardLane* lane, const GamePlayer& caster, const LaneFilter& filter) const;
+    // Appends the unsigned numbers of the text, commas counting as blanks, until one fails to read.
+    static void parseKillStages(std::string_view text, std::vector<uint32_t>& out);
 
     MatchContext context;
     Board& board = context.board;
     // The match being played; null outside a match.
     GameProfile* profile = nullptr;
-    // The application runs the simulation and draws the match only while a match runs.
+    // What shows the entry and end screens and the skill bars; null headless.
+    std::unique_ptr<MatchScreens> screens;
+    // Every effect of the match, in the order added.
+    std::vector<std::unique_ptr<Effect>> effects;
+    std::unique_ptr<GameController> gameMode;
+    std::vector<int32_t> globalEffects;
+    // Units that died and still show their death.
+    std::vector<std::unique_ptr<Elemental>> deadUnits;
+    // Units made for the caller to place later.
+    std::vector<std::unique_ptr<Elemental>> heldUnits;
+    // Visuals deleted at the next clean-up.
+    std::vector<std::unique_ptr<VisualFX>> transientFX;
+    // The contact lists of the seven collision rules.
+    tq::CollisionResult contacts;
+    std::unique_ptr<CombatPrompt> killCounter;
+    std::unique_ptr<CombatPrompt> killMessage;
+
     bool running = false;
+    bool prepared = false;
+    bool inProgress = false;
     bool paused = false;
+    double matchTime = 0;
+    // Side 1's and side 2's score.
+    std::array<int32_t, 2> score{};
+    // Deaths of side 1's and of side 2's units inside the current kill window.
+    std::array<uint64_t, 2> recentKills{};
+    double lastKillTime = 0;
+    double killsDuration = 2.0;
+    double msgDuration = 2.0;
+    uint32_t killEntry = 3;
+    std::vector<uint32_t> killStages;
+    // Only weak units, only giants of a local human have struck the enemy tower so far.
+    bool allWeakStrikes = true;
+    bool allGiantStrikes = true;
+    // Music thresholds and cross-fade times, copied from the profile at start.
+    float mid = 0.75f;
+    float end = 0.33f;
+    float crossFadeMid = 3.0f;
+    float crossFadeEnd = 3.0f;
+    // Added to the depth of each new unit, cycling 0.01 to 0.10.
+    float depthStagger = 0.01f;
 
 private:
+    void readConfig(const tinyxml2::XMLElement* config);
     void readCooldowns(const tinyxml2::XMLElement* config);
-    void readSmartResources(const tinyxml2::XMLElement* config);
+    void readKillsMessage(const tinyxml2::XMLElement* config);
+    void addWorldGroups();
+    void setUpCollisions();
+    void loadPrompts();
+    bool loadBoard();
+    bool loadGameMode();
+    bool loadMap();
+    void setUpSide(GamePlayer& side, const PlayerSetup& setup);
+    void setUpSideForPlay(GamePlayer& side, const PlayerSetup& setup);
+    void castStartEffects(GamePlayer& side, const PlayerSetup& setup);
+    void endEffectsForReset();
+    void killUnitsForReset();
+    void deleteDeadUnits();
+    enum class ReadyPart : bool { Start, Area };
+    // Marks the part done and posts Ready when that completes the start.
+    void markReady(ReadyPart part);
+    // Whether both parts are done and Ready was not posted for this start yet (it counts as
+    // posted from then on): setting a part and this test take one lock, so one thread posts.
+    bool takeReady() TQ_REQUIRES(readyLock_);
+    void countKill(Elemental& unit);
+    void showKillPrompts(const Elemental& unit, uint64_t kills, double now);
+    void addToSideGroup(Elemental& unit, const GamePlayer& side);
+    void removeFromWorld(Elemental& unit);
+    tq::WorldArea* worldArea() const;
+    void staggerDepth(Elemental& unit);
+
+    tq::Mutex readyLock_;
+    bool startDone_ TQ_GUARDED_BY(readyLock_) = false;
+    bool areaLoaded_ TQ_GUARDED_BY(readyLock_) = false;
+    bool readyPosted_ TQ_GUARDED_BY(readyLock_) = false;
+    // "WM_AreaLoaded" and "GameModule_Pause", on the match's bus.
+    std::vector<tq::Subscription> matchSubscriptions_;
 };

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+class BoardLane;
 class Elemental;
 class GamePlayer;
 class MatchContext;
@@ -44,12 +45,29 @@ class Effect : public tq::Resource {
     // Ends the effect before its time.
     virtual void expire();
 
+    // Match hooks. The effect ends at its time (or at a reset) with onEnd, or is called off with
+    // onCancel; a listening effect hears every effect added to the match and every cast.
+    virtual void onEnd() {}
+    virtual void onCancel() {}
+    virtual void onEffectAdded(Effect* /*added*/) {}
+    virtual void onEffectCast(Effect* /*cast*/) {}
+    // Lets go of everything it is attached to: the lane slots holding it are emptied and it has
+    // no owner any more.
+    virtual void detachAll();
+    // Whether it is attached to nothing and its visual (if any) has finished: the match may
+    // delete it.
+    virtual bool isFinished() const;
+
     int32_t category;
     int32_t index;
     bool upgraded;
     // The match the object belongs to; set by the registry that made it.
     MatchContext* context = nullptr;
     EffectSlotKind kind = EffectSlotKind::None;
+    // Hears onEffectAdded and onEffectCast.
+    bool listener = false;
     // The player who cast it; null once detached.
     GamePlayer* owner = nullptr;
+    // The lane whose buff or enchant it is; null for none.
+    BoardLane* lane = nullptr;
 };

@@ -1,10 +1,17 @@
 #include "game/rules/game_player.h"
 
 #include "engine/core/log.h"
+#include "engine/core/quaternion.h"
+#include "engine/scene/world_manager.h"
 #include "game/rules/cooldown.h"
+#include "game/rules/elemental.h"
 #include "game/rules/factory_registries.h"
 #include "game/rules/match_context.h"
 #include "game/rules/skill.h"
+#include "game/rules/tower.h"
+
+#include <algorithm>
+#include <numbers>
 
 #include <string>
 
@@ -45,4 +52,42 @@ void GamePlayer::resetSkills() {
         globalCooldown->reset();
 }
 
-void GamePlayer::clearMatch() { skills.clear(); }
+void GamePlayer::clearMatch() {
+    skills.clear();
+    units.clear();
+    towerGroup.clear();
+    tower.reset();
+}
+
+void GamePlayer::addElemental(std::unique_ptr<Elemental> unit) {
+    unit->owner = this;
+    units.push_back(std::move(unit));
+    ++unitsSpawned;
+}
+
+std::unique_ptr<Elemental> GamePlayer::releaseElemental(const Elemental* unit) {
+    const auto at = std::find_if(units.begin(), units.end(),
+                                 [unit](const std::unique_ptr<Elemental>& held) { return held.get() == unit; });
+    if (at == units.end())
+        return nullptr;
+    std::unique_ptr<Elemental> released = std::move(*at);
+    units.erase(at);
+    return released;
+}
+
+void GamePlayer::setTower(std::unique_ptr<Tower> made) {
+    tower = std::move(made);
+    towerGroup.clear();
+    if (!tower)
+        return;
+    towerGroup.add(tower.get());
+    if (context_.world) {
+        if (tq::WorldArea::VisibilityGroup* effects = context_.world->area.findVisibilityGroup("Effects"))
+            effects->remove(tower.get());
+    }
+    if (side == 2) {
+        tq::Transform& placement = tower->transform();
+        placement.rotation = placement.rotation * tq::Quaternion::fromAxisAngle(std::numbers::pi_v<float>, {0, 1, 0}, true);
+        ++placement.version;
+    }
+}

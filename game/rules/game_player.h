@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/scene/linear_space.h"
 #include "game/rules/skill_bar_view.h"
 #include "game/rules/skill_key.h"
 #include "game/rules/stat_block.h"
@@ -9,9 +10,15 @@
 #include <memory>
 #include <vector>
 
+namespace tq {
+class UIPointer;
+}
+
 class Cooldown;
+class Elemental;
 class MatchContext;
 class Skill;
+class Tower;
 
 // How a tick shares an element's income among the skills that cost it: evenly, or "smart", where
 // what a full skill cannot take flows to the unfilled ones of the same element.
@@ -23,8 +30,8 @@ enum class IncomeScale : bool { Once, PerFrame };
 // One amount per element, in the order air, water, fire, earth.
 using ElementAmounts = std::array<float, 4>;
 
-// One side of a match: its skills in bar order, its flags, the modifier of its skills' cooldowns
-// and its global cooldown. A match's context holds two, built once with sides 1 and 2 and reused for
+// One side of a match: its skills in bar order, its units and tower, its flags, the modifier of its
+// skills' cooldowns and its global cooldown. A match's context holds two, built once with sides 1 and 2 and reused for
 // every match.
 //
 // Game thread, except the match start's set-up (prepareForMatch, setSkill) on the match loader
@@ -46,8 +53,17 @@ public:
     // At every match reset: each skill's selection ended, cooldown stopped, previous charge := charge
     // and charge 0; then the global cooldown stopped.
     void resetSkills();
-    // Deletes the match's skills.
+    // Deletes the match's skills, units and tower.
     void clearMatch();
+
+    // Takes a unit made for or placed on this side: appended to units, owned by this player.
+    void addElemental(std::unique_ptr<Elemental> unit);
+    // Hands the unit back, taking it out of units and keeping the order of the rest; null when the
+    // side does not hold it.
+    std::unique_ptr<Elemental> releaseElemental(const Elemental* unit);
+    // The side's tower: towerGroup holds exactly it, the world's "Effects" group no longer; side
+    // 2's turns half a turn about the vertical.
+    void setTower(std::unique_ptr<Tower> made);
 
     // The income rates (each setter recomputes the four values and writes them to the bar's
     // resource texts): the base terms, added to the add terms, multiplied into the mult terms.
@@ -82,6 +98,13 @@ public:
     std::array<StatBlock<float>, 4> resources;
     // The side's skill bar on the HUD; null without one.
     std::unique_ptr<SkillBarView> skillBar;
+    // The side's live units, in arrival order.
+    std::vector<std::unique_ptr<Elemental>> units;
+    std::unique_ptr<Tower> tower;
+    // The side's cursor (the UI manager's slot 0 for side 1, 1 for side 2); null without one.
+    tq::UIPointer* pointer = nullptr;
+    // Holds exactly the tower; the match's collision rules test units against it.
+    tq::LinearSpace<tq::CollisionableInterface*> towerGroup;
 
 private:
     void writeResourceTexts();

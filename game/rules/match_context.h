@@ -17,6 +17,7 @@ class CollisionDetector;
 class GameClock;
 class MessageBus;
 class PhysicsIntegrator;
+class ResourceLibrary;
 class ResourceManager;
 class TweenManager;
 class WorldManager;
@@ -25,6 +26,7 @@ struct ClockChannel;
 
 class AchievementsControl;
 class Cooldown;
+class MatchOperations;
 
 // The engine services a match runs on. The match borrows them: their owner (the system provider
 // for the application's match, a test or the harness otherwise) keeps them alive longer than the
@@ -35,6 +37,8 @@ struct MatchEnvironment {
     tq::MessageBus& bus;
     tq::TweenManager* tweens = nullptr;
     tq::ResourceManager* resources = nullptr;
+    // The game configuration, whose "GameConfig" holds the match tuning.
+    tq::ResourceLibrary* config = nullptr;
     tq::WorldManager* world = nullptr;
     tq::PhysicsIntegrator* integrator = nullptr;
     tq::CollisionDetector* detector = nullptr;
@@ -47,6 +51,8 @@ struct MatchSettings {
     double captureDuration = 2.0;
     // "smartresources": how income is shared among a side's skills.
     bool smartResources = false;
+    // "aerialRail": the height air units walk at; below it a unit is grounded.
+    float aerialRail = 10.0f;
 };
 
 // The numbers a match hands out, counted per match from 1, so that two matches in one process
@@ -98,11 +104,14 @@ public:
     tq::MessageBus& bus;
     tq::TweenManager* tweens;
     tq::ResourceManager* resources;
+    tq::ResourceLibrary* config;
     tq::WorldManager* world;
     tq::PhysicsIntegrator* integrator;
     tq::CollisionDetector* detector;
     AchievementsControl* achievements;
 
+    // What the rules ask of the match that runs them; null outside a match module.
+    MatchOperations* match = nullptr;
     // The thread that runs the match; its update, casts and deaths check it.
     tq::OwnerThread owner;
     // Every draw of the match's rules comes from here, in a fixed order.

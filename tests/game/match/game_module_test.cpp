@@ -19,7 +19,7 @@ namespace {
 // the test's own.
 class GameModuleTest : public tq::test::DataFolderFixtureOf<tq::test::MessageBusFixture> {
 protected:
-    GameModule module{{.clock = clock, .bus = bus, .resources = &manager}};
+    GameModule module{{.clock = clock, .bus = bus, .resources = &manager, .config = &library}};
 };
 
 TEST_F(GameModuleTest, GameConfigCooldownsMakeOnePerSide) {
@@ -40,7 +40,8 @@ TEST_F(GameModuleTest, GameConfigCooldownsMakeOnePerSide) {
 
 // A match module on a clock and bus of its own, in the game's data folder.
 struct OwnModule {
-    explicit OwnModule(tq::ResourceManager& resources) : module({.clock = clock, .bus = bus, .resources = &resources}) {
+    explicit OwnModule(tq::test::GameDataFolder& data)
+        : module({.clock = clock, .bus = bus, .resources = &data.manager, .config = &data.library}) {
         clock.tick();
     }
 
@@ -60,7 +61,7 @@ struct OwnModule {
 TEST(GameModuleDataTest, TheSkillFilesAndTheConfiguredCooldownsLoad) {
     tq::test::GameDataFolder data;
     ASSERT_TRUE(data.loaded);
-    OwnModule own(data.manager);
+    OwnModule own(data);
     GameModule& match = own.module;
     match.load();
     GamePlayer& player = *match.player(2);
@@ -91,7 +92,7 @@ TEST(GameModuleDataTest, TheSkillFilesAndTheConfiguredCooldownsLoad) {
 TEST(GameModuleDataTest, TheGameConfigurationTurnsSmartSharingOn) {
     tq::test::GameDataFolder data;
     ASSERT_TRUE(data.loaded);
-    OwnModule own(data.manager);
+    OwnModule own(data);
     EXPECT_FALSE(own.module.context.settings.smartResources);
     own.module.load();
     EXPECT_TRUE(own.module.context.settings.smartResources);
@@ -115,7 +116,7 @@ struct MatchFigures {
 // id and pushing the middle lane toward its side by an amount drawn from the match's generator.
 class ScriptedMatch {
 public:
-    explicit ScriptedMatch(tq::ResourceManager& resources, uint32_t seed) : own_(resources) {
+    explicit ScriptedMatch(tq::test::GameDataFolder& data, uint32_t seed) : own_(data) {
         GameModule& match = own_.module;
         match.context.random.seed(seed);
         match.load();
@@ -177,8 +178,8 @@ private:
 
 constexpr int kFrames = 600;
 
-MatchFigures playAlone(tq::ResourceManager& resources) {
-    ScriptedMatch match(resources, 77);
+MatchFigures playAlone(tq::test::GameDataFolder& data) {
+    ScriptedMatch match(data, 77);
     for (int f = 0; f < kFrames; ++f)
         match.frame(f);
     return match.figures();
@@ -187,8 +188,8 @@ MatchFigures playAlone(tq::ResourceManager& resources) {
 TEST(GameModuleSideBySideTest, TwoMatchesInOneProcessPlayAlikeAndApart) {
     tq::test::GameDataFolder data;
     ASSERT_TRUE(data.loaded);
-    ScriptedMatch first(data.manager, 77);
-    ScriptedMatch second(data.manager, 77);
+    ScriptedMatch first(data, 77);
+    ScriptedMatch second(data, 77);
     for (int f = 0; f < kFrames; ++f) {
         first.frame(f);
         second.frame(f);
@@ -205,8 +206,8 @@ TEST(GameModuleSideBySideTest, TwoMatchesInOneProcessPlayAlikeAndApart) {
     EXPECT_LE(a.messagesHeard, static_cast<int>(a.ids.size()));
     // The same match played alone, twice in a row, leaves the same figures: nothing leaks from one
     // match to the next.
-    EXPECT_EQ(playAlone(data.manager), a);
-    EXPECT_EQ(playAlone(data.manager), a);
+    EXPECT_EQ(playAlone(data), a);
+    EXPECT_EQ(playAlone(data), a);
 }
 
 } // namespace

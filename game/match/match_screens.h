@@ -1,0 +1,25 @@
+#pragma once
+
+struct GameProfile;
+
+// What a match shows around play: the entry screen with its countdown, the end and pause screens,
+// and the two sides' skill bars. The match presentation implements it; a match without screens
+// (headless) skips the calls. Game thread, except the loads, which come with the match start on
+// its loader task.
+class MatchScreens {
+public:
+    virtual ~MatchScreens() = default;
+
+    // The entry and end screens take the match definition.
+    virtual void load(const GameProfile& definition) = 0;
+    virtual void unload() = 0;
+    // The entry screen's countdown begins.
+    virtual void startCountdown() = 0;
+    // The entry screen's component shows or hides.
+    virtual void showEntry(bool shown) = 0;
+    // The end screen's main component hides.
+    virtual void hideEnd() = 0;
+    virtual void setPausePanelVisible(bool visible) = 0;
+    // The side's skill bar shows or hides.
+    virtual void showSkillBar(int side, bool shown) = 0;
+};

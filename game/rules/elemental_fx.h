@@ -1,0 +1,50 @@
+#pragma once
+
+#include "engine/core/resource.h"
+
+#include <cstdint>
+
+namespace tq {
+class EntityInterface;
+class HierarchyTransform;
+} // namespace tq
+
+class Elemental;
+
+// A unit's look: the animated model, sounds and particles that turn the unit's states into
+// something seen and heard, and the visual modifiers effects put on a unit. The unit creates it
+// from its definition's "gfx" and drives it for its whole life; any resource of type or family
+// "EFXI" is accepted. The match presentation implements the real look; StubElementalFX stands in
+// headless. Game thread only.
+class ElementalFX : public tq::Resource {
+public:
+    static constexpr tq::TypeId kTypeId = tq::makeTag("EFXI");
+
+    bool isKindOf(tq::TypeId id) const override { return id == kTypeId; }
+
+    // Every entity, the emitter and the sound source follow the transform.
+    virtual void attachToTransform(tq::HierarchyTransform* parent) = 0;
+    // Binds the look to the unit and puts it into the world; again when the unit turns round.
+    virtual void spawn(Elemental& unit) = 0;
+    // Plays the unit's new state; the match time at which the state's animation ends, not later
+    // than now for an untimed state.
+    virtual double setState(int32_t state) = 0;
+    virtual void update() = 0;
+    // The look has left the world after a final state.
+    virtual bool isFinished() const = 0;
+    // What attachment visuals hang on; null without entities.
+    virtual tq::EntityInterface* mainEntity() = 0;
+    // Animation speeds of walking and capturing, as ratios to the definition's.
+    virtual void setMoveSpeed(float ratio) = 0;
+    virtual void setCaptureSpeed(float ratio) = 0;
+    // The ghost's see-through look.
+    virtual void setGhost(bool ghost) = 0;
+    // Grows the unit into a giant; false does nothing.
+    virtual void setGiant(bool giant) = 0;
+    // The faded look of a unit that cannot capture.
+    virtual void setFade(bool faded) = 0;
+    virtual void setSoundOn(bool on) = 0;
+    virtual void setSkin(int32_t skin) = 0;
+    // The burst of particles at the end of a match.
+    virtual void burst() {}
+};

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "game/rules/skill_key.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace tq {
+class EntityInterface;
+}
+
+class Effect;
+class Elemental;
+class GamePlayer;
+class VisualFX;
+
+// Whether a new unit goes on the board at once or waits for the caller to place it.
+enum class UnitPlacement : bool { Placed, Deferred };
+// Whether a neutral collider is also shown.
+enum class NeutralVisibility : bool { Hidden, Shown };
+
+// A unit to make: its key and variant, its skin, its side and where it goes.
+struct UnitOrder {
+    int32_t category = 0;
+    int32_t index = 0;
+    Variant variant = Variant::Basic;
+    int32_t skin = 0;
+    GamePlayer* player = nullptr;
+    UnitPlacement placement = UnitPlacement::Placed;
+};
+
+// What the rules ask of the match that runs them: units and effects enter and leave a match here.
+// The match module implements it; rules reach it through their context. Game thread only.
+class MatchOperations {
+public:
+    virtual ~MatchOperations() = default;
+
+    // A new unit with the next running id, its definition read; placed in its side's home lane, or
+    // held by the match until placeElemental. Null for a key without a unit.
+    virtual Elemental* createElemental(const UnitOrder& order) = 0;
+    // Puts a unit on the board in the lane holding its x: its player (the given one, else its own)
+    // takes it, it joins its side's collision group and enters the board.
+    virtual void placeElemental(Elemental& unit, GamePlayer* player) = 0;
+    // The unit leaves the live lists, the world and the lanes and joins the dead; counted deaths
+    // feed the kill window. False when no lane held it (it then joins the dead all the same).
+    virtual bool registerElementalDeath(Elemental& unit) = 0;
+    // The live unit with the running id, else the dead one; null for none.
+    virtual Elemental* findElementalById(uint64_t runningId) = 0;
+    // A new effect of the key, read and added to the match; null for a key without an effect.
+    virtual Effect* spawnEffect(int32_t category, int32_t index, Variant variant) = 0;
+    // The match takes the effect; every listening effect, the new one included, hears of it.
+    virtual Effect* addEffect(std::unique_ptr<Effect> effect) = 0;
+    // Every listening effect hears of the cast.
+    virtual void notifyEffectCast(Effect& effect) = 0;
+    virtual void addToEffectsGroup(tq::EntityInterface* entity) = 0;
+    virtual void addNeutralCollider(tq::EntityInterface* entity, NeutralVisibility visibility) = 0;
+    // The match takes the visual and deletes it at the next clean-up.
+    virtual void addTransientFX(std::unique_ptr<VisualFX> fx) = 0;
+};

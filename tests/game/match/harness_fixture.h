@@ -1,0 +1,48 @@
+#pragma once
+
+#include "tests/support/log_capture.h"
+#include "tests/support/match_harness.h"
+#include "tests/support/source_dir.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/working_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tq::test {
+
+// A harness in the game's data folder, and a temporary folder for match files of the test's own,
+// which name the game's data by relative path.
+class HarnessFixture : public ::testing::Test {
+protected:
+    // A match definition with the given body inside "gameprofile"; its path.
+    std::string profileFile(const std::string& body) {
+        return files.write("match" + std::to_string(++written_) + ".xml", "<gameprofile>" + body + "</gameprofile>");
+    }
+
+    // The combat test match's parts, with the game mode, board and map given.
+    static std::string matchBody(const std::string& mode = "data/gamemodes/combat.xml",
+                                 const std::string& boards = "<board>data/boards/b3.xml</board>",
+                                 const std::string& maps = "<map>data/maps/combat.xml</map>",
+                                 const std::string& players = kTwoPlayers) {
+        return "<gamemode>" + mode + "</gamemode>" + boards + maps + "<difficulty show=\"1\"/>" + players;
+    }
+
+    static constexpr const char* kTwoPlayers =
+        R"(<player id="1" towerhp="5"><resources air="10" water="10" fire="10" earth="10"/>
+             <skill tier="1" number="1"/><skill tier="1" number="2"/><skill tier="1" number="3"/>
+             <skill tier="1" number="4"/></player>
+           <player id="2" towerhp="5"><resources air="10" water="10" fire="10" earth="10"/>
+             <skill tier="1" number="1"/><skill tier="1" number="2"/><skill tier="1" number="3"/>
+             <skill tier="1" number="4"/></player>)";
+
+    WorkingDirectory cwd{sourceDir()};
+    TempDir files;
+    MatchHarness harness;
+
+private:
+    int written_ = 0;
+};
+
+} // namespace tq::test

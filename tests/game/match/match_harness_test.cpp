@@ -1,0 +1,92 @@
+#include "tests/support/match_harness.h"
+
+#include "engine/animation/tween_task.h"
+#include "engine/simulation/collision_detector.h"
+#include "game/rules/elemental.h"
+#include "tests/game/match/harness_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using tq::test::HarnessFixture;
+using tq::test::MatchHarness;
+using tq::test::ScriptedCast;
+
+class MatchHarnessTest : public HarnessFixture {};
+
+// A collision rule that only writes down that detection ran.
+struct NotingRule : tq::CustomCollisionRule {
+    explicit NotingRule(std::vector<std::string>& log) : log(log) {}
+    void collide(tq::ContactList&, float) override { log.push_back("rule"); }
+    std::vector<std::string>& log;
+};
+
+TEST_F(MatchHarnessTest, AFrameRunsItsStepsInTheApplicationsOrder) {
+    ASSERT_TRUE(harness.load(profileFile(matchBody()), 1));
+    ASSERT_TRUE(harness.begin());
+    std::vector<std::string> log;
+    harness.onStep = [&](const char* step) { log.push_back(step); };
+    // What the steps run shows in between: a tween, a posted message, a collision rule.
+    tq::TweenTask<float> tween;
+    tween.setManager(&harness.tweens);
+    tween.startWithoutFinish([&](const float&, float) { log.push_back("tween"); }, 0.0f, 1.0f, 10, 1,
+                             tq::LoopMode::None, {}, 0, 1);
+    tq::Subscription heard = harness.bus.subscribe("Harness_Note", [&](const tq::Message&) {
+        log.push_back("message");
+        return true;
+    });
+    harness.bus.enqueue(tq::Message("Harness_Note"));
+    NotingRule rule(log);
+    tq::CollisionResult result;
+    harness.detector.addCustomRule(&rule, &result, 99, nullptr, tq::RuleLifetime::kTransient);
+    harness.frame();
+    EXPECT_EQ(log, (std::vector<std::string>{"tick", "actions", "tween", "tweens", "message", "pump", "integrate",
+                                             "rule", "detect", "integrate again", "update", "world"}));
+    EXPECT_EQ(harness.frameNumber(), 1);
+}
+
+// Each side makes one unit of each tier-1 kind every 150 frames.
+std::vector<ScriptedCast> keyedScript() {
+    std::vector<ScriptedCast> script;
+    for (int frame = 0; frame < 600; frame += 150)
+        for (int key = 101; key <= 104; ++key)
+            for (int side = 1; side <= 2; ++side)
+                script.push_back({.frame = frame + key % 100, .side = side, .key = key});
+    return script;
+}
+
+struct KeyedRun {
+    tq::test::HarnessReport report;
+    std::vector<uint64_t> ids;
+    std::vector<float> depths;
+    bool operator==(const KeyedRun&) const = default;
+};
+
+KeyedRun playKeyed(MatchHarness& harness, const std::string& profile) {
+    KeyedRun run;
+    EXPECT_TRUE(harness.load(profile, 42));
+    EXPECT_TRUE(harness.begin());
+    run.report = harness.run(600, keyedScript());
+    for (int side = 1; side <= 2; ++side)
+        for (const auto& unit : harness.match().player(side)->units) {
+            run.ids.push_back(unit->runningId);
+            run.depths.push_back(unit->transform.position.z);
+        }
+    return run;
+}
+
+TEST_F(MatchHarnessTest, AKeyedRunRepeatsInOneProcess) {
+    const std::string profile = profileFile(matchBody());
+    const KeyedRun first = playKeyed(harness, profile);
+    ASSERT_EQ(first.report.frames.size(), 600u);
+    EXPECT_EQ(first.ids.size(), 32u);
+    EXPECT_EQ(first.report.frames.back().units, (std::array<size_t, 2>{16, 16}));
+    MatchHarness again;
+    EXPECT_EQ(playKeyed(again, profile), first);
+}
+
+} // namespace

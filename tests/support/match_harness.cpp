@@ -1,0 +1,158 @@
+#include "tests/support/match_harness.h"
+
+#include "engine/core/log.h"
+#include "game/rules/elemental.h"
+#include "game/rules/game_player.h"
+
+#include <chrono>
+#include <thread>
+
+namespace tq::test {
+namespace {
+
+constexpr uint32_t kSimulationChannel = 0;
+
+// Reading a match definition goes through the process's resource manager: the harness's stands in
+// for the read.
+class ScopedResources {
+public:
+    explicit ScopedResources(ResourceManager* manager) : previous_(ResourceManager::global.exchange(manager)) {}
+    ~ScopedResources() { ResourceManager::global = previous_; }
+    ScopedResources(const ScopedResources&) = delete;
+    ScopedResources& operator=(const ScopedResources&) = delete;
+
+private:
+    ResourceManager* previous_;
+};
+
+} // namespace
+
+MatchHarness::MatchHarness()
+    : module({.clock = clock,
+              .bus = bus,
+              .tweens = &tweens,
+              .resources = &resources,
+              .config = &config,
+              .world = &world,
+              .integrator = &integrator,
+              .detector = &detector,
+              .achievements = &achievements}) {
+    clock.tick();
+    config.loadFromFile("data/qbconfig.xml", &resources);
+}
+
+MatchHarness::~MatchHarness() { unload(); }
+
+void MatchHarness::unload() {
+    module.unload();
+    world.stop();
+}
+
+bool MatchHarness::load(const std::string& profilePath, uint32_t seed) {
+    return readProfile(profilePath) && startMatch(seed);
+}
+
+bool MatchHarness::readProfile(const std::string& profilePath) {
+    const ScopedResources published(&resources);
+    profile = GameProfile{};
+    return profile.load(profilePath);
+}
+
+bool MatchHarness::startMatch(uint32_t seed) {
+    module.context.random.seed(seed);
+    ready_ = false;
+    readySubscription_ = bus.subscribe("GameModule_Ready", [this](const Message&) {
+        ready_ = true;
+        return true;
+    });
+    if (!module.prepare() || !module.load() || !module.start(profile))
+        return false;
+    // The world streams its area on its worker: the bus is pumped, the clock left alone, until the
+    // worker is done or a generous wall-clock bound has passed (a busy machine may be slow).
+    const auto deadline = std::chrono::steady_clock::now() + kReadyWait;
+    while (!ready_ && std::chrono::steady_clock::now() < deadline) {
+        world.update({0, 0, 0});
+        bus.pump();
+        if (!ready_)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    if (!ready_)
+        logLine("Match harness: no Ready from the match's start");
+    return ready_;
+}
+
+bool MatchHarness::begin() {
+    frame_ = 0;
+    return module.beginMatch();
+}
+
+void MatchHarness::step(const char* name) {
+    if (onStep)
+        onStep(name);
+}
+
+void MatchHarness::frame() {
+    ticks += kFrameNanos;
+    clock.tick();
+    step("tick");
+    actions.dispatch();
+    step("actions");
+    tweens.update();
+    step("tweens");
+    bus.pump();
+    step("pump");
+    const float dt = clock.channels[kSimulationChannel].deltaF;
+    integrator.step(dt, 0);
+    step("integrate");
+    detector.detect(dt);
+    step("detect");
+    integrator.step(dt, 1);
+    step("integrate again");
+    module.update();
+    step("update");
+    world.update({0, 0, 0});
+    step("world");
+    ++frame_;
+}
+
+void MatchHarness::cast(const std::vector<ScriptedCast>& script) {
+    for (const ScriptedCast& entry : script) {
+        if (entry.frame != frame_)
+            continue;
+        GamePlayer* side = module.player(entry.side);
+        if (!side)
+            continue;
+        if (entry.key != 0)
+            module.createElemental(entry.key / 100, entry.key % 100, false, 0, side, false);
+    }
+}
+
+FrameFigures MatchHarness::figures() {
+    GameModule& match = module;
+    FrameFigures figures{.frame = frame_};
+    for (int side = 1; side <= 2; ++side)
+        figures.units[static_cast<size_t>(side - 1)] = match.player(side)->units.size();
+    figures.dead = match.deadUnits.size();
+    figures.effects = match.effects.size();
+    for (uint64_t rule = 0; rule < figures.contacts.size(); ++rule)
+        figures.contacts[rule] = match.contacts.contacts(rule).size();
+    figures.transients = match.transientFX.size();
+    return figures;
+}
+
+HarnessReport MatchHarness::run(int frames, const std::vector<ScriptedCast>& script) {
+    HarnessReport report;
+    for (int i = 0; i < frames; ++i) {
+        cast(script);
+        frame();
+        report.frames.push_back(figures());
+        if (!module.inProgress) {
+            report.ended = true;
+            break;
+        }
+    }
+    report.endFrame = frame_;
+    return report;
+}
+
+} // namespace tq::test
