@@ -1,12 +1,20 @@
 // Game rules: every registered key made and deleted through the three registries, against a
 // switch that constructs the same classes directly; the board keeping 1,000 moving units in their
-// lanes, against a plain loop that tests each unit's x against its lane. Both in the same run.
+// lanes, against a plain loop that tests each unit's x against its lane; 1,000 units ticking and
+// walking through the integrator, against a plain loop over structs doing the same timer and
+// position work. All in the same run.
+#include "engine/animation/tween_manager.h"
 #include "engine/core/game_clock.h"
 #include "engine/core/message_bus.h"
+#include "engine/core/resource_manager.h"
+#include "engine/physics/physics_body.h"
+#include "engine/scene/linear_space.h"
+#include "engine/simulation/physics_integrator.h"
 #include "game/rules/board.h"
 #include "game/rules/death_effects.h"
 #include "game/rules/elemental_variants.h"
 #include "game/rules/factory_registries.h"
+#include "game/rules/game_player.h"
 #include "game/rules/global_cast_effects.h"
 #include "game/rules/global_rule_effects.h"
 #include "game/rules/global_spawn_effects.h"
@@ -265,8 +273,96 @@ void BM_LaneTestBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_LaneTestBaseline);
 
+// 1,000 units of the game's tier-1 kinds (data/skills/01_0N, read from the repository's data
+// folder, the working directory) walking for side 1 and side 2 in one integrated group, each with
+// a running hold; the clock moves 1/60 s a step.
+struct WalkScene {
+    static constexpr int kUnits = 1000;
+    static constexpr int64_t kStepNanos = 16'666'667;
+
+    WalkScene() {
+        group.flags |= tq::PartitionFlag::kParticle;
+        integrator.addGroup(&group);
+        clock.tick();
+        for (int i = 0; i < kUnits; ++i) {
+            std::unique_ptr<Elemental> unit = createElementalUnit(match.context, 1, 1 + i % 4, Variant::Basic);
+            if (!unit || unit->loadDefinition() != tq::ResourceState::Loaded)
+                std::abort();
+            unit->owner = match.context.player(1 + i % 2);
+            unit->transform.moveTo({-9.0f + 18.0f * static_cast<float>(i) / kUnits, 0, 0});
+            unit->enterBoard();
+            group.add(unit.get());
+            units.push_back(std::move(unit));
+        }
+    }
+
+    void step() {
+        ticks += kStepNanos;
+        clock.tick();
+        for (const auto& unit : units)
+            unit->tick();
+        const float dt = clock.channels[0].deltaF;
+        integrator.step(dt, 0);
+        integrator.step(dt, 1);
+    }
+
+    int64_t ticks = 0;
+    tq::GameClock clock{{[this] { return ticks; }, 1'000'000'000}};
+    tq::MessageBus bus{clock};
+    tq::TweenManager tweens{clock};
+    tq::ResourceManager resources;
+    struct Match {
+        explicit Match(WalkScene& scene)
+            : context({.clock = scene.clock, .bus = scene.bus, .tweens = &scene.tweens, .resources = &scene.resources}) {}
+        MatchContext context;
+    } match{*this};
+    tq::PhysicsIntegrator integrator;
+    tq::LinearSpace<tq::CollisionableInterface*> group;
+    std::vector<std::unique_ptr<Elemental>> units;
+};
+
+void BM_UnitsWalk(benchmark::State& state) {
+    WalkScene scene;
+    for (auto _ : state)
+        scene.step();
+    state.SetItemsProcessed(state.iterations() * WalkScene::kUnits);
+}
+BENCHMARK(BM_UnitsWalk);
+
+// Baseline: per unit a hold timer checked against the clock, then a position moved by its speed
+// unless held.
+void BM_UnitsWalkBaseline(benchmark::State& state) {
+    struct Walker {
+        float x = 0;
+        float speed = 0;
+        double holdUntil = 0;
+        bool held = false;
+    };
+    std::vector<Walker> walkers(WalkScene::kUnits);
+    for (int i = 0; i < WalkScene::kUnits; ++i)
+        walkers[static_cast<size_t>(i)] = {-9.0f + 18.0f * static_cast<float>(i) / WalkScene::kUnits,
+                                           i % 2 ? -1.0f : 1.0f, 1.0, true};
+    double now = 0;
+    const float dt = 1.0f / 60;
+    for (auto _ : state) {
+        now += dt;
+        for (Walker& walker : walkers) {
+            if (walker.holdUntil > 0 && walker.holdUntil <= now) {
+                walker.holdUntil = 0;
+                walker.held = false;
+            }
+            if (!walker.held)
+                walker.x += walker.speed * dt;
+        }
+        benchmark::DoNotOptimize(walkers.data());
+    }
+    state.SetItemsProcessed(state.iterations() * WalkScene::kUnits);
+}
+BENCHMARK(BM_UnitsWalkBaseline);
+
 } // namespace
 
+TQ_BENCH_COMPARE("BM_UnitsWalk", "BM_UnitsWalkBaseline");
 TQ_BENCH_COMPARE("BM_RegistriesMakeEveryKey", "BM_SwitchBaseline");
 TQ_BENCH_COMPARE("BM_BoardRezone", "BM_LaneTestBaseline");
 TQ_BENCH_COMPARE("BM_BoardLaneAt", "BM_LaneTestBaseline");

@@ -16,6 +16,7 @@
 #include "engine/simulation/physics_integrator.h"
 #include "engine/ui/ui_pointer.h"
 #include "game/player/achievements_control.h"
+#include "game/rules/board_checkpoint.h"
 #include "game/rules/cooldown.h"
 #include "game/rules/effect.h"
 #include "game/rules/elemental.h"
@@ -234,6 +235,9 @@ void GameModule::addWorldGroups() {
             continue;
         std::unique_ptr<tq::WorldArea::CollisionGroup> group =
             std::make_unique<tq::LinearSpace<tq::CollisionableInterface*>>();
+        // Units' bodies are particles: velocities before detection, positions after.
+        if (name != kNeutralGroup)
+            group->flags |= tq::PartitionFlag::kParticle;
         area->addCollisionGroup(name, group);
     }
 }
@@ -554,6 +558,33 @@ void GameModule::update() {
     if (!inProgress || !running || paused)
         return;
     cleanUp();
+    for (int side = 1; side <= 2; ++side)
+        tickUnits(player(side)->units);
+    tickUnits(deadUnits);
+    if (!profile->authoritative)
+        return;
+    resolveCaptures(3);
+    resolveCaptures(4);
+}
+
+// A unit may leave the list while it ticks: the list is walked as it was.
+void GameModule::tickUnits(const std::vector<std::unique_ptr<Elemental>>& list) {
+    tickScratch_.clear();
+    for (const std::unique_ptr<Elemental>& unit : list)
+        tickScratch_.push_back(unit.get());
+    for (Elemental* unit : tickScratch_)
+        unit->tick();
+}
+
+// The group walks may hand a contact's items over in either order: each is asked for both casts.
+void GameModule::resolveCaptures(uint64_t rule) {
+    for (const tq::Contact& contact : contacts.contacts(rule)) {
+        Elemental* unit = contact.itemA->asElemental() ? contact.itemA->asElemental() : contact.itemB->asElemental();
+        BoardCheckpoint* checkpoint = contact.itemA->asBoardCheckpoint() ? contact.itemA->asBoardCheckpoint()
+                                                                         : contact.itemB->asBoardCheckpoint();
+        if (unit && checkpoint)
+            unit->startCapture(checkpoint);
+    }
 }
 
 void GameModule::cleanUp() {
@@ -583,12 +614,11 @@ Elemental* GameModule::createElemental(int32_t category, int32_t index, bool upg
 Elemental* GameModule::createElemental(const UnitOrder& order) {
     TQ_ASSERT(order.player);
     std::unique_ptr<Elemental> made = createElementalUnit(context, order.category, order.index, order.variant);
-    if (!made)
+    if (!made || made->loadDefinition() != tq::ResourceState::Loaded)
         return nullptr;
     Elemental& unit = *made;
     unit.runningId = context.ids.takeRunningId();
     unit.netId = context.ids.takeNetId();
-    unit.loadDefinition();
     unit.skin = order.skin;
     if (unit.look)
         unit.look->setSkin(order.skin);

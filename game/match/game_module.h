@@ -207,11 +207,16 @@ private:
     void removeFromWorld(Elemental& unit);
     tq::WorldArea* worldArea() const;
     void staggerDepth(Elemental& unit);
+    void tickUnits(const std::vector<std::unique_ptr<Elemental>>& list);
+    // The checkpoint contacts of rule 3 or 4 start captures.
+    void resolveCaptures(uint64_t rule);
 
     tq::Mutex readyLock_;
     bool startDone_ TQ_GUARDED_BY(readyLock_) = false;
     bool areaLoaded_ TQ_GUARDED_BY(readyLock_) = false;
     bool readyPosted_ TQ_GUARDED_BY(readyLock_) = false;
+    // The units a tick pass walks.
+    std::vector<Elemental*> tickScratch_;
     // "WM_AreaLoaded" and "GameModule_Pause", on the match's bus.
     std::vector<tq::Subscription> matchSubscriptions_;
 };

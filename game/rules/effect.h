@@ -1,9 +1,11 @@
 #pragma once
 
 #include "engine/core/resource.h"
+#include "game/rules/attachment_fx.h"
 #include "game/rules/skill_key.h"
 
 #include <cstdint>
+#include <memory>
 
 class BoardLane;
 class Elemental;
@@ -57,6 +59,16 @@ class Effect : public tq::Resource {
     // Whether it is attached to nothing and its visual (if any) has finished: the match may
     // delete it.
     virtual bool isFinished() const;
+
+    // Unit hooks. A copy of a unit carrying the effect was made: whether the effect takes it.
+    virtual bool onUnitCloned(Elemental* /*copy*/) { return false; }
+    // A unit started, or finished, capturing on the lane this enchant is on.
+    virtual void notifyCaptureStart(Elemental* /*unit*/) {}
+    virtual void onCaptureEnd(Elemental* /*unit*/) {}
+    // The unit lets go of the effect.
+    virtual void detachUnit(Elemental* /*unit*/) {}
+    // A fresh visual of the effect for a unit it attaches to; none headless.
+    virtual std::unique_ptr<AttachmentFX> findAttachmentFx() { return nullptr; }
 
     int32_t category;
     int32_t index;

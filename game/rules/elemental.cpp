@@ -1,27 +1,282 @@
 #include "game/rules/elemental.h"
 
+#include "engine/animation/easing_curve.h"
+#include "engine/core/log.h"
+#include "engine/core/read_transform.h"
+#include "engine/core/resource_manager.h"
 #include "engine/core/resource_type_registry.h"
-#include "engine/physics/collider.h"
+#include "engine/physics/physics_body.h"
+#include "engine/physics/read_collider.h"
+#include "game/rules/attachment_fx.h"
+#include "game/rules/board.h"
+#include "game/rules/board_checkpoint.h"
+#include "game/rules/board_lane.h"
+#include "game/rules/effect.h"
 #include "game/rules/elemental_fx.h"
+#include "game/rules/game_player.h"
+#include "game/rules/match_context.h"
+#include "game/rules/match_operations.h"
+
+#include <tinyxml2.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <numbers>
 
 TQ_REGISTER_RESOURCE(Elemental);
 
-Elemental::Elemental(int32_t category, int32_t index, Variant variant)
-    : category(category), index(index), upgraded(variant == Variant::Upgraded) {}
+namespace {
 
-Elemental::~Elemental() = default;
+using tinyxml2::XMLElement;
 
-void Elemental::updateColliders() {
-    if (cullingCollider)
-        cullingCollider->update();
+// The keys of the effects the computer opponent reads as a mark on a unit.
+constexpr SkillKey kMarkedEffects[] = {611, 505, 511, 401, 403, 404, 902};
+// A fighter that dies is dead half a second sooner.
+constexpr double kFightDeathShortening = 0.5;
+// Below this capture-strength factor a unit shows faded.
+constexpr float kFadedStrength = 2e-5f;
+
+void readInt(const XMLElement* parent, const char* name, int32_t& out) {
+    if (const XMLElement* element = parent->FirstChildElement(name))
+        element->QueryIntText(&out);
 }
 
-tq::ResourceState Elemental::loadDefinition() { return tq::ResourceState::Loaded; }
+// The element's text as the stat's base, the value recomputed.
+void readBase(const XMLElement* parent, const char* name, ElementalStat& stat) {
+    const XMLElement* element = parent->FirstChildElement(name);
+    float base = stat.base;
+    if (element && element->QueryFloatText(&base) == tinyxml2::XML_SUCCESS && std::isfinite(base))
+        stat.setBase(base);
+}
+
+void readFlag(const XMLElement* flags, const char* name, bool& out) { flags->QueryBoolAttribute(name, &out); }
+
+void resetStat(ElementalStat& stat) { stat = ElementalStat{}; }
+
+// A ratio of two speeds; 1 when the divisor is 0 (a definition without the number).
+float ratio(float numerator, float divisor) { return divisor != 0 ? numerator / divisor : 1.0f; }
+
+const tq::Quaternion& halfTurn() {
+    static const tq::Quaternion turn = tq::Quaternion::fromAxisAngle(std::numbers::pi_v<float>, {0, 1, 0}, true);
+    return turn;
+}
+
+} // namespace
+
+Elemental::Elemental(int32_t category, int32_t index, Variant variant)
+    : category(category), index(index), upgraded(variant == Variant::Upgraded) {
+    attachmentTransforms.resize(2);
+}
+
+Elemental::~Elemental() {
+    for (auto effect = effects.rbegin(); effect != effects.rend(); ++effect) {
+        if (*effect)
+            (*effect)->detachUnit(this);
+    }
+    attachedFX.clear();
+    if (body)
+        body->setTransform(nullptr);
+}
+
+void Elemental::clear() {
+    strength = hitPoints = 1;
+    stateTimer = 0;
+    for (ElementalStat* stat : {&movement, &captureStrength, &captureTime, &staggerTime})
+        resetStat(*stat);
+    air = water = fire = earth = 0;
+    kill = mayDie = capture = true;
+    visitedCheckpoints.clear();
+    foughtIds.clear();
+    captureTarget = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Definition
+
+std::string Elemental::definitionPath() const {
+    return keyFolder(category, index) + (upgraded ? "effect+.xml" : "effect.xml");
+}
+
+tq::ResourceState Elemental::loadDefinition() {
+    tq::ResourceManager* manager = context ? context->resources : nullptr;
+    if (!manager) {
+        Resource::setState(tq::ResourceState::Refused);
+        return tq::ResourceState::Refused;
+    }
+    const std::string path = definitionPath();
+    const std::string& key = manager->xmlKey();
+    const tinyxml2::XMLDocument* doc = manager->getXmlDocument(path, key.data(), key.size(), false, false);
+    if (!doc || !doc->RootElement()) {
+        tq::logLine("Unit definition not read: %s", path.c_str());
+        Resource::setState(tq::ResourceState::FileMissing);
+        return tq::ResourceState::FileMissing;
+    }
+    setPath(path);
+    tq::ResourceManager::pushDirectory(std::filesystem::path(path).parent_path().string());
+    tq::ResourceState read = loadFromXml(doc->RootElement(), manager);
+    tq::ResourceManager::popDirectory();
+    if (read == tq::ResourceState::Loaded && !body) {
+        tq::logLine("Unit definition refused, no physics body: %s", path.c_str());
+        read = tq::ResourceState::Refused;
+        Resource::setState(read);
+    }
+    return read;
+}
+
+tq::ResourceState Elemental::readXml(const XMLElement* element, tq::ResourceManager* manager) {
+    if (!manager)
+        return tq::ResourceState::Refused;
+    if (const XMLElement* properties = element->FirstChildElement("properties"))
+        readProperties(properties);
+    readParts(element, *manager);
+    ghost = false;
+    ghostLook = false;
+    if (look) {
+        look->setGhost(false);
+        look->setFade(false);
+    }
+    return tq::ResourceState::Loaded;
+}
+
+void Elemental::readProperties(const XMLElement* properties) {
+    readInt(properties, "hitpoints", hitPoints);
+    readInt(properties, "strength", strength);
+    readInt(properties, "giantkills", giantKills);
+    readBase(properties, "stagger", staggerTime);
+    readBase(properties, "movement", movement);
+    readBase(properties, "captureStrength", captureStrength);
+    readBase(properties, "captureTime", captureTime);
+    if (const XMLElement* elements = properties->FirstChildElement("elements")) {
+        const std::pair<const char*, int32_t*> counts[] = {{"air", &air},   {"water", &water}, {"fire", &fire},
+                                                           {"earth", &earth}, {"weak", &weak},  {"strong", &strong}};
+        for (const auto& [name, count] : counts)
+            elements->QueryIntAttribute(name, count);
+    }
+    if (const XMLElement* flags = properties->FirstChildElement("flags")) {
+        readFlag(flags, "kill", kill);
+        readFlag(flags, "die", mayDie);
+        readFlag(flags, "capture", capture);
+        readFlag(flags, "skillinmune", skillinmune);
+        readFlag(flags, "buffinmune", buffinmune);
+        readFlag(flags, "fightInmune", fightInmune);
+        readFlag(flags, "special", special);
+    }
+}
+
+void Elemental::readParts(const XMLElement* element, tq::ResourceManager& manager) {
+    const std::string path = getPath();
+    takeBody(manager.resolveReference(element->FirstChildElement("physics"), path, this, false));
+    cullingCollider = tq::readCollider(element->FirstChildElement("culling"), &manager, this);
+    if (cullingCollider)
+        cullingCollider->attachTo(&transform);
+    takeLook(manager.resolveReference(element->FirstChildElement("gfx"), path, this, false));
+    attachmentTransforms.assign(1, tq::Transform{});
+    for (const XMLElement* entry = element->FirstChildElement("attachmentTransform"); entry;
+         entry = entry->NextSiblingElement("attachmentTransform"))
+        attachmentTransforms.push_back(tq::readTransform(entry));
+    if (attachmentTransforms.size() == 1)
+        attachmentTransforms.emplace_back();
+}
+
+// The unit drives its body: one of its own, never one shared through the manager.
+void Elemental::takeBody(tq::Resource* resolved) {
+    auto* found = tq::resourceCast<tq::PhysicsBody>(resolved);
+    body = nullptr;
+    copiedBody_.reset();
+    if (!found)
+        return;
+    const auto& own = dependents();
+    if (std::find(own.begin(), own.end(), found) != own.end()) {
+        body = found;
+    } else {
+        copiedBody_.reset(static_cast<tq::PhysicsBody*>(found->clone()));
+        body = copiedBody_.get();
+    }
+    body->setTransform(&transform);
+}
+
+void Elemental::takeLook(tq::Resource* resolved) {
+    look = tq::resourceCast<ElementalFX>(resolved);
+    if (!look)
+        return;
+    const auto& own = dependents();
+    if (std::find(own.begin(), own.end(), look) == own.end()) {
+        tq::logLine("Unit look dropped, shared by every unit of the kind: %s", getPath().c_str());
+        look = nullptr;
+        return;
+    }
+    look->attachToTransform(&transform);
+    look->setFade(false);
+    look->setSkin(skin);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Body and colliders
+
+tq::PhysicsActor* Elemental::physicsActor() { return body ? body->physicsActor() : nullptr; }
+
+tq::Collider* Elemental::collider() { return body ? body->collider() : nullptr; }
+
+// The culling box is brought up to date when asked for (cullingBounds), not at every move.
+void Elemental::updateColliders() {
+    if (body)
+        body->updateColliders();
+}
+
+tq::Collider* Elemental::cullingBounds() {
+    if (!cullingCollider)
+        return collider();
+    cullingCollider->update();
+    return cullingCollider.get();
+}
+
+double Elemental::now() const { return context ? context->matchTime() : 0.0; }
+
+bool Elemental::isGrounded() const { return !context || context->settings.aerialRail > transform.position.y; }
+
+void Elemental::hold(bool held) {
+    if (tq::PhysicsActor* actor = physicsActor())
+        actor->frozen = held;
+}
+
+void Elemental::holdUntil(double time) {
+    if (time > now()) {
+        stateTimer = time;
+        hold(true);
+    }
+}
+
+float Elemental::sideSign() const { return owner && owner->side == 2 ? -1.0f : 1.0f; }
+
+void Elemental::setVelocityX(float velocity) {
+    if (tq::PhysicsActor* actor = physicsActor())
+        actor->linearVelocity.x = velocity;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Life
 
 int Elemental::enterBoard() {
+    const float direction = reversed ? -1.0f : 1.0f;
+    setVelocityX(sideSign() * direction * movement.value);
+    if (owner && owner->side == 2) {
+        transform.rotation = transform.rotation * halfTurn();
+        ++transform.version;
+    }
+    if (air > 0 && context) {
+        tq::Vector3 at = transform.position;
+        at.y = context->settings.aerialRail;
+        transform.moveTo(at);
+    }
     if (look)
         look->spawn(*this);
     setState(ElementalState::Spawning);
+    return 1;
+}
+
+int Elemental::attackTower() {
+    hitPoints = 0;
+    setState(ElementalState::AttackingTower);
     return 1;
 }
 
@@ -31,24 +286,366 @@ bool Elemental::die(Elemental* /*killer*/, int32_t cause) {
     return true;
 }
 
-int Elemental::tick() {
-    if (look)
-        look->update();
-    return 1;
-}
-
-bool Elemental::isFinished() const { return hitPoints <= 0 && (!look || look->isFinished()); }
-
 void Elemental::setState(ElementalState next) {
     if (next == state)
         return;
     previousState = state;
     state = next;
     if (look)
-        look->setState(static_cast<int32_t>(next));
+        holdUntil(look->setState(static_cast<int32_t>(next)));
+    if (previousState == ElementalState::Fighting && next == ElementalState::Dead)
+        stateTimer -= kFightDeathShortening;
+    for (const auto& [effect, fx] : attachedFX) {
+        if (fx)
+            fx->unitStateChanged(static_cast<int32_t>(next), this);
+    }
 }
 
-tq::Collider* Elemental::cullingBounds() {
-    updateColliders();
-    return cullingCollider.get();
+void Elemental::stagger() { holdUntil(now() + staggerTime.value); }
+
+void Elemental::freeze(double seconds) {
+    if (state != ElementalState::Frozen) {
+        setState(ElementalState::Frozen);
+        savedWeak = weak;
+        savedKill = kill;
+        weak = 1;
+        kill = false;
+    }
+    holdUntil(now() + seconds);
+}
+
+void Elemental::onStateTimer() {
+    hold(false);
+    stateTimer = 0;
+    if (previousState == ElementalState::Capturing && captureTarget && state == ElementalState::Moving) {
+        startCapture(captureTarget);
+        return;
+    }
+    switch (state) {
+    case ElementalState::Dead:
+        return;
+    case ElementalState::Frozen:
+        weak = savedWeak;
+        kill = savedKill;
+        setState(ElementalState::Moving);
+        return;
+    case ElementalState::Landing:
+        setState(ElementalState::Grounded);
+        return;
+    default:
+        setState(ElementalState::Moving);
+    }
+}
+
+int Elemental::tick() {
+    const double time = now();
+    if (stateTimer > 0 && stateTimer <= time)
+        onStateTimer();
+    if (state == ElementalState::Capturing && time >= captureEnd)
+        finishCapture();
+    if (look)
+        look->update();
+    for (const auto& [effect, fx] : attachedFX) {
+        if (fx)
+            fx->update();
+    }
+    std::erase_if(attachedFX, [](const auto& entry) { return entry.second && entry.second->isFinished(); });
+    return 1;
+}
+
+bool Elemental::isFinished() const {
+    if (hitPoints > 0 || (look && !look->isFinished()))
+        return false;
+    return std::none_of(attachedFX.begin(), attachedFX.end(),
+                        [](const auto& entry) { return entry.second && !entry.second->isFinished(); });
+}
+
+void Elemental::notifyVisualMatchEnd() {
+    if (look)
+        look->burst();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Captures
+
+bool Elemental::startCapture(BoardCheckpoint* checkpoint) {
+    if (!capture || !checkpoint || visitedCheckpoints.contains(checkpoint) || state != ElementalState::Moving)
+        return false;
+    captureTarget = checkpoint;
+    captureEnd = 0;
+    BoardLane* lane = checkpoint->lane;
+    if (!lane || !lane->addCapture(owner, 0))
+        return true;
+    setState(ElementalState::Capturing);
+    captureEnd = now() + captureTime.value;
+    hold(true);
+    if (lane->laneEnchant)
+        lane->laneEnchant->notifyCaptureStart(this);
+    return true;
+}
+
+int Elemental::finishCapture() {
+    BoardLane* credited = nullptr;
+    if (captureTarget && state == ElementalState::Capturing) {
+        credited = captureTarget->lane;
+        if (credited)
+            credited->addCapture(owner, captureStrength.value);
+        visitedCheckpoints.insert(captureTarget);
+    }
+    hold(false);
+    setState(ElementalState::Moving);
+    if (credited && credited->laneEnchant)
+        credited->laneEnchant->onCaptureEnd(this);
+    return 1;
+}
+
+bool Elemental::tryCaptureCheckpoint(BoardCheckpoint* checkpoint) {
+    if (!capture || !checkpoint || visitedCheckpoints.contains(checkpoint))
+        return false;
+    if (state != ElementalState::Moving || !checkpoint->lane)
+        return false;
+    return checkpoint->lane->addCapture(owner, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Numbers and elements
+
+bool Elemental::hasAnyElement(bool wantAir, bool wantWater, bool wantFire, bool wantEarth, bool wantWeak,
+                              bool wantStrong) const {
+    return (wantAir && air > 0) || (wantWater && water > 0) || (wantFire && fire > 0) || (wantEarth && earth > 0) ||
+           (wantWeak && weak > 0) || (wantStrong && strong > 0);
+}
+
+bool Elemental::hasMarkedEffect() const {
+    return std::any_of(effects.begin(), effects.end(), [](const Effect* effect) {
+        return effect && std::find(std::begin(kMarkedEffects), std::end(kMarkedEffects), effect->key()) !=
+                             std::end(kMarkedEffects);
+    });
+}
+
+int Elemental::countEffectsWithKey(SkillKey key) const {
+    return static_cast<int>(
+        std::count_if(effects.begin(), effects.end(), [key](const Effect* effect) { return effect && effect->key() == key; }));
+}
+
+void Elemental::modifyMovement(float add, float mult) {
+    movement.add += add;
+    movement.mult *= mult;
+    movement.recompute();
+    setVelocityX(sideSign() * movement.value * (reversed ? -1.0f : 1.0f));
+    if (look)
+        look->setMoveSpeed(ratio(movement.value, movement.base));
+}
+
+void Elemental::modifyCaptureTime(float add, float mult) {
+    captureTime.add += add;
+    captureTime.mult *= mult;
+    captureTime.recompute();
+    if (look)
+        look->setCaptureSpeed(ratio(captureTime.base, captureTime.value));
+}
+
+void Elemental::modifyCaptureStrength(float add, float mult) {
+    captureStrength.add += add;
+    captureStrength.mult *= mult;
+    captureStrength.recompute();
+    if (mult < 1.0f) {
+        ghostLook = captureStrength.mult < kFadedStrength;
+        if (look)
+            look->setFade(ghostLook);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Effects on the unit
+
+void Elemental::addEffect(Effect* effect) {
+    if (std::find(effects.begin(), effects.end(), effect) != effects.end())
+        return;
+    effects.push_back(effect);
+    attachEffectFX(effect);
+}
+
+void Elemental::attachEffectFX(Effect* effect) {
+    std::unique_ptr<AttachmentFX> fx = effect ? effect->findAttachmentFx() : nullptr;
+    if (!fx)
+        return;
+    AttachmentFX& shown = *fx;
+    attachedFX.emplace_back(effect, std::move(fx));
+    const int n = shown.chooseAttachment(look ? look->mainEntity() : nullptr);
+    shown.setOffset(attachmentTransforms[1].position);
+    const size_t entry = n >= 0 && static_cast<size_t>(n) + 1 < attachmentTransforms.size() ? static_cast<size_t>(n) + 1 : 0;
+    shown.setAttachTransform(attachmentTransforms[entry]);
+    shown.enter(this, owner ? owner->side : 0, false);
+}
+
+void Elemental::detachEffect(Effect* effect, EffectDetach detach) {
+    const auto removed = std::erase_if(effects, [effect](const Effect* listed) { return !listed || listed == effect; });
+    for (auto& [listed, fx] : attachedFX) {
+        if (listed != effect)
+            continue;
+        listed = nullptr;
+        if (fx)
+            fx->exit(this);
+    }
+    if (removed > 0 && effect && detach == EffectDetach::TellEffect)
+        effect->detachUnit(this);
+}
+
+void Elemental::removeEffectsWithKey(SkillKey key) {
+    std::vector<Effect*> matching;
+    for (Effect* effect : effects) {
+        if (effect && effect->key() == key)
+            matching.push_back(effect);
+    }
+    std::erase(effects, nullptr);
+    for (Effect* effect : matching)
+        detachEffect(effect, EffectDetach::TellEffect);
+}
+
+void Elemental::inheritEffects(Elemental& source) {
+    const size_t own = effects.size();
+    const std::vector<Effect*> inherited = source.effects;
+    for (Effect* effect : inherited) {
+        if (!effect || std::find(effects.begin(), effects.begin() + static_cast<std::ptrdiff_t>(own), effect) !=
+                           effects.begin() + static_cast<std::ptrdiff_t>(own))
+            continue;
+        if (effect->onUnitCloned(this))
+            attachEffectFX(effect);
+    }
+    previousState = source.state;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Copies and moves
+
+Elemental* Elemental::clone(GamePlayer* player, CloneKind kind, CloneMark mark) {
+    if (!context || !context->match)
+        return nullptr;
+    GamePlayer* side = player ? player : owner;
+    Elemental* copy = context->match->createElemental({.category = category,
+                                                       .index = index,
+                                                       .variant = upgraded ? Variant::Upgraded : Variant::Basic,
+                                                       .skin = skin,
+                                                       .player = side,
+                                                       .placement = UnitPlacement::Deferred});
+    if (!copy)
+        return nullptr;
+    copy->transform.moveTo(transform.position);
+    if (kind == CloneKind::Replace)
+        copy->runningId = runningId;
+    copy->isClone = mark == CloneMark::Marked;
+    copy->giantProgress = giantProgress;
+    copy->holdUntil(now() + copy->staggerTime.value);
+    copy->inheritEffects(*this);
+    copy->ghostLook = ghostLook;
+    if (copy->look)
+        copy->look->setFade(ghostLook);
+    if (copy->owner == owner) {
+        copy->foughtIds = foughtIds;
+        copy->visitedCheckpoints = visitedCheckpoints;
+    }
+    if (hitPoints > 1 && copy->hitPoints == 1)
+        copy->hitPoints = 2;
+    if (copy->kill) {
+        copy->giant = giant;
+        if (giant) {
+            copy->strength += 1;
+            if (copy->look)
+                copy->look->setGiant(true);
+        }
+    }
+    if (mark == CloneMark::Marked) {
+        copy->netId = netId;
+        copy->peerNetId = peerNetId;
+    }
+    context->match->placeElemental(*copy, nullptr);
+    copy->transform.moveTo(transform.position);
+    if (landingTween.getManager() && !landingTween.finished)
+        copy->fallToGround(0.5);
+    if (kind == CloneKind::Replace) {
+        if (state == ElementalState::Landing || state == ElementalState::Grounded)
+            copy->bringDown(0.5);
+        hitPoints = 0;
+        noKillCredit = true;
+        die(this, 0);
+        context->match->registerElementalDeath(*this);
+    }
+    return copy;
+}
+
+void Elemental::bringDown(double seconds) {
+    if (isGrounded()) {
+        setState(ElementalState::Grounded);
+        return;
+    }
+    fallToGround(seconds);
+    holdUntil(now() + seconds);
+    setState(ElementalState::Landing);
+    const double end = static_cast<double>(static_cast<float>(now() + seconds));
+    holdUntil(end);
+}
+
+void Elemental::fallToGround(double seconds) {
+    if (transform.position.y <= 0 || !context)
+        return;
+    tq::launchTween<float>(
+        context->tweens, landingTween,
+        {.onUpdate =
+             [this](const float& y, float) {
+                 tq::Vector3 at = transform.position;
+                 at.y = y;
+                 transform.moveTo(at);
+             },
+         .from = transform.position.y,
+         .to = 0.0f,
+         .duration = static_cast<float>(seconds),
+         .easing = tq::getEasingCurve("cubicIn"),
+         .onFinish = [this](float, bool) { placeInLaneHoldingX(); },
+         .channel = MatchContext::kMatchChannel});
+}
+
+void Elemental::placeInLaneHoldingX() {
+    if (!context)
+        return;
+    context->board.removeElemental(*this);
+    context->board.placeElemental(*this, 0);
+}
+
+void Elemental::push(float distance, float seconds) {
+    if (state == ElementalState::Capturing) {
+        setState(ElementalState::Moving);
+        finishCapture();
+    }
+    if (state == ElementalState::Landing || state == ElementalState::Grounded || !context)
+        return;
+    pushed_ = 0;
+    tq::launchTween<float>(context->tweens, landingTween,
+                           {.onUpdate =
+                                [this](const float& covered, float) {
+                                    tq::Vector3 at = transform.position;
+                                    at.x += covered - pushed_;
+                                    pushed_ = covered;
+                                    transform.moveTo(at);
+                                },
+                            .from = 0.0f,
+                            .to = distance,
+                            .duration = seconds,
+                            .easing = tq::getEasingCurve("cubicOut"),
+                            .channel = MatchContext::kMatchChannel});
+}
+
+void Elemental::turnAround() {
+    reversed = !reversed;
+    if (tq::PhysicsActor* actor = physicsActor())
+        actor->linearVelocity.x = -actor->linearVelocity.x;
+    transform.rotation = transform.rotation * halfTurn();
+    ++transform.version;
+    setState(ElementalState::Spawning);
+    if (look)
+        look->spawn(*this);
+    for (const auto& [effect, fx] : attachedFX) {
+        if (fx)
+            fx->enter(this, 0, true);
+    }
 }

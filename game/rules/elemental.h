@@ -1,18 +1,25 @@
 #pragma once
 
-#include "engine/core/resource.h"
+#include "engine/animation/tween_task.h"
 #include "engine/core/hierarchy_transform.h"
+#include "engine/core/resource.h"
 #include "engine/physics/collisionable_interface.h"
+#include "game/rules/attachment_fx.h"
 #include "game/rules/skill_key.h"
+#include "game/rules/stat_block.h"
 
 #include <cstdint>
 #include <memory>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace tq {
 class Collider;
-}
+class PhysicsBody;
+} // namespace tq
 
+class BoardCheckpoint;
 class Effect;
 class ElementalFX;
 class GamePlayer;
@@ -32,41 +39,94 @@ enum class ElementalState : int32_t {
     Dead = 12,
 };
 
-// A marching unit of a side, made by key through the elemental registry for one match. It is an
-// object of the match's world (the collision groups of its side hold it) and a resource read from
-// its kind's definition. Live units are owned by their player, dead ones by the match until their
-// death has played. Game thread only, except creation on the match loader task.
+// One of a unit's numbers: value = (base + add) x mult, kept between min and max.
+using ElementalStat = StatBlock<float>;
+
+// Whether detaching an effect from a unit also tells the effect.
+enum class EffectDetach : bool { Quiet, TellEffect };
+// How a clone relates to its original.
+enum class CloneKind : bool { Copy, Replace };
+enum class CloneMark : bool { Unmarked, Marked };
+
+// A marching unit of a side, made by key through the elemental registry for one match. It walks
+// along x at its speed (its own physics body moves it; holding the body stops it), is held
+// through timed states as long as its look's animation lasts, captures each checkpoint it crosses
+// once, carries effects and can be frozen, pushed, brought down, turned round and cloned. It is an
+// object of the match's world (its side's collision group holds it) and a resource read from its
+// kind's definition ("data/skills/CC_II/effect.xml", "effect+.xml" when upgraded). Live units are
+// owned by their player, dead ones by the match until their death has played. Game thread only.
 class Elemental : public tq::CollisionableInterface, public tq::Resource {
     TQ_RESOURCE_CLASS_TAG(Elemental, "ELEM")
 
     Elemental() : Elemental(0, 0, Variant::Basic) {}
     Elemental(int32_t category, int32_t index, Variant variant);
+    // Detaches the unit from every effect still listed, last first.
     ~Elemental() override;
 
-    void clear() override {}
+    // Every number back to its constructor value; effects and visuals stay.
+    void clear() override;
+    // The definition: numbers, flags, body, culling box, look and attachment transforms. Refused
+    // (3) without a manager.
+    tq::ResourceState readXml(const tinyxml2::XMLElement* element, tq::ResourceManager* manager) override;
 
     Elemental* asElemental() override { return this; }
-    tq::PhysicsActor* physicsActor() override { return nullptr; }
-    tq::Collider* collider() override { return cullingCollider.get(); }
+    tq::PhysicsActor* physicsActor() override;
+    tq::Collider* collider() override;
     void updateColliders() override;
 
     SkillKey key() const { return makeSkillKey(category, index); }
-
-    // Reads the kind's definition.
+    // "data/skills/CC_II/effect.xml", or "effect+.xml" when upgraded.
+    std::string definitionPath() const;
+    // Reads the definition through the match's resources. Refused (3, one log line naming the
+    // file) without a usable physics body: everything a unit does moves or holds its body.
     tq::ResourceState loadDefinition();
-    // Enters the board at its side's end: the look spawns it and it starts spawning.
+
+    using tq::Resource::clone;
+    virtual Elemental* clone(GamePlayer* player, CloneKind kind, CloneMark mark);
     virtual int enterBoard();
-    // Dies: hit points 0 or below stay, the state becomes dead; the killer (or null) and the cause
-    // are kept.
+    // Strikes a tower: hit points 0, attacking the tower.
+    virtual int attackTower();
+    virtual bool canFightWith(const Elemental& other) const { return !ghost && !other.ghost; }
+    virtual bool meet(Elemental& other, bool forced) { return forced || canFightWith(other); }
     virtual bool die(Elemental* killer, int32_t cause);
-    // One frame of the unit.
     virtual int tick();
-    // Dead, and its look (if any) has finished.
-    bool isFinished() const;
-    // Changes the state, keeping the one before; the look is told.
-    void setState(ElementalState next);
-    // The box the cursor and targeting test; null without one.
+    virtual bool startCapture(BoardCheckpoint* checkpoint);
+    virtual int finishCapture();
+    virtual int typeCode() const { return 9; }
+    virtual int subtypeCode() const { return 0; }
+    // The culling box brought up to date; without one, the body's collider.
     tq::Collider* cullingBounds();
+
+    void setState(ElementalState next);
+    // Held for the stagger time from now.
+    void stagger();
+    // Frozen for the seconds: weak 1 and unable to kill until thawed. A frozen unit keeps what it
+    // saved at its first freeze; a second freeze only moves the thaw.
+    void freeze(double seconds);
+    void onStateTimer();
+    bool isFinished() const;
+    bool hasAnyElement(bool air, bool water, bool fire, bool earth, bool weak, bool strong) const;
+    bool hasMarkedEffect() const;
+    int countEffectsWithKey(SkillKey key) const;
+    void modifyMovement(float add, float mult);
+    void modifyCaptureTime(float add, float mult);
+    void modifyCaptureStrength(float add, float mult);
+    void addEffect(Effect* effect);
+    void detachEffect(Effect* effect, EffectDetach detach);
+    void removeEffectsWithKey(SkillKey key);
+    void inheritEffects(Elemental& source);
+    // Down to the ground over the seconds: landing, then grounded; a unit below the rail grounded
+    // at once.
+    void bringDown(double seconds);
+    void fallToGround(double seconds);
+    void push(float distance, float seconds);
+    void turnAround();
+    bool tryCaptureCheckpoint(BoardCheckpoint* checkpoint);
+    void notifyVisualMatchEnd();
+    // Below the aerial rail.
+    bool isGrounded() const;
+    // Holds the body still, or lets it walk.
+    void hold(bool held);
 
     int32_t category;
     int32_t index;
@@ -84,16 +144,71 @@ class Elemental : public tq::CollisionableInterface, public tq::Resource {
     ElementalState previousState = ElementalState::Created;
     int32_t hitPoints = 1;
     int32_t strength = 1;
+    int32_t giantProgress = 0;
+    // Match time at which the current timed state ends; 0: none.
+    double stateTimer = 0;
+    double captureEnd = 0;
     int32_t deathCause = 0;
+    int32_t air = 0;
+    int32_t water = 0;
+    int32_t fire = 0;
+    int32_t earth = 0;
+    int32_t weak = 0;
+    int32_t strong = 0;
+    int32_t giantKills = 2147483647;
     int32_t skin = 0;
+    // The definition's "kill", "die" and "capture" flags: may kill, may die in combat, may capture.
+    bool kill = true;
+    bool mayDie = true;
+    bool capture = true;
+    bool buffinmune = false;
     bool skillinmune = false;
+    bool fightInmune = false;
+    bool ghost = false;
     bool special = false;
     bool noKillCredit = false;
     bool isClone = false;
-    // The side's player.
+    bool ghostLook = false;
+    bool reversed = false;
+    bool giant = false;
+    bool splitAsOne = true;
+    bool savedKill = true;
+    int32_t savedWeak = 0;
+    ElementalStat movement;
+    ElementalStat captureStrength;
+    ElementalStat captureTime;
+    ElementalStat staggerTime;
     GamePlayer* owner = nullptr;
+    BoardCheckpoint* captureTarget = nullptr;
+    // Membership only: never walked, so their order does not matter.
+    std::unordered_set<const BoardCheckpoint*> visitedCheckpoints;
+    std::unordered_set<uint64_t> foughtIds;
     // Attached effects (not owned).
     std::vector<Effect*> effects;
-    std::unique_ptr<ElementalFX> look;
+    // The look, a dependent of the unit; null without one.
+    ElementalFX* look = nullptr;
+    std::vector<std::pair<Effect*, std::unique_ptr<AttachmentFX>>> attachedFX;
+    // Entry 0 is the identity, then one per "attachmentTransform"; at least two entries.
+    std::vector<tq::Transform> attachmentTransforms;
+    // The unit's own body; null before a definition gave one.
+    tq::PhysicsBody* body = nullptr;
     std::unique_ptr<tq::Collider> cullingCollider;
+    tq::TweenTask<float> landingTween;
+
+private:
+    void readProperties(const tinyxml2::XMLElement* properties);
+    void readParts(const tinyxml2::XMLElement* element, tq::ResourceManager& manager);
+    void takeBody(tq::Resource* resolved);
+    void takeLook(tq::Resource* resolved);
+    void attachEffectFX(Effect* effect);
+    void setVelocityX(float velocity);
+    float sideSign() const;
+    double now() const;
+    void holdUntil(double time);
+    void placeInLaneHoldingX();
+
+    // A body copied from a shared one, when the definition named a shared file.
+    std::unique_ptr<tq::PhysicsBody> copiedBody_;
+    // How far the running push has moved the unit.
+    float pushed_ = 0;
 };

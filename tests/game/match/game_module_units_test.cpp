@@ -41,6 +41,8 @@ protected:
         box->attachTo(&made->transform);
         made->cullingCollider = std::move(box);
         match().placeElemental(*made, nullptr);
+        // Air units enter at the rail: every unit stands where the test put it.
+        made->transform.moveTo({x, y, made->transform.position.z});
         return *made;
     }
 
@@ -201,11 +203,12 @@ TEST_F(GameModuleUnitsTest, AUnitNoLaneHoldsStillJoinsTheDead) {
     Elemental& stray = unitAt(101, 1, -5);
     match().board.removeElemental(stray);
     stray.hitPoints = 0;
+    stray.die(nullptr, 0);
     EXPECT_FALSE(match().registerElementalDeath(stray));
     EXPECT_EQ(match().deadUnits.back().get(), &stray);
     EXPECT_EQ(match().recentKills[0], 1u);
     // The clean-up deletes it once its death has played (LSan would see a leak otherwise).
-    harness.frame();
+    wait(1.1);
     EXPECT_TRUE(match().deadUnits.empty());
 }
 

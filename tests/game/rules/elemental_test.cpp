@@ -1,0 +1,238 @@
+#include "game/rules/elemental.h"
+
+#include "engine/physics/aligned_box.h"
+#include "engine/physics/physics_body.h"
+#include "game/rules/effect.h"
+#include "game/rules/stub_elemental_fx.h"
+#include "tests/game/rules/rules_fixture.h"
+#include "tests/support/log_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <string>
+
+namespace {
+
+// Unit definitions of the test's own under data/skills/09_0N, read by units of this match.
+class ElementalDefinitionTest : public tq::test::RulesFixture {
+protected:
+    static constexpr const char* kBody =
+        R"(<physics rid="PhysicsBody" instance="true"><type>particle</type><linearDamping>1</linearDamping>
+             <collider rid="alignedbox"/></physics>)";
+
+    Elemental& unitOf(int index, const std::string& body) {
+        write("data/skills/09_0" + std::to_string(index) + "/effect.xml", "<elemental rid=\"ELEM\">" + body + "</elemental>");
+        units_.push_back(std::make_unique<Elemental>(9, index, Variant::Basic));
+        units_.back()->context = &context;
+        return *units_.back();
+    }
+
+    std::vector<std::unique_ptr<Elemental>> units_;
+};
+
+TEST_F(ElementalDefinitionTest, EveryKeyAndFlagIsRead) {
+    Elemental& unit = unitOf(1, std::string(R"(<properties>
+          <hitpoints>3</hitpoints><strength>2</strength><giantkills>5</giantkills><stagger>0.25</stagger>
+          <movement>1.5</movement><captureStrength>4</captureStrength><captureTime>1.25</captureTime>
+          <elements air="1" water="2" fire="3" earth="4" weak="5" strong="6"/>
+          <flags kill="false" die="false" capture="false" skillinmune="true" buffinmune="true"
+                 fightInmune="true" special="true"/></properties>)") +
+                                      kBody +
+                                      R"(<culling rid="alignedbox"><lengths>0.5 1 1</lengths></culling>
+          <gfx rid="StubElementalFX" instance="true"><hold state="2" seconds="2"/></gfx>
+          <attachmentTransform type="euler">0 1 0</attachmentTransform>
+          <attachmentTransform type="euler">0 2 0</attachmentTransform>)");
+    ASSERT_EQ(unit.loadDefinition(), tq::ResourceState::Loaded);
+    EXPECT_EQ(unit.hitPoints, 3);
+    EXPECT_EQ(unit.strength, 2);
+    EXPECT_EQ(unit.giantKills, 5);
+    EXPECT_EQ(unit.staggerTime.value, 0.25f);
+    EXPECT_EQ(unit.movement.value, 1.5f);
+    EXPECT_EQ(unit.captureStrength.value, 4.0f);
+    EXPECT_EQ(unit.captureTime.value, 1.25f);
+    EXPECT_EQ((std::array<int, 6>{unit.air, unit.water, unit.fire, unit.earth, unit.weak, unit.strong}),
+              (std::array<int, 6>{1, 2, 3, 4, 5, 6}));
+    EXPECT_FALSE(unit.kill || unit.mayDie || unit.capture);
+    EXPECT_TRUE(unit.skillinmune && unit.buffinmune && unit.fightInmune && unit.special);
+    ASSERT_NE(unit.body, nullptr);
+    ASSERT_NE(dynamic_cast<tq::AlignedBox*>(unit.cullingCollider.get()), nullptr);
+    auto* look = dynamic_cast<StubElementalFX*>(unit.look);
+    ASSERT_NE(look, nullptr);
+    EXPECT_EQ(look->holds[2], 2.0);
+    EXPECT_FALSE(look->faded);
+    ASSERT_EQ(unit.attachmentTransforms.size(), 3u);
+    EXPECT_EQ(unit.attachmentTransforms[2].position.y, 2.0f);
+    EXPECT_EQ(unit.collider(), unit.body->collider());
+}
+
+TEST_F(ElementalDefinitionTest, MissingPartsKeepTheirDefaults) {
+    Elemental& unit = unitOf(2, std::string("<properties><hitpoints>x</hitpoints></properties>") + kBody);
+    ASSERT_EQ(unit.loadDefinition(), tq::ResourceState::Loaded);
+    EXPECT_EQ(unit.giantKills, std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(unit.hitPoints, 1);
+    EXPECT_EQ(unit.look, nullptr);
+    ASSERT_EQ(unit.attachmentTransforms.size(), 2u);
+    EXPECT_EQ(unit.attachmentTransforms[0].position, unit.attachmentTransforms[1].position);
+    EXPECT_EQ(unit.attachmentTransforms[1].rotation, tq::Quaternion{});
+}
+
+TEST_F(ElementalDefinitionTest, RefusalsLeaveTheUnitUnusable) {
+    {
+        // No resource manager: nothing is read.
+        Elemental unit(9, 3, Variant::Basic);
+        tq::test::OwnMatchContext bare;
+        unit.context = &bare.context;
+        EXPECT_EQ(unit.loadDefinition(), tq::ResourceState::Refused);
+        EXPECT_EQ(unit.body, nullptr);
+        EXPECT_EQ(unit.hitPoints, 1);
+    }
+    {
+        // No body.
+        tq::test::LogCapture log;
+        Elemental& unit = unitOf(4, "<properties><hitpoints>2</hitpoints></properties>");
+        EXPECT_EQ(unit.loadDefinition(), tq::ResourceState::Refused);
+        EXPECT_NE(log.text().find("no physics body: data/skills/09_04/effect.xml"), std::string::npos);
+    }
+    {
+        // A "physics" that is no body: refused, as without one.
+        Elemental& unit = unitOf(5, R"(<physics rid="StubElementalFX" instance="true"/>)");
+        EXPECT_EQ(unit.loadDefinition(), tq::ResourceState::Refused);
+    }
+    {
+        // A "gfx" that is no look is dropped; the unit still reads.
+        Elemental& unit = unitOf(6, std::string(kBody) + R"(<gfx rid="PhysicsBody" instance="true"/>)");
+        EXPECT_EQ(unit.loadDefinition(), tq::ResourceState::Loaded);
+        EXPECT_EQ(unit.look, nullptr);
+    }
+    {
+        // No file.
+        Elemental unit(9, 9, Variant::Upgraded);
+        unit.context = &context;
+        EXPECT_EQ(unit.loadDefinition(), tq::ResourceState::FileMissing);
+    }
+}
+
+TEST_F(ElementalDefinitionTest, EachUnitDrivesABodyOfItsOwn) {
+    write("data/skills/shared.pbdy", R"(<physics rid="PhysicsBody"><collider rid="alignedbox"/></physics>)");
+    const std::string shared = R"(<physics rid="file://data/skills/shared.pbdy"/>)";
+    for (const std::string& body : {std::string(kBody), shared}) {
+        Elemental& first = unitOf(7, body);
+        manager.clearXmlDocuments();
+        Elemental& second = unitOf(7, body);
+        ASSERT_EQ(first.loadDefinition(), tq::ResourceState::Loaded) << body;
+        ASSERT_EQ(second.loadDefinition(), tq::ResourceState::Loaded) << body;
+        ASSERT_NE(first.body, second.body) << body;
+        first.physicsActor()->linearVelocity.x = 2;
+        EXPECT_EQ(second.physicsActor()->linearVelocity.x, 0) << body;
+        first.transform.moveTo({1, 0, 0});
+        first.body->updateColliders();
+        second.body->updateColliders();
+        EXPECT_NE(first.collider()->worldPosition().x, second.collider()->worldPosition().x) << body;
+    }
+}
+
+// An effect with a key, counting what units tell it.
+class NotedEffect : public Effect {
+public:
+    explicit NotedEffect(SkillKey key, bool takesCopies = false)
+        : Effect(key / 100, key % 100, Variant::Basic), takesCopies_(takesCopies) {}
+    void detachUnit(Elemental* unit) override { detached.push_back(unit); }
+    bool onUnitCloned(Elemental* copy) override {
+        cloned.push_back(copy);
+        return takesCopies_;
+    }
+
+    std::vector<Elemental*> detached;
+    std::vector<Elemental*> cloned;
+
+private:
+    bool takesCopies_;
+};
+
+TEST(ElementalEffectsTest, TheUnitsListOfEffects) {
+    Elemental unit;
+    NotedEffect a(305), b(611), c(305);
+    unit.addEffect(&a);
+    unit.addEffect(&a);
+    unit.addEffect(&b);
+    unit.addEffect(&c);
+    EXPECT_EQ(unit.effects.size(), 3u);
+    EXPECT_EQ(unit.countEffectsWithKey(305), 2);
+    EXPECT_TRUE(unit.hasMarkedEffect());
+    unit.effects.insert(unit.effects.begin(), nullptr);
+    unit.detachEffect(&b, EffectDetach::Quiet);
+    EXPECT_EQ(unit.effects, (std::vector<Effect*>{&a, &c}));
+    EXPECT_TRUE(b.detached.empty());
+    EXPECT_FALSE(unit.hasMarkedEffect());
+    unit.effects.push_back(nullptr);
+    unit.removeEffectsWithKey(305);
+    EXPECT_TRUE(unit.effects.empty());
+    EXPECT_EQ(a.detached, (std::vector<Elemental*>{&unit}));
+    EXPECT_EQ(c.detached, (std::vector<Elemental*>{&unit}));
+}
+
+TEST(ElementalEffectsTest, MarkedEffectsAreTheSevenKeys) {
+    for (SkillKey key : {611, 505, 511, 401, 403, 404, 902, 612, 506, 1001}) {
+        Elemental unit;
+        NotedEffect effect(key);
+        unit.addEffect(&effect);
+        const bool marked = key != 612 && key != 506 && key != 1001;
+        EXPECT_EQ(unit.hasMarkedEffect(), marked) << key;
+        unit.effects.clear();
+    }
+}
+
+TEST(ElementalEffectsTest, InheritingSkipsTheEffectsTheCopyAlreadyHas) {
+    Elemental source, copy;
+    NotedEffect own(305, true), kept(401, true), refused(402, false);
+    for (Effect* effect : {static_cast<Effect*>(&own), static_cast<Effect*>(&kept), static_cast<Effect*>(&refused)})
+        source.addEffect(effect);
+    copy.addEffect(&own);
+    source.state = ElementalState::Fighting;
+    copy.inheritEffects(source);
+    EXPECT_TRUE(own.cloned.empty());
+    EXPECT_EQ(kept.cloned, (std::vector<Elemental*>{&copy}));
+    EXPECT_EQ(refused.cloned, (std::vector<Elemental*>{&copy}));
+    EXPECT_EQ(copy.previousState, ElementalState::Fighting);
+    copy.effects.clear();
+    source.effects.clear();
+}
+
+TEST(ElementalEffectsTest, DestructionDetachesEveryEffectLastFirst) {
+    NotedEffect first(305), second(401);
+    {
+        Elemental unit;
+        unit.addEffect(&first);
+        unit.addEffect(&second);
+    }
+    EXPECT_EQ(first.detached.size(), 1u);
+    EXPECT_EQ(second.detached.size(), 1u);
+}
+
+TEST(ElementalStatsTest, SpeedCaptureAndLookFollowTheirNumbers) {
+    Elemental unit;
+    StubElementalFX look;
+    unit.look = &look;
+    // Without a base the look's ratios are 1, not a division by 0.
+    unit.modifyMovement(0.5f, 1);
+    EXPECT_EQ(look.moveSpeed, 1.0f);
+    unit.captureTime.setBase(0);
+    unit.modifyCaptureTime(0, 2);
+    EXPECT_EQ(look.captureSpeed, 1.0f);
+    unit.movement.setBase(2);
+    unit.modifyMovement(-3, 1);
+    EXPECT_EQ(unit.movement.value, 0.0f);
+    unit.captureStrength.setBase(4);
+    unit.modifyCaptureStrength(0, 1e-5f);
+    EXPECT_TRUE(unit.ghostLook);
+    EXPECT_TRUE(look.faded);
+    unit.modifyCaptureStrength(0, 1e5f);
+    EXPECT_TRUE(unit.ghostLook);
+    unit.modifyCaptureStrength(0, 0.5f);
+    EXPECT_FALSE(unit.ghostLook);
+    EXPECT_FALSE(look.faded);
+    unit.look = nullptr;
+}
+
+} // namespace
