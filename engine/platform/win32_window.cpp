@@ -22,6 +22,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 
 namespace tq {
@@ -121,8 +122,11 @@ struct Win32Window::Native {
 
 bool Win32Window::Native::open() {
     display = x11::display();
-    if (!display)
+    if (!display) {
+        const char* name = std::getenv("DISPLAY");
+        logLine("No display: the X server \"%s\" cannot be reached", escapeForLog(name ? name : "").c_str());
         return false;
+    }
     screen = DefaultScreen(display);
     state.protocols = x11::atom(display, "WM_PROTOCOLS");
     state.deleteWindow = x11::atom(display, "WM_DELETE_WINDOW");

@@ -31,8 +31,9 @@ public:
     // The application goes first, then the configuration, then the window and its contexts.
     ~MainWindow() override;
 
-    // Returns 0 when the game has quit, or at once after a start-up failure that it has shown
-    // to the user.
+    // Returns kExitQuit when the game has quit, or kExitStartUpFailed at once after a start-up
+    // failure that it has shown to the user ("Missing file" when the system configuration is
+    // missing, "Unreadable file" with the cause when it cannot be read).
     int run(void* instance) override;
     // Every message goes to the application.
     tq::LResult windowProc(tq::WindowHandle window, tq::WindowMessage message, tq::WParam wparam,

@@ -52,8 +52,9 @@ float configGain(const tinyxml2::XMLElement* sound, const char* name) {
                    : SystemProviderWin32::kDefaultConfigGain;
 }
 
-// A save that a crash interrupted leaves its temporary file beside its target: the options and
-// profiles' folder and the screenshots' folder are swept before anything saves there.
+// A save that a crash interrupted leaves its temporary file beside its target: every folder the
+// game saves into (the options and profiles' folder with the match definitions' Harvest and Temp
+// below it, and the screenshots' folder) is swept before anything saves there.
 void sweepInterruptedSaves() {
     const std::string data = tq::applicationDataFolder();
     if (!data.empty())
