@@ -281,7 +281,11 @@ LResult Win32Window::staticWindowProc(WindowHandle window, WindowMessage message
 
 void Win32Window::setPixelFormatAttributes(int colorBits, int depthBits, int stencilBits,
                                            int samples, int srgb) {
-    pixelFormatAttributes_ = makePixelFormatAttributes(colorBits, depthBits, stencilBits, samples, srgb);
+    setPixelFormatAttributes(makePixelFormatAttributes(colorBits, depthBits, stencilBits, samples, srgb));
+}
+
+void Win32Window::setPixelFormatAttributes(const PixelFormatAttributeList& list) {
+    pixelFormatAttributes_ = list;
     debugContext_ = false;
 }
 

@@ -103,19 +103,19 @@ bool MainWindow::loadSystemConfig() {
     return false;
 }
 
-void MainWindow::applyFramebufferSettings() {
-    const tinyxml2::XMLElement* framebuffer = tinyxml2::XMLConstHandle(config_)
+void MainWindow::applyFramebufferSettings() { setPixelFormatAttributes(framebufferRequest(config_)); }
+
+tq::PixelFormatAttributeList MainWindow::framebufferRequest(const tinyxml2::XMLDocument& config) {
+    const tinyxml2::XMLElement* framebuffer = tinyxml2::XMLConstHandle(config)
                                                   .FirstChildElement("config")
                                                   .FirstChildElement("opengl")
                                                   .FirstChildElement("framebuffer")
                                                   .ToElement();
-    if (!framebuffer) {
-        setPixelFormatAttributes(32, 24, 8, 0, 0);
-        return;
-    }
-    setPixelFormatAttributes(framebuffer->IntAttribute("color"), framebuffer->IntAttribute("depth"),
-                             framebuffer->IntAttribute("stencil"), framebuffer->IntAttribute("msaa"),
-                             framebuffer->IntAttribute("srgb"));
+    if (!framebuffer)
+        return tq::makePixelFormatAttributes(32, 24, 8, 0, 0);
+    return tq::makePixelFormatAttributes(framebuffer->IntAttribute("color"), framebuffer->IntAttribute("depth"),
+                                         framebuffer->IntAttribute("stencil"), framebuffer->IntAttribute("msaa"),
+                                         framebuffer->IntAttribute("srgb"));
 }
 
 void MainWindow::applyDisplayMode(const tq::DisplayMode& desktop) {

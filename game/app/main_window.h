@@ -39,6 +39,11 @@ public:
     tq::LResult windowProc(tq::WindowHandle window, tq::WindowMessage message, tq::WParam wparam,
                            tq::LParam lparam) override;
 
+    // The pixel-format request of the system configuration's config / opengl / framebuffer
+    // ("color", "depth", "stencil", "msaa", "srgb" as integers; a missing one is 0), or without
+    // that element 32-bit colour, depth 24, stencil 8, no multisampling and no sRGB.
+    static tq::PixelFormatAttributeList framebufferRequest(const tinyxml2::XMLDocument& config);
+
     // The first run's video settings, written into both records: the desktop's own mode, vsync,
     // and the texture quality and multisampling that the graphics card's tier (0 to 2) carries.
     static void firstRunVideoSettings(const tq::DisplayMode& desktop, int tier, PlayerOptions& options,

@@ -21,6 +21,7 @@
 #include <enet/enet.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -45,11 +46,15 @@ void setSourceGain(const tq::SoundSource& source, float gain) {
         alSourcef(source.source, AL_GAIN, gain);
 }
 
-// A "sound" child's gain: 1 when the child or its "gain" is missing.
+// A "sound" child's gain: 1 when the child or its "gain" is missing or no number from 0 up.
 float configGain(const tinyxml2::XMLElement* sound, const char* name) {
     const tinyxml2::XMLElement* element = sound->FirstChildElement(name);
-    return element ? element->FloatAttribute("gain", SystemProviderWin32::kDefaultConfigGain)
-                   : SystemProviderWin32::kDefaultConfigGain;
+    const float gain = element ? element->FloatAttribute("gain", SystemProviderWin32::kDefaultConfigGain)
+                               : SystemProviderWin32::kDefaultConfigGain;
+    if (std::isfinite(gain) && gain >= 0)
+        return gain;
+    tq::logLine("Game configuration: gain of \"%s\" refused: %s", name, tq::escapeForLog(element->Attribute("gain")).c_str());
+    return SystemProviderWin32::kDefaultConfigGain;
 }
 
 // A save that a crash interrupted leaves its temporary file beside its target: every folder the
