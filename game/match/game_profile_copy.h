@@ -10,8 +10,8 @@ class XMLElement;
 // What a guest takes from the copy of the match definition that the host sends: only what the
 // host's writer writes, within the limits a player's draft can reach. The copy is outside input.
 
-// The largest copy taken, refused before it is parsed. The largest a host writes (two sides of
-// 255 skills, a few boards and maps) is about 35 KB.
+// The largest copy taken; a larger one is refused before it is written or parsed. The largest a
+// host writes (two sides of 255 skills, a few boards and maps) is about 30 KB.
 inline constexpr size_t kMaxHostCopyBytes = 256 * 1024;
 
 // Why the document must be refused, for the log line; empty when it holds only what the writer
