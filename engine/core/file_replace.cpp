@@ -64,6 +64,40 @@ bool isTemporaryName(std::string_view name) {
     return name.size() > tail && name.substr(name.size() - tail, kTemporaryMark.size()) == kTemporaryMark;
 }
 
+// Deep enough for any folder the game makes; a deeper tree is no save of ours.
+constexpr int kMaxSweepDepth = 16;
+
+// Sweeps the open folder (the descriptor is closed here) and the folders below it, never
+// following a link.
+int sweepFolder(int folderFd, const std::string& shown, int depth) {
+    DIR* dir = ::fdopendir(folderFd);
+    if (!dir) {
+        ::close(folderFd);
+        return 0;
+    }
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        struct stat info {};
+        if (name == "." || name == ".." || ::fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(info.st_mode) && depth < kMaxSweepDepth) {
+            const int below = ::openat(folderFd, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (below >= 0)
+                removed += sweepFolder(below, shown + "/" + entry->d_name, depth + 1);
+            continue;
+        }
+        if (!isTemporaryName(name) || !S_ISREG(info.st_mode) || !before(info.st_mtim, kProcessStart) ||
+            ::unlinkat(folderFd, entry->d_name, 0) != 0)
+            continue;
+        logLine("Removed \"%s/%s\", left by an interrupted save", escapeForLog(shown).c_str(),
+                escapeForLog(name).c_str());
+        ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
+
 } // namespace
 
 bool replaceFile(const std::string& path, std::initializer_list<std::string_view> pieces) {
@@ -104,24 +138,8 @@ bool replaceFile(const std::string& path, std::initializer_list<std::string_view
 }
 
 int sweepStaleTemporaries(const std::string& folder) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir)
-        return 0;
-    const int dirFd = ::dirfd(dir);
-    int removed = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        struct stat info {};
-        if (!isTemporaryName(name) || ::fstatat(dirFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(info.st_mode) || !before(info.st_mtim, kProcessStart))
-            continue;
-        if (::unlinkat(dirFd, entry->d_name, 0) == 0) {
-            logLine("Removed \"%s/%s\", left by an interrupted save", folder.c_str(), entry->d_name);
-            ++removed;
-        }
-    }
-    ::closedir(dir);
-    return removed;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return fd < 0 ? 0 : sweepFolder(fd, folder, 0);
 }
 
 } // namespace tq

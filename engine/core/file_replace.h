@@ -16,8 +16,9 @@ namespace tq {
 // as it was, one line is logged and false is returned.
 bool replaceFile(const std::string& path, std::initializer_list<std::string_view> pieces);
 
-// Removes from the folder the temporaries of replaceFile that are older than this process: a
-// crashed save's leftovers (a save in progress elsewhere is younger). Returns how many went.
+// Removes from the folder and every folder below it (links are not followed) the temporaries of
+// replaceFile that are older than this process: a crashed save's leftovers (a save in progress
+// elsewhere is younger). Returns how many went.
 int sweepStaleTemporaries(const std::string& folder);
 
 } // namespace tq

@@ -1,5 +1,7 @@
 #include "engine/core/log.h"
 
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -45,6 +47,41 @@ void logLine(const char* format, ...) {
         return;
     }
     std::fwrite(line.data(), 1, line.size(), stdout);
+}
+
+std::string escapeForLog(std::string_view text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '\n': escaped += "\\n"; break;
+        case '\r': escaped += "\\r"; break;
+        case '\t': escaped += "\\t"; break;
+        case '\\': escaped += "\\\\"; break;
+        default:
+            if (byte < 0x20 || byte == 0x7F) {
+                char hex[5];
+                std::snprintf(hex, sizeof hex, "\\x%02X", byte);
+                escaped += hex;
+            } else {
+                escaped += c;
+            }
+        }
+    }
+    return escaped;
+}
+
+void logLineAndExit(int status, const char* text) {
+    const std::string line = std::string("\n") + text;
+    // Never released: the process ends holding it.
+    sinkMutex().lock();
+    if (currentSink())
+        currentSink()(line);
+    else
+        std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+    _exit(status);
 }
 
 LogSink setLogSink(LogSink sink) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 // The engine's one logger. Every diagnostic is a plain line that begins with a new line, as the
@@ -17,5 +18,14 @@ using LogSink = std::function<void(std::string_view)>;
 // Replaces the sink (an empty one restores standard output) and returns the previous one. Lines
 // logged while the swap happens go to one of the two, never to neither.
 LogSink setLogSink(LogSink sink);
+
+// A string from outside the program (a peer's file, a path it names) as a log line may quote it:
+// control characters become "\n", "\r", "\t" or "\xNN" and a backslash "\\", so that the
+// string cannot break the line or forge one of its own. Other bytes (UTF-8 included) stay.
+std::string escapeForLog(std::string_view text);
+
+// Writes the line and ends the process at once with the status: no destructors, no exit
+// handlers, no crash reports. The logger stays taken, so no other thread's line follows it.
+[[noreturn]] void logLineAndExit(int status, const char* text);
 
 } // namespace tq

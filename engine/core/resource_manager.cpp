@@ -489,30 +489,61 @@ std::unique_ptr<tinyxml2::XMLDocument> ResourceManager::readDocument(const std::
     return loaded ? std::move(document) : nullptr;
 }
 
-const tinyxml2::XMLDocument* ResourceManager::getXmlDocument(const std::string& path, const void* key,
-                                                             size_t keyLength, bool force, bool reload) {
+std::shared_ptr<tinyxml2::XMLDocument> ResourceManager::fetchDocument(const std::string& path, const void* key,
+                                                                     size_t keyLength, bool force, bool reload,
+                                                                     DocumentHolder holder) {
     if (!reload) {
         LockGuard lock(mutex_);
-        if (const auto found = documents_.find(path); found != documents_.end())
-            return found->second.get();
+        if (const auto found = documents_.find(path); found != documents_.end()) {
+            if (holder == DocumentHolder::Pointer)
+                found->second.holder = holder;
+            return found->second.document;
+        }
     }
-    std::unique_ptr<tinyxml2::XMLDocument> fresh = readDocument(path, key, keyLength, force);
+    std::shared_ptr<tinyxml2::XMLDocument> fresh = readDocument(path, key, keyLength, force);
     LockGuard lock(mutex_);
-    const auto found = documents_.find(path);
-    if (reload && found != documents_.end()) {
-        retiredDocuments_.push_back(std::move(found->second));
-        documents_.erase(found);
-    }
+    if (const auto found = documents_.find(path); reload && found != documents_.end())
+        retireDocument(found);
     if (!fresh)
         return nullptr;
     // Without reload, a document that another thread entered meanwhile wins; ours is freed.
-    return documents_.try_emplace(path, std::move(fresh)).first->second.get();
+    CachedDocument& cached = documents_.try_emplace(path, CachedDocument{std::move(fresh)}).first->second;
+    if (holder == DocumentHolder::Pointer)
+        cached.holder = holder;
+    return cached.document;
+}
+
+void ResourceManager::retireDocument(std::unordered_map<std::string, CachedDocument>::iterator cached) {
+    if (cached->second.holder == DocumentHolder::Pointer)
+        retiredDocuments_.push_back(std::move(cached->second.document));
+    documents_.erase(cached);
+}
+
+const tinyxml2::XMLDocument* ResourceManager::getXmlDocument(const std::string& path, const void* key,
+                                                             size_t keyLength, bool force, bool reload) {
+    return fetchDocument(path, key, keyLength, force, reload, DocumentHolder::Pointer).get();
+}
+
+std::shared_ptr<const tinyxml2::XMLDocument> ResourceManager::shareXmlDocument(const std::string& path,
+                                                                              const void* key, size_t keyLength,
+                                                                              bool force, bool reload) {
+    return fetchDocument(path, key, keyLength, force, reload, DocumentHolder::Shared);
 }
 
 void ResourceManager::clearXmlDocuments() {
     LockGuard lock(mutex_);
     documents_.clear();
     retiredDocuments_.clear();
+}
+
+size_t ResourceManager::xmlDocumentCount() const {
+    LockGuard lock(mutex_);
+    return documents_.size();
+}
+
+size_t ResourceManager::retiredXmlDocumentCount() const {
+    LockGuard lock(mutex_);
+    return retiredDocuments_.size();
 }
 
 } // namespace tq

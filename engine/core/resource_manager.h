@@ -90,11 +90,20 @@ public:
     // The cached document of the path (exactly as passed); else the file loaded with the key,
     // and without it when that fails. Null when it cannot be read. With reload the file is read
     // again into a new document, which replaces the cached one; a failed reload forgets it.
-    // Every document handed out stays valid until clearXmlDocuments (a replaced or forgotten one
-    // too, so that no caller's pointer dangles); callers never free them.
+    // Every document handed out by pointer stays valid until clearXmlDocuments (a replaced or
+    // forgotten one too, so that no caller's pointer dangles); callers never free them.
     const tinyxml2::XMLDocument* getXmlDocument(const std::string& path, const void* key, size_t keyLength,
                                                 bool force, bool reload) TQ_EXCLUDES(mutex_);
+    // The same document, shared: it stays readable while the caller holds it, and a replaced or
+    // forgotten one is freed with its last holder unless it was also handed out by pointer. For
+    // files read again and again (a peer's copies), whose old documents would otherwise pile up.
+    std::shared_ptr<const tinyxml2::XMLDocument> shareXmlDocument(const std::string& path, const void* key,
+                                                                  size_t keyLength, bool force, bool reload)
+        TQ_EXCLUDES(mutex_);
     void clearXmlDocuments() TQ_EXCLUDES(mutex_);
+    // Documents cached by path, and replaced or forgotten ones kept for their pointer holders.
+    size_t xmlDocumentCount() const TQ_EXCLUDES(mutex_);
+    size_t retiredXmlDocumentCount() const TQ_EXCLUDES(mutex_);
 
     // The calling thread's directory stack; every thread starts with one empty entry, which is
     // never popped.
@@ -162,13 +171,25 @@ private:
     bool knownLocked(const Resource* resource) const TQ_REQUIRES(mutex_);
     static std::unique_ptr<tinyxml2::XMLDocument> readDocument(const std::string& path, const void* key,
                                                                size_t keyLength, bool force);
+    // A document handed out by pointer may be read for as long as the manager keeps its
+    // documents, so it is never freed before clearXmlDocuments.
+    enum class DocumentHolder : bool { Shared, Pointer };
+    struct CachedDocument {
+        std::shared_ptr<tinyxml2::XMLDocument> document;
+        DocumentHolder holder = DocumentHolder::Shared;
+    };
+    std::shared_ptr<tinyxml2::XMLDocument> fetchDocument(const std::string& path, const void* key, size_t keyLength,
+                                                         bool force, bool reload, DocumentHolder holder)
+        TQ_EXCLUDES(mutex_);
+    // Takes the cached document out of the map, keeping it when a pointer to it was handed out.
+    void retireDocument(std::unordered_map<std::string, CachedDocument>::iterator cached) TQ_REQUIRES(mutex_);
 
     mutable Mutex mutex_;
     NameMap names_ TQ_GUARDED_BY(mutex_);
-    std::unordered_map<std::string, std::unique_ptr<tinyxml2::XMLDocument>> documents_ TQ_GUARDED_BY(mutex_);
-    // Documents replaced or forgotten by a reload, kept until clearXmlDocuments for the callers
-    // that still hold them.
-    std::vector<std::unique_ptr<tinyxml2::XMLDocument>> retiredDocuments_ TQ_GUARDED_BY(mutex_);
+    std::unordered_map<std::string, CachedDocument> documents_ TQ_GUARDED_BY(mutex_);
+    // Documents handed out by pointer and then replaced or forgotten by a reload, kept until
+    // clearXmlDocuments for the callers that may still read them.
+    std::vector<std::shared_ptr<tinyxml2::XMLDocument>> retiredDocuments_ TQ_GUARDED_BY(mutex_);
     // Set once at start-up, before other threads load through the manager.
     std::string xmlKey_;
     std::shared_ptr<ResourceProvider> provider_;

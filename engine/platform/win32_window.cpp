@@ -22,6 +22,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 
 namespace tq {
@@ -121,8 +122,11 @@ struct Win32Window::Native {
 
 bool Win32Window::Native::open() {
     display = x11::display();
-    if (!display)
+    if (!display) {
+        const char* name = std::getenv("DISPLAY");
+        logLine("No display: the X server \"%s\" cannot be reached", escapeForLog(name ? name : "").c_str());
         return false;
+    }
     screen = DefaultScreen(display);
     state.protocols = x11::atom(display, "WM_PROTOCOLS");
     state.deleteWindow = x11::atom(display, "WM_DELETE_WINDOW");
@@ -277,7 +281,11 @@ LResult Win32Window::staticWindowProc(WindowHandle window, WindowMessage message
 
 void Win32Window::setPixelFormatAttributes(int colorBits, int depthBits, int stencilBits,
                                            int samples, int srgb) {
-    pixelFormatAttributes_ = makePixelFormatAttributes(colorBits, depthBits, stencilBits, samples, srgb);
+    setPixelFormatAttributes(makePixelFormatAttributes(colorBits, depthBits, stencilBits, samples, srgb));
+}
+
+void Win32Window::setPixelFormatAttributes(const PixelFormatAttributeList& list) {
+    pixelFormatAttributes_ = list;
     debugContext_ = false;
 }
 

@@ -73,6 +73,7 @@ public:
     // Writes the pixel-format request and clears the debug-context flag.
     void setPixelFormatAttributes(int colorBits, int depthBits, int stencilBits, int samples,
                                   int srgb);
+    void setPixelFormatAttributes(const PixelFormatAttributeList& list);
     const PixelFormatAttributeList& pixelFormatAttributes() const { return pixelFormatAttributes_; }
     void setDebugContext(bool debug) { debugContext_ = debug; }
 

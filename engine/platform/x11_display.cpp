@@ -1,5 +1,8 @@
 #include "engine/platform/x11_display.h"
 
+#include "engine/core/log.h"
+#include "engine/platform/exit_status.h"
+
 #include <atomic>
 
 namespace tq::x11 {
@@ -14,10 +17,16 @@ int recordError(Display*, XErrorEvent* event) {
     return 0;
 }
 
+// Xlib's own handler exits through the static destructors, which make GL calls without a
+// context while the game thread still draws. Nothing can go on without the server, and every
+// save replaces its file whole, so the process ends here and now, without crash reports.
+int connectionLost(Display*) { logLineAndExit(kExitDisplayLost, "Display connection lost"); }
+
 Display* openDisplay() {
     // Must come before any other Xlib call of the process: older libX11 releases do no locking
     // without it.
     XInitThreads();
+    XSetIOErrorHandler(connectionLost);
     return XOpenDisplay(nullptr);
 }
 

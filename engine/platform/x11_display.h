@@ -10,7 +10,9 @@ namespace tq::x11 {
 
 // The process's one connection to the X server, shared by every thread (the main thread reads
 // events while the game thread swaps). Opened on first use right after XInitThreads and kept for
-// the life of the process; null when no display can be opened.
+// the life of the process; null when no display can be opened. Losing the connection of any
+// display of the process ends the process at once, with the log line "Display connection lost"
+// and kExitDisplayLost.
 Display* display();
 
 // Holds back Xlib's default error handler, which ends the process, for a stretch of requests

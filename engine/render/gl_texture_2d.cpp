@@ -23,8 +23,10 @@ std::string ddsTwinOf(const std::string& path) {
 TextureImage obtainImage(const std::string& path, ResourceManager* manager) {
     if (!manager)
         return TextureImage::obtain(path, nullptr, ResourceOwnership::Transient);
+    // Most images have no twin: only the image the data names may log a failure.
     if (preferDdsTwins) {
-        if (TextureImage twin = TextureImage::obtain(ddsTwinOf(path), manager, ResourceOwnership::Transient))
+        if (TextureImage twin = TextureImage::obtain(ddsTwinOf(path), manager, ResourceOwnership::Transient,
+                                                     TextureImage::Failure::Quiet))
             return twin;
     }
     return TextureImage::obtain(path, manager, ResourceOwnership::Transient);

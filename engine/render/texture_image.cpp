@@ -1,12 +1,12 @@
 #include "engine/render/texture_image.h"
+
 #include "engine/core/log.h"
-
 #include "engine/core/resource_manager.h"
-
 
 namespace tq {
 
-TextureImage TextureImage::obtain(const std::string& path, ResourceManager* manager, ResourceOwnership mode) {
+TextureImage TextureImage::obtain(const std::string& path, ResourceManager* manager, ResourceOwnership mode,
+                                  Failure failure) {
     TextureImage image;
     Resource* got = nullptr;
     if (manager) {
@@ -19,7 +19,8 @@ TextureImage TextureImage::obtain(const std::string& path, ResourceManager* mana
         image.owned_.reset(got);
     const DDSLoader* reader = resourceCast<DDSLoader>(got);
     if (!reader || reader->state() != ResourceState::Loaded) {
-        logLine("Texture: no image read from \"%s\"", path.c_str());
+        if (failure == Failure::Logged)
+            logLine("Texture: no image read from \"%s\"", path.c_str());
         return TextureImage();
     }
     image.reader_ = reader;

@@ -16,8 +16,13 @@ class ResourceManager;
 // this object, one that a manager holds never is.
 class TextureImage {
 public:
+    // A form of the image that is only tried before another (a DDS twin) fails quietly; the
+    // image the data names logs its failure.
+    enum class Failure : bool { Logged, Quiet };
+
     TextureImage() = default;
-    static TextureImage obtain(const std::string& path, ResourceManager* manager, ResourceOwnership mode);
+    static TextureImage obtain(const std::string& path, ResourceManager* manager, ResourceOwnership mode,
+                               Failure failure = Failure::Logged);
 
     explicit operator bool() const { return reader_ != nullptr; }
     const DDSLoader& operator*() const { return *reader_; }

@@ -6,6 +6,7 @@
 #include "engine/core/platform_settings.h"
 #include "engine/input/raw_input_enumeration.h"
 #include "engine/platform/display_mode.h"
+#include "engine/platform/exit_status.h"
 #include "engine/platform/window_create_error.h"
 #include "engine/platform/gpu_tier.h"
 #include "engine/platform/message_box.h"
@@ -15,6 +16,7 @@
 #include "game/app/system_provider_win32.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -22,6 +24,7 @@ constexpr const char* kStoreErrorText =
     "SteamAPI Error: Unable to initialize SteamAPI. The Steam Client needs to be running.";
 constexpr const char* kStoreErrorTitle = "SteamAPI Error";
 constexpr const char* kMissingFileTitle = "Missing file";
+constexpr const char* kUnreadableFileTitle = "Unreadable file";
 
 struct TierVideo {
     bool dds;
@@ -52,12 +55,12 @@ int MainWindow::run(void*) {
     SystemProviderWin32& provider = SystemProviderWin32::instance();
     if (!tq::StoreClient::instance().init()) {
         tq::messageBox(kStoreErrorText, kStoreErrorTitle, tq::kMessageBoxIconError);
-        return 0;
+        return tq::kExitStartUpFailed;
     }
     const tq::XmlKey& key = tq::platformSettings().systemConfigKey;
     provider.resourceManager.setXmlKey(key.data(), key.size());
     if (!loadSystemConfig())
-        return 0;
+        return tq::kExitStartUpFailed;
     applyFramebufferSettings();
     tq::DisplayMode desktop;
     tq::currentDisplayMode(desktop);
@@ -66,7 +69,7 @@ int MainWindow::run(void*) {
     provider.window = this;
     if (code != tq::kCreateOk) {
         showCreateError(code);
-        return 0;
+        return tq::kExitStartUpFailed;
     }
     applyDisplayMode(desktop);
     setSwapInterval(provider.options.vsync ? 1 : 0);
@@ -82,7 +85,7 @@ int MainWindow::run(void*) {
     // The game thread still draws into the window and calls the store client until it ends.
     gameThread_.join();
     tq::StoreClient::instance().shutdown();
-    return 0;
+    return tq::kExitQuit;
 }
 
 bool MainWindow::loadSystemConfig() {
@@ -90,25 +93,29 @@ bool MainWindow::loadSystemConfig() {
     const tq::XmlStatus status = tq::LoadFile(config_, kSystemConfigPath, key.data(), key.size());
     if (status == tinyxml2::XML_SUCCESS)
         return true;
-    tq::logLine("System configuration %s: %s", kSystemConfigPath,
-                tq::describeLoadFailure(kSystemConfigPath, status, config_).c_str());
-    tq::messageBox(kSystemConfigPath, kMissingFileTitle, tq::kMessageBoxIconError);
+    // The box names the cause, and the log keeps what the box says.
+    if (status == tinyxml2::XML_ERROR_FILE_NOT_FOUND) {
+        tq::messageBox(kSystemConfigPath, kMissingFileTitle, tq::kMessageBoxIconError);
+    } else {
+        const std::string cause = tq::describeLoadFailure(kSystemConfigPath, status, config_);
+        tq::messageBox(std::string(kSystemConfigPath) + ": " + cause, kUnreadableFileTitle, tq::kMessageBoxIconError);
+    }
     return false;
 }
 
-void MainWindow::applyFramebufferSettings() {
-    const tinyxml2::XMLElement* framebuffer = tinyxml2::XMLConstHandle(config_)
+void MainWindow::applyFramebufferSettings() { setPixelFormatAttributes(framebufferRequest(config_)); }
+
+tq::PixelFormatAttributeList MainWindow::framebufferRequest(const tinyxml2::XMLDocument& config) {
+    const tinyxml2::XMLElement* framebuffer = tinyxml2::XMLConstHandle(config)
                                                   .FirstChildElement("config")
                                                   .FirstChildElement("opengl")
                                                   .FirstChildElement("framebuffer")
                                                   .ToElement();
-    if (!framebuffer) {
-        setPixelFormatAttributes(32, 24, 8, 0, 0);
-        return;
-    }
-    setPixelFormatAttributes(framebuffer->IntAttribute("color"), framebuffer->IntAttribute("depth"),
-                             framebuffer->IntAttribute("stencil"), framebuffer->IntAttribute("msaa"),
-                             framebuffer->IntAttribute("srgb"));
+    if (!framebuffer)
+        return tq::makePixelFormatAttributes(32, 24, 8, 0, 0);
+    return tq::makePixelFormatAttributes(framebuffer->IntAttribute("color"), framebuffer->IntAttribute("depth"),
+                                         framebuffer->IntAttribute("stencil"), framebuffer->IntAttribute("msaa"),
+                                         framebuffer->IntAttribute("srgb"));
 }
 
 void MainWindow::applyDisplayMode(const tq::DisplayMode& desktop) {

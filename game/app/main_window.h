@@ -31,12 +31,18 @@ public:
     // The application goes first, then the configuration, then the window and its contexts.
     ~MainWindow() override;
 
-    // Returns 0 when the game has quit, or at once after a start-up failure that it has shown
-    // to the user.
+    // Returns kExitQuit when the game has quit, or kExitStartUpFailed at once after a start-up
+    // failure that it has shown to the user ("Missing file" when the system configuration is
+    // missing, "Unreadable file" with the cause when it cannot be read).
     int run(void* instance) override;
     // Every message goes to the application.
     tq::LResult windowProc(tq::WindowHandle window, tq::WindowMessage message, tq::WParam wparam,
                            tq::LParam lparam) override;
+
+    // The pixel-format request of the system configuration's config / opengl / framebuffer
+    // ("color", "depth", "stencil", "msaa", "srgb" as integers; a missing one is 0), or without
+    // that element 32-bit colour, depth 24, stencil 8, no multisampling and no sRGB.
+    static tq::PixelFormatAttributeList framebufferRequest(const tinyxml2::XMLDocument& config);
 
     // The first run's video settings, written into both records: the desktop's own mode, vsync,
     // and the texture quality and multisampling that the graphics card's tier (0 to 2) carries.

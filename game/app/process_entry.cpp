@@ -43,11 +43,12 @@ int WinMain(void* instance, void*, const char*, int) {
     // Every line reaches the file at once, so that a crash report finds the log complete.
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     createEmpty(kDriverLog);
+    int status = 0;
     {
         MainWindow window;
-        window.run(instance);
+        status = window.run(instance);
         // Closes the debug log; what the teardown prints goes nowhere.
         redirectStandardOutput("/dev/null");
     }
-    return 0;
+    return status;
 }

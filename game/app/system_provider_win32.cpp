@@ -22,6 +22,7 @@
 #include <enet/enet.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 
@@ -47,15 +48,20 @@ void setSourceGain(const tq::SoundSource& source, float gain) {
         alSourcef(source.source, AL_GAIN, gain);
 }
 
-// A "sound" child's gain: 1 when the child or its "gain" is missing.
+// A "sound" child's gain: 1 when the child or its "gain" is missing or no number from 0 up.
 float configGain(const tinyxml2::XMLElement* sound, const char* name) {
     const tinyxml2::XMLElement* element = sound->FirstChildElement(name);
-    return element ? element->FloatAttribute("gain", SystemProviderWin32::kDefaultConfigGain)
-                   : SystemProviderWin32::kDefaultConfigGain;
+    const float gain = element ? element->FloatAttribute("gain", SystemProviderWin32::kDefaultConfigGain)
+                               : SystemProviderWin32::kDefaultConfigGain;
+    if (std::isfinite(gain) && gain >= 0)
+        return gain;
+    tq::logLine("Game configuration: gain of \"%s\" refused: %s", name, tq::escapeForLog(element->Attribute("gain")).c_str());
+    return SystemProviderWin32::kDefaultConfigGain;
 }
 
-// A save that a crash interrupted leaves its temporary file beside its target: the options and
-// profiles' folder and the screenshots' folder are swept before anything saves there.
+// A save that a crash interrupted leaves its temporary file beside its target: every folder the
+// game saves into (the options and profiles' folder with the match definitions' Harvest and Temp
+// below it, and the screenshots' folder) is swept before anything saves there.
 void sweepInterruptedSaves() {
     const std::string data = tq::applicationDataFolder();
     if (!data.empty())

@@ -174,10 +174,14 @@ public:
     tq::SoundSource uiSource;
     VideoSettings videoSettings;
 
-private:
-    const tinyxml2::XMLElement* loadConfiguration();
+    // Readers of the game configuration's root: each "strings" (its "id", "name" and "rid") into
+    // the language map; "sound" / "bgm" and "bfx" "gain" into the configuration gains (a gain
+    // that is not a number from 0 up is refused with a log line and stays 1).
     void readLanguages(const tinyxml2::XMLElement* root);
     void readSoundGains(const tinyxml2::XMLElement* root);
+
+private:
+    const tinyxml2::XMLElement* loadConfiguration();
     void publishFontLibrary(const tinyxml2::XMLElement* root);
     void publishServices();
     void clearPublishedServices();

@@ -10,9 +10,11 @@
 #include "engine/core/resource_manager.h"
 #include "engine/core/xml_resource.h"
 #include "engine/platform/known_folders.h"
+#include "game/match/game_profile_copy.h"
 
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -21,6 +23,8 @@
 #include <ctime>
 #include <filesystem>
 #include <iterator>
+#include <limits>
+#include <memory>
 #include <string_view>
 
 namespace {
@@ -28,8 +32,6 @@ namespace {
 using tinyxml2::XMLDocument;
 using tinyxml2::XMLElement;
 
-constexpr std::string_view kAppRoot = "/app0/";
-constexpr std::string_view kDataFolder = "data/";
 constexpr const char* kResourceNames[kResourceCount] = {"air", "water", "fire", "earth"};
 constexpr size_t kDraftFixedBytes = 18;
 constexpr size_t kDraftBytesPerSkill = 3;
@@ -38,12 +40,6 @@ constexpr int kFirstSkillCategory = 1;
 constexpr int kLastSkillCategory = 11;
 constexpr int kResetTowerHp = 5;
 constexpr float kResetRate = 10.0f;
-
-std::string stripAppRoot(std::string path) {
-    if (std::string_view(path).starts_with(kAppRoot))
-        path.erase(0, kAppRoot.size());
-    return path;
-}
 
 // The element's text; empty when it has none.
 std::string textOf(const XMLElement* element) {
@@ -71,19 +67,17 @@ std::string defaultProfilePath() {
     return textOf(root ? root->FirstChildElement("gameprofile") : nullptr);
 }
 
-const XMLDocument* fetchProfile(tq::ResourceManager& manager, const std::string& path, const void* key,
-                                size_t keyLength) {
-    if (path.empty()) {
-        const std::string configured = defaultProfilePath();
-        if (configured.empty()) {
-            tq::logLine("No default match definition in the game configuration");
-            return nullptr;
-        }
-        return manager.getXmlDocument(configured, key, keyLength, false, false);
+// The cached profile of the path; an empty path names the game configuration's default.
+const XMLDocument* cachedProfile(tq::ResourceManager& manager, const std::string& path, const void* key,
+                                 size_t keyLength) {
+    if (!path.empty())
+        return managerDocument(manager, path);
+    const std::string configured = defaultProfilePath();
+    if (configured.empty()) {
+        tq::logLine("No default match definition in the game configuration");
+        return nullptr;
     }
-    if (keyLength > 0)
-        return manager.getXmlDocument(path, key, keyLength, true, true);
-    return managerDocument(manager, path);
+    return manager.getXmlDocument(configured, key, keyLength, false, false);
 }
 
 // Calls `each` for every child of that name; true when there was at least one.
@@ -182,40 +176,6 @@ void writePlayer(XMLElement* root, const PlayerSetup& setup, unsigned id) {
     player->InsertNewChildElement("aibrain")->SetText(setup.aiBrainFile.c_str());
 }
 
-// A path that a file from the peer may name: inside "data/", relative, never climbing out.
-bool isDataPath(const std::string& path) {
-    if (path.empty())
-        return true;
-    if (!std::string_view(path).starts_with(kDataFolder))
-        return false;
-    for (size_t start = 0; start <= path.size();) {
-        const size_t end = path.find_first_of("/\\", start);
-        const size_t stop = end == std::string::npos ? path.size() : end;
-        if (std::string_view(path).substr(start, stop - start) == "..")
-            return false;
-        start = stop + 1;
-    }
-    return true;
-}
-
-// The first path of the document that a peer's file must not name; empty when all are safe.
-std::string unsafePath(const XMLElement* root) {
-    std::vector<std::string> paths;
-    paths.push_back(stripAppRoot(textOf(root->FirstChildElement("gamemode"))));
-    forEachChild(root, "board", [&](const XMLElement* e) { paths.push_back(stripAppRoot(textOf(e))); });
-    forEachChild(root, "map", [&](const XMLElement* e) { paths.push_back(textOf(e)); });
-    if (const XMLElement* music = root->FirstChildElement("music"))
-        paths.push_back(music->Attribute("table") ? music->Attribute("table") : "");
-    forEachChild(root, "player", [&](const XMLElement* player) {
-        paths.push_back(textOf(player->FirstChildElement("aibrain")));
-    });
-    for (const std::string& path : paths) {
-        if (!isDataPath(path))
-            return path;
-    }
-    return {};
-}
-
 // A tower that stands and incomes that are real, non-negative numbers.
 bool numbersAreSafe(const PlayerSetup& setup) {
     if (setup.towerHp < 1)
@@ -264,6 +224,11 @@ void putFloat(uint8_t* at, float value) {
         at[i] = static_cast<uint8_t>(bits >> (8 * i));
 }
 
+// A sum of many entries leaves int's range; it stops at the nearest end.
+int clampToInt(int64_t sum) {
+    return static_cast<int>(std::clamp<int64_t>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
 float getFloat(const uint8_t* at) {
     uint32_t bits = 0;
     for (int i = 0; i < 4; ++i)
@@ -309,23 +274,28 @@ RewardSum GameProfile::sumRewards(int fromLevel, int level) const {
     if (level < 0 || static_cast<size_t>(level) >= rewards.size())
         return {};
     const RewardEntry& plain = rewards[static_cast<size_t>(level)];
-    RewardSum sum{plain.reagents, plain.clues, plain.experience, level, plain.challenge};
+    int64_t reagents = plain.reagents, clues = plain.clues, experience = plain.experience;
     for (const RewardEntry& entry : rewards) {
         if (entry.bonus > 0 && fromLevel < entry.bonus && entry.bonus <= level + 1) {
-            sum.reagents += entry.reagents;
-            sum.clues += entry.clues;
-            sum.experience += entry.experience;
+            reagents += entry.reagents;
+            clues += entry.clues;
+            experience += entry.experience;
         }
     }
-    return sum;
+    return {clampToInt(reagents), clampToInt(clues), clampToInt(experience), level, plain.challenge};
 }
 
 bool GameProfile::load(const std::string& path, const void* key, size_t keyLength) {
     tq::ResourceManager* resources = manager();
-    const XMLDocument* doc = resources ? fetchProfile(*resources, path, key, keyLength) : nullptr;
+    // A keyed read bypasses the cache. Its document is shared, so that the one it replaces goes
+    // once read instead of piling up.
+    const bool keyed = !path.empty() && keyLength > 0;
+    const std::shared_ptr<const XMLDocument> fresh =
+        resources && keyed ? resources->shareXmlDocument(path, key, keyLength, true, true) : nullptr;
+    const XMLDocument* doc = keyed || !resources ? fresh.get() : cachedProfile(*resources, path, key, keyLength);
     const XMLElement* root = doc ? doc->RootElement() : nullptr;
     if (!root) {
-        tq::logLine("Match definition not read: %s", path.empty() ? "(default)" : path.c_str());
+        tq::logLine("Match definition not read: %s", path.empty() ? "(default)" : tq::escapeForLog(path).c_str());
         return false;
     }
     read(root);
@@ -375,7 +345,7 @@ void GameProfile::readGameModeFile() {
     const XMLDocument* doc = resources ? managerDocument(*resources, gameModeFile) : nullptr;
     const XMLElement* mode = doc ? doc->RootElement() : nullptr;
     if (!mode) {
-        tq::logLine("Game mode not read: %s", gameModeFile.c_str());
+        tq::logLine("Game mode not read: %s", tq::escapeForLog(gameModeFile).c_str());
         return;
     }
     const char* rid = mode->Attribute("rid");
@@ -509,6 +479,10 @@ bool GameProfile::writeServerCopy(std::vector<uint8_t>& bytes) const {
 }
 
 bool GameProfile::loadClientCopy(const std::vector<uint8_t>& bytes) {
+    if (bytes.size() > kMaxHostCopyBytes) {
+        tq::logLine("Match definition from the host refused: %zu bytes, at most %zu", bytes.size(), kMaxHostCopyBytes);
+        return false;
+    }
     const std::string folder = exchangeFolder();
     if (!ensureFolder(folder))
         return false;
@@ -519,23 +493,19 @@ bool GameProfile::loadClientCopy(const std::vector<uint8_t>& bytes) {
         return false;
     }
     const uint8_t key = tq::platformSettings().profileExchangeKey;
-    const XMLDocument* doc = resources->getXmlDocument(path, &key, 1, true, true);
+    const std::shared_ptr<const XMLDocument> doc = resources->shareXmlDocument(path, &key, 1, true, true);
     const XMLElement* root = doc ? doc->RootElement() : nullptr;
     if (!root) {
         tq::logLine("Client copy of the match definition not read: %s", path.c_str());
         return false;
     }
     // Checked before anything is read: reading follows the game-mode path.
-    if (const std::string unsafe = unsafePath(root); !unsafe.empty()) {
-        tq::logLine("Match definition from the host refused: path %s", unsafe.c_str());
+    if (const std::string fault = hostCopyFault(root); !fault.empty()) {
+        tq::logLine("Match definition from the host refused: %s", tq::escapeForLog(fault).c_str());
         return false;
     }
     GameProfile copy = *this;
     copy.read(root);
-    if (!numbersAreSafe(copy.players[0]) || !numbersAreSafe(copy.players[1])) {
-        tq::logLine("Match definition from the host refused: tower HP or income out of range");
-        return false;
-    }
     *this = std::move(copy);
     return true;
 }

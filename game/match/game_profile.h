@@ -132,6 +132,7 @@ struct GameProfile {
     void addGlobalEffect(int id);
     // The rewards of a level (negative: difficulty) with the extras that a first win reaching
     // their stars pays when fromLevel stars were earned before; zeros for a level off the list.
+    // A total beyond int's range stops at its end.
     RewardSum sumRewards(int fromLevel, int level) const;
 
     // Reads a "gameprofile" document into the record. An empty path reads the profile that the
@@ -149,9 +150,9 @@ struct GameProfile {
     // always marked online) and reads its bytes back.
     bool writeServerCopy(std::vector<uint8_t>& bytes) const;
     // Guest: writes the host's bytes unchanged to "clientgp.xml" in the Temp folder and loads it
-    // with the exchange key. The file is outside input: a path that is absolute, climbs with ".."
-    // or lies outside "data/", a tower HP below 1 or a rate that is negative or not finite
-    // refuses the whole file (false, a log line, the record unchanged).
+    // with the exchange key. The file is outside input: bytes beyond kMaxHostCopyBytes, or a
+    // document holding anything the host's writer does not write or a value beyond its limits
+    // (hostCopyFault), refuse the whole file (false, a log line, the record unchanged).
     bool loadClientCopy(const std::vector<uint8_t>& bytes);
 
     // The 18 + 3n bytes of one side's draft; refused (false, bytes empty) above 255 skills.

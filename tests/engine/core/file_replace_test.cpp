@@ -60,23 +60,37 @@ TEST(FileReplaceTest, RefusesWithoutLeavingATemporary) {
     EXPECT_EQ(tq::test::linesNaming(capture.text(), dir.path().string()), 3) << capture.text();
 }
 
-// Only temporaries older than this process go: what a crashed save left. A temporary being
-// written now (another instance's save) and every other file stay.
+// Only temporaries older than this process go, in the folder and in every folder below it: what
+// a crashed save left. A temporary being written now (another instance's save), every other file
+// and whatever a link leads to stay.
 TEST(FileReplaceTest, SweepRemovesOnlyTheTemporariesOfEarlierRuns) {
     tq::test::TempDir dir;
+    tq::test::TempDir elsewhere;
     const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
-    for (const char* name : {"profile0.tmp-a1B2c3", "qboptions.tmp-ZZZZZZ", "old.xml", "x.tmp-12345", "y.tmp-1234567"}) {
+    const auto leave = [&](const std::string& name) {
         dir.write(name, "left over");
         fs::last_write_time(dir.file(name), hourAgo);
-    }
+    };
+    for (const char* name : {"profile0.tmp-a1B2c3", "qboptions.tmp-ZZZZZZ", "old.xml", "x.tmp-12345", "y.tmp-1234567",
+                             "Harvest/GP_1_2016-3-7_1h2m3s-4.xml.tmp-Qw3rTy", "Temp/clientgp.xml.tmp-000000",
+                             "Temp/deep/er/servergp.xml.tmp-abcdef", "Harvest/GP_kept.xml"})
+        leave(name);
     fs::create_directory(dir.file("folder.tmp-abcdef"));
     fs::last_write_time(dir.file("folder.tmp-abcdef"), hourAgo);
-    dir.write("saving.tmp-qwerty", "in progress");
+    elsewhere.write("theirs.tmp-abcdef", "not ours");
+    fs::last_write_time(elsewhere.file("theirs.tmp-abcdef"), hourAgo);
+    fs::create_directory_symlink(elsewhere.path(), dir.file("link"));
+    dir.write("Temp/saving.tmp-qwerty", "in progress");
     tq::test::LogCapture capture;
-    EXPECT_EQ(tq::sweepStaleTemporaries(dir.path().string()), 2);
+    EXPECT_EQ(tq::sweepStaleTemporaries(dir.path().string()), 5);
     EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"old.xml", "x.tmp-12345", "y.tmp-1234567",
-                                                          "folder.tmp-abcdef", "saving.tmp-qwerty"}));
-    EXPECT_EQ(tq::test::linesNaming(capture.text(), "interrupted save"), 2);
+                                                          "folder.tmp-abcdef", "Harvest", "Temp", "link"}));
+    EXPECT_EQ(namesIn(dir.path() / "Harvest"), std::set<std::string>{"GP_kept.xml"});
+    EXPECT_EQ(namesIn(dir.path() / "Temp"), (std::set<std::string>{"deep", "saving.tmp-qwerty"}));
+    EXPECT_TRUE(namesIn(dir.path() / "Temp/deep/er").empty());
+    EXPECT_TRUE(elsewhere.exists("theirs.tmp-abcdef"));
+    EXPECT_EQ(tq::test::linesNaming(capture.text(), "interrupted save"), 5);
+    EXPECT_EQ(tq::test::linesNaming(capture.text(), "Temp/deep/er/servergp.xml.tmp-abcdef"), 1) << capture.text();
     EXPECT_EQ(tq::sweepStaleTemporaries(dir.file("missing")), 0);
 }
 

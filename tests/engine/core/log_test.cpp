@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -30,6 +31,30 @@ TEST(LogTest, NestedCapturesHandBackThePreviousSink) {
     }
     tq::logLine("outer");
     EXPECT_EQ(outer.text(), "\nouter");
+}
+
+// An outside string quoted in a line stays on that line, and the escapes read back unambiguously.
+TEST(LogTest, OutsideStringsAreEscaped) {
+    const struct {
+        std::string_view text;
+        const char* escaped;
+    } cases[] = {
+        {"data/maps/a.xml", "data/maps/a.xml"},
+        {"a\nForged line", "a\\nForged line"},
+        {"\r\t", "\\r\\t"},
+        {std::string_view("n\0l\x1B\x7F", 5), "n\\x00l\\x1B\\x7F"},
+        {"back\\slash", "back\\\\slash"},
+        {"caf\xC3\xA9", "caf\xC3\xA9"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(tq::escapeForLog(c.text), c.escaped) << c.escaped;
+    tq::test::LogCapture capture;
+    tq::logLine("Map %s", tq::escapeForLog("x\nMap refused").c_str());
+    EXPECT_EQ(capture.text().find('\n', 1), std::string::npos) << capture.text();
+}
+
+TEST(LogTest, LineAndExitEndsTheProcessWithTheStatus) {
+    EXPECT_EXIT(tq::logLineAndExit(3, "Display connection lost"), testing::ExitedWithCode(3), "");
 }
 
 TEST(LogThreadsTest, LinesFromSeveralThreadsArriveWhole) {

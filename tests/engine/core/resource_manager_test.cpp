@@ -10,6 +10,8 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -136,6 +138,37 @@ TEST_F(ResourceManagerTest, ReloadedDocumentsLeaveTheOldOnesReadable) {
     EXPECT_EQ(manager.getXmlDocument(path, nullptr, 0, false, true), nullptr);
     EXPECT_EQ(first->RootElement()->IntAttribute("a"), 1);
     EXPECT_EQ(second->RootElement()->IntAttribute("a"), 2);
+    EXPECT_EQ(manager.retiredXmlDocumentCount(), 2u);
+    manager.clearXmlDocuments();
+    EXPECT_EQ(manager.retiredXmlDocumentCount(), 0u);
+}
+
+// A file read again and again through shared documents keeps one document in the cache and none
+// retired: each replaced one goes with its last holder, and not before.
+TEST_F(ResourceManagerTest, SharedDocumentsGoWithTheirLastHolder) {
+    const std::string path = write("copy.xml", "<copy n=\"0\"/>");
+    std::shared_ptr<const tinyxml2::XMLDocument> held = manager.shareXmlDocument(path, nullptr, 0, false, true);
+    ASSERT_NE(held, nullptr);
+    const std::weak_ptr<const tinyxml2::XMLDocument> watched = held;
+    for (int n = 1; n <= 200; ++n) {
+        write("copy.xml", "<copy n=\"" + std::to_string(n) + "\"/>");
+        const auto doc = manager.shareXmlDocument(path, nullptr, 0, false, true);
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->RootElement()->IntAttribute("n"), n);
+    }
+    EXPECT_EQ(manager.xmlDocumentCount(), 1u);
+    EXPECT_EQ(manager.retiredXmlDocumentCount(), 0u);
+    // The first one is still the holder's to read; it goes when the holder lets it go.
+    EXPECT_EQ(held->RootElement()->IntAttribute("n"), 0);
+    held.reset();
+    EXPECT_TRUE(watched.expired());
+
+    // Once handed out by pointer, the cached document outlives a reload for that pointer's sake.
+    const tinyxml2::XMLDocument* pointer = manager.getXmlDocument(path, nullptr, 0, false, false);
+    ASSERT_NE(pointer, nullptr);
+    ASSERT_NE(manager.shareXmlDocument(path, nullptr, 0, false, true), nullptr);
+    EXPECT_EQ(manager.retiredXmlDocumentCount(), 1u);
+    EXPECT_EQ(pointer->RootElement()->IntAttribute("n"), 200);
 }
 
 TEST_F(ResourceManagerTest, GetSharesByPathAndReloadsWhatIsNotReady) {

@@ -6,6 +6,7 @@
 #include "tests/engine/render/test_images.h"
 #include "tests/engine/render/texture_test_support.h"
 #include "tests/support/gl_test_context.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 
 #include <epoxy/gl.h>
@@ -116,7 +117,14 @@ TEST_F(GLTexture2DGlTest, DdsTwinIsPreferredOnlyWhenAskedAndWhenItReads) {
         return texture.createFromImage(path, linearSampler(), &manager) ? texelAt(texture.glName(), 0, 0) : 0u;
     };
     GLTexture2D::setPreferDdsTwins(true);
-    EXPECT_EQ(uploaded(tga), kWhite);
+    {
+        // A missing twin is no failure worth a line.
+        tq::test::LogCapture log;
+        EXPECT_EQ(uploaded(tga), kWhite);
+        EXPECT_EQ(log.text(), "");
+        EXPECT_EQ(uploaded(dir_.file("none.tga")), 0u);
+        EXPECT_EQ(log.text(), "\nTexture: no image read from \"" + dir_.file("none.tga") + "\"");
+    }
     dir_.write("t.dds", dxt1WithLevels());
     EXPECT_EQ(uploaded(tga), kRed);
     GLTexture2D::setPreferDdsTwins(false);

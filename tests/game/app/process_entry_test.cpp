@@ -1,3 +1,4 @@
+#include "engine/platform/exit_status.h"
 #include "game/app/process_entry.h"
 #include "game/app/solum_app.h"
 
@@ -14,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -191,6 +193,18 @@ protected:
     std::string display_;
 };
 
+// Without an X server the game says so, shows the window error where it can (on standard error)
+// and ends with the status of a failed start.
+TEST(ProcessEntryTest, NoDisplayEndsWithTheWindowErrorAndAFailure) {
+    TempDir dir;
+    std::filesystem::create_directory_symlink(std::filesystem::path(tq::test::sourceDir()) / "data", dir.path() / "data");
+    ChildProcess game({TQ_GAME_BINARY}, dir.path(),
+                      {"TQ_USER_FOLDER=" + dir.file("user"), "ALSOFT_DRIVERS=null", "DISPLAY=:none"});
+    EXPECT_EQ(game.wait(), tq::kExitStartUpFailed);
+    expectInOrder(readFile(dir.path() / "_debug.log"),
+                  {"\nNo display: the X server \":none\" cannot be reached", "\nCreate Window Error: "});
+}
+
 // The window of the title on the display, or 0.
 Window findWindow(Display* display, const char* title) {
     Window root = 0, parent = 0, *children = nullptr;
@@ -233,15 +247,15 @@ TEST_F(ProcessEntryGlTest, MissingSystemConfigurationEndsWithTheMissingFileMessa
     EXPECT_EQ(findWindow(driver, "Quorvic Bralls"), 0u);
     sendClose(driver, box);
     XCloseDisplay(driver);
-    EXPECT_EQ(game.wait(), 0);
+    EXPECT_EQ(game.wait(), tq::kExitStartUpFailed);
     EXPECT_NE(readFile(empty.path() / "_debug.log").find("\nMissing file: ./data/sysconfig.xml"), std::string::npos);
     EXPECT_TRUE(empty.exists("_driver.log"));
     EXPECT_EQ(empty.read("_driver.log"), "");
 }
 
 // A folder, a FIFO without a writer or garbage where the system configuration belongs: the game
-// says why in its log, shows the "Missing file" message and ends without a crash.
-TEST_F(ProcessEntryGlTest, UnreadableSystemConfigurationEndsWithTheMissingFileMessage) {
+// says why in its box and its log and ends without a crash, with the status of a failed start.
+TEST_F(ProcessEntryGlTest, UnreadableSystemConfigurationEndsWithItsCause) {
     namespace fs = std::filesystem;
     const struct {
         const char* what;
@@ -262,26 +276,34 @@ TEST_F(ProcessEntryGlTest, UnreadableSystemConfigurationEndsWithTheMissingFileMe
         Display* driver = openDriver();
         ASSERT_NE(driver, nullptr);
         Window box = 0;
-        ASSERT_TRUE(tq::test::pollUntil([&] { return (box = findWindow(driver, "Missing file")) != 0; }, kTimeout, kPoll)) << c.what;
+        ASSERT_TRUE(tq::test::pollUntil([&] { return (box = findWindow(driver, "Unreadable file")) != 0; }, kTimeout, kPoll)) << c.what;
         sendClose(driver, box);
         XCloseDisplay(driver);
-        EXPECT_EQ(game.wait(), 0) << c.what;
-        expectInOrder(readFile(folder.path() / "_debug.log"),
-                      {std::string("\nSystem configuration ./data/sysconfig.xml: ") + c.reason,
-                       "\nMissing file: ./data/sysconfig.xml"});
+        EXPECT_EQ(game.wait(), tq::kExitStartUpFailed) << c.what;
+        const std::string text = readFile(folder.path() / "_debug.log");
+        EXPECT_NE(text.find(std::string("\nUnreadable file: ./data/sysconfig.xml: ") + c.reason), std::string::npos)
+            << c.what << ": " << text;
+        EXPECT_EQ(text.find("Missing file"), std::string::npos) << c.what;
     }
 }
 
-// Also: the temporaries an interrupted save left beside the options, profiles and screenshots
-// of an earlier run are gone after start-up; the saved files stay.
+// Also: the temporaries an interrupted save left beside the options, profiles, match definitions
+// and screenshots of an earlier run are gone after start-up; the saved files stay, and so does a
+// temporary younger than the game (another instance saving, dated ahead here).
 TEST_F(ProcessEntryGlTest, ClosingTheWindowEndsTheGameInOrder) {
     const std::vector<std::string> leftovers = {"user/data/Ostrevane/QuorvicBralls/qboptions.tmp-Ab12Cd",
+                                                "user/data/Ostrevane/QuorvicBralls/Harvest/GP_1.xml.tmp-Hv1234",
+                                                "user/data/Ostrevane/QuorvicBralls/Temp/clientgp.xml.tmp-Cl1234",
+                                                "user/data/Ostrevane/QuorvicBralls/Temp/servergp.xml.tmp-Sv1234",
                                                 "user/documents/QuorvicBralls/Screenshots/Screenshot_1.tga.tmp-xY9zQ1"};
+    const auto now = std::filesystem::file_time_type::clock::now();
     for (const std::string& leftover : leftovers) {
         dir_.write(leftover, "half");
-        std::filesystem::last_write_time(dir_.file(leftover),
-                                         std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+        std::filesystem::last_write_time(dir_.file(leftover), now - std::chrono::hours(1));
     }
+    const std::string saving = "user/data/Ostrevane/QuorvicBralls/Temp/servergp.xml.tmp-Nw1234";
+    dir_.write(saving, "being written");
+    std::filesystem::last_write_time(dir_.file(saving), now + std::chrono::hours(1));
     dir_.write("user/data/Ostrevane/QuorvicBralls/qboptions", "saved");
     ChildProcess game({TQ_GAME_BINARY}, dir_.path(), gameEnvironment());
     Display* driver = openDriver();
@@ -295,7 +317,26 @@ TEST_F(ProcessEntryGlTest, ClosingTheWindowEndsTheGameInOrder) {
     expectCompleteLog();
     for (const std::string& leftover : leftovers)
         EXPECT_FALSE(dir_.exists(leftover)) << leftover;
+    EXPECT_TRUE(dir_.exists(saving));
     EXPECT_TRUE(dir_.exists("user/data/Ostrevane/QuorvicBralls/qboptions"));
+    // A normal start reads every file it looks for.
+    EXPECT_EQ(log().find("no image read"), std::string::npos) << log();
+}
+
+// The X server goes away under the running game: the game ends at once with its own status and
+// the log's last line says why; no crash report is written.
+TEST_F(ProcessEntryGlTest, LosingTheDisplayEndsTheGameAtOnce) {
+    ChildProcess game({TQ_GAME_BINARY}, dir_.path(), gameEnvironment());
+    ASSERT_TRUE(tq::test::pollUntil([&] { return log().find(kFrameLoopLine) != std::string::npos; }, kTimeout, kPoll)) << log();
+    const auto lost = std::chrono::steady_clock::now();
+    server_->stop();
+    EXPECT_EQ(game.wait(), tq::kExitDisplayLost);
+    EXPECT_LT(std::chrono::steady_clock::now() - lost, 10s);
+    const std::string text = log();
+    const std::string last = "\nDisplay connection lost";
+    EXPECT_EQ(text.substr(text.size() - std::min(text.size(), last.size())), last) << text;
+    EXPECT_FALSE(dir_.exists("fulldump.dmp"));
+    EXPECT_FALSE(dir_.exists("minidump.dmp"));
 }
 
 // A termination, an interrupt or a hang-up ends the game as closing its window does.

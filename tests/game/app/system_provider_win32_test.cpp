@@ -258,6 +258,9 @@ TEST(SystemProviderWin32Test, ConfigurationFaults) {
         {"<sound><bgm/><bfx/></sound>", 1.0f, 1.0f},
         {"<sound><bgm gain=\"0.5\"/></sound>", 0.5f, 1.0f},
         {"<sound><bgm gain=\"0.25\"/><bfx gain=\"0\"/></sound>", 0.25f, 0.0f},
+        // gains that are no number from 0 up are refused
+        {"<sound><bgm gain=\"nan\"/><bfx gain=\"-2\"/></sound>", 1.0f, 1.0f},
+        {"<sound><bgm gain=\"0.5\"/><bfx gain=\"inf\"/></sound>", 0.5f, 1.0f},
     };
     for (const auto& g : gains) {
         TempDir dir;

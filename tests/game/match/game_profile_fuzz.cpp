@@ -1,6 +1,6 @@
 // Offers arbitrary bytes as the match definition a host sends, plain and scrambled with the
-// exchange key. A definition that is accepted is saved and read again, and must keep every field
-// the writer keeps.
+// exchange key. A definition that is accepted must hold only what a host's writer writes, within
+// a draft's limits, and is saved and read again, keeping every field the writer keeps.
 #include "engine/core/platform_settings.h"
 #include "engine/core/resource_manager.h"
 #include "game/match/game_profile.h"
@@ -50,10 +50,35 @@ void checkSaveAndReload(const GameProfile& profile, const std::string& path) {
         std::abort();
 }
 
+bool finiteNotNegative(float value) { return std::isfinite(value) && value >= 0; }
+
+bool setupWithinLimits(const PlayerSetup& setup) {
+    bool within = setup.towerHp >= 1 && setup.towerHp <= 127 && !setup.ai && setup.skills.size() <= 255 &&
+                  setup.startEffects.empty();
+    for (const SkillEntry& skill : setup.skills)
+        within = within && skill.key >= 100 && skill.key <= 1199 && skill.skin >= 0 && skill.skin <= 127;
+    for (float rate : setup.resources)
+        within = within && finiteNotNegative(rate);
+    return within;
+}
+
+bool withinLimits(const GameProfile& p) {
+    bool within = setupWithinLimits(p.players[0]) && setupWithinLimits(p.players[1]) && p.rewards.empty() &&
+                  !p.server && p.port == 0 && p.ip.empty() && finiteNotNegative(p.crossFadeMid) &&
+                  finiteNotNegative(p.crossFadeEnd) && p.musicMid >= 0 && p.musicMid <= 1 && p.musicEnd >= 0 &&
+                  p.musicEnd <= 1;
+    for (int id : p.globalEffects)
+        within = within && id >= 0 && id <= 255;
+    return within;
+}
+
 void offer(const std::vector<uint8_t>& bytes, const std::string& againPath) {
     GameProfile profile;
-    if (profile.loadClientCopy(bytes))
-        checkSaveAndReload(profile, againPath);
+    if (!profile.loadClientCopy(bytes))
+        return;
+    if (!withinLimits(profile))
+        std::abort();
+    checkSaveAndReload(profile, againPath);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "game/match/game_profile.h"
+#include "game/match/game_profile_copy.h"
 
 #include "engine/core/keyed_xml.h"
 #include "engine/core/random.h"
@@ -7,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <limits>
 #include <map>
+#include <string_view>
 #include <tuple>
 
 namespace {
@@ -192,7 +195,7 @@ GameProfile filledProfile() {
     p.gameModeFile = "data/gamemodes/combat.xml";
     p.boards = {"data/boards/b3.xml"};
     p.maps = {"data/maps/a.xml", "data/maps/b.xml"};
-    p.globalEffects = {10003, 10021};
+    p.globalEffects = {3, 21};
     p.bannedGlobalEffects = {10005};
     p.rewards = {{10, 1, 100, 0, 0}};
     p.difficulty = 2;
@@ -314,6 +317,11 @@ TEST(GameProfileRewardsTest, SumsThePlainRewardAndTheExtrasOfNewStars) {
                            c.expected.challenge))
             << c.from << " " << c.level;
     }
+    // Extras beyond int's range stop at its ends.
+    constexpr int kMax = std::numeric_limits<int>::max(), kMin = std::numeric_limits<int>::min();
+    p.rewards = {{kMax, kMin, kMax, 0, 0}, {kMax, kMin, 1, 1, 0}, {kMax, kMin, 1, 1, 0}};
+    const RewardSum sum = p.sumRewards(-1, 0);
+    EXPECT_EQ(std::make_tuple(sum.reagents, sum.clues, sum.experience), std::make_tuple(kMax, kMin, kMax));
 }
 
 std::vector<uint8_t> withRates(std::vector<uint8_t> head, std::array<float, 4> rates) {
@@ -406,9 +414,16 @@ TEST_F(GameProfileTest, HarvestCopyIsPlainAndNamedAfterDifficultyAndTime) {
     EXPECT_EQ(text.rfind("<gameprofile>\n    <gamemode>", 0), 0u) << text;
 }
 
+// What a host of an online match holds: no side is the computer's.
+GameProfile hostProfile() {
+    GameProfile p = filledProfile();
+    p.players[1].ai = false;
+    return p;
+}
+
 TEST_F(GameProfileTest, ServerCopyReachesTheGuestWhole) {
     write("data/gamemodes/combat.xml", "<gamemode rid=\"GC01\"/>");
-    const GameProfile host = filledProfile();
+    const GameProfile host = hostProfile();
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(host.writeServerCopy(bytes));
     // Compact and scrambled.
@@ -430,35 +445,156 @@ TEST_F(GameProfileTest, ServerCopyReachesTheGuestWhole) {
     EXPECT_EQ(guest.players[0].victories, 2);
 }
 
-TEST_F(GameProfileTest, GuestRefusesAHostFileThatReachesOutsideTheDataOrBreaksTheMatch) {
+// The host's bytes of a copy whose text is given: scrambled with the exchange key, as sent.
+std::vector<uint8_t> scrambledCopy(std::string_view text) {
+    std::vector<uint8_t> bytes = {0, 0, 0, 0};
+    for (const char c : text)
+        bytes.push_back(static_cast<uint8_t>(c) ^ tq::platformSettings().profileExchangeKey);
+    return bytes;
+}
+
+// The text of the copy that writeServerCopy makes of the profile.
+std::string serverCopyText(const GameProfile& host) {
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(host.writeServerCopy(bytes));
+    std::string text;
+    for (size_t i = 4; i < bytes.size(); ++i)
+        text.push_back(static_cast<char>(bytes[i] ^ tq::platformSettings().profileExchangeKey));
+    return text;
+}
+
+// A guest whose record a refused copy must leave as it was.
+GameProfile guestProfile() {
+    GameProfile guest;
+    guest.maps = {"data/maps/kept.xml"};
+    guest.players[0].towerHp = 6;
+    guest.players[1].skills = {{101, true, 0}};
+    return guest;
+}
+
+void expectGuestUnchanged(const GameProfile& guest, const std::string& name) {
+    const GameProfile before = guestProfile();
+    EXPECT_EQ(guest.maps, before.maps) << name;
+    EXPECT_EQ(guest.players[0].towerHp, 6) << name;
+    EXPECT_EQ(keysOf(guest.players[1]), keysOf(before.players[1])) << name;
+    EXPECT_TRUE(guest.rewards.empty()) << name;
+    EXPECT_FALSE(guest.online || guest.server || guest.players[1].ai) << name;
+    EXPECT_EQ(guest.port, 0u) << name;
+}
+
+// The host's copy is read only as far as its writer writes, within the limits of a player's
+// draft: each case changes one thing of a genuine copy, and each refusal is one log line that
+// leaves the guest's record as it was.
+TEST_F(GameProfileTest, GuestTakesOnlyWhatTheHostsWriterWrites) {
+    write("data/gamemodes/combat.xml", "<gamemode rid=\"GC01\"/>");
+    const std::string genuine = serverCopyText(hostProfile());
+    std::string skills256;
+    for (int i = 0; i < 256; ++i)
+        skills256 += "<skill tier=\"1\" number=\"1\" enhanced=\"true\" skin=\"0\"/>";
     const struct {
         const char* name;
-        void (*change)(GameProfile&);
+        std::string find, replace;
     } refused[] = {
-        {"absolute mode", [](GameProfile& p) { p.gameModeFile = "/etc/passwd"; }},
-        {"climbing board", [](GameProfile& p) { p.boards = {"data/../../secret.xml"}; }},
-        {"map outside data", [](GameProfile& p) { p.maps = {"save/map.xml"}; }},
-        {"music table", [](GameProfile& p) { p.musicTable = "data\\..\\x.xml"; }},
-        {"brain", [](GameProfile& p) { p.players[1].aiBrainFile = "/tmp/brain.xml"; }},
-        {"tower HP 0", [](GameProfile& p) { p.players[0].towerHp = 0; }},
-        {"negative rate", [](GameProfile& p) { p.players[1].resources[2] = -3; }},
-        {"infinite rate", [](GameProfile& p) { p.players[0].resources[0] = std::numeric_limits<float>::infinity(); }},
+        {"rewards", "<network/>", "<network/><reward reagents=\"2147483647\" bonus=\"1\"/>"},
+        {"difficulty", "<network/>", "<network/><difficulty show=\"1\"/>"},
+        {"category 999", "tier=\"4\" number=\"12\"", "tier=\"999\" number=\"0\""},
+        {"category 0", "tier=\"4\" number=\"12\"", "tier=\"0\" number=\"12\""},
+        {"index 100", "tier=\"4\" number=\"12\"", "tier=\"4\" number=\"100\""},
+        {"skin 128", "skin=\"3\"", "skin=\"128\""},
+        {"256 skills", "<resources", skills256 + "<resources"},
+        {"tower HP 128", "towerhp=\"7\"", "towerhp=\"128\""},
+        {"tower HP past 2^32", "towerhp=\"7\"", "towerhp=\"4294967297\""},
+        {"tower HP 0", "towerhp=\"7\"", "towerhp=\"0\""},
+        {"tower HP not a number", "towerhp=\"7\"", "towerhp=\"7x\""},
+        {"NaN music", "mid=\"0.7\"", "mid=\"nan\""},
+        {"infinite cross-fade", "crossFadeMid=\"6.5\"", "crossFadeMid=\"inf\""},
+        {"music end past 1", "end=\"0.2\"", "end=\"1.5\""},
+        {"negative rate", "water=\"11.25\"", "water=\"-3\""},
+        {"NaN rate", "water=\"11.25\"", "water=\"nan\""},
+        {"rate past float", "water=\"11.25\"", "water=\"1e40\""},
+        {"network settings", "<network/>", "<network server=\"true\" port=\"4294967295\"/>"},
+        {"start effect", "<resources", "<effect id=\"9902\" difficulty=\"0\"/><resources"},
+        {"banned global effect", "<geffect id=\"3\"/>", "<geffect id=\"3\" ban=\"true\"/>"},
+        {"global effect 256", "<geffect id=\"3\"/>", "<geffect id=\"256\"/>"},
+        {"side of the computer", "ai=\"false\"><skill tier=\"11\"", "ai=\"true\"><skill tier=\"11\""},
+        {"player 3", "<player id=\"2\"", "<player id=\"3\""},
+        {"player 1 twice", "<player id=\"2\"", "<player id=\"1\""},
+        {"boolean as a number", "campfire=\"true\"", "campfire=\"1\""},
+        {"unknown element", "<network/>", "<network/><cheat/>"},
+        {"unknown attribute", "<network/>", "<network/><map level=\"9\">data/maps/c.xml</map>"},
+        {"absolute mode", "data/gamemodes/combat.xml", "/etc/passwd"},
+        {"climbing board", "data/boards/b3.xml", "data/../../secret.xml"},
+        {"map outside data", "data/maps/a.xml", "save/map.xml"},
+        {"music table", "data/audio/music.xml", "data\\..\\x.xml"},
+        {"brain", "data/ai/brain.xml", "/tmp/brain.xml"},
+        {"other root", "<gameprofile>", "<profile>"},
     };
     for (const auto& c : refused) {
-        GameProfile host = filledProfile();
-        c.change(host);
-        std::vector<uint8_t> bytes;
-        ASSERT_TRUE(host.writeServerCopy(bytes)) << c.name;
-        GameProfile guest;
-        guest.maps = {"data/maps/kept.xml"};
+        std::string text = genuine;
+        const size_t at = text.find(c.find);
+        ASSERT_NE(at, std::string::npos) << c.name << ": " << text;
+        text.replace(at, c.find.size(), c.replace);
+        if (std::string_view(c.name) == "other root")
+            text.replace(text.rfind("</gameprofile>"), 14, "</profile>");
+        GameProfile guest = guestProfile();
         tq::test::LogCapture log;
-        EXPECT_FALSE(guest.loadClientCopy(bytes)) << c.name;
-        EXPECT_NE(log.text().find("refused"), std::string::npos) << c.name;
-        EXPECT_EQ(guest.maps, std::vector<std::string>{"data/maps/kept.xml"}) << c.name;
-        EXPECT_FALSE(guest.online) << c.name;
+        EXPECT_FALSE(guest.loadClientCopy(scrambledCopy(text))) << c.name;
+        const std::string line = log.text();
+        EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << c.name << ": " << line;
+        EXPECT_NE(line.find("refused"), std::string::npos) << c.name << ": " << line;
+        expectGuestUnchanged(guest, c.name);
     }
+    {
+        // The genuine copy loads.
+        GameProfile guest = guestProfile();
+        tq::test::LogCapture log;
+        ASSERT_TRUE(guest.loadClientCopy(scrambledCopy(genuine)));
+        EXPECT_EQ(log.text(), "");
+        expectKeptFields(guest, hostProfile());
+    }
+    {
+        // Bytes that are no XML.
+        GameProfile guest = guestProfile();
+        EXPECT_FALSE(guest.loadClientCopy({'n', 'o', 't', ' ', 'x', 'm', 'l'}));
+        expectGuestUnchanged(guest, "not XML");
+    }
+}
+
+// A path the host names is quoted in the refusal on one line, whatever it holds.
+TEST_F(GameProfileTest, RefusalQuotesTheHostsPathOnOneLine) {
+    GameProfile host = hostProfile();
+    host.maps = {"maps/a.xml\nMatch definition accepted"};
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(host.writeServerCopy(bytes));
     GameProfile guest;
-    EXPECT_FALSE(guest.loadClientCopy({'n', 'o', 't', ' ', 'x', 'm', 'l'}));
+    tq::test::LogCapture log;
+    EXPECT_FALSE(guest.loadClientCopy(bytes));
+    EXPECT_EQ(log.text(), "\nMatch definition from the host refused: path maps/a.xml\\nMatch definition accepted");
+}
+
+// A copy beyond the cap is refused before it is written or parsed; copies read one after the
+// other leave no documents behind in the manager.
+TEST_F(GameProfileTest, GuestCopiesAreBoundedAndLeaveNoDocumentsBehind) {
+    write("data/gamemodes/combat.xml", "<gamemode rid=\"GC01\"/>");
+    {
+        GameProfile guest = guestProfile();
+        std::string text = serverCopyText(hostProfile());
+        text.insert(text.rfind("</gameprofile>"), kMaxHostCopyBytes, ' ');
+        tq::test::LogCapture log;
+        EXPECT_FALSE(guest.loadClientCopy(scrambledCopy(text)));
+        EXPECT_NE(log.text().find("bytes, at most 262144"), std::string::npos) << log.text();
+        EXPECT_FALSE(dir.exists("user/data/Ostrevane/QuorvicBralls/Temp/clientgp.xml"));
+        EXPECT_EQ(manager.xmlDocumentCount(), 0u);
+        expectGuestUnchanged(guest, "over the cap");
+    }
+    const std::vector<uint8_t> bytes = scrambledCopy(serverCopyText(hostProfile()));
+    GameProfile guest;
+    ASSERT_TRUE(guest.loadClientCopy(bytes));
+    const size_t documents = manager.xmlDocumentCount();
+    for (int i = 0; i < 200; ++i)
+        ASSERT_TRUE(guest.loadClientCopy(bytes));
+    EXPECT_EQ(manager.xmlDocumentCount(), documents);
+    EXPECT_EQ(manager.retiredXmlDocumentCount(), 0u);
 }
 
 TEST(GameProfileDataTest, TheTestMatchAndTheConfiguredDefaultLoad) {
