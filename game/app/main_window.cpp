@@ -59,6 +59,7 @@ int MainWindow::run(void*) {
     if (!loadSystemConfig())
         return 0;
     applyFramebufferSettings();
+    provider.loadOptions();
     tq::DisplayMode desktop;
     tq::currentDisplayMode(desktop);
     setClientSize(desktop.width, desktop.height);
