@@ -289,7 +289,8 @@ ProfileFileRead readProfileFile(PlayerProfile& profile, const std::string& path,
 }
 
 // The remote copy replaces the local file only when all of it arrived and it reads as a whole
-// profile of the slot: a torn copy must not destroy a good file.
+// profile of the slot: a torn copy must not destroy a good file. A copy equal to the file is
+// not written again.
 void fetchRemoteCopy(const std::string& name, const std::string& path) {
     tq::StoreClient& store = tq::StoreClient::instance();
     const std::string remote = name + kRemoteSuffix;
@@ -309,7 +310,9 @@ void fetchRemoteCopy(const std::string& name, const std::string& path) {
         tq::logLine("Remote copy \"%s\" %s; \"%s\" is kept", remote.c_str(), refusal.c_str(), path.c_str());
         return;
     }
-    tq::replaceFile(path, {bytes});
+    tq::FileContents local;
+    if (tq::readRegularFile(path, local) != tq::FileReadStatus::Read || local.bytes != bytes)
+        tq::replaceFile(path, {bytes});
 }
 
 } // namespace
