@@ -272,17 +272,22 @@ TEST_F(ProcessEntryGlTest, UnreadableSystemConfigurationEndsWithTheMissingFileMe
     }
 }
 
-// Also: the temporaries an interrupted save left beside the options, profiles and screenshots
-// of an earlier run are gone after start-up; the saved files stay.
+// Also: the temporaries an interrupted save left beside the options, profiles, remote copies and
+// screenshots of an earlier run are gone after start-up; the saved files stay, and the game's
+// exit leaves the options and the four profiles it wrote.
 TEST_F(ProcessEntryGlTest, ClosingTheWindowEndsTheGameInOrder) {
-    const std::vector<std::string> leftovers = {"user/data/Ostrevane/QuorvicBralls/qboptions.tmp-Ab12Cd",
-                                                "user/documents/QuorvicBralls/Screenshots/Screenshot_1.tga.tmp-xY9zQ1"};
+    const std::vector<std::string> leftovers = {
+        "user/config/Ostrevane/QuorvicBralls/qboptions.tmp-Ab12Cd",
+        "user/data/Ostrevane/QuorvicBralls/Users/Water/profile.tmp-Qw34Er",
+        "user/data/Ostrevane/QuorvicBralls/RemoteStorage/Water.steam.tmp-Ty56Ui",
+        "user/documents/QuorvicBralls/Screenshots/Screenshot_1.tga.tmp-xY9zQ1"};
     for (const std::string& leftover : leftovers) {
         dir_.write(leftover, "half");
         std::filesystem::last_write_time(dir_.file(leftover),
                                          std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     }
-    dir_.write("user/data/Ostrevane/QuorvicBralls/qboptions", "saved");
+    dir_.write("user/config/Ostrevane/QuorvicBralls/qboptions",
+               readFile(std::filesystem::path(tq::test::sourceDir()) / "data/player/options.xml"));
     ChildProcess game({TQ_GAME_BINARY}, dir_.path(), gameEnvironment());
     Display* driver = openDriver();
     ASSERT_NE(driver, nullptr);
@@ -295,7 +300,13 @@ TEST_F(ProcessEntryGlTest, ClosingTheWindowEndsTheGameInOrder) {
     expectCompleteLog();
     for (const std::string& leftover : leftovers)
         EXPECT_FALSE(dir_.exists(leftover)) << leftover;
-    EXPECT_TRUE(dir_.exists("user/data/Ostrevane/QuorvicBralls/qboptions"));
+    EXPECT_EQ(dir_.read("user/config/Ostrevane/QuorvicBralls/qboptions").substr(0, 4), std::string(4, '\0'));
+    for (const char* name : {"Water", "Fire", "Earth", "Air"}) {
+        const std::string profile = dir_.read(std::string("user/data/Ostrevane/QuorvicBralls/Users/") + name + "/profile");
+        EXPECT_EQ(profile.substr(0, 4), std::string(4, '\0')) << name;
+        EXPECT_EQ(dir_.read(std::string("user/data/Ostrevane/QuorvicBralls/RemoteStorage/") + name + ".steam"), profile)
+            << name;
+    }
 }
 
 // A termination, an interrupt or a hang-up ends the game as closing its window does.

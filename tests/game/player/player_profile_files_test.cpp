@@ -446,7 +446,7 @@ TEST_F(PlayerProfileFilesTest, KilledSavesLeaveWholeFiles) {
         kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << run;
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << run;
 
         const std::string copy = remote("Water");
         EXPECT_NE(scrambledText(copy, "Water"), "") << run;
