@@ -11,6 +11,9 @@
 
 // What the options and the profile files share.
 
+// The files are printed indented, an element a line (the keyed saver's compact flag off).
+inline constexpr bool kCompactPrinting = false;
+
 // Parses a file's bytes with the file's own key, then with the system configuration key (the
 // key of the resource manager's files, so that the game's data may ship scrambled with it). A
 // file without the scrambled marker reads as plain XML whatever the key.

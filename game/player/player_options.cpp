@@ -82,7 +82,7 @@ void PlayerOptions::saveTask(std::unique_ptr<tinyxml2::XMLDocument> doc) {
     if (path.empty())
         return;
     const tq::NumberKey& key = tq::platformSettings().optionsKey;
-    tq::SaveFile(*doc, path.c_str(), false, key.data(), key.size());
+    tq::SaveFile(*doc, path.c_str(), kCompactPrinting, key.data(), key.size());
 }
 
 void PlayerOptions::read(const tinyxml2::XMLDocument& doc) {

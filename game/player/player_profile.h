@@ -236,14 +236,17 @@ public:
     void waitForSave();
     uint32_t saveRequests() const { return saveRequests_; }
 
-    // Replaces the record by the document's, whole: false, and nothing changed, when the
-    // document lacks a required element (see readRefusal). Fields whose attribute is left out keep
-    // their value where the file format says so.
+    // Replaces the record by the document's, whole: false, and nothing changed, when
+    // readRefusal refuses the document. The lists and the offer are replaced; a field whose
+    // attribute is left out reads 0, except the free-clue period, the four unlock flags, the
+    // no-effect chance (without its element) and the tutorial values (without theirs), which
+    // keep their value. Ends with the online penalty: no online match is in progress after it.
     bool read(const tinyxml2::XMLDocument& doc);
     // Adds the "playerprofile" root with every stored field to an empty document.
     void write(tinyxml2::XMLDocument& doc) const;
-    // Why the document cannot be read as a profile: "no root element" or the first required
-    // element missing ("no \"state\" element"); empty when it can.
+    // Why the document cannot be read as a profile: it "has no root element", or lacks one of
+    // the required elements (skills, experience, reagents, clues, attempts, achievements,
+    // state: "has no \"state\" element"); empty when it can.
     static std::string readRefusal(const tinyxml2::XMLDocument& doc);
 
     enum class RemoteFetch : uint8_t { No, Yes };

@@ -181,13 +181,25 @@ void readState(const XMLElement* state, PlayerProfile& profile) {
     readLastGEs(state, profile);
 }
 
-void readOptionalElements(const XMLElement* root, ProfileRecord& record) {
+// Without the element the chance keeps its value; without its value it reads 0.
+void readNoGEChance(const XMLElement* root, ProfileRecord& record) {
     if (const XMLElement* chance = root->FirstChildElement("noGEChance")) {
         record.noGEChance = 0;
         chance->QueryFloatAttribute("value", &record.noGEChance);
     }
 }
 
+// Every read replaces these, while the values a file leaves out are kept.
+void emptyLists(ProfileRecord& record) {
+    record.skills.clear();
+    record.skillIndex.clear();
+    record.attempts.clear();
+    record.stars.clear();
+    record.matches.clear();
+    record.achievements.clear();
+}
+
+// Without the element all sixteen values are kept; an attribute left out reads 0.
 void readTutorial(const XMLElement* root, ProfileRecord& record) {
     if (const XMLElement* tutorial = root->FirstChildElement("tutorial"))
         readNumbers<int32_t>(tutorial, kTutorial, record);
@@ -344,17 +356,12 @@ bool PlayerProfile::read(const tinyxml2::XMLDocument& doc) {
     // What the file leaves out keeps its value: the copy starts from the record as it is.
     PlayerProfile fresh;
     static_cast<ProfileRecord&>(fresh) = *this;
-    fresh.skills.clear();
-    fresh.skillIndex.clear();
-    fresh.attempts.clear();
-    fresh.stars.clear();
-    fresh.matches.clear();
-    fresh.achievements.clear();
+    emptyLists(fresh);
     readSkills(root->FirstChildElement("skills"), fresh);
     readNumbers<uint32_t>(root->FirstChildElement("experience"), kExperience, fresh);
     fresh.reagents = bits32(root->FirstChildElement("reagents"), "value");
     readClues(root->FirstChildElement("clues"), fresh);
-    readOptionalElements(root, fresh);
+    readNoGEChance(root, fresh);
     readAttempts(root->FirstChildElement("attempts"), fresh);
     readAchievements(root->FirstChildElement("achievements"), fresh);
     readState(root->FirstChildElement("state"), fresh);
@@ -439,7 +446,7 @@ void PlayerProfile::save() {
 
 // Runs off the game thread: it touches no profile, only its own document.
 void PlayerProfile::saveTask(std::string name, Key key, std::unique_ptr<tinyxml2::XMLDocument> doc) {
-    const std::string bytes = tq::PrintBytes(*doc, false, key.data(), key.size());
+    const std::string bytes = tq::PrintBytes(*doc, kCompactPrinting, key.data(), key.size());
     doc.reset();
     const std::string path = pathOf(name, RemoteFetch::No);
     if (!path.empty())

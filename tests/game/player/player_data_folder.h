@@ -35,6 +35,11 @@ public:
     static std::string profile(std::string_view name) {
         return "user/data/Ostrevane/QuorvicBralls/Users/" + std::string(name) + "/profile";
     }
+    // Where a file that could not be read is kept.
+    static constexpr std::string_view kBadOptions = "user/config/Ostrevane/QuorvicBralls/qboptions.bad";
+    static std::string badProfile(std::string_view name) {
+        return "user/data/Ostrevane/QuorvicBralls/Users/" + std::string(name) + "/profile.bad";
+    }
     static std::string remoteCopy(std::string_view name) {
         return "user/data/Ostrevane/QuorvicBralls/RemoteStorage/" + std::string(name) + ".steam";
     }

@@ -4,6 +4,7 @@
 #include "engine/core/keyed_xml.h"
 #include "engine/core/platform_settings.h"
 #include "game/player/player_options.h"
+#include "tests/game/player/written_text.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -12,21 +13,15 @@
 
 namespace {
 
-std::string written(const PlayerOptions& options) {
-    tinyxml2::XMLDocument doc;
-    options.write(doc);
-    tinyxml2::XMLPrinter printer;
-    doc.Print(&printer);
-    return printer.CStr();
-}
+using tq::test::writtenText;
 
-std::string rewritten(const std::string& text) {
+std::string rewrittenText(const std::string& text) {
     tinyxml2::XMLDocument doc;
     if (doc.Parse(text.c_str(), text.size()) != tinyxml2::XML_SUCCESS)
         std::abort();
     PlayerOptions options;
     options.read(doc);
-    return written(options);
+    return writtenText(options);
 }
 
 void check(std::string_view bytes) {
@@ -35,13 +30,13 @@ void check(std::string_view bytes) {
     if (tq::ParseBytes(doc, bytes, key.data(), key.size()) != tinyxml2::XML_SUCCESS)
         return;
     PlayerOptions options;
-    const std::string before = written(options);
+    const std::string before = writtenText(options);
     options.read(doc);
-    if (!doc.RootElement() && written(options) != before)
+    if (!doc.RootElement() && writtenText(options) != before)
         std::abort();
     // Six decimals may round a gain once; from then on the file stays the same.
-    const std::string once = rewritten(written(options));
-    if (rewritten(once) != once)
+    const std::string once = rewrittenText(writtenText(options));
+    if (rewrittenText(once) != once)
         std::abort();
 }
 

@@ -3,6 +3,7 @@
 #include "engine/core/keyed_xml.h"
 #include "engine/core/platform_settings.h"
 #include "tests/game/player/player_data_folder.h"
+#include "tests/game/player/written_text.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/source_dir.h"
 #include "tests/support/working_directory.h"
@@ -40,19 +41,25 @@ void setWritten(PlayerOptions& options) {
     options.vsync = false;
 }
 
+void expectSame(const PlayerOptions& actual, const PlayerOptions& expected) {
+    EXPECT_EQ(actual.masterGain, expected.masterGain);
+    EXPECT_EQ(actual.sfxGain, expected.sfxGain);
+    EXPECT_EQ(actual.bgmGain, expected.bgmGain);
+    EXPECT_EQ(actual.languageId, expected.languageId);
+    EXPECT_EQ(actual.lastProfile, expected.lastProfile);
+    EXPECT_EQ(actual.width, expected.width);
+    EXPECT_EQ(actual.height, expected.height);
+    EXPECT_EQ(actual.freq, expected.freq);
+    EXPECT_EQ(actual.windowed, expected.windowed);
+    EXPECT_EQ(actual.msaa, expected.msaa);
+    EXPECT_EQ(actual.dds, expected.dds);
+    EXPECT_EQ(actual.vsync, expected.vsync);
+}
+
 void expectWritten(const PlayerOptions& options) {
-    EXPECT_EQ(options.masterGain, 0.25f);
-    EXPECT_EQ(options.sfxGain, 0.5f);
-    EXPECT_EQ(options.bgmGain, 1.0f);
-    EXPECT_EQ(options.languageId, "pc_fr");
-    EXPECT_EQ(options.lastProfile, 3);
-    EXPECT_EQ(options.width, 1920);
-    EXPECT_EQ(options.height, 1080);
-    EXPECT_EQ(options.freq, 144);
-    EXPECT_TRUE(options.windowed);
-    EXPECT_EQ(options.msaa, 8);
-    EXPECT_TRUE(options.dds);
-    EXPECT_FALSE(options.vsync);
+    PlayerOptions expected;
+    setWritten(expected);
+    expectSame(options, expected);
 }
 
 // The options file's text, unscrambled; empty when it is not scrambled with the options key.
@@ -72,6 +79,16 @@ std::string optionsText(const PlayerDataFolder& folder) {
 class PlayerOptionsTest : public testing::Test {
 protected:
     void writeOptionsFile(const std::string& bytes) const { folder.dir.write(PlayerDataFolder::kOptions, bytes); }
+    // Loads options that hold kWritten's values, which the load is to leave; returns its log.
+    static std::string loadKeepingTheFields() {
+        PlayerOptions options;
+        setWritten(options);
+        tq::test::LogCapture capture;
+        options.loadOrDefault();
+        options.waitForSave();
+        expectWritten(options);
+        return capture.text();
+    }
 
     tq::test::WorkingDirectory cwd{tq::test::sourceDir()};
     PlayerDataFolder folder;
@@ -80,11 +97,9 @@ protected:
 TEST_F(PlayerOptionsTest, WrittenInOrderWithSixDecimalsAndReadBack) {
     PlayerOptions options;
     setWritten(options);
+    EXPECT_EQ(tq::test::writtenText(options), kWritten);
     tinyxml2::XMLDocument doc;
     options.write(doc);
-    tinyxml2::XMLPrinter printer;
-    doc.Print(&printer);
-    EXPECT_STREQ(printer.CStr(), kWritten);
     PlayerOptions read;
     read.read(doc);
     expectWritten(read);
@@ -96,24 +111,10 @@ TEST_F(PlayerOptionsTest, FirstStartReadsTheFallbackAndWritesTheFile) {
     setWritten(options);
     options.loadOrDefault();
     options.waitForSave();
-    EXPECT_EQ(options.masterGain, 0.75f);
-    EXPECT_EQ(options.sfxGain, 1.0f);
-    EXPECT_EQ(options.bgmGain, 0.75f);
-    EXPECT_EQ(options.languageId, "");
-    EXPECT_EQ(options.lastProfile, 0);
-    EXPECT_EQ(options.width, 0);
-    EXPECT_EQ(options.height, 0);
-    EXPECT_EQ(options.freq, 0);
-    EXPECT_FALSE(options.windowed);
-    EXPECT_EQ(options.msaa, 2);
-    EXPECT_FALSE(options.dds);
-    EXPECT_TRUE(options.vsync);
+    // The fallback's values are the record's first values.
+    expectSame(options, PlayerOptions{});
     EXPECT_EQ(PlayerOptions::filePath(), folder.dir.file(PlayerDataFolder::kOptions));
-    tinyxml2::XMLDocument doc;
-    options.write(doc);
-    tinyxml2::XMLPrinter printer;
-    doc.Print(&printer);
-    EXPECT_EQ(optionsText(folder), printer.CStr());
+    EXPECT_EQ(optionsText(folder), tq::test::writtenText(options));
 }
 
 TEST_F(PlayerOptionsTest, FilesReadAsTheyAre) {
@@ -161,16 +162,11 @@ TEST_F(PlayerOptionsTest, UnparseableFileIsKeptAsBad) {
     for (const std::string& file : {tq::test::scrambledBytes(kWritten, otherKey), std::string("<options>"),
                                     std::string()}) {
         writeOptionsFile(file);
-        PlayerOptions options;
-        setWritten(options);
-        tq::test::LogCapture capture;
-        options.loadOrDefault();
-        options.waitForSave();
-        expectWritten(options);
+        const std::string log = loadKeepingTheFields();
         EXPECT_FALSE(folder.dir.exists(PlayerDataFolder::kOptions));
-        EXPECT_EQ(folder.dir.read(std::string(PlayerDataFolder::kOptions) + ".bad"), file);
-        EXPECT_NE(capture.text().find("qboptions.bad\""), std::string::npos) << capture.text();
-        EXPECT_EQ(capture.text().find('\n', 1), std::string::npos) << capture.text();
+        EXPECT_EQ(folder.dir.read(PlayerDataFolder::kBadOptions), file);
+        EXPECT_NE(log.find("qboptions.bad\""), std::string::npos) << log;
+        EXPECT_EQ(log.find('\n', 1), std::string::npos) << log;
     }
 }
 
@@ -178,13 +174,7 @@ TEST_F(PlayerOptionsTest, UnparseableFileIsKeptAsBad) {
 TEST_F(PlayerOptionsTest, MissingFallbackWritesTheFields) {
     const tq::test::TempDir empty;
     const tq::test::WorkingDirectory inEmpty(empty.path());
-    PlayerOptions options;
-    setWritten(options);
-    tq::test::LogCapture capture;
-    options.loadOrDefault();
-    options.waitForSave();
-    expectWritten(options);
-    EXPECT_EQ(capture.text(), "\nOptions \"data/player/options.xml\": missing");
+    EXPECT_EQ(loadKeepingTheFields(), "\nOptions \"data/player/options.xml\": missing");
     EXPECT_EQ(optionsText(folder), kWritten);
 }
 

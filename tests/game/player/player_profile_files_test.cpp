@@ -5,6 +5,7 @@
 #include "engine/platform/store_client.h"
 #include "game/player/player_options.h"
 #include "tests/game/player/player_data_folder.h"
+#include "tests/game/player/written_text.h"
 #include "tests/support/hostile_paths.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/source_dir.h"
@@ -117,11 +118,7 @@ std::string printed(const tinyxml2::XMLDocument& doc) {
     return printer.CStr();
 }
 
-std::string written(const PlayerProfile& profile) {
-    tinyxml2::XMLDocument doc;
-    profile.write(doc);
-    return printed(doc);
-}
+std::string written(const PlayerProfile& profile) { return tq::test::writtenText(profile); }
 
 // The slot's file or copy as a document scrambled with the slot's key, printed; empty when it is
 // not one.
@@ -315,7 +312,7 @@ TEST(PlayerProfileFileCasesTest, LocalFileCases) {
         tq::test::LogCapture capture;
         LoadedSlot water("Water");
         PlayerProfile& p = water.profile;
-        const std::string bad = PlayerDataFolder::profile("Water") + ".bad";
+        const std::string bad = PlayerDataFolder::badProfile("Water");
         if (c.readable) {
             c.check(p);
             EXPECT_EQ(capture.text(), "") << c.what;
@@ -457,8 +454,8 @@ TEST_F(PlayerProfileFilesTest, KilledSavesLeaveWholeFiles) {
         PlayerOptions options;
         options.loadOrDefault();
         EXPECT_TRUE(options.masterGain == stageGain(false) || options.masterGain == stageGain(true)) << run;
-        ASSERT_FALSE(folder.dir.exists(PlayerDataFolder::profile("Water") + ".bad")) << run;
-        ASSERT_FALSE(folder.dir.exists(std::string(PlayerDataFolder::kOptions) + ".bad")) << run;
+        ASSERT_FALSE(folder.dir.exists(PlayerDataFolder::badProfile("Water"))) << run;
+        ASSERT_FALSE(folder.dir.exists(PlayerDataFolder::kBadOptions)) << run;
     }
     const std::vector<std::string> folders = {folder.dir.file("user/config/Ostrevane/QuorvicBralls"),
                                               folder.dir.file("user/data/Ostrevane/QuorvicBralls/Users/Water"),

@@ -4,6 +4,7 @@
 #include "engine/core/keyed_xml.h"
 #include "engine/core/log.h"
 #include "game/player/player_profile.h"
+#include "tests/game/player/written_text.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -13,21 +14,15 @@
 
 namespace {
 
-std::string written(const PlayerProfile& profile) {
-    tinyxml2::XMLDocument doc;
-    profile.write(doc);
-    tinyxml2::XMLPrinter printer;
-    doc.Print(&printer);
-    return printer.CStr();
-}
+using tq::test::writtenText;
 
 // Reads the text written by a profile into a fresh one and writes that again.
-std::string rewritten(const std::string& text) {
+std::string rewrittenText(const std::string& text) {
     tinyxml2::XMLDocument doc;
     PlayerProfile profile;
     if (doc.Parse(text.c_str(), text.size()) != tinyxml2::XML_SUCCESS || !profile.read(doc))
         std::abort();
-    return written(profile);
+    return writtenText(profile);
 }
 
 bool wellKept(const PlayerProfile& profile) {
@@ -48,18 +43,18 @@ void check(std::string_view bytes, const PlayerProfile::Key& key) {
     PlayerProfile profile;
     profile.pve = 7;
     profile.setKnownSkill(101, SkillNews::New, SkillLook::Skin);
-    const std::string before = written(profile);
+    const std::string before = writtenText(profile);
     const bool read = profile.read(doc);
     if (read != PlayerProfile::readRefusal(doc).empty())
         std::abort();
     if (!read) {
-        if (written(profile) != before)
+        if (writtenText(profile) != before)
             std::abort();
         return;
     }
     // Six decimals may round a number once; from then on the file stays the same.
-    const std::string once = rewritten(written(profile));
-    if (!wellKept(profile) || rewritten(once) != once)
+    const std::string once = rewrittenText(writtenText(profile));
+    if (!wellKept(profile) || rewrittenText(once) != once)
         std::abort();
 }
 
