@@ -234,6 +234,7 @@ public:
     void save();
     // Blocks until the slot's last save has finished.
     void waitForSave();
+    // How many saves this object was asked for, so that a caller's saves can be counted.
     uint32_t saveRequests() const { return saveRequests_; }
 
     // Replaces the record by the document's, whole: false, and nothing changed, when
