@@ -104,26 +104,27 @@ XmlStatus ParseBytes(tinyxml2::XMLDocument& doc, std::string_view bytes, const v
     return XML_SUCCESS;
 }
 
+std::string PrintBytes(const tinyxml2::XMLDocument& doc, bool compact, const void* key, size_t keyLength) {
+    tinyxml2::XMLPrinter printer(nullptr, compact);
+    doc.Print(&printer);
+    const size_t size = static_cast<size_t>(printer.CStrSize() > 0 ? printer.CStrSize() - 1 : 0);
+    std::string bytes(printer.CStr(), size);
+    // An empty printout stays an empty file even with a key: there is nothing to scramble, and
+    // the marker alone would read back as a scrambled file.
+    if (!key || keyLength == 0 || size == 0)
+        return bytes;
+    xorWithKey(reinterpret_cast<uint8_t*>(bytes.data()), size, key, keyLength);
+    return std::string(kMarkerSize, '\0') + bytes;
+}
+
 XmlStatus SaveFile(const tinyxml2::XMLDocument& doc, const char* path, bool compact, const void* key,
                    size_t keyLength) {
     if (!path)
         return XML_ERROR_FILE_COULD_NOT_BE_OPENED;
-    tinyxml2::XMLPrinter printer(nullptr, compact);
-    doc.Print(&printer);
-    const size_t size = static_cast<size_t>(printer.CStrSize() > 0 ? printer.CStrSize() - 1 : 0);
-    const std::string_view text(printer.CStr(), size);
-    // An empty printout stays an empty file even with a key: there is nothing to scramble, and
-    // the marker alone would read back as a scrambled file.
-    const bool scramble = key && keyLength > 0 && size > 0;
-    std::string body;
-    if (scramble) {
-        body.assign(text);
-        xorWithKey(reinterpret_cast<uint8_t*>(body.data()), size, key, keyLength);
-    }
-    const std::string_view marker(scramble ? "\0\0\0\0" : "", scramble ? kMarkerSize : 0);
-    if (!replaceFile(path, {marker, scramble ? std::string_view(body) : text}))
+    const std::string bytes = PrintBytes(doc, compact, key, keyLength);
+    if (!replaceFile(path, {bytes}))
         return XML_ERROR_FILE_COULD_NOT_BE_OPENED;
-    return key && keyLength > 0 && size == 0 ? XML_ERROR_EMPTY_DOCUMENT : doc.ErrorID();
+    return key && keyLength > 0 && bytes.empty() ? XML_ERROR_EMPTY_DOCUMENT : doc.ErrorID();
 }
 
 XmlStatus ToggleFileScramble(const char* path, const void* key, size_t keyLength) {

@@ -38,6 +38,10 @@ XmlStatus ParseBytes(tinyxml2::XMLDocument& doc, std::string_view bytes, const v
 XmlStatus SaveFile(const tinyxml2::XMLDocument& doc, const char* path, bool compact, const void* key,
                    size_t keyLength);
 
+// The bytes SaveFile writes for the document: the printed text, or with a key the marker and the
+// scrambled text (an empty printout stays empty). For a caller that writes them more than once.
+std::string PrintBytes(const tinyxml2::XMLDocument& doc, bool compact, const void* key, size_t keyLength);
+
 // Turns a plain file into its scrambled form or a scrambled one back into plain text, in place.
 XmlStatus ToggleFileScramble(const char* path, const void* key, size_t keyLength);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,6 +15,17 @@ using XmlKey = std::array<char, 9>;
 inline constexpr XmlKey kDefaultSystemConfigKey = {'Q', 'K', '7', 'R', 'V', 'W', 'T', 'N', '\0'};
 inline constexpr uint8_t kDefaultProfileExchangeKey = 0xB5;
 inline constexpr uint8_t kDefaultQuorvyKey = 0x5A;
+
+// An 8-byte key made of a 64-bit number: its bytes, lowest first.
+using NumberKey = std::array<uint8_t, 8>;
+inline constexpr uint64_t kDefaultOptionsKey = 0x3C71E9A45D28B6F3;
+
+constexpr NumberKey keyFromNumber(uint64_t value) {
+    NumberKey key{};
+    for (size_t i = 0; i < key.size(); ++i)
+        key[i] = static_cast<uint8_t>(value >> (8 * i));
+    return key;
+}
 
 // Values the program needs before any configuration file can be read.
 struct PlatformSettings {
@@ -32,6 +44,8 @@ struct PlatformSettings {
     // The one-byte key of the spellbook's combination data ("data/player/quorvy.xml"); a plain
     // file is read as it is.
     uint8_t quorvyKey = kDefaultQuorvyKey;
+    // The key of the player's options file; reading and writing must use the same.
+    NumberKey optionsKey = keyFromNumber(kDefaultOptionsKey);
     // The folder whose "hidraw*" nodes are the HID devices the gamepad feed reads.
     std::string hidDeviceFolder = "/dev";
 };
@@ -39,11 +53,15 @@ struct PlatformSettings {
 // The process-wide settings. On first use the environment variable TQ_SYSTEM_CONFIG_KEY, when
 // set to a valid key text, replaces the default key, TQ_USER_FOLDER sets the user folder, and
 // TQ_LOG_INPUT_REPORTS set to "1" turns the report lines on and TQ_HID_DEVICE_FOLDER sets the HID
-// device folder.
+// device folder; TQ_OPTIONS_KEY, 16 hexadecimal digits, replaces the options key.
 PlatformSettings& platformSettings();
 
 // Sets the key from eight upper-case letters or digits; any other text is refused with a log
 // line and leaves the key as it was.
 bool setSystemConfigKey(PlatformSettings& settings, std::string_view text);
+
+// Sets the options key from the 64-bit number written as 16 hexadecimal digits (either case);
+// any other text is refused with a log line and leaves the key as it was.
+bool setOptionsKey(PlatformSettings& settings, std::string_view text);
 
 } // namespace tq

@@ -75,4 +75,12 @@ std::string applicationDataFolder(const FolderEnvironment& environment) {
 
 std::string applicationDataFolder() { return applicationDataFolder(currentFolderEnvironment()); }
 
+std::string applicationConfigFolder(const FolderEnvironment& environment) {
+    if (!environment.userFolder.empty())
+        return environment.userFolder + "/config";
+    return baseFolder(environment.xdgConfigHome, environment.home, "/.config");
+}
+
+std::string applicationConfigFolder() { return applicationConfigFolder(currentFolderEnvironment()); }
+
 } // namespace tq

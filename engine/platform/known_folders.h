@@ -26,6 +26,11 @@ std::string documentsFolder();
 std::string applicationDataFolder(const FolderEnvironment& environment);
 std::string applicationDataFolder();
 
+// The application-configuration folder (the options go below it): USERFOLDER/config when
+// relocated, else XDG_CONFIG_HOME or HOME/.config. Empty when none is known.
+std::string applicationConfigFolder(const FolderEnvironment& environment);
+std::string applicationConfigFolder();
+
 // The documents folder named in the text of a "user-dirs.dirs" file; empty when it names none.
 // Values are "$HOME/..." or absolute paths, in double quotes.
 std::string documentsFolderFromUserDirs(const std::string& text, const std::string& home);

@@ -62,6 +62,7 @@ int MainWindow::run(void*) {
     if (!loadSystemConfig())
         return tq::kExitStartUpFailed;
     applyFramebufferSettings();
+    provider.loadOptions();
     tq::DisplayMode desktop;
     tq::currentDisplayMode(desktop);
     setClientSize(desktop.width, desktop.height);

@@ -16,7 +16,8 @@ struct DisplayMode;
 }
 
 // The game's window. Its run operation is the whole main-thread life of the program: it reads
-// the system configuration, starts the store client, makes the window and its contexts, sets
+// the system configuration, starts the store client, reads the player's options (the first run
+// chooses the video settings and saves them), makes the window and its contexts, sets
 // the display mode, fills the context pool, starts the game thread on the application object,
 // handles window messages until the quit flag is set and joins the game thread.
 class MainWindow : public tq::Win32Window {

@@ -10,12 +10,14 @@
 #include "engine/platform/display_mode.h"
 #include "engine/platform/gl_current.h"
 #include "engine/platform/known_folders.h"
+#include "engine/platform/store_client.h"
 #include "engine/platform/win32_window.h"
 #include "engine/render/font_library.h"
 #include "engine/render/gl_texture_2d.h"
 #include "engine/render/transform_state.h"
 #include "engine/sound/sound_buffer.h"
 #include "game/app/screenshot.h"
+#include "game/player/player_folders.h"
 #include "game/player/quorvy_data.h"
 
 #include <AL/al.h>
@@ -94,7 +96,7 @@ bool SystemProviderWin32::startUp(void* soundContext) {
     const tinyxml2::XMLElement* root = loadConfiguration();
     if (root)
         readLanguages(root);
-    copyVideoOptions();
+    loadOptions();
     if (options.languageId.empty())
         detectLanguage();
     setLanguage(options.languageId);
@@ -115,15 +117,13 @@ bool SystemProviderWin32::startUp(void* soundContext) {
     inputManager.setDispatcher(&actionDispatcher);
     sceneViews.setWorldManager(&worldManager);
     prepareSoundSources();
-    masterVolume = options.masterGain;
-    effectsVolume = options.sfxGain;
-    musicVolume = options.bgmGain;
     if (root)
         readSoundGains(root);
     applyMusicGain();
     applyEffectsGain();
+    tq::StoreClient::instance().setRemoteStorageFolder(playerFolders().remoteStorage);
     for (int slot = 0; slot < kProfileSlots; ++slot)
-        profiles[slot].userName = kUserNames[slot];
+        profiles[slot].loadForUser(kUserNames[slot]);
     selectProfile(static_cast<uint32_t>(options.lastProfile));
     registerCombinationData();
     return true;
@@ -131,6 +131,11 @@ bool SystemProviderWin32::startUp(void* soundContext) {
 
 bool SystemProviderWin32::shutDown() {
     tq::logLine("System shutdown started");
+    // Whatever ends the game, the player's data is on disk before it ends.
+    options.waitForSave();
+    for (PlayerProfile& profile : profiles)
+        profile.waitForSave();
+    tq::StoreClient::instance().setRemoteStorageFolder({});
     tq::logLine("Shutting down SoundSystem...");
     tq::SoundManager::current = nullptr;
     soundManager.stop();
@@ -183,6 +188,14 @@ void SystemProviderWin32::readSoundGains(const tinyxml2::XMLElement* root) {
         return;
     musicConfigGain = configGain(sound, "bgm");
     effectsConfigGain = configGain(sound, "bfx");
+}
+
+void SystemProviderWin32::loadOptions() {
+    options.loadOrDefault();
+    masterVolume = options.masterGain;
+    effectsVolume = options.sfxGain;
+    musicVolume = options.bgmGain;
+    copyVideoOptions();
 }
 
 void SystemProviderWin32::copyVideoOptions() {
@@ -342,6 +355,7 @@ void SystemProviderWin32::applyOptions() {
     options.msaa = static_cast<int32_t>(video.msaa);
     options.dds = video.dds;
     tq::GLTexture2D::setPreferDdsTwins(video.dds);
+    options.saveAsync();
 }
 
 int SystemProviderWin32::enterFullScreen(uint32_t width, uint32_t height, uint32_t refresh) {

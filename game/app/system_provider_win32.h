@@ -79,11 +79,16 @@ public:
     SystemProviderWin32(const SystemProviderWin32&) = delete;
     SystemProviderWin32& operator=(const SystemProviderWin32&) = delete;
 
-    // Starts the services in order (game thread); the audio context is the sound streaming
-    // thread's. Returns true.
+    // Starts the services in order (game thread), the options first and the four profile slots
+    // near the end; the audio context is the sound streaming thread's. Returns true.
     bool startUp(void* soundContext);
-    // Stops the services in order and clears every pointer that start-up published. Returns true.
+    // Waits for the saves of the options and the profiles, then stops the services in order and
+    // clears every pointer that start-up published. Returns true.
     bool shutDown();
+
+    // Reads the options (options file, else the fallback) and takes the volumes and the video
+    // settings from them: on the main thread before the window exists, and at start-up.
+    void loadOptions();
 
     // The size the game draws at, in pixels; the pointer positions of the system mouse and of
     // every mouse the mouse feed knows are scaled by it, and the interface's layout (16:9) is
@@ -100,8 +105,8 @@ public:
     // Makes the slot the current profile; indices from kProfileSlots on are ignored.
     void selectProfile(uint32_t index);
 
-    // Takes the live settings into the options and applies the display mode and swap interval
-    // they ask for.
+    // Takes the live settings into the options, applies the display mode and swap interval they
+    // ask for and saves them.
     void applyOptions();
     // Switches the display to the mode (32 bits per pixel) and covers it with a frameless
     // window. Returns 0, or the display change's error, in which case nothing changed.

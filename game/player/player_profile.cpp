@@ -251,5 +251,3 @@ std::string PlayerProfile::elementNameKey() const {
     const tq::StringTable* table = tq::StringTable::current.load();
     return table ? table->expand("@" + token + "@") : token;
 }
-
-void PlayerProfile::save() { ++saveRequests_; }

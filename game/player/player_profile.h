@@ -1,7 +1,13 @@
 #pragma once
 
+#include "engine/core/platform_settings.h"
+
+#include <tinyxml2.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <future>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -53,27 +59,11 @@ struct ExperienceLevel {
 enum class SkillNews : uint8_t { Seen = 0, New = 1 };
 enum class SkillLook : uint8_t { Plain = 0, Skin = 1 };
 
-// One player's lasting progress, kept in one of the system provider's four slots: known skills,
-// experience, reagents and clues, stars and match records, achievements, tutorial progress and
-// the draft's remembered global-effect offer. Operations change memory only, except where they
-// say they save; whoever changes fields directly calls save when done.
-//
-// Game thread only: the record is never touched by another thread.
-class PlayerProfile {
-public:
-    // What the spellbook can discover, as the reward counters show it.
-    static constexpr uint32_t kDiscoverableSkills = 182;
-    // The draft's global effects are the ids 0 to 28; 0 is "none".
-    static constexpr int32_t kGlobalEffectCount = 29;
-    static constexpr int32_t kNoGlobalEffect = 0;
-    static constexpr size_t kOfferSize = 3;
-    // lastPlayedOnlineBrall when no online match is in progress.
-    static constexpr int32_t kNoOnlineMatch = -1;
-
-    virtual ~PlayerProfile() = default;
-
-    // The slot's name ("Water", "Fire", "Earth" or "Air"); never stored in the file.
-    std::string userName;
+// What a profile file holds of one player's lasting progress (all but the slot's name): known
+// skills, experience, reagents and clues, stars and match records, achievements, tutorial
+// progress and the draft's remembered global-effect offer. A read fills a copy, which replaces
+// the record only when the whole file was read.
+struct ProfileRecord {
     // In the order learned; skillIndex gives each key's position.
     std::vector<KnownSkill> skills;
     std::unordered_map<int32_t, size_t> skillIndex;
@@ -138,6 +128,45 @@ public:
     int32_t firstDraftEndless = 1;
     int32_t firstPvPAccess = 1;
 
+};
+
+// One player's lasting progress, kept in one of the system provider's four slots under its user
+// name. Operations change memory only, except where they say they save; whoever changes fields
+// directly calls save when done.
+//
+// Files: each slot has a file of its own in the player's users folder (player_folders.h),
+// scrambled with the slot's key, and a copy in the store's remote storage, which replaces the
+// file at the next load when it is whole. A save writes the file on a task of its own, one save
+// of a slot at a time, in the order they were asked for; the four slots save independently.
+//
+// Game thread only: the record is never touched by another thread; a save's task works on a
+// document written before it starts.
+class PlayerProfile : public ProfileRecord {
+public:
+    // What the spellbook can discover, as the reward counters show it.
+    static constexpr uint32_t kDiscoverableSkills = 182;
+    // The draft's global effects are the ids 0 to 28; 0 is "none".
+    static constexpr int32_t kGlobalEffectCount = 29;
+    static constexpr int32_t kNoGlobalEffect = 0;
+    static constexpr size_t kOfferSize = 3;
+    // lastPlayedOnlineBrall when no online match is in progress.
+    static constexpr int32_t kNoOnlineMatch = -1;
+    // Read by new and reset slots; never written.
+    static constexpr const char* kDefaultPath = "data/player/profile.xml";
+
+    using Key = tq::NumberKey;
+
+    PlayerProfile() = default;
+    // Waits for a save still running.
+    virtual ~PlayerProfile();
+    PlayerProfile(const PlayerProfile&) = delete;
+    PlayerProfile& operator=(const PlayerProfile&) = delete;
+
+    // The slot's name ("Water", "Fire", "Earth" or "Air"); never stored in the file.
+    std::string userName;
+    // The last save started.
+    std::future<void> pendingSave;
+
     // Adds the experience; adds reagents and clues, or sets both to 0 once the spellbook is
     // complete. A negative amount adds nothing and sums stop at 4294967295 (a reward comes from
     // match data). Then publishes "DiscoveredSpellsCount", "TotalSpellsCount", "ReagentsCount"
@@ -189,15 +218,55 @@ public:
     // through the current string table (the token's own name without one).
     std::string elementNameKey() const;
 
-    // Files are not written yet: a save is counted, so that callers can be checked for it.
+    // Loads the slot of the user name at start-up: the remote copy, when whole, replaces the
+    // local file; the local file is read with the slot's key, else the system configuration
+    // key. A slot without a file gets the default profile and is saved; a file that neither key
+    // reads as a whole profile is kept as "profile.bad" first, one log line.
+    void loadForUser(std::string_view name);
+    // Replaces the profile by the default profile (constructor values, with a log line, when
+    // that cannot be read either) and saves it. The user name stays.
+    void loadDefault();
+    // Replaces the profile by a prepared one read with the slot's key alone and saves it under
+    // the slot's name. False, with a log line and nothing changed, when it cannot be read.
+    bool loadCheatProfile(const char* path);
+    // Writes the profile into a document now, and the document on a task, once the previous save
+    // of the slot has finished: the scrambled bytes replace the file whole, then the remote copy.
     void save();
+    // Blocks until the slot's last save has finished.
+    void waitForSave();
+    // How many saves this object was asked for, so that a caller's saves can be counted.
     uint32_t saveRequests() const { return saveRequests_; }
+
+    // Replaces the record by the document's, whole: false, and nothing changed, when
+    // readRefusal refuses the document. The lists and the offer are replaced; a field whose
+    // attribute is left out reads 0, except the free-clue period, the four unlock flags, the
+    // no-effect chance (without its element) and the tutorial values (without theirs), which
+    // keep their value. Ends with the online penalty: no online match is in progress after it.
+    bool read(const tinyxml2::XMLDocument& doc);
+    // Adds the "playerprofile" root with every stored field to an empty document.
+    void write(tinyxml2::XMLDocument& doc) const;
+    // Why the document cannot be read as a profile: it "has no root element", or lacks one of
+    // the required elements (skills, experience, reagents, clues, attempts, achievements,
+    // state: "has no \"state\" element"); empty when it can.
+    static std::string readRefusal(const tinyxml2::XMLDocument& doc);
+
+    enum class RemoteFetch : uint8_t { No, Yes };
+    // The slot's file, after creating its folder; with a fetch the remote copy first replaces
+    // the file when it reads whole with a key of the slot. Empty when no folder is known.
+    std::string filePath(RemoteFetch fetch) const;
+    // Writes the bytes as the slot's remote copy ("<user name>.steam").
+    static bool copyToRemoteStorage(const std::string& name, std::string_view bytes);
+    // The slot's 8-byte key: the first lane of the user name's hash, lowest byte first.
+    Key fileKey() const { return keyOf(userName); }
+    static Key keyOf(std::string_view name);
 
 private:
     KnownSkill* findSkill(int32_t key);
     const KnownSkill* findSkill(int32_t key) const;
     bool isOfferable(int32_t id, std::span<const int32_t> banned) const;
     bool anyOfferable(std::span<const int32_t> banned) const;
+    static std::string pathOf(const std::string& name, RemoteFetch fetch);
+    static void saveTask(std::string name, Key key, std::unique_ptr<tinyxml2::XMLDocument> doc);
 
     uint32_t saveRequests_ = 0;
 };

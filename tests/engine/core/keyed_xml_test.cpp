@@ -176,4 +176,18 @@ TEST(KeyedXmlTest, LoadFailuresAreDescribed) {
     }
 }
 
+// What a caller writes twice (a file and its copy) is what the save writes.
+TEST(KeyedXmlTest, PrintedBytesAreTheSavedFile) {
+    const tq::test::TempDir dir;
+    XMLDocument doc;
+    ASSERT_EQ(doc.Parse(kSample), XML_SUCCESS);
+    saveSample(dir, "keyed.xml", kKey9, sizeof kKey9);
+    EXPECT_EQ(tq::PrintBytes(doc, true, kKey9, sizeof kKey9), dir.read("keyed.xml"));
+    for (const bool compact : {true, false}) {
+        ASSERT_EQ(tq::SaveFile(doc, dir.file("plain.xml").c_str(), compact, nullptr, 0), XML_SUCCESS);
+        EXPECT_EQ(tq::PrintBytes(doc, compact, nullptr, 0), dir.read("plain.xml")) << compact;
+    }
+    EXPECT_EQ(tq::PrintBytes(XMLDocument(), false, kKey9, sizeof kKey9), "");
+}
+
 } // namespace

@@ -30,4 +30,29 @@ TEST(PlatformSettingsTest, SystemConfigKeyAcceptsOnlyEightUpperCaseLettersOrDigi
     }
 }
 
+// The options key is the 64-bit number's bytes, lowest first; a setting of 16 hexadecimal digits
+// replaces it, anything else leaves it.
+TEST(PlatformSettingsTest, OptionsKeyFromSixteenHexadecimalDigits) {
+    EXPECT_EQ(tq::PlatformSettings{}.optionsKey, tq::keyFromNumber(tq::kDefaultOptionsKey));
+    EXPECT_EQ(tq::keyFromNumber(0x0102030405060708), (tq::NumberKey{8, 7, 6, 5, 4, 3, 2, 1}));
+    const struct {
+        const char* text;
+        bool accepted;
+        tq::NumberKey key;
+    } cases[] = {
+        {"0123456789abcdef", true, {0xef, 0xcd, 0xab, 0x89, 0x67, 0x45, 0x23, 0x01}},
+        {"FEDCBA9876543210", true, {0x10, 0x32, 0x54, 0x76, 0x98, 0xba, 0xdc, 0xfe}},
+        {"0123456789abcde", false, {}},
+        {"0123456789abcdef0", false, {}},
+        {"0123456789abcdeg", false, {}},
+        {"0x23456789abcdef", false, {}},
+        {"", false, {}},
+    };
+    for (const auto& c : cases) {
+        tq::PlatformSettings settings;
+        EXPECT_EQ(tq::setOptionsKey(settings, c.text), c.accepted) << c.text;
+        EXPECT_EQ(settings.optionsKey, c.accepted ? c.key : tq::keyFromNumber(tq::kDefaultOptionsKey)) << c.text;
+    }
+}
+
 } // namespace

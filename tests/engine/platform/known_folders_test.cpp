@@ -39,19 +39,22 @@ TEST(KnownFoldersTest, FoldersFollowXdgAndTheRelocatingSetting) {
         FolderEnvironment environment;
         const char* documents;
         const char* data;
+        std::string configuration;
     } cases[] = {
-        {{"/home/u", configPath, "/var/data", ""}, "/home/u/Dokumente", "/var/data"},
+        {{"/home/u", configPath, "/var/data", ""}, "/home/u/Dokumente", "/var/data", configPath},
         // No user-dirs file: the home folder; no XDG_DATA_HOME: its default.
-        {{"/home/u", "/nonexistent", "", ""}, "/home/u", "/home/u/.local/share"},
+        {{"/home/u", "/nonexistent", "", ""}, "/home/u", "/home/u/.local/share", "/nonexistent"},
+        {{"/home/u", "", "", ""}, "/home/u", "/home/u/.local/share", "/home/u/.config"},
         // A relative XDG variable is ignored.
-        {{"/home/u", "", "relative", ""}, "/home/u", "/home/u/.local/share"},
-        // The setting relocates both.
-        {{"/home/u", configPath, "/var/data", "/tmp/run1"}, "/tmp/run1/documents", "/tmp/run1/data"},
-        {{"", "", "", ""}, "", ""},
+        {{"/home/u", "relative", "relative", ""}, "/home/u", "/home/u/.local/share", "/home/u/.config"},
+        // The setting relocates all three.
+        {{"/home/u", configPath, "/var/data", "/tmp/run1"}, "/tmp/run1/documents", "/tmp/run1/data", "/tmp/run1/config"},
+        {{"", "", "", ""}, "", "", ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(tq::documentsFolder(c.environment), c.documents) << c.environment.userFolder;
         EXPECT_EQ(tq::applicationDataFolder(c.environment), c.data) << c.environment.userFolder;
+        EXPECT_EQ(tq::applicationConfigFolder(c.environment), c.configuration) << c.environment.xdgConfigHome;
     }
 }
 

@@ -3,7 +3,9 @@
 // and income sharing and the default match definition's path from "GameConfig". The two entries
 // are handed over as the inline XML resources the game reads; whatever else the file lists is
 // the resource loaders' (see all_resources_fuzz).
+#include "engine/core/game_clock.h"
 #include "engine/core/log.h"
+#include "engine/core/message_bus.h"
 #include "engine/core/resource_library.h"
 #include "engine/core/resource_manager.h"
 #include "engine/core/xml_resource.h"
@@ -65,10 +67,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!isGain(provider.musicConfigGain) || !isGain(provider.effectsConfigGain))
         std::abort();
 
+    {
+        tq::GameClock clock;
+        tq::MessageBus bus{clock};
+        GameModule match({.clock = clock, .bus = bus, .resources = &manager, .config = &library});
+        match.load();
+    }
     tq::ResourceManager::global = &manager;
     tq::configLibrary = &library;
-    GameModule::instance().load();
-    GameModule::destroyInstance();
     GameProfile profile;
     profile.load("");
     tq::configLibrary = nullptr;

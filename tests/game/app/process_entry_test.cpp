@@ -287,15 +287,19 @@ TEST_F(ProcessEntryGlTest, UnreadableSystemConfigurationEndsWithItsCause) {
     }
 }
 
-// Also: the temporaries an interrupted save left beside the options, profiles, match definitions
-// and screenshots of an earlier run are gone after start-up; the saved files stay, and so does a
-// temporary younger than the game (another instance saving, dated ahead here).
+// Also: the temporaries an interrupted save left beside the options, profiles, remote copies, match
+// definitions and screenshots of an earlier run are gone after start-up; the saved files stay, and
+// so does a temporary younger than the game (another instance saving, dated ahead here); the
+// game's exit leaves the options and the four profiles it wrote.
 TEST_F(ProcessEntryGlTest, ClosingTheWindowEndsTheGameInOrder) {
-    const std::vector<std::string> leftovers = {"user/data/Ostrevane/QuorvicBralls/qboptions.tmp-Ab12Cd",
-                                                "user/data/Ostrevane/QuorvicBralls/Harvest/GP_1.xml.tmp-Hv1234",
-                                                "user/data/Ostrevane/QuorvicBralls/Temp/clientgp.xml.tmp-Cl1234",
-                                                "user/data/Ostrevane/QuorvicBralls/Temp/servergp.xml.tmp-Sv1234",
-                                                "user/documents/QuorvicBralls/Screenshots/Screenshot_1.tga.tmp-xY9zQ1"};
+    const std::vector<std::string> leftovers = {
+        "user/config/Ostrevane/QuorvicBralls/qboptions.tmp-Ab12Cd",
+        "user/data/Ostrevane/QuorvicBralls/Users/Water/profile.tmp-Qw34Er",
+        "user/data/Ostrevane/QuorvicBralls/RemoteStorage/Water.steam.tmp-Ty56Ui",
+        "user/data/Ostrevane/QuorvicBralls/Harvest/GP_1.xml.tmp-Hv1234",
+        "user/data/Ostrevane/QuorvicBralls/Temp/clientgp.xml.tmp-Cl1234",
+        "user/data/Ostrevane/QuorvicBralls/Temp/servergp.xml.tmp-Sv1234",
+        "user/documents/QuorvicBralls/Screenshots/Screenshot_1.tga.tmp-xY9zQ1"};
     const auto now = std::filesystem::file_time_type::clock::now();
     for (const std::string& leftover : leftovers) {
         dir_.write(leftover, "half");
@@ -304,7 +308,8 @@ TEST_F(ProcessEntryGlTest, ClosingTheWindowEndsTheGameInOrder) {
     const std::string saving = "user/data/Ostrevane/QuorvicBralls/Temp/servergp.xml.tmp-Nw1234";
     dir_.write(saving, "being written");
     std::filesystem::last_write_time(dir_.file(saving), now + std::chrono::hours(1));
-    dir_.write("user/data/Ostrevane/QuorvicBralls/qboptions", "saved");
+    dir_.write("user/config/Ostrevane/QuorvicBralls/qboptions",
+               readFile(std::filesystem::path(tq::test::sourceDir()) / "data/player/options.xml"));
     ChildProcess game({TQ_GAME_BINARY}, dir_.path(), gameEnvironment());
     Display* driver = openDriver();
     ASSERT_NE(driver, nullptr);
@@ -318,9 +323,15 @@ TEST_F(ProcessEntryGlTest, ClosingTheWindowEndsTheGameInOrder) {
     for (const std::string& leftover : leftovers)
         EXPECT_FALSE(dir_.exists(leftover)) << leftover;
     EXPECT_TRUE(dir_.exists(saving));
-    EXPECT_TRUE(dir_.exists("user/data/Ostrevane/QuorvicBralls/qboptions"));
     // A normal start reads every file it looks for.
     EXPECT_EQ(log().find("no image read"), std::string::npos) << log();
+    EXPECT_EQ(dir_.read("user/config/Ostrevane/QuorvicBralls/qboptions").substr(0, 4), std::string(4, '\0'));
+    for (const char* name : {"Water", "Fire", "Earth", "Air"}) {
+        const std::string profile = dir_.read(std::string("user/data/Ostrevane/QuorvicBralls/Users/") + name + "/profile");
+        EXPECT_EQ(profile.substr(0, 4), std::string(4, '\0')) << name;
+        EXPECT_EQ(dir_.read(std::string("user/data/Ostrevane/QuorvicBralls/RemoteStorage/") + name + ".steam"), profile)
+            << name;
+    }
 }
 
 // The X server goes away under the running game: the game ends at once with its own status and

@@ -13,6 +13,7 @@
 #include "engine/ui/ui_component.h"
 #include "tests/engine/simulation/collision_items.h"
 #include "tests/game/app/worker_lines.h"
+#include "tests/game/player/player_data_folder.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/loopback_audio.h"
@@ -55,6 +56,7 @@ protected:
     }
 
     tq::test::WorkingDirectory cwd_{tq::test::sourceDir()};
+    tq::test::PlayerDataFolder playerData_;
     SystemProviderWin32 provider_;
     SolumApp app_{provider_};
 };
@@ -303,6 +305,7 @@ protected:
     }
 
     tq::test::WorkingDirectory cwd_{tq::test::sourceDir()};
+    tq::test::PlayerDataFolder playerData_;
     SystemProviderWin32 provider_;
     SolumApp app_{provider_};
 };

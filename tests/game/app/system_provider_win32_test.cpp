@@ -1,6 +1,9 @@
 #include "game/app/system_provider_win32.h"
 
 #include "engine/core/game_clock.h"
+#include "engine/core/keyed_xml.h"
+#include "engine/core/platform_settings.h"
+#include "engine/platform/store_client.h"
 #include "engine/platform/display_mode.h"
 #include "engine/core/resource_library.h"
 #include "engine/platform/win32_window.h"
@@ -11,6 +14,7 @@
 #include "engine/sound/sound_map.h"
 #include "game/player/quorvy_data.h"
 #include "tests/game/app/worker_lines.h"
+#include "tests/game/player/player_data_folder.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/loopback_audio.h"
@@ -84,9 +88,10 @@ TEST(SystemProviderWin32Test, LanguageFromLocale) {
 TEST(SystemProviderWin32Test, StartsWithTheGameDataAndStopsInOrder) {
     WorkingDirectory cwd(tq::test::sourceDir());
     Locale locale("de_DE.UTF-8");
+    const tq::test::PlayerDataFolder playerData;
     SystemProviderWin32 provider;
-    provider.options.languageId = "pc_fr";
-    provider.options.lastProfile = 1;
+    playerData.dir.write(tq::test::PlayerDataFolder::kOptions,
+                         "<options><language id=\"pc_fr\"/><profile last=\"1\"/></options>");
     ASSERT_TRUE(provider.startUp(nullptr));
 
     EXPECT_EQ(provider.languages.size(), 4u);
@@ -153,8 +158,65 @@ TEST(SystemProviderWin32Test, StartsWithTheGameDataAndStopsInOrder) {
     EXPECT_EQ(provider.sceneViews.worldManager, &provider.worldManager);
 }
 
+// The first start, in an empty user folder: the options from the game's data and four profiles,
+// each scrambled (it begins with four zero bytes) and copied to remote storage byte for byte.
+TEST(SystemProviderWin32Test, FirstStartWritesTheOptionsAndTheFourProfiles) {
+    WorkingDirectory cwd(tq::test::sourceDir());
+    const tq::test::PlayerDataFolder playerData;
+    SystemProviderWin32 provider;
+    ASSERT_TRUE(provider.startUp(nullptr));
+    provider.shutDown();
+    using tq::test::PlayerDataFolder;
+    const std::string options = playerData.dir.read(PlayerDataFolder::kOptions);
+    const tq::NumberKey& key = tq::platformSettings().optionsKey;
+    tinyxml2::XMLDocument doc;
+    ASSERT_EQ(tq::ParseBytes(doc, options, key.data(), key.size()), tinyxml2::XML_SUCCESS);
+    PlayerOptions read;
+    read.read(doc);
+    EXPECT_EQ(read.masterGain, 0.75f);
+    EXPECT_EQ(read.bgmGain, 0.75f);
+    EXPECT_EQ(read.msaa, 2);
+    EXPECT_EQ(provider.masterVolume, 0.75f);
+    EXPECT_EQ(options.substr(0, 4), std::string(4, '\0'));
+    for (const char* name : {"Water", "Fire", "Earth", "Air"}) {
+        const std::string profile = playerData.dir.read(PlayerDataFolder::profile(name));
+        EXPECT_EQ(profile.substr(0, 4), std::string(4, '\0')) << name;
+        EXPECT_EQ(playerData.dir.read(PlayerDataFolder::remoteCopy(name)), profile) << name;
+    }
+    EXPECT_EQ(provider.profiles[3].userName, "Air");
+    EXPECT_EQ(provider.profiles[3].reagents, 10u);
+    EXPECT_EQ(tq::StoreClient::instance().remoteStorageFolder(), "");
+}
+
+// Shut down right after a save, the game leaves that save on disk, whatever ends it.
+TEST(SystemProviderWin32Test, ShutDownWaitsForTheSaves) {
+    WorkingDirectory cwd(tq::test::sourceDir());
+    const tq::test::PlayerDataFolder playerData;
+    SystemProviderWin32 provider;
+    ASSERT_TRUE(provider.startUp(nullptr));
+    provider.currentProfile->pve = 4321;
+    provider.currentProfile->save();
+    provider.options.bgmGain = 0.125f;
+    provider.options.saveAsync();
+    provider.shutDown();
+    EXPECT_FALSE(provider.currentProfile->pendingSave.valid());
+    EXPECT_FALSE(provider.options.pendingSave.valid());
+    PlayerProfile water;
+    water.userName = "Water";
+    const std::string path = water.filePath(PlayerProfile::RemoteFetch::No);
+    const PlayerProfile::Key key = water.fileKey();
+    tinyxml2::XMLDocument doc;
+    ASSERT_EQ(tq::LoadFile(doc, path.c_str(), key.data(), key.size()), tinyxml2::XML_SUCCESS);
+    ASSERT_TRUE(water.read(doc));
+    EXPECT_EQ(water.pve, 4321u);
+    PlayerOptions options;
+    options.loadOrDefault();
+    EXPECT_EQ(options.bgmGain, 0.125f);
+}
+
 TEST(SystemProviderWin32Test, UiInputContextPostsTheApplicationsActions) {
     WorkingDirectory cwd(tq::test::sourceDir());
+    const tq::test::PlayerDataFolder playerData;
     SystemProviderWin32 provider;
     provider.startUp(nullptr);
     ASSERT_NE(provider.uiInputContext, nullptr);
@@ -204,6 +266,7 @@ TEST(SystemProviderWin32Test, LanguageFollowsTheLocaleWhenTheOptionsNameNone) {
                  {"ca_ES.UTF-8", "pc_ca", "Català", "Aigua"}};
     for (const auto& c : cases) {
         Locale locale(c.locale);
+        const tq::test::PlayerDataFolder playerData;
         SystemProviderWin32 provider;
         provider.startUp(nullptr);
         EXPECT_EQ(provider.options.languageId, c.id);
@@ -223,6 +286,7 @@ TEST(SystemProviderWin32Test, ConfigurationFaults) {
         // no game configuration: no languages, no string table, gains of 1
         TempDir dir;
         WorkingDirectory cwd(dir.path());
+        const tq::test::PlayerDataFolder playerData;
         SystemProviderWin32 provider;
         ASSERT_TRUE(provider.startUp(nullptr));
         EXPECT_TRUE(provider.languages.empty());
@@ -239,6 +303,7 @@ TEST(SystemProviderWin32Test, ConfigurationFaults) {
         dir.write("data/qbconfig.xml",
                   configWith("<strings id=\"pc_es\" name=\"Español\" rid=\"file://data/strings/es.xml\"/>"));
         WorkingDirectory cwd(dir.path());
+        const tq::test::PlayerDataFolder playerData;
         SystemProviderWin32 provider;
         ASSERT_TRUE(provider.startUp(nullptr));
         EXPECT_EQ(provider.languages.size(), 1u);
@@ -266,6 +331,7 @@ TEST(SystemProviderWin32Test, ConfigurationFaults) {
         TempDir dir;
         dir.write("data/qbconfig.xml", configWith(g.sound));
         WorkingDirectory cwd(dir.path());
+        const tq::test::PlayerDataFolder playerData;
         SystemProviderWin32 provider;
         provider.startUp(nullptr);
         EXPECT_FLOAT_EQ(provider.musicConfigGain, g.music) << g.sound;
@@ -337,6 +403,7 @@ protected:
 
     WorkingDirectory cwd_{tq::test::sourceDir()};
     tq::test::LoopbackAudio audio_;
+    tq::test::PlayerDataFolder playerData_;
     SystemProviderWin32 provider_;
     bool started_ = false;
 };
@@ -494,6 +561,7 @@ protected:
 TEST_F(SystemProviderWin32GlTest, DisplayModeChangesMoveTheWindow) {
     tq::Win32Window window;
     ASSERT_EQ(window.create(320, 200, 0), 0);
+    const tq::test::PlayerDataFolder playerData;
     SystemProviderWin32 provider;
     provider.window = &window;
     const uint32_t screenWidth = static_cast<uint32_t>(tq::screenWidth());
@@ -524,6 +592,7 @@ TEST_F(SystemProviderWin32GlTest, DisplayModeChangesMoveTheWindow) {
 // quad; the layout is fitted to the render size; shut down, nothing of it is left for the exit.
 TEST_F(SystemProviderWin32GlTest, UserInterfaceStartsFitsAndStops) {
     tq::test::WorkingDirectory cwd(tq::test::sourceDir());
+    const tq::test::PlayerDataFolder playerData;
     SystemProviderWin32 provider;
     ASSERT_TRUE(provider.startUp(nullptr));
     tq::UIManager& ui = provider.uiManager;

@@ -4,6 +4,7 @@
 #include "engine/core/random.h"
 #include "engine/core/string_table.h"
 #include "game/player/achievements_control.h"
+#include "tests/game/player/player_data_folder.h"
 #include "tests/support/scoped_string_table.h"
 
 #include <gtest/gtest.h>
@@ -20,12 +21,17 @@ namespace {
 
 constexpr uint32_t kMax32 = std::numeric_limits<uint32_t>::max();
 
-// A profile with a string table and an achievements control of the test's own, both published.
+// A profile with a string table and an achievements control of the test's own, both published,
+// saving to folders of its own.
 class PlayerProfileTest : public ::testing::Test {
 protected:
-    PlayerProfileTest() { AchievementsControl::global = &achievements; }
+    PlayerProfileTest() {
+        AchievementsControl::global = &achievements;
+        profile.userName = "Water";
+    }
     ~PlayerProfileTest() override { AchievementsControl::global = nullptr; }
 
+    tq::test::PlayerDataFolder folder;
     PlayerProfile profile;
     AchievementsControl achievements;
     tq::StringTable strings;

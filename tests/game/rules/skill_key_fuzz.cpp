@@ -4,6 +4,7 @@
 #include "game/rules/elemental.h"
 #include "game/rules/factory_registries.h"
 #include "game/rules/skill_key.h"
+#include "tests/game/rules/own_match_context.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (encodeElementalWireCode(code) != word || code.key < 0 || (code.side != 1 && code.side != 2))
         std::abort();
     const int32_t category = code.key / 100, index = code.key % 100;
-    createElementalUnit(category, index, code.upgraded ? Variant::Upgraded : Variant::Basic);
+    static tq::test::OwnMatchContext own;
+    createElementalUnit(own.context, category, index, code.upgraded ? Variant::Upgraded : Variant::Basic);
     keyFolder(category, index);
     return 0;
 }
