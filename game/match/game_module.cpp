@@ -125,7 +125,12 @@ void GameModule::withdrawInstance(GameModule& module) {
     current.compare_exchange_strong(published, nullptr);
 }
 
-GameModule::GameModule(const MatchEnvironment& environment) : context(environment) { context.match = this; }
+GameModule::GameModule(const MatchEnvironment& environment)
+    : context(environment), killCounter(std::make_unique<CombatPrompt>()), killMessage(std::make_unique<CombatPrompt>()) {
+    context.match = this;
+    killCounter->bindMatch(context);
+    killMessage->bindMatch(context);
+}
 
 // The match goes before the context it points into: units and effects first, then the players'.
 GameModule::~GameModule() {
@@ -269,11 +274,12 @@ void GameModule::setUpCollisions() {
                                        tq::RuleLifetime::kPersistent);
 }
 
+// The prompts are the match's own, loaded in place: they are never handed to the transient list.
 void GameModule::loadPrompts() {
-    if (!killCounter)
-        killCounter = instanceOf<CombatPrompt>(context.resources, kKillCounterFile);
-    if (!killMessage)
-        killMessage = instanceOf<CombatPrompt>(context.resources, kKillMessageFile);
+    for (const auto& [prompt, file] : {std::pair{killCounter.get(), kKillCounterFile}, std::pair{killMessage.get(), kKillMessageFile}}) {
+        if (prompt->loadFromFile(file, context.resources) != tq::ResourceState::Loaded)
+            tq::logLine("Kill prompt %s not read: it shows nothing", file);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -697,7 +703,7 @@ void GameModule::countKill(Elemental& unit) {
 }
 
 void GameModule::showKillPrompts(const Elemental& unit, uint64_t kills, double now) {
-    if (!inProgress || !killCounter || !killMessage || kills < killEntry)
+    if (!inProgress || kills < killEntry)
         return;
     if (kills == killEntry) {
         const BoardLane* lane = laneHolding(board, unit);

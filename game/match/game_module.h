@@ -151,6 +151,8 @@ public:
     std::vector<std::unique_ptr<VisualFX>> transientFX;
     // The contact lists of the seven collision rules.
     tq::CollisionResult contacts;
+    // The kill prompts: made with the module and read at every load, never handed to the
+    // transient list.
     std::unique_ptr<CombatPrompt> killCounter;
     std::unique_ptr<CombatPrompt> killMessage;
 

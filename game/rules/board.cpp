@@ -8,6 +8,7 @@
 #include "game/rules/elemental.h"
 #include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
+#include "game/rules/tower.h"
 
 #include <tinyxml2.h>
 
@@ -63,6 +64,16 @@ void moveTo(Elemental& unit, float x) {
 void setDepth(Elemental& unit, float z) {
     const tq::Vector3 at = unit.transform.position;
     unit.transform.moveTo({at.x, at.y, z});
+}
+
+// The unit's air count, which picks the light its tower flashes. Units carry no element counts
+// yet, so each counts as a ground unit and flashes the door light.
+int32_t airOf(const Elemental& /*unit*/) { return 0; }
+
+// A new unit entering the board at its side's end flashes that side's tower.
+void flashOwnTower(const Elemental& unit) {
+    if (unit.owner && unit.owner->tower)
+        unit.owner->tower->flashLight(airOf(unit));
 }
 
 } // namespace
@@ -204,6 +215,11 @@ bool Board::claimHomeLanes(GamePlayer& player) {
     if (home.looks)
         home.looks->mutePath(true);
     home.setOwner(&player, OwnerReset::Reset);
+    if (player.tower) {
+        tq::Transform& placement = player.tower->transform();
+        const tq::Vector3 at = placement.position;
+        placement.moveTo({player.side == 1 ? home.xStart : home.xEnd, at.y, at.z});
+    }
     return true;
 }
 
@@ -215,6 +231,7 @@ bool Board::placeElemental(Elemental& unit, int mode) {
         moveTo(unit, mode < 0 ? lane.xStart : lane.xEnd);
         lane.addElemental(&unit);
         setDepth(unit, kUnitDepth);
+        flashOwnTower(unit);
         return true;
     }
     if (unit.transform.position.z < kUnitDepth)

@@ -40,7 +40,10 @@ bool GameBasic::bindMatch(MatchContext& context) {
             context.resources ? context.resources->createInstance(path, false, tq::ResourceOwnership::Caller) : nullptr;
         std::unique_ptr<tq::Resource> owned(made);
         Tower* tower = tq::resourceCast<Tower>(made);
-        if (!tower) {
+        // A tower without a model reads as incomplete, which serves a match all the same.
+        const bool readable = tower && (tower->state() == tq::ResourceState::Loaded ||
+                                        tower->state() == tq::ResourceState::Incomplete);
+        if (!readable) {
             tq::logLine("Game mode %s: no tower read from %s", getPath().c_str(), path.c_str());
             return false;
         }
