@@ -93,6 +93,12 @@ bool holds(const std::vector<std::unique_ptr<T>>& list, const T* item) {
     return std::any_of(list.begin(), list.end(), [item](const std::unique_ptr<T>& held) { return held.get() == item; });
 }
 
+// A missing or unreadable prompt file leaves the prompt empty: it only times its showings.
+void loadPrompt(CombatPrompt& prompt, const char* file, tq::ResourceManager* resources) {
+    if (prompt.loadFromFile(file, resources) != tq::ResourceState::Loaded)
+        tq::logLine("Kill prompt %s not read: it shows nothing", file);
+}
+
 const BoardLane* laneHolding(const Board& board, const Elemental& unit) {
     for (const BoardLane& lane : board.lanes) {
         if (lane.holds(&unit))
@@ -274,12 +280,10 @@ void GameModule::setUpCollisions() {
                                        tq::RuleLifetime::kPersistent);
 }
 
-// The prompts are the match's own, loaded in place: they are never handed to the transient list.
+// The prompts are the match's own, read in place: they are never handed to the transient list.
 void GameModule::loadPrompts() {
-    for (const auto& [prompt, file] : {std::pair{killCounter.get(), kKillCounterFile}, std::pair{killMessage.get(), kKillMessageFile}}) {
-        if (prompt->loadFromFile(file, context.resources) != tq::ResourceState::Loaded)
-            tq::logLine("Kill prompt %s not read: it shows nothing", file);
-    }
+    loadPrompt(*killCounter, kKillCounterFile, context.resources);
+    loadPrompt(*killMessage, kKillMessageFile, context.resources);
 }
 
 // ---------------------------------------------------------------------------------------------
