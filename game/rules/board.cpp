@@ -66,14 +66,10 @@ void setDepth(Elemental& unit, float z) {
     unit.transform.moveTo({at.x, at.y, z});
 }
 
-// The unit's air count, which picks the light its tower flashes. Units carry no element counts
-// yet, so each counts as a ground unit and flashes the door light.
-int32_t airOf(const Elemental& /*unit*/) { return 0; }
-
 // A new unit entering the board at its side's end flashes that side's tower.
 void flashOwnTower(const Elemental& unit) {
     if (unit.owner && unit.owner->tower)
-        unit.owner->tower->flashLight(airOf(unit));
+        unit.owner->tower->flashLight(unit.air);
 }
 
 } // namespace

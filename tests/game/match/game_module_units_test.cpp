@@ -251,9 +251,11 @@ TEST_F(GameModuleUnitsTest, TheModesTowersStandAtTheEndsAndNewUnitsFlashTheirOwn
     auto display = std::make_unique<tq::test::RecordingTowerDisplay>();
     tq::test::RecordingTowerDisplay& shown = *display;
     side(1).tower->display = std::move(display);
+    // An air unit lights the windows, a water unit the door; the other side's tower shows its own.
     match().createElemental(1, 1, false, 0, &side(1), false);
+    match().createElemental(1, 2, false, 0, &side(1), false);
     match().createElemental(1, 2, false, 0, &side(2), false);
-    EXPECT_EQ(shown.take(), (std::vector<std::string>{"flash bottom 0.5"}));
+    EXPECT_EQ(shown.take(), (std::vector<std::string>{"flash top 0.5", "flash bottom 0.5"}));
     // A unit placed where it stands flashes nothing.
     unitAt(101, 1, 0);
     EXPECT_TRUE(shown.take().empty());

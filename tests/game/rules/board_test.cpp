@@ -576,17 +576,21 @@ TEST_F(BoardTowerTest, UnitsEnteringAtAnEndFlashTheirOwnTower) {
     const struct {
         const char* name;
         GamePlayer* owner;
+        int32_t air;
         int mode;
         std::vector<std::string> blueShows, redShows;
     } cases[] = {
-        {"side 1 at its end", &blue(), -1, {"flash bottom 0.5"}, {}},
-        {"side 2 at its end", &red(), 1, {}, {"flash bottom 0.5"}},
-        {"side 1 at the far end", &blue(), 1, {"flash bottom 0.5"}, {}},
-        {"placed where it stands", &blue(), 0, {}, {}},
-        {"no side", nullptr, -1, {}, {}},
+        {"side 1 at its end", &blue(), 0, -1, {"flash bottom 0.5"}, {}},
+        {"side 2 at its end", &red(), 0, 1, {}, {"flash bottom 0.5"}},
+        {"an air unit", &red(), 2, 1, {}, {"flash top 0.5"}},
+        {"side 1 at the far end", &blue(), 0, 1, {"flash bottom 0.5"}, {}},
+        {"placed where it stands", &blue(), 1, 0, {}, {}},
+        {"no side", nullptr, 0, -1, {}, {}},
     };
     for (const auto& c : cases) {
-        ASSERT_TRUE(board().placeElemental(unit(1, 0, c.owner), c.mode)) << c.name;
+        Elemental& placed = unit(1, 0, c.owner);
+        placed.air = c.air;
+        ASSERT_TRUE(board().placeElemental(placed, c.mode)) << c.name;
         EXPECT_EQ(displays[0]->take(), c.blueShows) << c.name;
         EXPECT_EQ(displays[1]->take(), c.redShows) << c.name;
     }
