@@ -51,7 +51,8 @@ MatchEnvironment matchEnvironmentOf(SystemProviderWin32& provider) {
             .world = &provider.worldManager,
             .integrator = &provider.integrator,
             .detector = &provider.collisionDetector,
-            .achievements = &provider.achievements};
+            .achievements = &provider.achievements,
+            .actions = &provider.actionDispatcher};
 }
 
 } // namespace
@@ -331,13 +332,17 @@ void SolumApp::runFrame(FrameReadouts& readouts) {
     framePacer_.endFrame();
 }
 
+// The match's update reads the contacts of this frame's collision pass; it guards itself.
 void SolumApp::updateSimulation() {
-    const tq::ClockChannel& channel = tq::GameClock::instance().channels[SystemProviderWin32::kSimulationChannel];
-    if (channel.paused || !gameModule_ || !gameModule_->running)
+    if (!gameModule_)
         return;
-    provider_->integrator.step(channel.deltaF, tq::PhysicsIntegrator::kFirstPass);
-    provider_->collisionDetector.detect(channel.deltaF);
-    provider_->integrator.step(channel.deltaF, tq::PhysicsIntegrator::kSecondPass);
+    const tq::ClockChannel& channel = tq::GameClock::instance().channels[SystemProviderWin32::kSimulationChannel];
+    if (!channel.paused && gameModule_->running) {
+        provider_->integrator.step(channel.deltaF, tq::PhysicsIntegrator::kFirstPass);
+        provider_->collisionDetector.detect(channel.deltaF);
+        provider_->integrator.step(channel.deltaF, tq::PhysicsIntegrator::kSecondPass);
+    }
+    gameModule_->update();
 }
 
 void SolumApp::render() {

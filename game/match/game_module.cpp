@@ -15,8 +15,10 @@
 #include "engine/simulation/collision_detector.h"
 #include "engine/simulation/physics_integrator.h"
 #include "engine/ui/ui_pointer.h"
+#include "engine/input/input_action_dispatcher.h"
 #include "game/player/achievements_control.h"
 #include "game/rules/board_checkpoint.h"
+#include "game/rules/combat.h"
 #include "game/rules/cooldown.h"
 #include "game/rules/effect.h"
 #include "game/rules/elemental.h"
@@ -31,7 +33,9 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -57,9 +61,23 @@ constexpr float kCameraRight = 9.6f;
 constexpr float kCameraAspect = 1.77778f;
 constexpr float kCameraNear = -1000;
 constexpr float kCameraFar = 1000;
+// The weak unit, and the achievements of a copy's and of a grounded flier's tower strike.
+constexpr SkillKey kWeakUnitKey = 208;
+constexpr uint32_t kCloneStrikeAchievement = 16;
+constexpr uint32_t kGroundedFlierStrikeAchievement = 18;
 // The clock channels a pause stops.
 constexpr uint32_t kPausedChannels[] = {7, 16, 0, 1, 2};
 constexpr uint32_t kMatchViewChannel = 2;
+// The channel of the camera's moves and shakes.
+constexpr uint32_t kCameraChannel = 1;
+// A fight's shake grows only within a second of the previous kick.
+constexpr double kFightQuiet = 1.0;
+// Where a shake range starts, and what each kick adds to the lower range.
+constexpr float kShakeFloor = 0.01f;
+// Two local humans share a box in the middle of the window; one has it all but its edges.
+constexpr int32_t kTwoPlayerBox = 100;
+constexpr int32_t kCursorMargin = 5;
+constexpr int32_t kCursorTopMargin = 20;
 
 // The root element of the game configuration's "GameConfig"; null when there is none.
 const XMLElement* gameConfig(tq::ResourceLibrary* library) {
@@ -136,6 +154,11 @@ GameModule::GameModule(const MatchEnvironment& environment)
     context.match = this;
     killCounter->bindMatch(context);
     killMessage->bindMatch(context);
+    shakeTimer_.setBus(&context.bus);
+    shakeTimer_.setCallback([this](const tq::Message&) {
+        shakeOnTowerHit(0);
+        return true;
+    });
 }
 
 // The match goes before the context it points into: units and effects first, then the players'.
@@ -161,6 +184,19 @@ bool GameModule::load() {
         context.world->area.clear();
     }
     addWorldGroups();
+    resizeSubscription_ = context.bus.subscribe("WindowResize", [this](const tq::Message& message) {
+        if (message.size >= 2 * sizeof(int32_t)) {
+            std::memcpy(&windowWidth, message.payload, sizeof windowWidth);
+            std::memcpy(&windowHeight, message.payload + sizeof windowWidth, sizeof windowHeight);
+            layoutCursorArea();
+        }
+        return true;
+    });
+    if (context.actions)
+        pauseListener_ = context.actions->subscribe("Pause", [this](const tq::InputEvent&) {
+            onPauseAction();
+            return true;
+        });
     readConfig(gameConfig(context.config));
     loadPrompts();
     setUpCollisions();
@@ -180,7 +216,30 @@ void GameModule::readConfig(const XMLElement* config) {
         context.settings.smartResources = false;
         smart->QueryBoolAttribute("enable", &context.settings.smartResources);
     }
+    readShake(config);
     readKillsMessage(config);
+}
+
+void GameModule::readShake(const XMLElement* config) {
+    if (const XMLElement* shake = config->FirstChildElement("shake")) {
+        float combat = 0, attack = 0;
+        shakeDuration = shakeFrequency = 0;
+        shake->QueryFloatAttribute("duration", &shakeDuration);
+        shake->QueryFloatAttribute("frequency", &shakeFrequency);
+        shake->QueryFloatAttribute("combatpower", &combat);
+        shake->QueryFloatAttribute("attackpower", &attack);
+        const char* decay = shake->Attribute("decay");
+        shakeDecay = decay ? decay : "";
+        combatShakePower = {combat, combat, 0};
+        attackShakePower = {attack, attack, 0};
+    }
+    if (const XMLElement* number = config->FirstChildElement("numbershake")) {
+        numberShakeMax = numberShakeMin = numberShakeFrequency = numberShakeDuration = 0;
+        number->QueryFloatAttribute("maxpower", &numberShakeMax);
+        number->QueryFloatAttribute("minpower", &numberShakeMin);
+        number->QueryFloatAttribute("frequency", &numberShakeFrequency);
+        number->QueryFloatAttribute("duration", &numberShakeDuration);
+    }
 }
 
 void GameModule::readCooldowns(const XMLElement* config) {
@@ -348,6 +407,11 @@ bool GameModule::loadMap() {
         markReady(ReadyPart::Area);
         return true;
     }));
+    matchSubscriptions_.push_back(context.bus.subscribe("GameModule_Pause", [this](const tq::Message&) {
+        if (inProgress)
+            setPaused(!paused);
+        return true;
+    }));
     const std::vector<std::string>& maps = profile->maps;
     if (maps.empty()) {
         tq::logLine("Match not started: the match names no map");
@@ -461,6 +525,10 @@ bool GameModule::beginMatch() {
         }
         screens->startCountdown();
     }
+    countdownSubscription_ = context.bus.subscribe("GameEntry_CountdownFinished", [this](const tq::Message&) {
+        setSoundsEnabled(true);
+        return true;
+    });
     context.clock.channels[kMatchViewChannel].paused = false;
     return true;
 }
@@ -492,11 +560,14 @@ void GameModule::reset() {
         paused = false;
         for (uint32_t channel : kPausedChannels)
             context.clock.channels[channel].paused = false;
+        setSoundsEnabled(true);
         if (screens) {
             screens->setPausePanelVisible(false);
             screens->showEntry(true);
         }
     }
+    // The countdown turns them on.
+    setSoundsEnabled(false);
 }
 
 // Ended effects are deleted here, after their ends ran and nothing points to them any more.
@@ -550,6 +621,9 @@ void GameModule::unload() {
     board.clear();
     gameMode.reset();
     matchSubscriptions_.clear();
+    resizeSubscription_.reset();
+    pauseListener_.reset();
+    countdownSubscription_.reset();
     if (context.detector)
         context.detector->clearAll();
     if (context.integrator)
@@ -568,11 +642,24 @@ void GameModule::update() {
     if (!inProgress || !running || paused)
         return;
     cleanUp();
+    const ShareRule share = context.settings.smartResources ? ShareRule::Smart : ShareRule::Even;
+    for (int side = 1; side <= 2; ++side)
+        player(side)->tickResources(player(side)->incomeRates(), share, IncomeScale::PerFrame);
+    // Effects added while stepping are stepped in the same frame.
+    for (size_t i = 0; i < effects.size(); ++i)
+        effects[i]->update();
+    board.rezoneElementals();
     for (int side = 1; side <= 2; ++side)
         tickUnits(player(side)->units);
     tickUnits(deadUnits);
+    if (gameMode)
+        gameMode->update();
+    sortFights();
     if (!profile->authoritative)
         return;
+    resolveFights();
+    resolveTowerHits(1);
+    resolveTowerHits(2);
     resolveCaptures(3);
     resolveCaptures(4);
 }
@@ -897,4 +984,159 @@ BoardLane* GameModule::isValidLane(BoardLane* lane, const GamePlayer& caster, co
     if (lane->owner == &caster)
         return filter.lanesFriendly ? lane : nullptr;
     return filter.lanesEnemy ? lane : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fights and tower strikes
+
+namespace {
+
+float centreDistance(const tq::Contact& contact) {
+    tq::Collider* a = contact.itemA ? contact.itemA->collider() : nullptr;
+    tq::Collider* b = contact.itemB ? contact.itemB->collider() : nullptr;
+    if (!a || !b)
+        return 0;
+    const tq::Vector3 d = a->worldPosition() - b->worldPosition();
+    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+}
+
+} // namespace
+
+void GameModule::sortFights() {
+    tq::ContactList& fights = contacts.contacts(0);
+    fightOrder_.clear();
+    for (size_t i = 0; i < fights.size(); ++i)
+        fightOrder_.emplace_back(centreDistance(fights[i]), i);
+    std::stable_sort(fightOrder_.begin(), fightOrder_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    sortedFights_.clear();
+    for (const auto& [distance, i] : fightOrder_)
+        sortedFights_.push_back(fights[i]);
+    fights.swap(sortedFights_);
+}
+
+// The group walks may hand a contact's items over in either order: side 1's unit fights first.
+void GameModule::resolveFights() {
+    for (const tq::Contact& contact : contacts.contacts(0)) {
+        Elemental* a = contact.itemA ? contact.itemA->asElemental() : nullptr;
+        Elemental* b = contact.itemB ? contact.itemB->asElemental() : nullptr;
+        if (!a || !b)
+            continue;
+        if (a->owner && a->owner->side == 2)
+            std::swap(a, b);
+        resolveCombat(*a, *b, false);
+    }
+}
+
+void GameModule::resolveTowerHits(uint64_t rule) {
+    for (const tq::Contact& contact : contacts.contacts(rule)) {
+        Elemental* unit = contact.itemA->asElemental() ? contact.itemA->asElemental() : contact.itemB->asElemental();
+        Tower* tower = contact.itemA->asTower() ? contact.itemA->asTower() : contact.itemB->asTower();
+        if (unit && tower)
+            unit->hitTower(*tower);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shake, pause and sounds
+
+void GameModule::shakeOnAttack() { kickShake(kFightQuiet, combatShakePower); }
+
+void GameModule::shakeOnTowerHit(double delay) {
+    if (delay > 0) {
+        shakeTimer_.restart(delay, MatchContext::kMatchChannel);
+        return;
+    }
+    kickShake(2.0 * shakeDuration, attackShakePower);
+}
+
+void GameModule::kickShake(double quiet, const tq::Vector3& power) {
+    const double now = context.matchTime();
+    if (now - lastShakeTime > quiet) {
+        shakeLower = {kShakeFloor, kShakeFloor, 0};
+        shakeUpper = {kShakeFloor, kShakeFloor, 0};
+    }
+    lastShakeTime = now;
+    if (shakeUpper.x < 1) {
+        shakeUpper = shakeUpper + power;
+        shakeLower.x += kShakeFloor;
+        shakeLower.y += kShakeFloor;
+    }
+    if (screenShake)
+        screenShake->restart(shakeLower, shakeUpper, shakeDuration + context.clock.channelTime(kCameraChannel));
+}
+
+void GameModule::setPaused(bool value) {
+    if (profile && profile->online)
+        return;
+    paused = value;
+    for (uint32_t channel : kPausedChannels)
+        context.clock.channels[channel].paused = value;
+    setSoundsEnabled(!value);
+    if (screens) {
+        screens->setPausePanelVisible(value);
+        screens->showEntry(!paused);
+    }
+}
+
+void GameModule::onPauseAction() {
+    if (!inProgress || !profile)
+        return;
+    if (profile->online) {
+        if (screens) {
+            screens->togglePausePanel();
+            screens->showEntry(false);
+        }
+        return;
+    }
+    if (profile->difficultyShow != 0)
+        setPaused(!paused);
+}
+
+void GameModule::setSoundsEnabled(bool value) {
+    for (int side = 1; side <= 2; ++side) {
+        for (const std::unique_ptr<Elemental>& unit : player(side)->units) {
+            if (unit->look)
+                unit->look->setSoundOn(value);
+        }
+    }
+    for (BoardLane& lane : board.lanes) {
+        if (lane.looks) {
+            lane.looks->mutePath(!value);
+            lane.looks->muteFlag(!value);
+        }
+    }
+}
+
+void GameModule::layoutCursorArea() {
+    bool twoLocal = profile != nullptr;
+    if (profile) {
+        for (const PlayerSetup& setup : profile->players)
+            twoLocal = twoLocal && !setup.ai && !setup.remote;
+    }
+    if (twoLocal) {
+        const int32_t left = windowWidth / 2 - kTwoPlayerBox / 2;
+        const int32_t top = windowHeight / 2 - kTwoPlayerBox / 2;
+        cursorArea = {left, top, left + kTwoPlayerBox, top + kTwoPlayerBox, false};
+    } else {
+        cursorArea = {kCursorMargin, -kCursorTopMargin, windowWidth - kCursorMargin, windowHeight, true};
+    }
+    for (int side = 1; side <= 2; ++side) {
+        GamePlayer& each = *player(side);
+        if (each.pointer && profile)
+            each.pointer->enabled = !profile->players[static_cast<size_t>(side - 1)].ai;
+    }
+}
+
+void GameModule::recordTowerStrike(const Elemental& unit) {
+    if (unit.key() != kWeakUnitKey)
+        allWeakStrikes = false;
+    if (!unit.giant)
+        allGiantStrikes = false;
+    if (!context.achievements)
+        return;
+    if (unit.isClone)
+        context.achievements->unlock(kCloneStrikeAchievement);
+    if (unit.air > 0 && unit.transform.position.y < context.settings.aerialRail)
+        context.achievements->unlock(kGroundedFlierStrikeAchievement);
 }

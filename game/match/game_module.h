@@ -1,10 +1,13 @@
 #pragma once
 
+#include "engine/core/message_timer.h"
 #include "engine/core/subscription.h"
 #include "engine/core/thread_annotations.h"
 #include "engine/physics/collision_result.h"
 #include "game/match/game_profile.h"
+#include "engine/input/input_subscription.h"
 #include "game/match/match_screens.h"
+#include "game/match/screen_shake.h"
 #include "game/rules/match_context.h"
 #include "game/rules/match_operations.h"
 
@@ -34,6 +37,18 @@ struct TargetFilter {
     bool middle = false;
     bool noFriendlyBase = false;
     bool noEnemyBase = false;
+};
+
+// The rectangle the raw mouse keeps the cursor in, in window pixels, and whether one pointer
+// serves the window (a lone human) rather than two.
+struct CursorArea {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+    bool singlePointer = true;
+
+    bool operator==(const CursorArea&) const = default;
 };
 
 // Which lanes isValidLane accepts for a caster.
@@ -100,8 +115,17 @@ public:
     void reset();
     // Tears the match down.
     void unload();
-    // One frame of play; nothing unless a match runs, unpaused.
+    // One frame of play, nothing unless a match runs unpaused: clean-up, income, effects, lanes,
+    // units, the dead, the mode; then, where this machine decides the match, the frame's contacts
+    // into fights (nearest first), tower strikes and captures.
     void update();
+    // Offline only: stops or starts the match's clocks (channels 7, 16, 0, 1, 2), its sounds and
+    // the pause panel.
+    void setPaused(bool value);
+    void setSoundsEnabled(bool value);
+    // The cursor's rectangle and pointers for the window's size: a box in the middle for two local
+    // humans, nearly the whole window for one.
+    void layoutCursorArea();
     // Deletes the dead units whose death has played, the effects attached to nothing, and the
     // transient visuals.
     void cleanUp();
@@ -119,6 +143,11 @@ public:
     void addToEffectsGroup(tq::EntityInterface* entity) override;
     void addNeutralCollider(tq::EntityInterface* entity, NeutralVisibility visibility) override;
     void addTransientFX(std::unique_ptr<VisualFX> fx) override;
+    // A fight kicks the shake range up unless a quiet second passed; a tower hit does the same
+    // after the delay, quiet being twice the shake's duration.
+    void shakeOnAttack() override;
+    void shakeOnTowerHit(double delay) override;
+    void recordTowerStrike(const Elemental& unit) override;
 
     // Where the side's pointer points on the board (the board plane, z 0), through the match
     // camera; the origin without a pointer.
@@ -139,6 +168,8 @@ public:
     GameProfile* profile = nullptr;
     // What shows the entry and end screens and the skill bars; null headless.
     std::unique_ptr<MatchScreens> screens;
+    // The camera's jitter; null headless.
+    std::unique_ptr<ScreenShake> screenShake;
     // Every effect of the match, in the order added.
     std::vector<std::unique_ptr<Effect>> effects;
     std::unique_ptr<GameController> gameMode;
@@ -180,11 +211,39 @@ public:
     float crossFadeEnd = 3.0f;
     // Added to the depth of each new unit, cycling 0.01 to 0.10.
     float depthStagger = 0.01f;
+    // "shake": seconds, jitters a second, the envelope's curve, and the range's growth per fight
+    // and per tower hit. The ranges themselves live across matches.
+    float shakeDuration = 0;
+    float shakeFrequency = 0;
+    std::string shakeDecay;
+    tq::Vector3 combatShakePower{};
+    tq::Vector3 attackShakePower{};
+    tq::Vector3 shakeLower{};
+    tq::Vector3 shakeUpper{};
+    double lastShakeTime = 0;
+    // "numbershake": the kill counter's shake range, frequency and seconds.
+    float numberShakeMax = 0;
+    float numberShakeMin = 0;
+    float numberShakeFrequency = 0;
+    float numberShakeDuration = 0;
+    // The window's size in pixels ("WindowResize").
+    int32_t windowWidth = 1280;
+    int32_t windowHeight = 720;
+    CursorArea cursorArea;
 
 private:
     void readConfig(const tinyxml2::XMLElement* config);
     void readCooldowns(const tinyxml2::XMLElement* config);
     void readKillsMessage(const tinyxml2::XMLElement* config);
+    void readShake(const tinyxml2::XMLElement* config);
+    void onPauseAction();
+    // Grows the range by the power unless `quiet` seconds passed since the last kick, then
+    // restarts the jitter.
+    void kickShake(double quiet, const tq::Vector3& power);
+    void resolveFights();
+    void resolveTowerHits(uint64_t rule);
+    // Rule 0's contacts, nearest pair first, equals in their order.
+    void sortFights();
     void addWorldGroups();
     void setUpCollisions();
     void loadPrompts();
@@ -217,8 +276,15 @@ private:
     bool startDone_ TQ_GUARDED_BY(readyLock_) = false;
     bool areaLoaded_ TQ_GUARDED_BY(readyLock_) = false;
     bool readyPosted_ TQ_GUARDED_BY(readyLock_) = false;
-    // The units a tick pass walks.
+    // The units a tick pass walks; the fights' distances and order.
     std::vector<Elemental*> tickScratch_;
+    std::vector<std::pair<float, size_t>> fightOrder_;
+    std::vector<tq::Contact> sortedFights_;
+    tq::InputSubscription pauseListener_;
+    // The delayed kick of a tower hit.
+    tq::MessageTimer shakeTimer_;
+    tq::Subscription resizeSubscription_;
+    tq::Subscription countdownSubscription_;
     // "WM_AreaLoaded" and "GameModule_Pause", on the match's bus.
     std::vector<tq::Subscription> matchSubscriptions_;
 };

@@ -20,6 +20,8 @@ public:
     // The end screen's main component hides.
     virtual void hideEnd() = 0;
     virtual void setPausePanelVisible(bool visible) = 0;
+    // Shows the pause panel unless it is fully shown, else hides it.
+    virtual void togglePausePanel() = 0;
     // The side's skill bar shows or hides.
     virtual void showSkillBar(int side, bool shown) = 0;
 };

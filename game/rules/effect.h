@@ -60,6 +60,15 @@ class Effect : public tq::Resource {
     // delete it.
     virtual bool isFinished() const;
 
+    // Once a frame of play, in the order the match added the effects.
+    virtual void update() {}
+    // Combat hooks, answering whether the effect acted: a unit carrying the effect was hit by the
+    // attacker, or lost hit points (to the killer, or null); an enemy unit struck the tower of the
+    // side the effect is on.
+    virtual bool onUnitHit(Elemental* /*unit*/, Elemental* /*attacker*/) { return false; }
+    virtual bool onUnitDamaged(Elemental* /*unit*/, Elemental* /*killer*/) { return false; }
+    virtual bool onTowerHit(Elemental* /*unit*/) { return false; }
+
     // Unit hooks. A copy of a unit carrying the effect was made: whether the effect takes it.
     virtual bool onUnitCloned(Elemental* /*copy*/) { return false; }
     // A unit started, or finished, capturing on the lane this enchant is on.

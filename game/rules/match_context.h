@@ -15,6 +15,7 @@
 namespace tq {
 class CollisionDetector;
 class GameClock;
+class InputActionDispatcher;
 class MessageBus;
 class PhysicsIntegrator;
 class ResourceLibrary;
@@ -43,6 +44,8 @@ struct MatchEnvironment {
     tq::PhysicsIntegrator* integrator = nullptr;
     tq::CollisionDetector* detector = nullptr;
     AchievementsControl* achievements = nullptr;
+    // Where the match's input actions arrive.
+    tq::InputActionDispatcher* actions = nullptr;
 };
 
 // The game configuration values the rules read ("GameConfig" of the game configuration).
@@ -109,6 +112,7 @@ public:
     tq::PhysicsIntegrator* integrator;
     tq::CollisionDetector* detector;
     AchievementsControl* achievements;
+    tq::InputActionDispatcher* actions;
 
     // What the rules ask of the match that runs them; null outside a match module.
     MatchOperations* match = nullptr;

@@ -56,4 +56,10 @@ public:
     virtual void addNeutralCollider(tq::EntityInterface* entity, NeutralVisibility visibility) = 0;
     // The match takes the visual and deletes it at the next clean-up.
     virtual void addTransientFX(std::unique_ptr<VisualFX> fx) = 0;
+    // The screen's kicks: a fight, and a tower hit (the kick comes after the delay).
+    virtual void shakeOnAttack() = 0;
+    virtual void shakeOnTowerHit(double delay) = 0;
+    // A lone human's unit struck the enemy tower and took hit points (not exactly three): the
+    // match's records of weak-only and giant-only strikes and the strike achievements.
+    virtual void recordTowerStrike(const Elemental& unit) = 0;
 };

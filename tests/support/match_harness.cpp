@@ -36,7 +36,8 @@ MatchHarness::MatchHarness()
               .world = &world,
               .integrator = &integrator,
               .detector = &detector,
-              .achievements = &achievements}) {
+              .achievements = &achievements,
+              .actions = &actions}) {
     clock.tick();
     config.loadFromFile("data/qbconfig.xml", &resources);
 }

@@ -57,6 +57,13 @@ protected:
             ((y - camera.position.y) / zoom - camera.bottom()) / (camera.top() - camera.bottom())};
     }
 
+    // A unit that fights nobody (a ghost), for tests of what deaths count.
+    Elemental& bystander(int key, int number, float x) {
+        Elemental& unit = unitAt(key, number, x);
+        unit.ghost = true;
+        return unit;
+    }
+
     void kill(Elemental& unit) {
         unit.hitPoints = 0;
         unit.die(nullptr, 0);
@@ -145,7 +152,7 @@ TEST_F(GameModuleUnitsTest, ThreeQuickDeathsOpenTheKillCounterAndStagesShowTheir
     CombatPrompt& message = *match().killMessage;
     std::vector<Elemental*> units;
     for (int i = 0; i < 20; ++i)
-        units.push_back(&unitAt(101, 1 + i % 2, 1.0f));
+        units.push_back(&bystander(101, 1 + i % 2, 1.0f));
     kill(*units[0]);
     wait(1.0);
     kill(*units[1]);
@@ -179,7 +186,7 @@ TEST_F(GameModuleUnitsTest, EachKillOfAStreakMovesTheCounterOnAndShowsTheNextMes
     CombatPrompt& message = *match().killMessage;
     std::vector<Elemental*> units;
     for (int i = 0; i < 7; ++i)
-        units.push_back(&unitAt(101, 1 + i % 2, -5.0f));
+        units.push_back(&bystander(101, 1 + i % 2, -5.0f));
     kill(*units[0]);
     kill(*units[1]);
     EXPECT_FALSE(counter.entered);
