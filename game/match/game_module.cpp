@@ -220,6 +220,15 @@ void GameModule::readConfig(const XMLElement* config) {
     readKillsMessage(config);
 }
 
+// The kill counter jitters between the "numbershake" ranges.
+void GameModule::applyNumberShake() {
+    tq::TransformShaker& shaker = killCounter->shaker;
+    shaker.positionMin = {numberShakeMin, numberShakeMin, 0};
+    shaker.positionMax = {numberShakeMax, numberShakeMax, 0};
+    shaker.frequency = numberShakeFrequency;
+    shaker.duration = numberShakeDuration;
+}
+
 void GameModule::readShake(const XMLElement* config) {
     if (const XMLElement* shake = config->FirstChildElement("shake")) {
         float combat = 0, attack = 0;
@@ -239,6 +248,7 @@ void GameModule::readShake(const XMLElement* config) {
         number->QueryFloatAttribute("minpower", &numberShakeMin);
         number->QueryFloatAttribute("frequency", &numberShakeFrequency);
         number->QueryFloatAttribute("duration", &numberShakeDuration);
+        applyNumberShake();
     }
 }
 

@@ -218,8 +218,8 @@ public:
     std::string shakeDecay;
     tq::Vector3 combatShakePower{};
     tq::Vector3 attackShakePower{};
-    tq::Vector3 shakeLower{};
-    tq::Vector3 shakeUpper{};
+    tq::Vector3 shakeLower{0.01f, 0.01f, 0};
+    tq::Vector3 shakeUpper{0.01f, 0.01f, 0};
     double lastShakeTime = 0;
     // "numbershake": the kill counter's shake range, frequency and seconds.
     float numberShakeMax = 0;
@@ -236,6 +236,7 @@ private:
     void readCooldowns(const tinyxml2::XMLElement* config);
     void readKillsMessage(const tinyxml2::XMLElement* config);
     void readShake(const tinyxml2::XMLElement* config);
+    void applyNumberShake();
     void onPauseAction();
     // Grows the range by the power unless `quiet` seconds passed since the last kick, then
     // restarts the jitter.
