@@ -60,6 +60,7 @@ MatchEnvironment matchEnvironmentOf(SystemProviderWin32& provider) {
 SolumApp::SolumApp(SystemProviderWin32& provider)
     : gameModule_(std::make_unique<GameModule>(matchEnvironmentOf(provider))), provider_(&provider),
       lobby_({.resources = provider.resourceManager, .ui = provider.uiManager, .mouse = provider.mouseFeed}) {
+    gameModule_->strings = &tq::StringTable::current;
     GameModule::publishInstance(*gameModule_);
 }
 

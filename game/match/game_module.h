@@ -12,6 +12,7 @@
 #include "game/rules/match_operations.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,6 +21,10 @@
 
 namespace tinyxml2 {
 class XMLElement;
+}
+
+namespace tq {
+class StringTable;
 }
 
 class CombatPrompt;
@@ -148,6 +153,9 @@ public:
     void shakeOnAttack() override;
     void shakeOnTowerHit(double delay) override;
     void recordTowerStrike(const Elemental& unit) override;
+    int32_t endMatch(int32_t result) override;
+    // Stores one of the end screen's fixed texts under the token.
+    void setEndText(std::string_view token, std::string_view text);
 
     // Where the side's pointer points on the board (the board plane, z 0), through the match
     // camera; the origin without a pointer.
@@ -187,13 +195,18 @@ public:
     std::unique_ptr<CombatPrompt> killCounter;
     std::unique_ptr<CombatPrompt> killMessage;
 
+    // Where the match writes the texts its screens show: the holder of the current language's
+    // table; null, no texts.
+    std::atomic<tq::StringTable*>* strings = nullptr;
+    // The result the last endMatch was given; -1 before any.
+    int32_t lastResult = -1;
     bool running = false;
     bool prepared = false;
     bool inProgress = false;
     bool paused = false;
-    double matchTime = 0;
-    // Side 1's and side 2's score.
-    std::array<int32_t, 2> score{};
+    // The mode's match time and scores, and the music's thresholds, in the context.
+    double& matchTime = context.state.matchTime;
+    std::array<int32_t, 2>& score = context.state.score;
     // Deaths of side 1's and of side 2's units inside the current kill window.
     std::array<uint64_t, 2> recentKills{};
     double lastKillTime = 0;
@@ -204,11 +217,6 @@ public:
     // Only weak units, only giants of a local human have struck the enemy tower so far.
     bool allWeakStrikes = true;
     bool allGiantStrikes = true;
-    // Music thresholds and cross-fade times, copied from the profile at start.
-    float mid = 0.75f;
-    float end = 0.33f;
-    float crossFadeMid = 3.0f;
-    float crossFadeEnd = 3.0f;
     // Added to the depth of each new unit, cycling 0.01 to 0.10.
     float depthStagger = 0.01f;
     // "shake": seconds, jitters a second, the envelope's curve, and the range's growth per fight
@@ -257,6 +265,15 @@ private:
     void endEffectsForReset();
     void killUnitsForReset();
     void deleteDeadUnits();
+    // The medal a challenge mode's end earned (-1 none), from its rewards' thresholds.
+    int32_t medalOf() const;
+    // The end texts, the towers' ends and the series victories; the outcome.
+    int32_t writeResults(int32_t result, bool challenge);
+    void writeScores();
+    void showResults(int32_t result, int32_t outcome);
+    void endUnits();
+    void unlockEndAchievements(int32_t result);
+    bool isLoneHuman(int side) const;
     enum class ReadyPart : bool { Start, Area };
     // Marks the part done and posts Ready when that completes the start.
     void markReady(ReadyPart part);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 struct GameProfile;
 
 // What a match shows around play: the entry screen with its countdown, the end and pause screens,
@@ -24,4 +26,11 @@ public:
     virtual void togglePausePanel() = 0;
     // The side's skill bar shows or hides.
     virtual void showSkillBar(int side, bool shown) = 0;
+    // The end screen's results: a match against the computer (best: the player's best result of
+    // this match), an online match (the peer left, or left for an error), two local humans; then
+    // the end screen's main component shows.
+    virtual void showPvEResults(int32_t result, bool best) = 0;
+    virtual void showOnlineResults(int32_t result, bool peerLeft, bool peerError) = 0;
+    virtual void showVersusResults(int32_t result) = 0;
+    virtual void showEnd() = 0;
 };

@@ -3,6 +3,7 @@
 #include "engine/core/game_clock.h"
 #include "engine/core/message_bus.h"
 #include "game/rules/cooldown.h"
+#include "game/rules/match_sounds.h"
 
 MatchContext::MatchContext(const MatchEnvironment& environment)
     : clock(environment.clock), bus(environment.bus), tweens(environment.tweens), resources(environment.resources),

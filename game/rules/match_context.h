@@ -28,6 +28,7 @@ struct ClockChannel;
 class AchievementsControl;
 class Cooldown;
 class MatchOperations;
+class MatchSounds;
 
 // The engine services a match runs on. The match borrows them: their owner (the system provider
 // for the application's match, a test or the harness otherwise) keeps them alive longer than the
@@ -56,6 +57,19 @@ struct MatchSettings {
     bool smartResources = false;
     // "aerialRail": the height air units walk at; below it a unit is grounded.
     float aerialRail = 10.0f;
+};
+
+// What a match's game mode keeps and reads: the match time (channel 7's frame times of play), the
+// two sides' scores (shown by the towers), the music's thresholds and cross-fade times, and the
+// match area's night.
+struct MatchState {
+    double matchTime = 0;
+    std::array<int32_t, 2> score{};
+    float mid = 0.75f;
+    float end = 0.33f;
+    float crossFadeMid = 3.0f;
+    float crossFadeEnd = 3.0f;
+    bool night = false;
 };
 
 // The numbers a match hands out, counted per match from 1, so that two matches in one process
@@ -116,12 +130,15 @@ public:
 
     // What the rules ask of the match that runs them; null outside a match module.
     MatchOperations* match = nullptr;
+    // The match's music and interface sounds; null headless.
+    std::unique_ptr<MatchSounds> sounds;
     // The thread that runs the match; its update, casts and deaths check it.
     tq::OwnerThread owner;
     // Every draw of the match's rules comes from here, in a fixed order.
     tq::Random random;
     MatchIds ids;
     MatchSettings settings;
+    MatchState state;
     // The match camera, placed by the board layout; x, y, z and zoom as the layout gives them,
     // from which the opening camera move starts.
     tq::OrthoCamera camera;

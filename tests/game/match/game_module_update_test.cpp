@@ -9,6 +9,7 @@
 #include "game/rules/tower.h"
 #include "game/rules/visual_fx.h"
 #include "tests/game/match/harness_fixture.h"
+#include "tests/game/match/recording_screens.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,9 @@ protected:
         ASSERT_TRUE(harness.load(profileFile(matchBody()), 4));
         ASSERT_TRUE(harness.begin());
     }
+
+    // The recorders write into the test's log, which goes before the harness.
+    void TearDown() override { match().screens.reset(); }
 
     GameModule& match() { return harness.match(); }
     GamePlayer& side(int number) { return *match().player(number); }
@@ -243,20 +247,6 @@ TEST_F(GameModuleUpdateTest, CombatAndTowerKicksGrowTheShakeUntilAQuietSpell) {
     EXPECT_FLOAT_EQ(match().shakeUpper.x, 0.11f);
 }
 
-// What the match tells its screens of the pause.
-struct PauseScreens : MatchScreens {
-    explicit PauseScreens(std::vector<std::string>& log) : log(log) {}
-    void load(const GameProfile&) override {}
-    void unload() override {}
-    void startCountdown() override {}
-    void showEntry(bool shown) override { log.push_back(shown ? "entry shown" : "entry hidden"); }
-    void hideEnd() override {}
-    void setPausePanelVisible(bool visible) override { log.push_back(visible ? "panel shown" : "panel hidden"); }
-    void togglePausePanel() override { log.push_back("panel toggled"); }
-    void showSkillBar(int, bool) override {}
-    std::vector<std::string>& log;
-};
-
 TEST_F(GameModuleUpdateTest, PausingStopsTheMatchsClocksAndSounds) {
     Elemental& walker = unit(103, 1, -6);
     auto& look = *dynamic_cast<StubElementalFX*>(walker.look);
@@ -279,7 +269,7 @@ TEST_F(GameModuleUpdateTest, PausingStopsTheMatchsClocksAndSounds) {
 }
 
 TEST_F(GameModuleUpdateTest, TheMessageAndTheKeyPause) {
-    match().screens = std::make_unique<PauseScreens>(log);
+    match().screens = std::make_unique<tq::test::RecordingScreens>(log);
     // The key pauses only where the match offers a difficulty choice.
     harness.profile.difficultyShow = 0;
     harness.actions.post(tq::hashString("Pause"));

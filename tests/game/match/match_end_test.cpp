@@ -1,0 +1,291 @@
+#include "game/match/game_module.h"
+
+#include "engine/core/string_table.h"
+#include "game/rules/elemental.h"
+#include "game/rules/game_basic.h"
+#include "game/rules/match_sounds.h"
+#include "game/rules/tower.h"
+#include "game/rules/visual_fx.h"
+#include "tests/game/match/harness_fixture.h"
+#include "tests/game/match/recording_screens.h"
+#include "tests/game/rules/recording_tower_display.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What the mode plays, as "cue seconds" (interface sounds as "ui cue").
+struct RecordingSounds : MatchSounds {
+    explicit RecordingSounds(std::vector<std::string>& log) : log(log) {}
+    void crossFadeMusic(std::string_view cue, float seconds) override {
+        char text[64];
+        std::snprintf(text, sizeof text, "%s %g", std::string(cue).c_str(), static_cast<double>(seconds));
+        log.push_back(text);
+    }
+    void playUiSound(std::string_view cue) override { log.push_back("ui " + std::string(cue)); }
+    std::vector<std::string>& log;
+};
+
+// A begun combat match (towers of 5 on board b3) with recorded screens, sounds and towers.
+class MatchEndTest : public tq::test::HarnessFixture {
+protected:
+    void SetUp() override { begin(matchBody()); }
+    // The recorders write into the test's lists, which go before the harness.
+    void TearDown() override {
+        match().screens.reset();
+        match().context.sounds.reset();
+    }
+
+    void begin(const std::string& body, int mode = 1) {
+        ASSERT_TRUE(harness.readProfile(profileFile(body)));
+        harness.profile.gameMode = mode;
+        ASSERT_TRUE(harness.startMatch(3));
+        match().context.sounds = std::make_unique<RecordingSounds>(music);
+        match().screens = std::make_unique<tq::test::RecordingScreens>(shown);
+        for (int side = 1; side <= 2; ++side) {
+            auto display = std::make_unique<tq::test::RecordingTowerDisplay>();
+            towers[side - 1] = display.get();
+            match().player(side)->tower->display = std::move(display);
+        }
+        ASSERT_TRUE(harness.begin());
+    }
+
+    GameModule& match() { return harness.match(); }
+    GameBasic& mode() { return *dynamic_cast<GameBasic*>(match().gameMode.get()); }
+    Tower& tower(int side) { return *match().player(side)->tower; }
+    std::string text(const char* token) { return harness.strings.lookup(token); }
+
+    std::vector<std::string> music;
+    std::vector<std::string> shown;
+    tq::test::RecordingTowerDisplay* towers[2] = {};
+};
+
+TEST_F(MatchEndTest, TheModeKeepsTimeAndScoresAndEndsOnce) {
+    const struct {
+        int blue, red, result;
+    } cases[] = {{3, 0, 1}, {0, 3, 2}, {0, 0, 0}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(match().beginMatch());
+        harness.frame();
+        const double time = match().matchTime;
+        EXPECT_GT(time, 0.0);
+        EXPECT_EQ(match().score, (std::array<int32_t, 2>{5, 5}));
+        tower(1).hitpoints = c.blue;
+        tower(2).hitpoints = c.red;
+        harness.frame();
+        EXPECT_FALSE(match().inProgress) << c.blue << " " << c.red;
+        EXPECT_EQ(match().lastResult, c.result);
+        // Ended: the mode is not asked again.
+        const double ended = match().matchTime;
+        match().lastResult = -1;
+        harness.frame();
+        EXPECT_EQ(match().matchTime, ended);
+        EXPECT_EQ(match().lastResult, -1);
+    }
+    // A paused match keeps its time.
+    ASSERT_TRUE(match().beginMatch());
+    harness.frame();
+    match().setPaused(true);
+    const double paused = match().matchTime;
+    harness.frame();
+    EXPECT_EQ(match().matchTime, paused);
+}
+
+TEST_F(MatchEndTest, AForcedEndTakesTheLosersTower) {
+    mode().forceEnd(1);
+    EXPECT_EQ(tower(1).hitpoints, 5);
+    EXPECT_EQ(tower(2).hitpoints, 0);
+    ASSERT_TRUE(match().beginMatch());
+    mode().forceEnd(0);
+    EXPECT_EQ(tower(1).hitpoints, 0);
+    EXPECT_EQ(tower(2).hitpoints, 0);
+    harness.frame();
+    EXPECT_EQ(match().lastResult, 0);
+}
+
+TEST_F(MatchEndTest, TheMusicFollowsTheTowers) {
+    harness.frame();
+    EXPECT_EQ(music, (std::vector<std::string>{"ui AmbientDay", "BGMIntro 1"}));
+    match().context.state.mid = 0.85f;
+    match().context.state.end = 0.35f;
+    match().context.state.crossFadeMid = 6;
+    music.clear();
+    // Maxima 5 and 5: thresholds 8 and 3.
+    tower(2).hitpoints = 3;
+    harness.frame();
+    EXPECT_TRUE(music.empty());
+    tower(2).hitpoints = 2;
+    harness.frame();
+    EXPECT_EQ(music, (std::vector<std::string>{"BGMMid 6"}));
+    tower(1).hitpoints = 1;
+    tower(2).hitpoints = 1;
+    harness.frame();
+    EXPECT_EQ(music.back(), "BGMAction 4");
+    tower(2).hitpoints = 0;
+    harness.frame();
+    EXPECT_EQ(music.back(), "BGMVictory 0.5");
+}
+
+TEST_F(MatchEndTest, ATotalBelowBothThresholdsMovesOneStageAFrame) {
+    tower(1).hitpoints = 1;
+    tower(2).hitpoints = 1;
+    music.clear();
+    for (int f = 0; f < 3; ++f)
+        harness.frame();
+    EXPECT_EQ(music, (std::vector<std::string>{"BGMIntro 1", "BGMMid 10", "BGMAction 4"}));
+}
+
+TEST_F(MatchEndTest, TheMatchTimeIsShownInWholeMinutesAndSeconds) {
+    const struct {
+        double time;
+        const char* shown;
+    } cases[] = {{61, "01:01"}, {59.6, "00:59"}, {3599, "59:59"}, {3600, "60:00"}, {0, "00:00"}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(match().beginMatch());
+        match().matchTime = c.time;
+        match().endMatch(0);
+        EXPECT_EQ(text("MatchTime"), c.shown) << c.time;
+    }
+}
+
+TEST_F(MatchEndTest, TwoHumansNameTheWinnerAndCountTheSeries) {
+    const struct {
+        int result, difficulty;
+        const char* white;
+        const char* orange;
+        int blueWins, redWins;
+    } cases[] = {
+        {1, -1, "@TextEndgameWhiteBluePlayer@", "@TextEndgameOrangeVictory@", 1, 0},
+        {2, 0, "@TextEndgameWhiteRedPlayer@", "@TextEndgameOrangeVictory@", 1, 1},
+        {0, -1, "@TextEndgameWhiteTie@", "@TextEndgameOrangeTie@", 1, 1},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(match().beginMatch());
+        harness.profile.difficulty = c.difficulty;
+        shown.clear();
+        EXPECT_EQ(match().endMatch(c.result), c.result == 0 ? 0 : 1) << c.result;
+        EXPECT_EQ(text("EndGameWhiteText"), c.white) << c.result;
+        EXPECT_EQ(text("EndGameOrangeText"), c.orange) << c.result;
+        EXPECT_EQ(harness.profile.players[0].victories, c.blueWins);
+        EXPECT_EQ(harness.profile.players[1].victories, c.redWins);
+        EXPECT_EQ(text("BlueScore"), std::to_string(c.blueWins));
+        EXPECT_EQ(harness.profile.difficulty, c.difficulty);
+        EXPECT_NE(std::find(shown.begin(), shown.end(), "versus " + std::to_string(c.result)), shown.end());
+        EXPECT_NE(std::find(shown.begin(), shown.end(), "skill bar 1 hidden"), shown.end());
+    }
+}
+
+TEST_F(MatchEndTest, TheRemainingUnitsDieWithTheMatchCountingNothing) {
+    Elemental* unit = match().createElemental(1, 3, false, 0, match().player(1), false);
+    ASSERT_NE(unit, nullptr);
+    unit->noKillCredit = true;
+    match().endMatch(1);
+    EXPECT_EQ(unit->state, ElementalState::Dead);
+    EXPECT_FALSE(unit->noKillCredit);
+    EXPECT_TRUE(match().player(1)->units.empty());
+    EXPECT_FALSE(match().killCounter->entered);
+    EXPECT_EQ(towers[0]->take().back(), "victory");
+    EXPECT_EQ(towers[1]->take().back(), "defeat");
+}
+
+// Against the computer: side 2 is played by it.
+class ChallengeEndTest : public MatchEndTest {
+protected:
+    void SetUp() override {}
+
+    void beginChallenge(int mode) {
+        begin(matchBody() + R"(<reward challenge="10"/><reward challenge="20"/><reward challenge="30"/>)", mode);
+        harness.profile.players[1].ai = true;
+        for (int side = 1; side <= 2; ++side)
+            match().player(side)->opponentNotLocal = true;
+        match().player(2)->ai = true;
+    }
+};
+
+TEST_F(ChallengeEndTest, AnAttackScoreEarnsItsMedal) {
+    beginChallenge(3);
+    match().score = {25, 0};
+    EXPECT_EQ(match().endMatch(1), 1);
+    EXPECT_EQ(harness.profile.medal, 1);
+    EXPECT_EQ(harness.profile.difficulty, 0);
+    EXPECT_EQ(text("EndGameWhiteText"), "@TextEndgameWhiteChallenge@");
+    EXPECT_EQ(text("EndGameOrangeText"), "@TextEndgameOrangeSilver@");
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "pve 1 best"), shown.end());
+}
+
+TEST_F(ChallengeEndTest, AnEndlessWinWithoutAMedalIsADefeat) {
+    beginChallenge(2);
+    match().matchTime = 9;
+    EXPECT_EQ(match().endMatch(1), 2);
+    EXPECT_EQ(harness.profile.medal, -1);
+    EXPECT_EQ(text("EndGameOrangeText"), "@TextEndgameOrangeDefeat@");
+    EXPECT_EQ(towers[0]->take().back(), "defeat");
+}
+
+TEST_F(ChallengeEndTest, StrikeAchievementsForALoneHumansWin) {
+    beginChallenge(1);
+    match().allWeakStrikes = true;
+    match().allGiantStrikes = false;
+    match().endMatch(1);
+    EXPECT_TRUE(harness.achievements.isUnlocked(15));
+    EXPECT_FALSE(harness.achievements.isUnlocked(17));
+    // A loss unlocks nothing.
+    ASSERT_TRUE(match().beginMatch());
+    match().allGiantStrikes = true;
+    match().endMatch(2);
+    EXPECT_FALSE(harness.achievements.isUnlocked(17));
+}
+
+// The determinism bar: side 1 makes a fire unit every two seconds, side 2 two earth units; fire
+// beats earth, every fire unit reaches side 2's tower, the fifth strike ends the match.
+struct DuelRun {
+    tq::test::HarnessReport report;
+    std::array<int32_t, 2> towers{};
+    bool operator==(const DuelRun&) const = default;
+};
+
+DuelRun playDuel(tq::test::MatchHarness& harness) {
+    DuelRun run;
+    EXPECT_TRUE(harness.load("data/bralls/test/duel.xml", 17));
+    EXPECT_TRUE(harness.begin());
+    std::vector<tq::test::ScriptedCast> script;
+    for (int frame = 0; frame <= 600; frame += 120)
+        script.push_back({.frame = frame, .side = 1, .key = 103});
+    for (int frame : {60, 300})
+        script.push_back({.frame = frame, .side = 2, .key = 104});
+    run.report = harness.run(6000, script);
+    for (int side = 1; side <= 2; ++side)
+        run.towers[static_cast<size_t>(side - 1)] = harness.match().player(side)->tower->hitpoints;
+    // Every 600th frame's figures, as the check compares them.
+    std::vector<tq::test::FrameFigures> sampled;
+    for (const tq::test::FrameFigures& figures : run.report.frames)
+        if (figures.frame % 600 == 0)
+            sampled.push_back(figures);
+    run.report.frames = sampled;
+    return run;
+}
+
+TEST(MatchEndDeterminismTest, TheDuelEndsAtTheSameFrameEveryRun) {
+    tq::test::WorkingDirectory cwd{tq::test::sourceDir()};
+    DuelRun first;
+    {
+        tq::test::MatchHarness harness;
+        first = playDuel(harness);
+        ASSERT_TRUE(first.report.ended);
+        EXPECT_EQ(first.report.result, 1);
+        EXPECT_EQ(first.towers[1], 0);
+        EXPECT_EQ(first.towers[0], 5);
+        EXPECT_EQ(first.report.endFrame, 1577);
+        // Unloaded and played again in the same harness.
+        harness.unload();
+        EXPECT_EQ(playDuel(harness), first);
+    }
+    tq::test::MatchHarness again;
+    EXPECT_EQ(playDuel(again), first);
+}
+
+} // namespace
