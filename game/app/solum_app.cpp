@@ -51,7 +51,8 @@ MatchEnvironment matchEnvironmentOf(SystemProviderWin32& provider) {
             .world = &provider.worldManager,
             .integrator = &provider.integrator,
             .detector = &provider.collisionDetector,
-            .achievements = &provider.achievements};
+            .achievements = &provider.achievements,
+            .playerProfile = &provider.currentProfile};
 }
 
 } // namespace

@@ -35,8 +35,7 @@ MatchHarness::MatchHarness()
               .config = &config,
               .world = &world,
               .integrator = &integrator,
-              .detector = &detector,
-              .achievements = &achievements}) {
+              .detector = &detector}) {
     clock.tick();
     config.loadFromFile("data/qbconfig.xml", &resources);
 }

@@ -12,7 +12,6 @@
 #include "engine/simulation/physics_integrator.h"
 #include "game/match/game_module.h"
 #include "game/match/game_profile.h"
-#include "game/player/achievements_control.h"
 
 #include <array>
 #include <chrono>
@@ -61,8 +60,8 @@ struct HarnessReport {
     bool operator==(const HarnessReport&) const = default;
 };
 
-// A whole match without a window: its own driven clock, bus, tweens, resources, world, integrator,
-// collision detector and achievements, and a match module on them, in the game's data folder (the
+// A whole match without a window: its own driven clock, bus, tweens, resources, world, integrator
+// and collision detector, and a match module on them, in the game's data folder (the
 // working directory). A frame moves the clock by 1/60 s and runs what the application's frame
 // runs: tick, action dispatch, tweens, pump, integrator pass 0, detection, pass 1, the match's
 // update, the world's streaming at the origin. Two harnesses in one process share nothing.
@@ -116,7 +115,6 @@ public:
     WorldManager world{contexts, &bus};
     PhysicsIntegrator integrator;
     CollisionDetector detector;
-    AchievementsControl achievements;
     GameProfile profile;
     GameModule module;
 
