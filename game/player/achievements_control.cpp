@@ -196,7 +196,9 @@ float AchievementsControl::soundGain() const {
     return effects * master;
 }
 
-bool AchievementsControl::fromThisGame(const tq::StoreCallbackData& data) const { return data.gameId == store_->appId(); }
+bool AchievementsControl::fromThisGame(const tq::StoreCallbackData& data) const {
+    return data.gameId == store_->appId();
+}
 
 void AchievementsControl::onStatsReceived(const tq::StoreCallbackData& data) {
     if (!fromThisGame(data))

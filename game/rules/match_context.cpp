@@ -9,7 +9,8 @@
 MatchContext::MatchContext(const MatchEnvironment& environment)
     : clock(environment.clock), bus(environment.bus), tweens(environment.tweens), resources(environment.resources),
       config(environment.config), world(environment.world), integrator(environment.integrator), detector(environment.detector),
-      achievements(environment.achievements), playerProfile(environment.playerProfile), board(*this), players{GamePlayer(*this, 1), GamePlayer(*this, 2)} {}
+      achievements(environment.achievements), playerProfile(environment.playerProfile), board(*this),
+      players{GamePlayer(*this, 1), GamePlayer(*this, 2)} {}
 
 // The players' skills go before the board and the cooldowns they point to.
 MatchContext::~MatchContext() = default;

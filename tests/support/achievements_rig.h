@@ -1,15 +1,14 @@
 #pragma once
 
 #include "engine/core/message_bus.h"
-#include "engine/core/platform_settings.h"
 #include "engine/core/string_table.h"
 #include "engine/platform/store_client.h"
 #include "game/player/achievements_control.h"
 #include "game/player/player_folders.h"
 #include "game/player/player_profile.h"
+#include "tests/game/player/player_data_folder.h"
 #include "tests/support/scoped_global_bus.h"
 #include "tests/support/scoped_string_table.h"
-#include "tests/support/temp_dir.h"
 
 #include <array>
 #include <cstdio>
@@ -47,23 +46,9 @@ public:
     SoundBuffer* played = nullptr;
 };
 
-// Moves the user folder (where profiles save and the store keeps its stats) for a scope.
-class ScopedUserFolder {
-public:
-    explicit ScopedUserFolder(const std::string& folder) : saved_(platformSettings().userFolder) {
-        platformSettings().userFolder = folder;
-    }
-    ~ScopedUserFolder() { platformSettings().userFolder = saved_; }
-    ScopedUserFolder(const ScopedUserFolder&) = delete;
-    ScopedUserFolder& operator=(const ScopedUserFolder&) = delete;
-
-private:
-    std::string saved_;
-};
-
 enum class RigControl : bool { Initialised, NotInitialised };
 
-// Achievements at work for a test: the user folder below a temporary folder, a running store
+// Achievements at work for a test: the player's folders below a temporary folder, a running store
 // client with its stats file there, the four profile slots ("Water" current, saving there), a
 // string table made current, volumes 0.5 (effects) and 0.8 (master), and the control on them
 // with a recording popup. The bus is published as the global bus: the popup's timer runs on
@@ -97,14 +82,14 @@ public:
 
     PlayerProfile& profile() { return *current; }
     // The stats file's text; empty while there is none.
-    std::string statsText() const { return dir.exists(kStats) ? dir.read(kStats) : std::string(); }
+    std::string statsText() const { return folder.dir.exists(kStats) ? folder.dir.read(kStats) : std::string(); }
 
+    // Below folder.dir.
     static constexpr const char* kStats = "user/data/Ostrevane/QuorvicBralls/stats.xml";
 
-    TempDir dir;
+    PlayerDataFolder folder;
 
 private:
-    ScopedUserFolder userFolder_{dir.file("user")};
     ScopedGlobalBus published_;
     ResourceManager* resources_;
 

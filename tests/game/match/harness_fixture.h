@@ -17,7 +17,8 @@ namespace tq::test {
 // resources): the rig's control and current profile are the match's for the object's life.
 class MatchAchievements {
 public:
-    explicit MatchAchievements(MatchHarness& harness) : rig(&harness.bus, &harness.resources), context_(harness.context()) {
+    explicit MatchAchievements(MatchHarness& harness)
+        : rig(&harness.bus, &harness.resources), context_(harness.context()) {
         context_.achievements = &rig.control;
         context_.playerProfile = &rig.current;
     }
