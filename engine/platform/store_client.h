@@ -84,7 +84,7 @@ public:
     // Each is false, doing nothing, while the client does not run.
     // Reads the stats file and queues UserStatsReceived: kResultOK with what it holds (nothing
     // when there is no file), kResultFail when it cannot be read, after keeping it as
-    // "<file>.bad" (one log line); the application's stats set since stay.
+    // "<file>.bad" (one log line). Achievements set in memory stay set either way.
     bool requestCurrentStats();
     // Whether the achievement is set; false for an empty name.
     bool getAchievement(std::string_view name, bool& achieved);
