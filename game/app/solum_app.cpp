@@ -52,7 +52,8 @@ MatchEnvironment matchEnvironmentOf(SystemProviderWin32& provider) {
             .integrator = &provider.integrator,
             .detector = &provider.collisionDetector,
             .achievements = &provider.achievements,
-            .actions = &provider.actionDispatcher};
+            .actions = &provider.actionDispatcher,
+            .playerProfile = &provider.currentProfile};
 }
 
 } // namespace

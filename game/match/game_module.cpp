@@ -18,6 +18,7 @@
 #include "engine/ui/ui_pointer.h"
 #include "engine/input/input_action_dispatcher.h"
 #include "game/player/achievements_control.h"
+#include "game/player/player_profile.h"
 #include "game/rules/board_checkpoint.h"
 #include "game/rules/combat.h"
 #include "game/rules/cooldown.h"
@@ -819,6 +820,8 @@ void GameModule::countKill(Elemental& unit) {
     if (!unit.owner)
         return;
     const int side = unit.owner->side;
+    if (player(3 - side)->countsForAchievements())
+        context.countInProfile(&ProfileRecord::elementalsKilled, AchievementsControl::kElementalsKill500);
     ++recentKills[static_cast<size_t>(side - 1)];
     lastKillTime = now;
     showKillPrompts(unit, recentKills[0] + recentKills[1], now);

@@ -3,6 +3,8 @@
 #include "engine/core/log.h"
 #include "engine/core/quaternion.h"
 #include "engine/scene/world_manager.h"
+#include "game/player/achievements_control.h"
+#include "game/player/player_profile.h"
 #include "game/rules/cooldown.h"
 #include "game/rules/elemental.h"
 #include "game/rules/factory_registries.h"
@@ -63,6 +65,11 @@ void GamePlayer::addElemental(std::unique_ptr<Elemental> unit) {
     unit->owner = this;
     units.push_back(std::move(unit));
     ++unitsSpawned;
+    if (!countsForAchievements())
+        return;
+    if (unitsSpawned == AchievementsControl::kUnitsOfOneMatch && context_.achievements)
+        context_.achievements->unlock(AchievementsControl::kElementalsCreate100);
+    context_.countInProfile(&ProfileRecord::elementalsCreated, AchievementsControl::kElementalsCreate500);
 }
 
 std::unique_ptr<Elemental> GamePlayer::releaseElemental(const Elemental* unit) {

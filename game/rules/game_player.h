@@ -56,7 +56,8 @@ public:
     // Deletes the match's skills, units and tower.
     void clearMatch();
 
-    // Takes a unit made for or placed on this side: appended to units, owned by this player.
+    // Takes a unit made for or placed on this side: appended to units, owned by this player,
+    // counted for the match and, on a side that counts for achievements, in the current profile.
     void addElemental(std::unique_ptr<Elemental> unit);
     // Hands the unit back, taking it out of units and keeping the order of the rest; null when the
     // side does not hold it.
@@ -79,6 +80,9 @@ public:
     // lone human of the match, unlocks "Resources85" on rates of 85 or more. Empty slots are
     // skipped throughout. Single precision, no random draw: equal inputs give equal charges.
     void tickResources(const ElementAmounts& amounts, ShareRule rule, IncomeScale scale);
+    // The lone human of the match (neither computer-played nor remote, against the computer or
+    // online): what it does counts for achievements.
+    bool countsForAchievements() const { return opponentNotLocal && !ai && !remote; }
 
     // 1 or 2.
     const int side;

@@ -29,11 +29,14 @@ class AchievementsControl;
 class Cooldown;
 class MatchOperations;
 class MatchSounds;
+class PlayerProfile;
+struct ProfileRecord;
 
 // The engine services a match runs on. The match borrows them: their owner (the system provider
 // for the application's match, a test or the harness otherwise) keeps them alive longer than the
 // match. Clock and bus are required; a match without the others simply does without them (no
-// world: no looks; no resources: no definitions; no achievements: nothing unlocks).
+// world: no looks; no resources: no definitions; no achievements: nothing unlocks; no profile:
+// nothing is counted in one).
 struct MatchEnvironment {
     tq::GameClock& clock;
     tq::MessageBus& bus;
@@ -47,6 +50,9 @@ struct MatchEnvironment {
     AchievementsControl* achievements = nullptr;
     // Where the match's input actions arrive.
     tq::InputActionDispatcher* actions = nullptr;
+    // Where the owner keeps the current player profile (the profile can change between
+    // matches, so the match reads it there at each use; null in it while there is none).
+    PlayerProfile* const* playerProfile = nullptr;
 };
 
 // The game configuration values the rules read ("GameConfig" of the game configuration).
@@ -116,6 +122,11 @@ public:
     // Match time in seconds, and its channel.
     double matchTime() const;
     const tq::ClockChannel& matchChannel() const;
+    // The current player profile; null without one.
+    PlayerProfile* currentProfile() const;
+    // Adds one to the count of the current profile and unlocks the achievement of the step it
+    // reaches (AchievementsControl::unlockCountStep from `first`).
+    void countInProfile(uint32_t ProfileRecord::*count, uint32_t first);
 
     tq::GameClock& clock;
     tq::MessageBus& bus;
@@ -127,6 +138,7 @@ public:
     tq::CollisionDetector* detector;
     AchievementsControl* achievements;
     tq::InputActionDispatcher* actions;
+    PlayerProfile* const* playerProfile;
 
     // What the rules ask of the match that runs them; null outside a match module.
     MatchOperations* match = nullptr;

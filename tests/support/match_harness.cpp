@@ -37,7 +37,6 @@ MatchHarness::MatchHarness()
               .world = &world,
               .integrator = &integrator,
               .detector = &detector,
-              .achievements = &achievements,
               .actions = &actions}),
       savedUserFolder_(platformSettings().userFolder) {
     if (savedUserFolder_.empty())

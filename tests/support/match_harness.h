@@ -13,7 +13,6 @@
 #include "engine/simulation/physics_integrator.h"
 #include "game/match/game_module.h"
 #include "game/match/game_profile.h"
-#include "game/player/achievements_control.h"
 #include "tests/support/temp_dir.h"
 
 #include <array>
@@ -64,7 +63,7 @@ struct HarnessReport {
 };
 
 // A whole match without a window: its own driven clock, bus, tweens, resources, world, integrator,
-// collision detector, achievements and texts, and a match module on them, in the game's data
+// collision detector and texts, and a match module on them, in the game's data
 // folder (the working directory). What the match saves (harvest copies) goes below a temporary user
 // folder while no other is set. A frame moves the clock by 1/60 s and runs what the application's frame
 // runs: tick, action dispatch, tweens, pump, integrator pass 0, detection, pass 1, the match's
@@ -119,7 +118,6 @@ public:
     WorldManager world{contexts, &bus};
     PhysicsIntegrator integrator;
     CollisionDetector detector;
-    AchievementsControl achievements;
     // The texts the match writes, in a table of the harness's own.
     StringTable strings;
     std::atomic<StringTable*> currentStrings{&strings};

@@ -148,6 +148,7 @@ TEST_F(GameModuleUnitsTest, FindByIdFindsTheLiveThenTheDead) {
 }
 
 TEST_F(GameModuleUnitsTest, ThreeQuickDeathsOpenTheKillCounterAndStagesShowTheirMessages) {
+    const tq::test::MatchAchievements achievements(harness);
     CombatPrompt& counter = *match().killCounter;
     CombatPrompt& message = *match().killMessage;
     std::vector<Elemental*> units;
@@ -175,7 +176,7 @@ TEST_F(GameModuleUnitsTest, ThreeQuickDeathsOpenTheKillCounterAndStagesShowTheir
             kill(*units[static_cast<size_t>(killed++)]);
         EXPECT_EQ(message.texId, stage.picture) << stage.kills;
     }
-    EXPECT_TRUE(harness.achievements.isUnlocked(GameModule::kKillStreakAchievement));
+    EXPECT_TRUE(achievements.rig.control.isUnlocked(GameModule::kKillStreakAchievement));
     EXPECT_EQ(match().recentKills[0] + match().recentKills[1], 20u);
 }
 

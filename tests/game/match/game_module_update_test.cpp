@@ -335,6 +335,8 @@ TEST_F(GameModuleUpdateTest, AFightEndsAtTheSameFrameEveryRun) {
 }
 
 TEST_F(GameModuleUpdateTest, TowerStrikesKeepTheMatchsStrikeRecords) {
+    tq::test::MatchAchievements achievements(harness);
+    const AchievementsControl& unlocked = achievements.rig.control;
     GamePlayer& blue = side(1);
     blue.opponentNotLocal = true;
     Tower& tower = *side(2).tower;
@@ -356,11 +358,11 @@ TEST_F(GameModuleUpdateTest, TowerStrikesKeepTheMatchsStrikeRecords) {
     copy.isClone = true;
     copy.hitTower(tower);
     EXPECT_FALSE(match().allGiantStrikes);
-    EXPECT_TRUE(harness.achievements.isUnlocked(16));
+    EXPECT_TRUE(unlocked.isUnlocked(16));
     Elemental& flier = unit(101, 1, 8.5f);
     tower.hitpoints = tower.maxHitpoints = 10;
     flier.hitTower(tower);
-    EXPECT_TRUE(harness.achievements.isUnlocked(18));
+    EXPECT_TRUE(unlocked.isUnlocked(18));
     // The other side's strikes change nothing of side 1's records.
     match().allWeakStrikes = true;
     unit(103, 2, -8.5f).hitTower(*blue.tower);

@@ -227,17 +227,19 @@ TEST_F(ChallengeEndTest, AnEndlessWinWithoutAMedalIsADefeat) {
 }
 
 TEST_F(ChallengeEndTest, StrikeAchievementsForALoneHumansWin) {
+    tq::test::MatchAchievements achievements(harness);
+    const AchievementsControl& unlocked = achievements.rig.control;
     beginChallenge(1);
     match().allWeakStrikes = true;
     match().allGiantStrikes = false;
     match().endMatch(1);
-    EXPECT_TRUE(harness.achievements.isUnlocked(15));
-    EXPECT_FALSE(harness.achievements.isUnlocked(17));
+    EXPECT_TRUE(unlocked.isUnlocked(15));
+    EXPECT_FALSE(unlocked.isUnlocked(17));
     // A loss unlocks nothing.
     ASSERT_TRUE(match().beginMatch());
     match().allGiantStrikes = true;
     match().endMatch(2);
-    EXPECT_FALSE(harness.achievements.isUnlocked(17));
+    EXPECT_FALSE(unlocked.isUnlocked(17));
 }
 
 // The determinism bar: side 1 makes a fire unit every two seconds, side 2 two earth units; fire
