@@ -84,6 +84,19 @@ constexpr const char* kFullTowerElites[] = {"data/bralls/elite/combat.xml", "dat
                                             "data/bralls/elite/king.xml"};
 constexpr const char* kEliteAttack = "data/bralls/elite/attack.xml";
 constexpr const char* kEliteEndless = "data/bralls/elite/endless.xml";
+// The elite matches whose count of hard wins unlocks an achievement at exactly that count; the
+// first that holds is the only one unlocked.
+struct EliteWins {
+    const char* path;
+    size_t wins;
+    uint32_t achievement;
+};
+constexpr EliteWins kEliteWins[] = {{"data/bralls/elite/combat.xml", 15, 29},
+                                    {"data/bralls/elite/capture.xml", 15, 30},
+                                    {"data/bralls/elite/king.xml", 15, 31},
+                                    {kEliteAttack, 10, 32},
+                                    {kEliteEndless, 5, 33}};
+constexpr int32_t kHardDifficulty = 2;
 constexpr int kGoldMedal = 2;
 constexpr const char* kMedalTexts[] = {"@TextEndgameOrangeBronze@", "@TextEndgameOrangeSilver@",
                                        "@TextEndgameOrangeGold@"};
@@ -562,7 +575,23 @@ bool GameModule::beginMatch() {
         return true;
     });
     context.clock.channels[kMatchViewChannel].paused = false;
+    keepPlayerRecords();
     return true;
+}
+
+// The player's profile remembers the match begun; an online match left unfinished before costs a
+// rank point, and this one is remembered as unfinished until it ends.
+void GameModule::keepPlayerRecords() {
+    PlayerProfile* progress = context.currentProfile();
+    if (!progress)
+        return;
+    if (progress->lastPlayedBrall != 0)
+        progress->lastPlayedBrall = static_cast<int32_t>(profile->matchId);
+    if (!profile->online)
+        return;
+    progress->applyOnlinePenalty();
+    progress->lastPlayedOnlineBrall = profile->gameMode;
+    progress->save();
 }
 
 void GameModule::reset() {
@@ -820,11 +849,11 @@ void GameModule::countKill(Elemental& unit) {
     if (!unit.owner)
         return;
     const int side = unit.owner->side;
-    if (player(3 - side)->countsForAchievements())
-        context.countInProfile(&ProfileRecord::elementalsKilled, AchievementsControl::kElementalsKill500);
     ++recentKills[static_cast<size_t>(side - 1)];
     lastKillTime = now;
     showKillPrompts(unit, recentKills[0] + recentKills[1], now);
+    if (inProgress && player(3 - side)->countsForAchievements())
+        context.countInProfile(&ProfileRecord::elementalsKilled, AchievementsControl::kElementalsKill500);
 }
 
 void GameModule::showKillPrompts(const Elemental& unit, uint64_t kills, double now) {
@@ -1195,12 +1224,25 @@ int32_t GameModule::endMatch(int32_t result) {
         profile->medal = medalOf();
     const int32_t outcome = writeResults(result, challenge);
     writeScores();
-    showResults(result, outcome);
+    const MatchRecord record{.matchID = profile->matchId,
+                             .modeID = profile->gameMode,
+                             .difficulty = challenge ? profile->medal : profile->difficulty,
+                             .matchResultCode = result,
+                             .blueScore = score[0],
+                             .redScore = score[1],
+                             .matchTime = matchTime};
+    PlayerProfile* progress = context.currentProfile();
+    showResults(result, outcome == 1 && progress && progress->isBestResult(record));
+    if (progress) {
+        progress->lastGEs.clear();
+        progress->addMatchRecord(record);
+        progress->save();
+    }
     if (screens)
         for (int side = 1; side <= 2; ++side)
             screens->showSkillBar(side, false);
     endUnits();
-    unlockEndAchievements(result);
+    unlockEndAchievements(result, record.difficulty);
     return outcome;
 }
 
@@ -1283,12 +1325,12 @@ void GameModule::writeScores() {
     setEndText("RedScore", std::to_string(profile->players[1].victories));
 }
 
-void GameModule::showResults(int32_t result, int32_t outcome) {
+void GameModule::showResults(int32_t result, bool best) {
     if (!screens)
         return;
     const bool same = profile->players[0].ai == profile->players[1].ai;
     if (!same)
-        screens->showPvEResults(result, outcome == 1);
+        screens->showPvEResults(result, best);
     else if (profile->online)
         screens->showOnlineResults(result, false, false);
     else
@@ -1320,7 +1362,24 @@ bool GameModule::isLoneHuman(int side) const {
     return each.opponentNotLocal && !each.ai && !each.remote;
 }
 
-void GameModule::unlockEndAchievements(int32_t result) {
+// The first elite match whose hard wins in the player's records reach exactly its count.
+void GameModule::unlockEliteWins(AchievementsControl& achievements) const {
+    const PlayerProfile* progress = context.currentProfile();
+    if (!progress)
+        return;
+    for (const EliteWins& elite : kEliteWins) {
+        const uint32_t id = tq::hashTypeName(elite.path);
+        const auto hardWin = [id](const MatchRecord& each) {
+            return each.matchID == id && each.matchResultCode == 1 && each.difficulty == kHardDifficulty;
+        };
+        if (static_cast<size_t>(std::count_if(progress->matches.begin(), progress->matches.end(), hardWin)) == elite.wins) {
+            achievements.unlock(elite.achievement);
+            return;
+        }
+    }
+}
+
+void GameModule::unlockEndAchievements(int32_t result, int32_t difficulty) {
     const bool humanWon = (result == 1 && isLoneHuman(1)) || (result == 2 && isLoneHuman(2));
     if (!humanWon || !context.achievements)
         return;
@@ -1329,10 +1388,11 @@ void GameModule::unlockEndAchievements(int32_t result) {
         achievements.unlock(kWeakStrikesAchievement);
     if (profile->gameMode == kCombatMode && allGiantStrikes)
         achievements.unlock(kGiantStrikesAchievement);
+    unlockEliteWins(achievements);
     const Tower* winnerTower = player(result)->tower.get();
     const bool fullTower = winnerTower && winnerTower->hitpoints >= winnerTower->maxHitpoints;
     for (size_t i = 0; i < std::size(kFullTowerElites); ++i) {
-        if (profile->difficulty == 2 && fullTower && profile->matchId == tq::hashTypeName(kFullTowerElites[i]))
+        if (difficulty == kHardDifficulty && fullTower && profile->matchId == tq::hashTypeName(kFullTowerElites[i]))
             achievements.unlock(kFullTowerAchievements[i]);
     }
     if (profile->matchId == tq::hashTypeName(kEliteAttack) && std::max(score[0], score[1]) >= kEliteAttackScore)

@@ -27,6 +27,7 @@ namespace tq {
 class StringTable;
 }
 
+class AchievementsControl;
 class CombatPrompt;
 class Effect;
 class GameController;
@@ -270,9 +271,11 @@ private:
     // The end texts, the towers' ends and the series victories; the outcome.
     int32_t writeResults(int32_t result, bool challenge);
     void writeScores();
-    void showResults(int32_t result, int32_t outcome);
+    void showResults(int32_t result, bool best);
     void endUnits();
-    void unlockEndAchievements(int32_t result);
+    void unlockEndAchievements(int32_t result, int32_t difficulty);
+    void unlockEliteWins(AchievementsControl& achievements) const;
+    void keepPlayerRecords();
     bool isLoneHuman(int side) const;
     enum class ReadyPart : bool { Start, Area };
     // Marks the part done and posts Ready when that completes the start.

@@ -183,7 +183,13 @@ TEST_F(MatchEndTest, TheRemainingUnitsDieWithTheMatchCountingNothing) {
     Elemental* unit = match().createElemental(1, 3, false, 0, match().player(1), false);
     ASSERT_NE(unit, nullptr);
     unit->noKillCredit = true;
+    // Side 1 alone is a local human's: its kills would count.
+    match().player(1)->opponentNotLocal = true;
+    tq::test::MatchAchievements achievements(harness);
+    Elemental* foe = match().createElemental(1, 3, false, 0, match().player(2), false);
+    ASSERT_NE(foe, nullptr);
     match().endMatch(1);
+    EXPECT_EQ(achievements.rig.profile().elementalsKilled, 0u);
     EXPECT_EQ(unit->state, ElementalState::Dead);
     EXPECT_FALSE(unit->noKillCredit);
     EXPECT_TRUE(match().player(1)->units.empty());
@@ -214,7 +220,8 @@ TEST_F(ChallengeEndTest, AnAttackScoreEarnsItsMedal) {
     EXPECT_EQ(harness.profile.difficulty, 0);
     EXPECT_EQ(text("EndGameWhiteText"), "@TextEndgameWhiteChallenge@");
     EXPECT_EQ(text("EndGameOrangeText"), "@TextEndgameOrangeSilver@");
-    EXPECT_NE(std::find(shown.begin(), shown.end(), "pve 1 best"), shown.end());
+    // Without a player profile nothing says the result is the best.
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "pve 1"), shown.end());
 }
 
 TEST_F(ChallengeEndTest, AnEndlessWinWithoutAMedalIsADefeat) {
@@ -240,6 +247,124 @@ TEST_F(ChallengeEndTest, StrikeAchievementsForALoneHumansWin) {
     match().allGiantStrikes = true;
     match().endMatch(2);
     EXPECT_FALSE(unlocked.isUnlocked(17));
+}
+
+TEST_F(ChallengeEndTest, TheEndGoesIntoThePlayersRecords) {
+    tq::test::MatchAchievements achievements(harness);
+    PlayerProfile& player = achievements.rig.profile();
+    player.lastGEs = {4, 9, 0};
+    const uint32_t saves = player.saveRequests();
+    beginChallenge(3);
+    const uint32_t id = harness.profile.matchId;
+    match().score = {25, 2};
+    match().matchTime = 80;
+    EXPECT_EQ(match().endMatch(1), 1);
+    ASSERT_EQ(player.matches.size(), 1u);
+    const MatchRecord& record = player.matches.back();
+    EXPECT_EQ(record.matchID, id);
+    EXPECT_EQ(record.modeID, 3);
+    // A challenge match records its medal, not the match's difficulty.
+    EXPECT_EQ(record.difficulty, 1);
+    EXPECT_EQ(record.matchResultCode, 1);
+    EXPECT_EQ(record.blueScore, 25);
+    EXPECT_EQ(record.redScore, 2);
+    EXPECT_EQ(record.matchTime, 80);
+    EXPECT_EQ(player.lastPlayedBrall, static_cast<int32_t>(id));
+    EXPECT_TRUE(player.lastGEs.empty());
+    EXPECT_GT(player.saveRequests(), saves);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "pve 1 best"), shown.end());
+    // The same result again beats nothing stored; a better one does.
+    const struct {
+        int32_t score;
+        bool best;
+    } again[] = {{25, false}, {26, true}};
+    for (const auto& c : again) {
+        ASSERT_TRUE(match().beginMatch());
+        match().score = {c.score, 2};
+        match().matchTime = 80;
+        shown.clear();
+        match().endMatch(1);
+        EXPECT_NE(std::find(shown.begin(), shown.end(), c.best ? "pve 1 best" : "pve 1"), shown.end()) << c.score;
+    }
+    // Without a medal: a loss, recorded as such, never best.
+    ASSERT_TRUE(match().beginMatch());
+    match().score = {3, 2};
+    shown.clear();
+    EXPECT_EQ(match().endMatch(1), 2);
+    EXPECT_EQ(player.matches.back().difficulty, -1);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "pve 1"), shown.end());
+}
+
+TEST_F(ChallengeEndTest, EliteWinsUnlockAtTheirExactCount) {
+    const struct {
+        const char* elite;
+        int mode;
+        int32_t difficulty;
+        std::array<int32_t, 2> score;
+        size_t earlierWins;
+        uint32_t achievement;
+        bool unlocked;
+    } cases[] = {
+        {"data/bralls/elite/combat.xml", 1, 2, {5, 0}, 14, 29, true},
+        {"data/bralls/elite/combat.xml", 1, 2, {5, 0}, 15, 29, false},
+        {"data/bralls/elite/combat.xml", 1, 1, {5, 0}, 14, 29, false},
+        {"data/bralls/elite/king.xml", 4, 2, {5, 0}, 14, 31, true},
+        {"data/bralls/elite/attack.xml", 3, 0, {30, 0}, 9, 32, true},
+        {"data/bralls/elite/attack.xml", 3, 0, {20, 0}, 9, 32, false},
+        {"data/bralls/elite/endless.xml", 2, 0, {0, 0}, 4, 33, true},
+    };
+    for (const auto& c : cases) {
+        tq::test::MatchAchievements achievements(harness);
+        PlayerProfile& player = achievements.rig.profile();
+        beginChallenge(c.mode);
+        harness.profile.matchId = tq::hashTypeName(c.elite);
+        harness.profile.difficulty = c.difficulty;
+        // Hard wins of the match; another match's and a loss do not count.
+        const MatchRecord win{.matchID = harness.profile.matchId, .modeID = c.mode, .difficulty = 2, .matchResultCode = 1};
+        player.matches.assign(c.earlierWins, win);
+        player.matches.push_back({.matchID = 7, .modeID = c.mode, .difficulty = 2, .matchResultCode = 1});
+        player.matches.push_back({.matchID = win.matchID, .modeID = c.mode, .difficulty = 2, .matchResultCode = 2});
+        match().score = c.score;
+        match().matchTime = c.mode == 2 ? 40 : 10;
+        match().endMatch(1);
+        EXPECT_EQ(achievements.rig.control.isUnlocked(c.achievement), c.unlocked) << c.elite << " " << c.earlierWins;
+        TearDown();
+        harness.unload();
+    }
+}
+
+TEST_F(MatchEndTest, BeginningAnOnlineMatchSettlesTheUnfinishedOne) {
+    tq::test::MatchAchievements achievements(harness);
+    PlayerProfile& player = achievements.rig.profile();
+    const struct {
+        bool online;
+        int32_t unfinished;
+        uint32_t pvp, pvpAfter;
+        int32_t remembered;
+    } cases[] = {
+        {true, 4, 3, 2, 1},
+        {true, 5, 0, 0, 1},
+        {true, 2, 3, 3, 1},
+        {true, PlayerProfile::kNoOnlineMatch, 3, 3, 1},
+        {false, 4, 3, 3, 4},
+    };
+    for (const auto& c : cases) {
+        harness.profile.online = c.online;
+        player.lastPlayedOnlineBrall = c.unfinished;
+        player.pvp = c.pvp;
+        const uint32_t saves = player.saveRequests();
+        ASSERT_TRUE(match().beginMatch());
+        EXPECT_EQ(player.pvp, c.pvpAfter) << c.unfinished;
+        EXPECT_EQ(player.lastPlayedOnlineBrall, c.remembered) << c.unfinished;
+        EXPECT_EQ(player.saveRequests(), saves + (c.online ? 1u : 0u));
+    }
+    // The last match played becomes this one once there is one.
+    player.lastPlayedBrall = 0;
+    ASSERT_TRUE(match().beginMatch());
+    EXPECT_EQ(player.lastPlayedBrall, 0);
+    player.lastPlayedBrall = 12;
+    ASSERT_TRUE(match().beginMatch());
+    EXPECT_EQ(player.lastPlayedBrall, static_cast<int32_t>(harness.profile.matchId));
 }
 
 // The determinism bar: side 1 makes a fire unit every two seconds, side 2 two earth units; fire
