@@ -1,6 +1,7 @@
 #include "tests/support/match_harness.h"
 
 #include "engine/core/log.h"
+#include "game/ai/ai_brain.h"
 #include "game/rules/elemental.h"
 #include "game/rules/game_player.h"
 
@@ -38,6 +39,7 @@ MatchHarness::MatchHarness()
               .detector = &detector,
               .achievements = &achievements,
               .actions = &actions}) {
+    registerAIBrain();
     clock.tick();
     config.loadFromFile("data/qbconfig.xml", &resources);
 }

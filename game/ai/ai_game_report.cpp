@@ -1,0 +1,383 @@
+#include "game/ai/ai_game_report.h"
+
+#include "engine/core/assert.h"
+#include "game/ai/ai_units.h"
+#include "game/rules/board.h"
+#include "game/rules/board_checkpoint.h"
+#include "game/rules/combat.h"
+#include "game/rules/effect.h"
+#include "game/rules/elemental.h"
+#include "game/rules/game_player.h"
+#include "game/rules/match_context.h"
+#include "game/rules/tower.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <tuple>
+
+namespace {
+
+// A unit's death time before any fight is predicted for it.
+constexpr float kNever = std::numeric_limits<float>::max();
+// The unit that neither fights in a report nor counts as an enemy walker, the weak unit (never
+// a tier-2 threat), and the effect of a unit walking back to its own tower.
+constexpr SkillKey kTornadoKey = 405;
+constexpr SkillKey kWeakUnitKey = 208;
+constexpr SkillKey kWalkHomeEffect = 9907;
+// Lane enchants under which the nearer threat goes first when the farther one walks the ground
+// line, or the air line.
+constexpr SkillKey kGroundLineEnchant = 305;
+constexpr SkillKey kAirLineEnchant = 709;
+// An own unit counts as following when it is this much nearer than the unit it follows.
+constexpr float kOwnFollowerMargin = 1.05f;
+constexpr float kEnemyFollowerMargin = 1.0f;
+
+bool killsOwn(int32_t kind) {
+    return kind == static_cast<int32_t>(CombatOutcome::FirstDies) || kind == static_cast<int32_t>(CombatOutcome::BothDie);
+}
+
+bool killsEnemy(int32_t kind) {
+    return kind == static_cast<int32_t>(CombatOutcome::SecondDies) || kind == static_cast<int32_t>(CombatOutcome::BothDie);
+}
+
+bool heldOutOfPlay(const Elemental& unit) {
+    return unit.state == ElementalState::Spawning || unit.state == ElementalState::Grounded;
+}
+
+bool mayMeet(const Elemental& unit) { return !heldOutOfPlay(unit) && !unit.fightInmune && unit.key() != kTornadoKey; }
+
+float towerX(GamePlayer& side) { return side.tower ? side.tower->transform().position.x : 0.0f; }
+
+// Whether a unit at laterX reaches the lane, walking behind a unit at x with that speed, before
+// the latter leaves it: its distance to the lane's back edge, scaled by the margin, is below the
+// other's distance to the front edge (both edges taken in the direction of that speed).
+bool reachesBefore(float laterX, float x, float speed, const BoardLane& lane, float margin) {
+    const float front = speed >= 0 ? lane.xEnd : lane.xStart;
+    const float back = speed >= 0 ? lane.xStart : lane.xEnd;
+    return std::fabs(laterX - back) * margin < std::fabs(x - front);
+}
+
+void stableSortByTime(std::vector<AIEvent>& list) {
+    std::stable_sort(list.begin(), list.end(), [](const AIEvent& a, const AIEvent& b) { return a.time < b.time; });
+}
+
+// The nearer threat goes first regardless of time when its lane, held by the other side, carries
+// an enchant that stops units of the farther threat's line, and the farther unit can be reached
+// by skills there.
+bool nearerFirst(const AIEvent& nearer, const AIEvent& farther, float rail) {
+    const BoardLane* lane = nearer.enemyLane;
+    if (!lane || lane == farther.enemyLane || !lane->owner || lane->owner == nearer.enemyUnit->owner ||
+        farther.enemyUnit->skillinmune || !lane->laneEnchant)
+        return false;
+    const SkillKey enchant = lane->laneEnchant->key();
+    const bool fartherFlies = onAirLine(*farther.enemyUnit, rail);
+    return (enchant == kGroundLineEnchant && !fartherFlies) || (enchant == kAirLineEnchant && fartherFlies);
+}
+
+// Whether a goes before b. The rule is made pair by pair (by distance for some pairs, by time for
+// others), so it is no ordering that a library sort may rely on.
+bool threatBefore(const AIEvent& a, const AIEvent& b, float rail) {
+    const bool aNearer = a.distance < b.distance;
+    const AIEvent& nearer = aNearer ? a : b;
+    const AIEvent& farther = aNearer ? b : a;
+    return nearerFirst(nearer, farther, rail) ? a.distance < b.distance : a.time < b.time;
+}
+
+constexpr int32_t AILaneInfo::*kOwnCounts[kElementValues] = {&AILaneInfo::ownAir,   &AILaneInfo::ownWater,
+                                                              &AILaneInfo::ownFire,  &AILaneInfo::ownEarth,
+                                                              &AILaneInfo::ownWeak,  &AILaneInfo::ownStrong};
+constexpr int32_t AILaneInfo::*kEnemyCounts[kElementValues] = {&AILaneInfo::enemyAir,  &AILaneInfo::enemyWater,
+                                                                &AILaneInfo::enemyFire, &AILaneInfo::enemyEarth,
+                                                                &AILaneInfo::enemyWeak, &AILaneInfo::enemyStrong};
+
+void countElements(const Elemental& unit, AILaneInfo& info, int32_t AILaneInfo::* const (&counts)[kElementValues]) {
+    for (size_t k = 0; k < kElementValues; ++k)
+        info.*counts[k] += unit.*kElementMembers[k] > 0 ? 1 : 0;
+}
+
+} // namespace
+
+void AIGameReport::build(MatchContext& match, int side) {
+    TQ_ASSERT(side == 1 || side == 2);
+    match_ = &match;
+    side_ = side;
+    own_ = match.player(side);
+    enemy_ = match.player(3 - side);
+    rail_ = match.settings.aerialRail;
+    for (std::vector<AIEvent>* list :
+         {&encounters, &attacks, &threats, &ownCheckpoints, &enemyCheckpoints, &ownHomeWalkers, &enemyHomeWalkers})
+        list->clear();
+    takeViews();
+    predictEncounters();
+    addWalkers(Role::Enemy);
+    addWalkers(Role::Own);
+    sortThreats();
+    for (std::vector<AIEvent>* list : {&enemyCheckpoints, &attacks, &ownCheckpoints})
+        stableSortByTime(*list);
+    for (std::vector<AIEvent>* list : {&encounters, &threats, &enemyCheckpoints, &attacks, &ownCheckpoints})
+        countNeighbours(*list);
+    rebuildLaneRecords();
+    for (AILaneInfo& info : lanes)
+        analyseLane(info);
+}
+
+// Every unit of both sides starts the build as never dying.
+void AIGameReport::takeViews() {
+    for (auto [side, views, deaths] : {std::tuple{own_, &ownViews_, &ownDeath_}, std::tuple{enemy_, &enemyViews_, &enemyDeath_}}) {
+        views->clear();
+        for (const std::unique_ptr<Elemental>& unit : side->units)
+            views->push_back({.unit = unit.get(),
+                              .x = unit->transform.position.x,
+                              .speed = unitSpeed(*unit),
+                              .air = onAirLine(*unit, rail_),
+                              .meets = mayMeet(*unit)});
+        deaths->assign(views->size(), kNever);
+    }
+}
+
+// Every closing pair of one line that would fight, by time; then, in that order, a fight after
+// either unit's earlier predicted death goes, and each kept fight brings its dead's times forward.
+void AIGameReport::predictEncounters() {
+    meetings_.clear();
+    for (uint32_t i = 0; i < ownViews_.size(); ++i) {
+        const UnitView& mine = ownViews_[i];
+        if (!mine.meets)
+            continue;
+        for (uint32_t j = 0; j < enemyViews_.size(); ++j) {
+            const UnitView& theirs = enemyViews_[j];
+            const float closing = mine.speed - theirs.speed;
+            if (!theirs.meets || !(closing * mine.speed > 0) || mine.air != theirs.air)
+                continue;
+            const auto kind = static_cast<int32_t>(predictCombat(*mine.unit, *theirs.unit));
+            if (kind == static_cast<int32_t>(CombatOutcome::None))
+                continue;
+            const float gap = theirs.x - mine.x;
+            meetings_.push_back({{.ownUnit = mine.unit,
+                                  .enemyUnit = theirs.unit,
+                                  .kind = kind,
+                                  .distance = std::fabs(gap),
+                                  .time = gap / closing},
+                                 i,
+                                 j});
+        }
+    }
+    std::stable_sort(meetings_.begin(), meetings_.end(),
+                     [](const Meeting& a, const Meeting& b) { return a.event.time < b.event.time; });
+    for (Meeting& meeting : meetings_) {
+        AIEvent& event = meeting.event;
+        float& ownDeath = ownDeath_[meeting.own];
+        float& enemyDeath = enemyDeath_[meeting.enemy];
+        event.valid = !(ownDeath < event.time) && !(enemyDeath < event.time);
+        if (!event.valid)
+            continue;
+        if (killsOwn(event.kind) && event.time < ownDeath)
+            ownDeath = event.time;
+        if (killsEnemy(event.kind))
+            enemyDeath = std::min(enemyDeath, event.time);
+        encounters.push_back(event);
+    }
+}
+
+// Tower, home and checkpoint arrivals of one side's walkers: units past their spawn that strike
+// towers (enemy tornadoes left out).
+void AIGameReport::addWalkers(Role role) {
+    const bool own = role == Role::Own;
+    const std::vector<UnitView>& views = own ? ownViews_ : enemyViews_;
+    const std::vector<float>& deaths = own ? ownDeath_ : enemyDeath_;
+    const float target = towerX(own ? *enemy_ : *own_);
+    const float home = towerX(own ? *own_ : *enemy_);
+    for (size_t k = 0; k < views.size(); ++k) {
+        const UnitView& view = views[k];
+        const Elemental& unit = *view.unit;
+        if (heldOutOfPlay(unit) || unit.strength <= 0 || (!own && unit.key() == kTornadoKey))
+            continue;
+        const bool survives = deaths[k] == kNever;
+        const bool strongThreat = !own && unit.category > 1 && unit.key() != kWeakUnitKey;
+        if ((survives || strongThreat) && view.speed * target > 0)
+            addArrival(own ? attacks : threats, view, target, role, strongThreat ? AIEvent::kStrongThreat : 0);
+        if ((own || survives || strongThreat) && unit.countEffectsWithKey(kWalkHomeEffect) > 0)
+            addArrival(own ? ownHomeWalkers : enemyHomeWalkers, view, home, role, 0);
+        addCheckpoints(view, deaths[k], role);
+    }
+}
+
+// Only a unit standing in a lane arrives anywhere.
+void AIGameReport::addArrival(std::vector<AIEvent>& list, const UnitView& view, float targetX, Role role, int32_t kind) {
+    BoardLane* lane = match_->board.laneAt(view.x);
+    if (!lane)
+        return;
+    AIEvent event{.kind = kind, .distance = std::fabs(view.x - targetX), .time = (targetX - view.x) / view.speed};
+    placeUnit(event, view.unit, lane, role);
+    list.push_back(event);
+}
+
+// A standing unit arrives nowhere; a checkpoint behind a moving one it has not passed gets a
+// negative time.
+void AIGameReport::addCheckpoints(const UnitView& view, float death, Role role) {
+    if (view.speed == 0)
+        return;
+    const size_t laneCount = match_->board.lanes.size();
+    std::vector<AIEvent>& list = role == Role::Own ? ownCheckpoints : enemyCheckpoints;
+    for (tq::CollisionableInterface* item : match_->board.checkpoints.items) {
+        BoardCheckpoint* checkpoint = item->asBoardCheckpoint();
+        if (!checkpoint || !checkpoint->lane)
+            continue;
+        const uint64_t index = checkpoint->lane->index;
+        if (index == 0 || index + 1 == laneCount || view.unit->visitedCheckpoints.contains(checkpoint))
+            continue;
+        const float time = (checkpoint->transform.position.x - view.x) / view.speed;
+        if (!(time < death))
+            continue;
+        AIEvent event{.checkpoint = checkpoint, .time = time};
+        placeUnit(event, view.unit, nullptr, role);
+        list.push_back(event);
+    }
+}
+
+void AIGameReport::placeUnit(AIEvent& event, Elemental* unit, BoardLane* lane, Role role) {
+    (role == Role::Own ? event.ownUnit : event.enemyUnit) = unit;
+    (role == Role::Own ? event.ownLane : event.enemyLane) = lane;
+}
+
+// A stable insertion sort: each threat moves before the earlier ones the pairwise rule puts after it.
+void AIGameReport::sortThreats() {
+    for (size_t i = 1; i < threats.size(); ++i) {
+        const AIEvent moving = threats[i];
+        size_t j = i;
+        for (; j > 0 && threatBefore(moving, threats[j - 1], rail_); --j)
+            threats[j] = threats[j - 1];
+        threats[j] = moving;
+    }
+}
+
+void AIGameReport::countNeighbours(std::vector<AIEvent>& list) {
+    Board& board = match_->board;
+    places_.clear();
+    for (const AIEvent& event : list) {
+        EventPlaces place{};
+        if (event.ownUnit)
+            place.own = {board.laneAt(event.ownUnit->transform.position.x), event.ownUnit->transform.position.x,
+                         unitSpeed(*event.ownUnit)};
+        if (event.enemyUnit)
+            place.enemy = {board.laneAt(event.enemyUnit->transform.position.x),
+                           event.enemyUnit->transform.position.x, unitSpeed(*event.enemyUnit)};
+        places_.push_back(place);
+    }
+    for (size_t i = 0; i < list.size(); ++i) {
+        AIEvent& event = list[i];
+        event.enemyLaneAllies = event.enemyLaneKin = event.enemyFollowers = event.enemyFollowersKin = 0;
+        event.ownLaneAllies = event.ownLaneKin = event.ownFollowers = event.ownFollowersKin = 0;
+        if (event.enemyUnit)
+            countLaneOf(event, places_[i].enemy, Role::Enemy);
+        if (event.ownUnit)
+            countLaneOf(event, places_[i].own, Role::Own);
+        countFollowers(list, i);
+    }
+}
+
+// The unit's lane: the event's, else the one holding its position, else its side's home lane.
+void AIGameReport::countLaneOf(AIEvent& event, const Place& place, Role role) {
+    const bool own = role == Role::Own;
+    BoardLane*& lane = own ? event.ownLane : event.enemyLane;
+    GamePlayer& side = own ? *own_ : *enemy_;
+    if (!lane)
+        lane = place.lane ? place.lane : match_->board.laneBySide(side.side, 0);
+    if (!lane)
+        return;
+    const Elemental* unit = own ? event.ownUnit : event.enemyUnit;
+    int32_t& allies = own ? event.ownLaneAllies : event.enemyLaneAllies;
+    int32_t& kin = own ? event.ownLaneKin : event.enemyLaneKin;
+    for (const Elemental* other : lane->units) {
+        if (other == unit || other->owner != &side)
+            continue;
+        ++allies;
+        kin += shareElement(*other, *unit) ? 1 : 0;
+    }
+}
+
+// Later events whose unit stands in another lane and reaches this event's lane before its unit
+// leaves it.
+void AIGameReport::countFollowers(std::vector<AIEvent>& list, size_t i) {
+    AIEvent& event = list[i];
+    const EventPlaces& here = places_[i];
+    for (size_t j = i + 1; j < list.size(); ++j) {
+        const AIEvent& later = list[j];
+        const EventPlaces& there = places_[j];
+        if (event.enemyUnit && later.enemyUnit && event.enemyLane && there.enemy.lane != event.enemyLane &&
+            reachesBefore(there.enemy.x, here.enemy.x, here.enemy.speed, *event.enemyLane, kEnemyFollowerMargin)) {
+            ++event.enemyFollowers;
+            event.enemyFollowersKin += shareElement(*later.enemyUnit, *event.enemyUnit) ? 1 : 0;
+        }
+        if (event.ownUnit && later.ownUnit && event.ownLane && there.own.lane != event.ownLane &&
+            reachesBefore(there.own.x, here.own.x, here.own.speed, *event.ownLane, kOwnFollowerMargin)) {
+            ++event.ownFollowers;
+            event.ownFollowersKin += shareElement(*later.ownUnit, *event.ownUnit) ? 1 : 0;
+        }
+    }
+}
+
+// The records stay from build to build only while each still names the lane it was made for: a
+// restart or another board may free the lanes and make new ones of the same count.
+void AIGameReport::rebuildLaneRecords() {
+    std::vector<BoardLane>& boardLanes = match_->board.lanes;
+    const size_t count = boardLanes.size();
+    const auto laneFor = [&](size_t k) { return &boardLanes[side_ == 1 ? k : count - 1 - k]; };
+    bool same = lanes.size() == count;
+    for (size_t k = 0; same && k < count; ++k)
+        same = lanes[k].lane == laneFor(k);
+    if (same)
+        return;
+    lanes.clear();
+    for (size_t k = 0; k < count; ++k)
+        lanes.push_back({.lane = laneFor(k)});
+}
+
+void AIGameReport::analyseLane(AILaneInfo& info) {
+    BoardLane& lane = *info.lane;
+    info = AILaneInfo{.lane = &lane};
+    const float towardEnemy = side_ == 1 ? lane.xEnd : lane.xStart;
+    const float towardOwn = side_ == 1 ? lane.xStart : lane.xEnd;
+    const auto nearer = [](const Elemental* unit, const Elemental* lead, float edge) {
+        return !lead || std::fabs(unit->transform.position.x - edge) < std::fabs(lead->transform.position.x - edge);
+    };
+    for (Elemental* unit : lane.units) {
+        if (unit->owner == own_) {
+            ++info.ownCount;
+            countElements(*unit, info, kOwnCounts);
+            if (nearer(unit, info.ownLead, towardEnemy))
+                info.ownLead = unit;
+        } else {
+            ++info.enemyCount;
+            countElements(*unit, info, kEnemyCounts);
+            info.enemySkillImmune += unit->skillinmune ? 1 : 0;
+            if (nearer(unit, info.enemyLead, towardOwn))
+                info.enemyLead = unit;
+        }
+    }
+    countLeadFollowers(info, Role::Own);
+    countLeadFollowers(info, Role::Enemy);
+}
+
+// Units of either side in the lane one step toward the lead's own base that reach the lead's lane
+// before it leaves it. The end lanes have no such neighbour.
+void AIGameReport::countLeadFollowers(AILaneInfo& info, Role role) {
+    const bool own = role == Role::Own;
+    Elemental* lead = own ? info.ownLead : info.enemyLead;
+    const BoardLane& lane = *info.lane;
+    std::vector<BoardLane>& boardLanes = match_->board.lanes;
+    if (!lead || lane.index == 0 || lane.index + 1 == boardLanes.size())
+        return;
+    const bool behindIsLower = own == (side_ == 1);
+    const BoardLane& behind = boardLanes[behindIsLower ? lane.index - 1 : lane.index + 1];
+    const float leadX = lead->transform.position.x;
+    const float leadSpeed = unitSpeed(*lead);
+    int32_t& followers = own ? info.ownFollowers : info.enemyFollowers;
+    int32_t& kin = own ? info.ownFollowersKin : info.enemyFollowersKin;
+    for (const Elemental* unit : behind.units) {
+        if (!reachesBefore(unit->transform.position.x, leadX, leadSpeed, lane, kOwnFollowerMargin))
+            continue;
+        ++followers;
+        kin += shareElement(*unit, *lead) ? 1 : 0;
+    }
+}
