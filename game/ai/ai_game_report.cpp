@@ -12,9 +12,12 @@
 #include "game/rules/tower.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -49,13 +52,48 @@ bool mayMeet(const Elemental& unit) { return !heldOutOfPlay(unit) && !unit.fight
 
 float towerX(GamePlayer& side) { return side.tower ? side.tower->transform().position.x : 0.0f; }
 
-// Whether a unit at laterX reaches the lane, walking behind a unit at x with that speed, before
-// the latter leaves it: its distance to the lane's back edge, scaled by the margin, is below the
+// Whether a later unit reaches a lane before the unit at x walking through it with that speed
+// leaves it: the later unit's distance to the lane's back edge, scaled by a margin, is below the
 // other's distance to the front edge (both edges taken in the direction of that speed).
-bool reachesBefore(float laterX, float x, float speed, const BoardLane& lane, float margin) {
-    const float front = speed >= 0 ? lane.xEnd : lane.xStart;
-    const float back = speed >= 0 ? lane.xStart : lane.xEnd;
-    return std::fabs(laterX - back) * margin < std::fabs(x - front);
+class FollowTest {
+public:
+    FollowTest(float x, float speed, const BoardLane& lane)
+        : back_(speed >= 0 ? lane.xStart : lane.xEnd), reach_(std::fabs(x - (speed >= 0 ? lane.xEnd : lane.xStart))) {}
+    bool follows(float laterX, float margin) const { return std::fabs(laterX - back_) * margin < reach_; }
+
+private:
+    float back_;
+    float reach_;
+};
+
+// The float's bits as an unsigned number that orders as the float does (-0 as 0).
+uint32_t orderedBits(float value) {
+    const auto bits = std::bit_cast<uint32_t>(value == 0 ? 0.0f : value);
+    return (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+}
+
+// Ascending by the upper half of the keys, keeping the order of equal halves; a byte all keys
+// share there costs one counting pass. Short lists are sorted whole, which gives the same order
+// when the lower halves ascend as the list does.
+void sortByUpperHalf(std::vector<uint64_t>& keys, std::vector<uint64_t>& scratch) {
+    constexpr size_t kCountingFrom = 512;
+    if (keys.size() < kCountingFrom) {
+        std::sort(keys.begin(), keys.end());
+        return;
+    }
+    scratch.resize(keys.size());
+    for (unsigned shift = 32; shift < 64; shift += 8) {
+        std::array<size_t, 257> starts{};
+        for (const uint64_t key : keys)
+            ++starts[((key >> shift) & 0xFFu) + 1];
+        if (std::find(starts.begin(), starts.end(), keys.size()) != starts.end())
+            continue;
+        for (size_t digit = 1; digit < starts.size(); ++digit)
+            starts[digit] += starts[digit - 1];
+        for (const uint64_t key : keys)
+            scratch[starts[(key >> shift) & 0xFFu]++] = key;
+        keys.swap(scratch);
+    }
 }
 
 void stableSortByTime(std::vector<AIEvent>& list) {
@@ -115,6 +153,7 @@ void AIGameReport::build(MatchContext& match, int side) {
     sortThreats();
     for (std::vector<AIEvent>* list : {&enemyCheckpoints, &attacks, &ownCheckpoints})
         stableSortByTime(*list);
+    takeLaneMembers();
     for (std::vector<AIEvent>* list : {&encounters, &threats, &enemyCheckpoints, &attacks, &ownCheckpoints})
         countNeighbours(*list);
     rebuildLaneRecords();
@@ -150,32 +189,32 @@ void AIGameReport::predictEncounters() {
             if (!theirs.meets || !(closing * mine.speed > 0) || mine.air != theirs.air)
                 continue;
             const auto kind = static_cast<int32_t>(predictCombat(*mine.unit, *theirs.unit));
-            if (kind == static_cast<int32_t>(CombatOutcome::None))
-                continue;
-            const float gap = theirs.x - mine.x;
-            meetings_.push_back({{.ownUnit = mine.unit,
-                                  .enemyUnit = theirs.unit,
-                                  .kind = kind,
-                                  .distance = std::fabs(gap),
-                                  .time = gap / closing},
-                                 i,
-                                 j});
+            if (kind != static_cast<int32_t>(CombatOutcome::None))
+                meetings_.push_back({(theirs.x - mine.x) / closing, i, j, kind});
         }
     }
-    std::stable_sort(meetings_.begin(), meetings_.end(),
-                     [](const Meeting& a, const Meeting& b) { return a.event.time < b.event.time; });
-    for (Meeting& meeting : meetings_) {
-        AIEvent& event = meeting.event;
+    // By time, then in the order found; a build may sort tens of thousands of pairs.
+    order_.clear();
+    for (uint32_t k = 0; k < meetings_.size(); ++k)
+        order_.push_back(uint64_t{orderedBits(meetings_[k].time)} << 32 | k);
+    sortByUpperHalf(order_, orderScratch_);
+    for (const uint64_t key : order_) {
+        const Meeting& meeting = meetings_[static_cast<uint32_t>(key)];
         float& ownDeath = ownDeath_[meeting.own];
         float& enemyDeath = enemyDeath_[meeting.enemy];
-        event.valid = !(ownDeath < event.time) && !(enemyDeath < event.time);
-        if (!event.valid)
+        if (ownDeath < meeting.time || enemyDeath < meeting.time)
             continue;
-        if (killsOwn(event.kind) && event.time < ownDeath)
-            ownDeath = event.time;
-        if (killsEnemy(event.kind))
-            enemyDeath = std::min(enemyDeath, event.time);
-        encounters.push_back(event);
+        if (killsOwn(meeting.kind) && meeting.time < ownDeath)
+            ownDeath = meeting.time;
+        if (killsEnemy(meeting.kind))
+            enemyDeath = std::min(enemyDeath, meeting.time);
+        const UnitView& mine = ownViews_[meeting.own];
+        const UnitView& theirs = enemyViews_[meeting.enemy];
+        encounters.push_back({.ownUnit = mine.unit,
+                              .enemyUnit = theirs.unit,
+                              .kind = meeting.kind,
+                              .distance = std::fabs(theirs.x - mine.x),
+                              .time = meeting.time});
     }
 }
 
@@ -251,28 +290,39 @@ void AIGameReport::sortThreats() {
     }
 }
 
+void AIGameReport::takeLaneMembers() {
+    std::vector<BoardLane>& boardLanes = match_->board.lanes;
+    laneMembers_.resize(boardLanes.size());
+    for (size_t k = 0; k < boardLanes.size(); ++k) {
+        laneMembers_[k].clear();
+        for (const Elemental* unit : boardLanes[k].units)
+            laneMembers_[k].push_back({unit, unit->owner, elementMask(*unit)});
+    }
+}
+
 void AIGameReport::countNeighbours(std::vector<AIEvent>& list) {
     Board& board = match_->board;
     places_.clear();
     for (const AIEvent& event : list) {
         EventPlaces place{};
-        if (event.ownUnit)
-            place.own = {board.laneAt(event.ownUnit->transform.position.x), event.ownUnit->transform.position.x,
-                         unitSpeed(*event.ownUnit)};
-        if (event.enemyUnit)
-            place.enemy = {board.laneAt(event.enemyUnit->transform.position.x),
-                           event.enemyUnit->transform.position.x, unitSpeed(*event.enemyUnit)};
+        for (auto [unit, at] : {std::pair{event.ownUnit, &place.own}, std::pair{event.enemyUnit, &place.enemy}}) {
+            if (unit)
+                *at = {unit, board.laneAt(unit->transform.position.x), unit->transform.position.x, unitSpeed(*unit),
+                       elementMask(*unit)};
+        }
         places_.push_back(place);
     }
     for (size_t i = 0; i < list.size(); ++i) {
         AIEvent& event = list[i];
         event.enemyLaneAllies = event.enemyLaneKin = event.enemyFollowers = event.enemyFollowersKin = 0;
         event.ownLaneAllies = event.ownLaneKin = event.ownFollowers = event.ownFollowersKin = 0;
-        if (event.enemyUnit)
-            countLaneOf(event, places_[i].enemy, Role::Enemy);
-        if (event.ownUnit)
-            countLaneOf(event, places_[i].own, Role::Own);
-        countFollowers(list, i);
+        for (Role role : {Role::Enemy, Role::Own}) {
+            const Place& place = role == Role::Own ? places_[i].own : places_[i].enemy;
+            if (!place.unit)
+                continue;
+            countLaneOf(event, place, role);
+            countFollowers(list, i, role);
+        }
     }
 }
 
@@ -280,40 +330,40 @@ void AIGameReport::countNeighbours(std::vector<AIEvent>& list) {
 void AIGameReport::countLaneOf(AIEvent& event, const Place& place, Role role) {
     const bool own = role == Role::Own;
     BoardLane*& lane = own ? event.ownLane : event.enemyLane;
-    GamePlayer& side = own ? *own_ : *enemy_;
+    const GamePlayer& side = own ? *own_ : *enemy_;
     if (!lane)
         lane = place.lane ? place.lane : match_->board.laneBySide(side.side, 0);
     if (!lane)
         return;
-    const Elemental* unit = own ? event.ownUnit : event.enemyUnit;
     int32_t& allies = own ? event.ownLaneAllies : event.enemyLaneAllies;
     int32_t& kin = own ? event.ownLaneKin : event.enemyLaneKin;
-    for (const Elemental* other : lane->units) {
-        if (other == unit || other->owner != &side)
+    for (const LaneMember& member : laneMembers_[lane->index]) {
+        if (member.unit == place.unit || member.side != &side)
             continue;
         ++allies;
-        kin += shareElement(*other, *unit) ? 1 : 0;
+        kin += (member.elements & place.elements) != 0 ? 1 : 0;
     }
 }
 
-// Later events whose unit stands in another lane and reaches this event's lane before its unit
-// leaves it.
-void AIGameReport::countFollowers(std::vector<AIEvent>& list, size_t i) {
+// Later events whose unit of that side stands in another lane and reaches this event's lane
+// before its unit leaves it.
+void AIGameReport::countFollowers(std::vector<AIEvent>& list, size_t i, Role role) {
+    const bool own = role == Role::Own;
     AIEvent& event = list[i];
-    const EventPlaces& here = places_[i];
+    const BoardLane* lane = own ? event.ownLane : event.enemyLane;
+    if (!lane)
+        return;
+    const Place& here = own ? places_[i].own : places_[i].enemy;
+    const float margin = own ? kOwnFollowerMargin : kEnemyFollowerMargin;
+    int32_t& followers = own ? event.ownFollowers : event.enemyFollowers;
+    int32_t& kin = own ? event.ownFollowersKin : event.enemyFollowersKin;
+    const FollowTest test(here.x, here.speed, *lane);
     for (size_t j = i + 1; j < list.size(); ++j) {
-        const AIEvent& later = list[j];
-        const EventPlaces& there = places_[j];
-        if (event.enemyUnit && later.enemyUnit && event.enemyLane && there.enemy.lane != event.enemyLane &&
-            reachesBefore(there.enemy.x, here.enemy.x, here.enemy.speed, *event.enemyLane, kEnemyFollowerMargin)) {
-            ++event.enemyFollowers;
-            event.enemyFollowersKin += shareElement(*later.enemyUnit, *event.enemyUnit) ? 1 : 0;
-        }
-        if (event.ownUnit && later.ownUnit && event.ownLane && there.own.lane != event.ownLane &&
-            reachesBefore(there.own.x, here.own.x, here.own.speed, *event.ownLane, kOwnFollowerMargin)) {
-            ++event.ownFollowers;
-            event.ownFollowersKin += shareElement(*later.ownUnit, *event.ownUnit) ? 1 : 0;
-        }
+        const Place& there = own ? places_[j].own : places_[j].enemy;
+        if (!there.unit || there.lane == lane || !test.follows(there.x, margin))
+            continue;
+        ++followers;
+        kin += (there.elements & here.elements) != 0 ? 1 : 0;
     }
 }
 
@@ -370,12 +420,11 @@ void AIGameReport::countLeadFollowers(AILaneInfo& info, Role role) {
         return;
     const bool behindIsLower = own == (side_ == 1);
     const BoardLane& behind = boardLanes[behindIsLower ? lane.index - 1 : lane.index + 1];
-    const float leadX = lead->transform.position.x;
-    const float leadSpeed = unitSpeed(*lead);
+    const FollowTest test(lead->transform.position.x, unitSpeed(*lead), lane);
     int32_t& followers = own ? info.ownFollowers : info.enemyFollowers;
     int32_t& kin = own ? info.ownFollowersKin : info.enemyFollowersKin;
     for (const Elemental* unit : behind.units) {
-        if (!reachesBefore(unit->transform.position.x, leadX, leadSpeed, lane, kOwnFollowerMargin))
+        if (!test.follows(unit->transform.position.x, kOwnFollowerMargin))
             continue;
         ++followers;
         kin += shareElement(*unit, *lead) ? 1 : 0;

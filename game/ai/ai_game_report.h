@@ -41,6 +41,8 @@ struct AIEvent {
     int32_t ownLaneKin = 0;
     int32_t ownFollowers = 0;
     int32_t ownFollowersKin = 0;
+
+    bool operator==(const AIEvent&) const = default;
 };
 
 // What stands in one lane, seen from the report's side.
@@ -75,6 +77,8 @@ struct AILaneInfo {
     // Working values of the lane actions.
     int32_t rank = 0;
     int32_t rankElement = 0;
+
+    bool operator==(const AILaneInfo&) const = default;
 };
 
 // A side's picture of the board at one moment, predicted by straight-line motion: every unit goes
@@ -113,22 +117,32 @@ private:
         // Neither held out of play, fight-immune nor a tornado.
         bool meets;
     };
-    // A fight found, with the units' places in their views.
+    // A fight found: its time, its units' places in their views and its outcome. Small, as a
+    // build sorts every closing pair of the board.
     struct Meeting {
-        AIEvent event;
+        float time;
         uint32_t own;
         uint32_t enemy;
+        int32_t kind;
     };
-    // Where one unit of an event stands: the lane holding its position (null outside), its place
-    // and speed.
+    // Where one unit of an event stands: the unit (null: none), the lane holding its position
+    // (null outside), its place, speed and elementMask.
     struct Place {
+        Elemental* unit = nullptr;
         BoardLane* lane = nullptr;
         float x = 0;
         float speed = 0;
+        uint32_t elements = 0;
     };
     struct EventPlaces {
         Place own;
         Place enemy;
+    };
+    // A unit in a lane's list: its side and elementMask.
+    struct LaneMember {
+        const Elemental* unit;
+        const GamePlayer* side;
+        uint32_t elements;
     };
     enum class Role : bool { Own, Enemy };
 
@@ -140,8 +154,9 @@ private:
     static void placeUnit(AIEvent& event, Elemental* unit, BoardLane* lane, Role role);
     void sortThreats();
     void countNeighbours(std::vector<AIEvent>& list);
+    void takeLaneMembers();
     void countLaneOf(AIEvent& event, const Place& place, Role role);
-    void countFollowers(std::vector<AIEvent>& list, size_t i);
+    void countFollowers(std::vector<AIEvent>& list, size_t i, Role role);
     void rebuildLaneRecords();
     void analyseLane(AILaneInfo& info);
     void countLeadFollowers(AILaneInfo& info, Role role);
@@ -157,5 +172,10 @@ private:
     std::vector<float> ownDeath_;
     std::vector<float> enemyDeath_;
     std::vector<Meeting> meetings_;
+    // Each meeting's time bits and place, sorted.
+    std::vector<uint64_t> order_;
+    std::vector<uint64_t> orderScratch_;
     std::vector<EventPlaces> places_;
+    // Each board lane's members, by lane index.
+    std::vector<std::vector<LaneMember>> laneMembers_;
 };

@@ -105,7 +105,7 @@ public:
     // Empties the table and takes the match and side; then one record per skill of the bar that
     // the element describes ("skill" with "id" of its key; a later element of the same id is
     // ignored): a skill without one, or an empty slot, gets none. Without the element the table
-    // stays empty. The file names the brain file in log lines.
+    // stays empty. `file` is the brain file's path, for log lines.
     void load(GameModule& match, GamePlayer& owner, const tinyxml2::XMLElement* properties, std::string_view file);
 
     // The slot of the castable record scoring best for the request (equal positive scores: a later
@@ -119,6 +119,10 @@ public:
     // The slot of the first record of the key when its skill is castable and can target the lane
     // and the unit given (null: no test); else -1.
     int32_t pickByKey(SkillKey key, BoardLane* lane = nullptr, Elemental* unit = nullptr) const;
+    // What the record scores for the request: a buff request's start (10, or 0 for a buff lying on
+    // one of the side's lanes) and the scores of the purposes, lines, elements, tier and towers its
+    // score mask names.
+    int64_t score(const AISkillProperties& record, const AIPickRequest& request) const;
 
     std::vector<AISkillProperties> records;
     GamePlayer* owner = nullptr;
@@ -128,7 +132,6 @@ public:
 private:
     bool canTarget(const AISkillProperties& record, BoardLane* lane, Elemental* unit) const;
     bool passes(const AISkillProperties& record, const AIPickRequest& request) const;
-    int64_t score(const AISkillProperties& record, const AIPickRequest& request) const;
     // Whether a lane the side holds carries, in that slot (its lane buff or lane enchant), an
     // effect of the key.
     bool ownLaneCarries(SkillKey key, Effect* BoardLane::*slot) const;

@@ -2,12 +2,11 @@
 
 #include "engine/physics/physics_actor.h"
 
-bool shareElement(const Elemental& a, const Elemental& b) {
-    for (int32_t Elemental::*element : kElementMembers) {
-        if (a.*element > 0 && b.*element > 0)
-            return true;
-    }
-    return false;
+uint32_t elementMask(const Elemental& unit) {
+    uint32_t mask = 0;
+    for (size_t k = 0; k < kElementValues; ++k)
+        mask |= unit.*kElementMembers[k] > 0 ? 1u << k : 0u;
+    return mask;
 }
 
 float unitSpeed(Elemental& unit) {
