@@ -178,15 +178,21 @@ void AIGameReport::takeViews() {
 // Every closing pair of one line that would fight, by time; then, in that order, a fight after
 // either unit's earlier predicted death goes, and each kept fight brings its dead's times forward.
 void AIGameReport::predictEncounters() {
+    for (std::vector<uint32_t>& line : enemiesByLine_)
+        line.clear();
+    for (uint32_t j = 0; j < enemyViews_.size(); ++j) {
+        if (enemyViews_[j].meets)
+            enemiesByLine_[enemyViews_[j].air ? 1 : 0].push_back(j);
+    }
     meetings_.clear();
     for (uint32_t i = 0; i < ownViews_.size(); ++i) {
         const UnitView& mine = ownViews_[i];
         if (!mine.meets)
             continue;
-        for (uint32_t j = 0; j < enemyViews_.size(); ++j) {
+        for (const uint32_t j : enemiesByLine_[mine.air ? 1 : 0]) {
             const UnitView& theirs = enemyViews_[j];
             const float closing = mine.speed - theirs.speed;
-            if (!theirs.meets || !(closing * mine.speed > 0) || mine.air != theirs.air)
+            if (!(closing * mine.speed > 0))
                 continue;
             const auto kind = static_cast<int32_t>(predictCombat(*mine.unit, *theirs.unit));
             if (kind != static_cast<int32_t>(CombatOutcome::None))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -171,6 +172,8 @@ private:
     // Each unit's predicted death time, by its place in the views.
     std::vector<float> ownDeath_;
     std::vector<float> enemyDeath_;
+    // The enemy units that may meet, by their places in the views: the ground line's, the air line's.
+    std::array<std::vector<uint32_t>, 2> enemiesByLine_;
     std::vector<Meeting> meetings_;
     // Each meeting's time bits and place, sorted.
     std::vector<uint64_t> order_;
