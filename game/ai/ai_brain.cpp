@@ -1,5 +1,6 @@
 #include "game/ai/ai_brain.h"
 
+#include "engine/core/assert.h"
 #include "engine/core/game_clock.h"
 #include "engine/core/random.h"
 #include "engine/core/resource_type_registry.h"
@@ -70,8 +71,10 @@ void AIBrain::clear() {
 tq::ResourceState AIBrain::readXml(const XMLElement* element, tq::ResourceManager* /*manager*/) {
     if (const XMLElement* personality = element->FirstChildElement("personality"))
         readPersonality(*personality);
-    if (owner)
+    if (owner) {
+        TQ_ASSERT(match_);
         skills.load(*match_, *owner, element->FirstChildElement("aiskillproperties"), getPath());
+    }
     return tq::ResourceState::Loaded;
 }
 

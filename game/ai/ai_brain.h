@@ -105,6 +105,7 @@ class AIBrain : public tq::Resource, public MatchBrain {
     // Game time of clock channel 3 (0 before the brain is bound).
     double gameTime() const;
 
+    // The side played, set by bind; not owned.
     GamePlayer* owner = nullptr;
     AIGameReport report;
     AISkillTable skills;
@@ -141,7 +142,8 @@ class AIBrain : public tq::Resource, public MatchBrain {
     int32_t readySlot = -1;
     int32_t rallyCounter = 0;
     float nextSpawnAt = 0.0f;
-    // Where casts go; empty, they go nowhere.
+    // Where casts go: the side's cast entry, once the players have one (tests record here).
+    // Empty, casts go nowhere.
     AICastFunction castSkill;
 
 private:
