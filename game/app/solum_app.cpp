@@ -18,6 +18,7 @@
 #include "game/app/main_window.h"
 #include "game/app/screenshot.h"
 #include "game/app/system_provider_win32.h"
+#include "game/ai/ai_brain.h"
 #include "game/match/game_module.h"
 
 #include <AL/al.h>
@@ -62,6 +63,7 @@ SolumApp::SolumApp(SystemProviderWin32& provider)
     : gameModule_(std::make_unique<GameModule>(matchEnvironmentOf(provider))), provider_(&provider),
       lobby_({.resources = provider.resourceManager, .ui = provider.uiManager, .mouse = provider.mouseFeed}) {
     gameModule_->strings = &tq::StringTable::current;
+    registerAIBrain();
     GameModule::publishInstance(*gameModule_);
 }
 

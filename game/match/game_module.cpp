@@ -131,6 +131,29 @@ std::unique_ptr<T> instanceOf(tq::ResourceManager* resources, const std::string&
     return std::unique_ptr<T>(static_cast<T*>(made.release()));
 }
 
+// The side's brain from its file, cleared and seeded from the match; null, with one log line, when the side names a file
+// that gives no readable brain, or is the computer's without a file. What the file gave instead
+// goes at once.
+std::unique_ptr<MatchBrain> brainOf(MatchContext& context, const PlayerSetup& setup, int side) {
+    if (setup.aiBrainFile.empty()) {
+        if (setup.ai)
+            tq::logLine("Side %d is the computer's but names no brain file: nobody plays it", side);
+        return nullptr;
+    }
+    std::unique_ptr<tq::Resource> made(
+        context.resources ? context.resources->createInstance(setup.aiBrainFile, false, tq::ResourceOwnership::Caller) : nullptr);
+    const bool isBrain = made && (made->typeId() == MatchBrain::kTypeId || made->isKindOf(MatchBrain::kTypeId));
+    auto* brain = isBrain && made->state() == tq::ResourceState::Loaded ? dynamic_cast<MatchBrain*>(made.get()) : nullptr;
+    if (!brain) {
+        tq::logLine("Side %d has no brain: \"%s\" gives no readable AIBrain", side, setup.aiBrainFile.c_str());
+        return nullptr;
+    }
+    made.release();
+    brain->clear();
+    brain->seed(context.random);
+    return std::unique_ptr<MatchBrain>(brain);
+}
+
 template <class T>
 std::unique_ptr<T> releaseFrom(std::vector<std::unique_ptr<T>>& list, const T* item) {
     const auto at = std::find_if(list.begin(), list.end(), [item](const std::unique_ptr<T>& held) { return held.get() == item; });
@@ -409,6 +432,10 @@ bool GameModule::start(GameProfile& definition) {
     context.state.end = definition.musicEnd;
     for (int side = 1; side <= 2; ++side)
         setUpSide(*player(side), definition.players[static_cast<size_t>(side - 1)]);
+    for (size_t i = 0; i < brains.size(); ++i) {
+        brains[i] = brainOf(context, definition.players[i], static_cast<int>(i) + 1);
+        brainStepped[i] = brains[i] && definition.players[i].ai;
+    }
     gameMode->prepare();
     if (screens)
         screens->load(definition);
@@ -615,6 +642,10 @@ void GameModule::reset() {
         each.resetSkills();
         setUpSideForPlay(each, profile->players[static_cast<size_t>(side - 1)]);
     }
+    for (size_t i = 0; i < brains.size(); ++i) {
+        if (brains[i])
+            brains[i]->bind(*this, *player(static_cast<int>(i) + 1));
+    }
     if (screens)
         screens->hideEnd();
     if (!profile->online) {
@@ -675,6 +706,8 @@ void GameModule::deleteDeadUnits() {
 void GameModule::unload() {
     context.clock.channels[kMatchViewChannel].paused = true;
     running = false;
+    brains = {};
+    brainStepped = {};
     if (profile)
         reset();
     for (int side = 1; side <= 2; ++side)
@@ -715,6 +748,10 @@ void GameModule::update() {
     tickUnits(deadUnits);
     if (gameMode)
         gameMode->update();
+    for (size_t i = 0; i < brains.size(); ++i) {
+        if (brainStepped[i] && brains[i])
+            brains[i]->think();
+    }
     sortFights();
     if (!profile->authoritative)
         return;

@@ -5,6 +5,7 @@
 #include "engine/core/thread_annotations.h"
 #include "engine/physics/collision_result.h"
 #include "game/match/game_profile.h"
+#include "game/match/match_brain.h"
 #include "engine/input/input_subscription.h"
 #include "game/match/match_screens.h"
 #include "game/match/screen_shake.h"
@@ -110,20 +111,21 @@ public:
     // collision detector's groups and seven rules. True.
     bool load();
     // Applies the match definition on the loader task: board, game mode and towers, map, players,
-    // skills, rates, tower hit points, starting effects. False, with a log line, no Ready and the
-    // match not begun, when the board, the map or the mode cannot serve.
+    // skills, rates, tower hit points, starting effects, each side's brain. False, with a log
+    // line, no Ready and the match not begun, when the board, the map or the mode cannot serve.
     bool start(GameProfile& definition);
     // Posts "GameModule_Ready" when both the start and the first area are done, once per start.
     void postReadyWhenComplete();
     // Starts play (and restarts it); false without a finished start.
     bool beginMatch();
-    // Clears the match and sets both sides up again from the profile.
+    // Clears the match and sets both sides up again from the profile; binds each brain to its side.
     void reset();
     // Tears the match down.
     void unload();
     // One frame of play, nothing unless a match runs unpaused: clean-up, income, effects, lanes,
-    // units, the dead, the mode; then, where this machine decides the match, the frame's contacts
-    // into fights (nearest first), tower strikes and captures.
+    // units, the dead, the mode, the stepped brains (side 1's, then side 2's); then, where this
+    // machine decides the match, the frame's contacts into fights (nearest first), tower strikes
+    // and captures.
     void update();
     // Offline only: stops or starts the match's clocks (channels 7, 16, 0, 1, 2), its sounds and
     // the pause panel.
@@ -195,6 +197,10 @@ public:
     // transient list.
     std::unique_ptr<CombatPrompt> killCounter;
     std::unique_ptr<CombatPrompt> killMessage;
+    // Side 1's and side 2's computer player (null: none), made at the start from the side's brain
+    // file, and whether update steps it (the side's "ai" flag, when it has a brain).
+    std::array<std::unique_ptr<MatchBrain>, 2> brains;
+    std::array<bool, 2> brainStepped{};
 
     // Where the match writes the texts its screens show: the holder of the current language's
     // table; null, no texts.

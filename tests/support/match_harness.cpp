@@ -2,6 +2,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/platform_settings.h"
+#include "game/ai/ai_brain.h"
 #include "game/rules/elemental.h"
 #include "game/rules/game_player.h"
 
@@ -42,6 +43,7 @@ MatchHarness::MatchHarness()
     if (savedUserFolder_.empty())
         platformSettings().userFolder = userFolder_.path().string();
     module.strings = &currentStrings;
+    registerAIBrain();
     clock.tick();
     config.loadFromFile("data/qbconfig.xml", &resources);
 }

@@ -1,0 +1,152 @@
+#include "game/ai/ai_brain.h"
+
+#include "engine/core/assert.h"
+#include "engine/core/game_clock.h"
+#include "engine/core/random.h"
+#include "engine/core/resource_type_registry.h"
+#include "game/ai/ai_attributes.h"
+#include "game/match/game_module.h"
+#include "game/rules/elemental.h"
+#include "game/rules/game_player.h"
+
+#include <tinyxml2.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+TQ_REGISTER_RESOURCE(AIBrain);
+
+static_assert(AIBrain::kTypeId == MatchBrain::kTypeId, "the match recognises brains by this class's type id");
+
+namespace {
+
+using tinyxml2::XMLElement;
+
+// A tally starts at 0, 1 or 2.
+constexpr uint32_t kTallyStarts = 3;
+// Global effects that let the spawner action cast without a ready spawner, and the one that
+// holds back the lane-control skills.
+constexpr int kFreeSpawnerEffects[] = {12, 13, 14};
+constexpr int kHoldLaneSkillsEffect = 23;
+
+struct FloatField {
+    const char* name;
+    float AIBrain::*field;
+};
+
+constexpr FloatField kPersonalityFloats[] = {
+    {"decisiontime", &AIBrain::decisiontime},     {"aggresiveness", &AIBrain::aggresiveness},
+    {"defensiveness", &AIBrain::defensiveness},   {"supportiveness", &AIBrain::supportiveness},
+    {"control", &AIBrain::control},               {"attackweight", &AIBrain::attackweight},
+    {"defenseweight", &AIBrain::defenseweight},   {"supportweight", &AIBrain::supportweight},
+    {"controlweight", &AIBrain::controlweight}};
+
+const Skill* skillIn(const std::vector<std::unique_ptr<Skill>>& bar, int32_t slot) {
+    return slot >= 0 && static_cast<size_t>(slot) < bar.size() ? bar[static_cast<size_t>(slot)].get() : nullptr;
+}
+
+} // namespace
+
+void AIBrain::seed(tq::Random& random) {
+    const auto tallyStart = [&random] { return static_cast<int64_t>(random.u32() % kTallyStarts); };
+    // One draw per statement: the order is air, water, fire, earth, special.
+    ownTally.air = tallyStart();
+    ownTally.water = tallyStart();
+    ownTally.fire = tallyStart();
+    ownTally.earth = tallyStart();
+    ownTally.special = tallyStart();
+}
+
+void AIBrain::clear() {
+    seen1004Unready = false;
+    seen807Unready = false;
+    freeSpawners = false;
+    readyAt = 0.0f;
+    readySlot = -1;
+    rallyCounter = 0;
+}
+
+tq::ResourceState AIBrain::readXml(const XMLElement* element, tq::ResourceManager* /*manager*/) {
+    if (const XMLElement* personality = element->FirstChildElement("personality"))
+        readPersonality(*personality);
+    if (owner) {
+        TQ_ASSERT(match_);
+        skills.load(*match_, *owner, element->FirstChildElement("aiskillproperties"), getPath());
+    }
+    return tq::ResourceState::Loaded;
+}
+
+void AIBrain::readPersonality(const XMLElement& personality) {
+    const std::string file = getPath();
+    type = readSignedAttribute(personality, "type", file).value_or(0);
+    for (const FloatField& entry : kPersonalityFloats)
+        this->*entry.field = readFloatAttribute(personality, entry.name, file).value_or(0.0f);
+    const std::optional<double> drunkAfter = readDoubleAttribute(personality, "drunk", file);
+    drunkAt = drunkAfter ? gameTime() + *drunkAfter : std::numeric_limits<double>::max();
+}
+
+void AIBrain::bind(GameModule& match, GamePlayer& side) {
+    match_ = &match;
+    owner = &side;
+    reload(tq::ResourceState::LoadRequested, match.context.resources);
+    takeMatchRules();
+}
+
+void AIBrain::takeMatchRules() {
+    for (int effect : match_->globalEffects) {
+        const bool freeing = std::find(std::begin(kFreeSpawnerEffects), std::end(kFreeSpawnerEffects), effect) !=
+                             std::end(kFreeSpawnerEffects);
+        if (freeing || effect == kHoldLaneSkillsEffect) {
+            (freeing ? freeSpawners : holdLaneSkills) = true;
+            break;
+        }
+    }
+    const GameProfile* profile = match_->profile;
+    if (profile && profile->difficulty > 0 && profile->difficultyShow != 0) {
+        drunk = false;
+        drunkAt = std::numeric_limits<double>::max();
+    }
+}
+
+double AIBrain::gameTime() const { return match_ ? match_->context.clock.channelTime(kClockChannel) : 0.0; }
+
+bool AIBrain::castAt(int32_t slot, Elemental* unit, BoardLane* lane) {
+    const Skill* skill = owner ? skillIn(owner->skills, slot) : nullptr;
+    if (!skill)
+        return false;
+    switch (skill->targetKind) {
+    case EffectTargetKind::Tile:
+        if (lane)
+            cast({.slot = slot, .lane = lane});
+        break;
+    case EffectTargetKind::Elemental:
+        cast({.slot = slot, .unit = unit});
+        break;
+    case EffectTargetKind::Player:
+        cast({.slot = slot, .player = unit && unit->owner ? unit->owner : owner});
+        break;
+    default:
+        cast({.slot = slot});
+        break;
+    }
+    return true;
+}
+
+bool AIBrain::castPlain(int32_t slot) {
+    const Skill* skill = owner ? skillIn(owner->skills, slot) : nullptr;
+    if (!skill)
+        return false;
+    if (skill->targetKind == EffectTargetKind::Player)
+        cast({.slot = slot, .player = owner});
+    else if (skill->targetKind != EffectTargetKind::Tile)
+        cast({.slot = slot});
+    return true;
+}
+
+void AIBrain::cast(const AISkillCast& order) {
+    if (castSkill)
+        castSkill(*owner, order);
+}
+
+void registerAIBrain() { tq::ResourceTypeRegistry::registerClass<AIBrain>({}); }

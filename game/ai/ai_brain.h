@@ -1,0 +1,158 @@
+#pragma once
+
+#include "engine/core/resource.h"
+#include "game/ai/ai_game_report.h"
+#include "game/ai/ai_skill_table.h"
+#include "game/match/match_brain.h"
+#include "game/rules/skill.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <vector>
+
+// One cast the brain asks of its side: the bar slot, the target (a player, a lane or a unit, the
+// others null) and whether it is forced, which a brain's cast never is.
+struct AISkillCast {
+    int32_t slot = -1;
+    GamePlayer* player = nullptr;
+    BoardLane* lane = nullptr;
+    Elemental* unit = nullptr;
+    CastForce force = CastForce::Normal;
+};
+
+// Where a brain's casts go: the side's cast entry.
+using AICastFunction = std::function<void(GamePlayer& caster, const AISkillCast& cast)>;
+
+// A side's running count per element: air, water, fire, earth and special units.
+struct AITally {
+    int64_t air = 0;
+    int64_t water = 0;
+    int64_t fire = 0;
+    int64_t earth = 0;
+    int64_t special = 0;
+};
+
+// One element's advantage: its value and its element bit (1 air, 4 water, 8 fire, 16 earth, 31
+// the sentinel, whose value sorts last).
+struct AIElementEdge {
+    int64_t value = 0;
+    int32_t element = 0;
+};
+
+// The computer player of one side: its personality (what kind of action it prefers), its skill
+// table, its picture of the board and what it remembers between decisions. A resource read from
+// the brain file the match names for the side (root "rid" "AIBrain"): "personality" and, once the
+// brain is bound to its side, "aiskillproperties". The match makes it at the start, binds it at
+// every reset (reading the file again) and steps it once a frame; it casts through `castSkill`.
+// Game thread only, except creation and clear on the match loader task.
+class AIBrain : public tq::Resource, public MatchBrain {
+    TQ_RESOURCE_CLASS(AIBrain)
+
+    // Constants of the actions: distances along the lanes' axis, times in seconds.
+    static constexpr float spawnLeadTime = 4.0f;
+    static constexpr float enchantRenewTime = 2.0f;
+    static constexpr float enchantKeepTime = 15.0f;
+    static constexpr float pairDistance = 10.0f;
+    static constexpr float pairWindow = 10.0f;
+    static constexpr float nearDistance = 4.0f;
+    static constexpr float strikeDistance = 2.5f;
+    static constexpr float checkpointReach = 5.0f;
+    static constexpr float arrivalWindow = 3.0f;
+    static constexpr float duelDistance = 8.0f;
+    static constexpr float enemyEnchantLife = 15.0f;
+    static constexpr float effectAge = 3.0f;
+    static constexpr float waveTime = 2.0f;
+    static constexpr float spawnerDistance = 7.0f;
+    static constexpr float spawnDelay = 2.5f;
+    static constexpr float buffRenewTime = 10.0f;
+    static constexpr float towerGuardDistance = 11.0f;
+    static constexpr int32_t minFreeUnits = 3;
+    static constexpr int32_t rallyCount = 5;
+    // The clock channel of the brain's game time.
+    static constexpr uint32_t kClockChannel = 3;
+
+    // The running flags back to a fresh match: seen1004Unready, seen807Unready and freeSpawners
+    // false, readyAt 0, readySlot -1, rallyCounter 0.
+    void clear() override;
+    // Draws the own tally from the match's generator (% 3, in the order air, water, fire, earth,
+    // special).
+    void seed(tq::Random& random) override;
+    // "personality" (when present; an attribute it lacks reads as 0, and without "drunk" the
+    // brain is never drunk), then, once bound, the skill table from "aiskillproperties". Always
+    // Loaded.
+    tq::ResourceState readXml(const tinyxml2::XMLElement* element, tq::ResourceManager* manager) override;
+
+    // Takes the side, reads the file again (now with the skill table), then sets freeSpawners or
+    // holdLaneSkills by the first of the match's global effects that asks for one, and, on a
+    // difficulty above 0 that the match offers a choice of, makes the brain never drunk.
+    void bind(GameModule& match, GamePlayer& side) override;
+    // The brain does not decide yet: a step changes nothing.
+    void think() override {}
+    void noteSkillEffect(SkillKey /*key*/) override {}
+
+    // Casts the slot's skill at what an event names, by its target kind: a lane skill on the lane
+    // (nothing without one), a unit skill on the unit, a player skill on the unit's side (the own
+    // side without a unit), any other without a target. False for a slot holding no skill.
+    bool castAt(int32_t slot, Elemental* unit, BoardLane* lane);
+    // Casts the slot's skill without an event: a player skill on the own side, any other but a
+    // lane skill without a target; a lane skill is not cast, yet counts as cast. False for a slot
+    // holding no skill.
+    bool castPlain(int32_t slot);
+
+    // Game time of clock channel 3 (0 before the brain is bound).
+    double gameTime() const;
+
+    // The side played, set by bind; not owned.
+    GamePlayer* owner = nullptr;
+    AIGameReport report;
+    AISkillTable skills;
+    // The personality: its type (0 to 4), its traits and the weights of the four categories.
+    int32_t type = 0;
+    float aggresiveness = 1.0f;
+    float defensiveness = 1.0f;
+    float supportiveness = 1.0f;
+    float control = 1.0f;
+    float attackweight = 10.0f;
+    float defenseweight = 15.0f;
+    float supportweight = 2.0f;
+    float controlweight = 5.0f;
+    // Decisions per second.
+    float decisiontime = 1.2f;
+    float accumulator = 0.0f;
+    AITally ownTally;
+    AITally enemyTally{1, 1, 1, 1, 1};
+    std::array<AIElementEdge, 4> elementEdge{};
+    std::array<AIElementEdge, 5> enemyElements{};
+    std::vector<AILaneInfo*> scratch;
+    // Game time after which the brain is drunk.
+    double drunkAt = std::numeric_limits<double>::max();
+    bool drunk = false;
+    bool seen1004Unready = false;
+    bool seen807Unready = false;
+    bool freeSpawners = false;
+    bool holdLaneSkills = false;
+    bool want807 = false;
+    bool enemyHas405 = false;
+    bool ownHas902 = false;
+    bool enemyHas706 = false;
+    float readyAt = -1.0f;
+    int32_t readySlot = -1;
+    int32_t rallyCounter = 0;
+    float nextSpawnAt = 0.0f;
+    // Where casts go: the side's cast entry, once the players have one (tests record here).
+    // Empty, casts go nowhere.
+    AICastFunction castSkill;
+
+private:
+    void readPersonality(const tinyxml2::XMLElement& personality);
+    void takeMatchRules();
+    void cast(const AISkillCast& order);
+
+    GameModule* match_ = nullptr;
+};
+
+// Registers the class "AIBrain" (again; a static initialiser registers it too), so that a program
+// linking the library as a plain archive keeps it.
+void registerAIBrain();

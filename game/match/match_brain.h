@@ -1,0 +1,34 @@
+#pragma once
+
+#include "engine/core/name_id.h"
+#include "engine/core/random.h"
+#include "game/rules/skill_key.h"
+
+class GameModule;
+class GamePlayer;
+
+// The computer player of one side as the match sees it. The match makes one per side from the
+// side's brain file at the start (a resource whose type id is kTypeId), binds it to its side at
+// every reset and steps it once a frame while the computer plays that side. Its class lives above
+// the match, which knows it only through this. Game thread only, except clear, which the match
+// start calls on the loader task.
+class MatchBrain {
+public:
+    // The type id of the resource class a brain file makes.
+    static constexpr tq::TypeId kTypeId = tq::hashTypeName("AIBrain");
+
+    virtual ~MatchBrain() = default;
+
+    // Forgets what the brain remembered of an earlier match.
+    virtual void clear() = 0;
+    // Takes the brain's starting draws from the match's generator and keeps it for its later
+    // ones, so that a seeded match repeats its computer players too.
+    virtual void seed(tq::Random& random) = 0;
+    // From now on the brain plays the side in this match: it reads its file again, now with the
+    // side's skills, and takes what the match's global effects and difficulty ask of it.
+    virtual void bind(GameModule& match, GamePlayer& side) = 0;
+    // One frame of play.
+    virtual void think() = 0;
+    // An effect of the key started in the match, whichever side cast it.
+    virtual void noteSkillEffect(SkillKey key) = 0;
+};
