@@ -135,6 +135,8 @@ GameModule::~GameModule() {
     transientFX.clear();
 }
 
+bool GameModule::isPlaying() const { return running && !paused; }
+
 bool GameModule::prepare() {
     prepared = true;
     return true;
@@ -281,6 +283,7 @@ void GameModule::loadPrompts() {
 
 bool GameModule::start(GameProfile& definition) {
     profile = &definition;
+    context.role = {.authoritative = definition.authoritative, .online = definition.online};
     {
         const tq::LockGuard lock(readyLock_);
         startDone_ = areaLoaded_ = readyPosted_ = false;
@@ -365,6 +368,7 @@ void GameModule::setUpSide(GamePlayer& side, const PlayerSetup& setup) {
     side.ai = setup.ai;
     side.remote = setup.remote;
     side.prepareForMatch();
+    side.subscribeSkillExecute();
     for (size_t slot = 0; slot < setup.skills.size(); ++slot) {
         const SkillEntry& entry = setup.skills[slot];
         side.setSkill(entry.key / 100, entry.key % 100, entry.enhanced ? Variant::Upgraded : Variant::Basic,
@@ -392,10 +396,11 @@ void GameModule::castStartEffects(GamePlayer& side, const PlayerSetup& setup) {
             tq::logLine("Starting effect %d of side %d has no class", entry.key, side.side);
             continue;
         }
-        made->loadForSkill(context.resources, true);
-        made->owner = &side;
+        made->loadForSkill(context.resources, EffectVisual::Keep);
         Effect* effect = addEffect(std::move(made));
-        notifyEffectCast(*effect);
+        effect->owner = &side;
+        effect->setUp(&side, nullptr, nullptr);
+        effect->begin();
     }
 }
 
@@ -489,17 +494,16 @@ void GameModule::reset() {
     }
 }
 
-// Ended effects are deleted here, after their ends ran and nothing points to them any more.
+// Ended effects are deleted here, after their ends ran and nothing points to them any more. An
+// effect that has ended already (detached, its visual still playing) does not end twice.
 void GameModule::endEffectsForReset() {
     std::vector<std::unique_ptr<Effect>> ending = std::move(effects);
     effects.clear();
     for (const std::unique_ptr<Effect>& effect : ending) {
-        const bool unclaimedEnchant = effect->lane && !effect->lane->owner && effect->kind == EffectSlotKind::Enchant;
-        if (unclaimedEnchant)
-            effect->onCancel();
-        else
-            effect->onEnd();
-        effect->detachAll();
+        if (effect->isAttached())
+            effect->expire();
+        for (int side = 1; side <= 2; ++side)
+            player(side)->removeEffect(effect.get(), EffectDetach::TellEffect);
     }
 }
 
@@ -558,6 +562,7 @@ void GameModule::update() {
     if (!inProgress || !running || paused)
         return;
     cleanUp();
+    updateEffects();
     for (int side = 1; side <= 2; ++side)
         tickUnits(player(side)->units);
     tickUnits(deadUnits);
@@ -565,6 +570,13 @@ void GameModule::update() {
         return;
     resolveCaptures(3);
     resolveCaptures(4);
+}
+
+// Effects cast during the pass join it: the list is walked by index, its length read again at
+// every step.
+void GameModule::updateEffects() {
+    for (size_t i = 0; i < effects.size(); ++i)
+        effects[i]->update();
 }
 
 // A unit may leave the list while it ticks: the list is walked as it was.
@@ -745,7 +757,7 @@ Effect* GameModule::spawnEffect(int32_t category, int32_t index, Variant variant
     std::unique_ptr<Effect> made = createEffect(context, category, index, variant);
     if (!made)
         return nullptr;
-    made->loadForSkill(context.resources, true);
+    made->loadForSkill(context.resources, EffectVisual::Keep);
     return addEffect(std::move(made));
 }
 

@@ -79,6 +79,8 @@ public:
 
     // Side 1's or side 2's player; null for any other number.
     GamePlayer* player(int side) { return context.player(side); }
+    // Running and not paused.
+    bool isPlaying() const override;
     // The shared cooldown of the name, made inactive with default duration 0 when new.
     std::shared_ptr<Cooldown> sharedCooldown(const std::string& name) { return context.sharedCooldown(name); }
 
@@ -207,6 +209,8 @@ private:
     void removeFromWorld(Elemental& unit);
     tq::WorldArea* worldArea() const;
     void staggerDepth(Elemental& unit);
+    // Every effect's frame, in list order, those added meanwhile included.
+    void updateEffects();
     void tickUnits(const std::vector<std::unique_ptr<Elemental>>& list);
     // The checkpoint contacts of rule 3 or 4 start captures.
     void resolveCaptures(uint64_t rule);

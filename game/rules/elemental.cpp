@@ -71,7 +71,7 @@ Elemental::Elemental(int32_t category, int32_t index, Variant variant)
 Elemental::~Elemental() {
     for (auto effect = effects.rbegin(); effect != effects.rend(); ++effect) {
         if (*effect)
-            (*effect)->detachUnit(this);
+            (*effect)->detachUnit(this, UnitDetach::EffectOnly);
     }
     attachedFX.clear();
     if (body)
@@ -489,7 +489,7 @@ void Elemental::detachEffect(Effect* effect, EffectDetach detach) {
             fx->exit(this);
     }
     if (removed > 0 && effect && detach == EffectDetach::TellEffect)
-        effect->detachUnit(this);
+        effect->detachUnit(this, UnitDetach::EffectOnly);
 }
 
 void Elemental::removeEffectsWithKey(SkillKey key) {
@@ -510,7 +510,7 @@ void Elemental::inheritEffects(Elemental& source) {
         if (!effect || std::find(effects.begin(), effects.begin() + static_cast<std::ptrdiff_t>(own), effect) !=
                            effects.begin() + static_cast<std::ptrdiff_t>(own))
             continue;
-        if (effect->onUnitCloned(this))
+        if (effect->notifyUnitCloned(this))
             attachEffectFX(effect);
     }
     previousState = source.state;

@@ -5,6 +5,7 @@
 #include "engine/core/resource.h"
 #include "engine/physics/collisionable_interface.h"
 #include "game/rules/attachment_fx.h"
+#include "game/rules/effect.h"
 #include "game/rules/skill_key.h"
 #include "game/rules/stat_block.h"
 
@@ -20,7 +21,6 @@ class PhysicsBody;
 } // namespace tq
 
 class BoardCheckpoint;
-class Effect;
 class ElementalFX;
 class GamePlayer;
 class MatchContext;
@@ -42,8 +42,6 @@ enum class ElementalState : int32_t {
 // One of a unit's numbers: value = (base + add) x mult, kept between min and max.
 using ElementalStat = StatBlock<float>;
 
-// Whether detaching an effect from a unit also tells the effect.
-enum class EffectDetach : bool { Quiet, TellEffect };
 // How a clone relates to its original.
 enum class CloneKind : bool { Copy, Replace };
 enum class CloneMark : bool { Unmarked, Marked };

@@ -55,6 +55,14 @@ struct MatchSettings {
     float aerialRail = 10.0f;
 };
 
+// The machine's part in the match, from the match definition at each start.
+struct MatchRole {
+    // This machine decides (offline, and the host of an online match): it makes units and
+    // effects and tests the peer's casts; a guest replays what the host decided.
+    bool authoritative = true;
+    bool online = false;
+};
+
 // The numbers a match hands out, counted per match from 1, so that two matches in one process
 // count alike.
 struct MatchIds {
@@ -118,6 +126,7 @@ public:
     tq::Random random;
     MatchIds ids;
     MatchSettings settings;
+    MatchRole role;
     // The match camera, placed by the board layout; x, y, z and zoom as the layout gives them,
     // from which the opening camera move starts.
     tq::OrthoCamera camera;
