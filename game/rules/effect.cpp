@@ -160,13 +160,9 @@ void Effect::dropVisual() {
     visual = nullptr;
 }
 
-std::unique_ptr<AttachmentFX> Effect::findAttachmentFx() const { return instanceOf(attachmentPath); }
-
-std::unique_ptr<AttachmentFX> Effect::findPlayerAttachmentFx() const { return instanceOf(playerAttachmentPath); }
-
 std::unique_ptr<AttachmentFX> Effect::instanceOf(const std::string& path) const {
     tq::ResourceManager* manager = context ? context->resources : nullptr;
-    if (path.empty() || !manager)
+    if (!manager)
         return nullptr;
     const std::string folder = getPath();
     const tq::ResourceManager::DirectoryScope beside(folder, !folder.empty());
@@ -192,9 +188,12 @@ bool Effect::appliesTo(const Elemental* unit) const {
                                (targets.weak && unit->weak > 0) || (targets.strong && unit->strong > 0);
     if (!elementPasses)
         return false;
-    // Both height flags, or neither, take every unit.
-    const bool grounded = unit->isGrounded();
-    return grounded == targets.ground || grounded != targets.aerial;
+    // Both height flags, or neither, take every unit; one alone takes its height only. Grounded is
+    // below the match's aerial rail.
+    if (targets.ground == targets.aerial)
+        return true;
+    const bool grounded = !context || unit->transform.position.y < context->settings.aerialRail;
+    return grounded == targets.ground;
 }
 
 void Effect::setUp(GamePlayer* player, BoardLane* targetLane, Elemental* unit) {
@@ -269,12 +268,9 @@ GamePlayer* Effect::opponentOf(const GamePlayer& player) const {
 bool Effect::attachUnit(Elemental* unit, UnitAttach attach) {
     if (!unit || (attach == UnitAttach::Filtered && !appliesTo(unit)))
         return false;
-    const bool carried = lists(unit->effects, this);
-    TQ_ASSERT(carried == lists(units, unit));
-    if (!carried) {
+    TQ_ASSERT(lists(unit->effects, this) == lists(units, unit));
+    if (unit->addEffect(this))
         units.push_back(unit);
-        unit->addEffect(this);
-    }
     return true;
 }
 
@@ -299,11 +295,15 @@ void Effect::detachPlayer(GamePlayer* player) {
         onPlayerDetached(player);
 }
 
+// Quiet drops call nothing back, so the lists stay as they are while they are walked, and keep
+// their room for the next attachment (a buff's hand-over lets go of a whole side and takes one).
 void Effect::releaseTargets() {
-    for (GamePlayer* player : std::exchange(players, {}))
+    for (GamePlayer* player : players)
         player->removeEffect(this, EffectDetach::Quiet);
-    for (Elemental* unit : std::exchange(units, {}))
+    players.clear();
+    for (Elemental* unit : units)
         unit->detachEffect(this, EffectDetach::Quiet);
+    units.clear();
 }
 
 // ---------------------------------------------------------------------------------------------

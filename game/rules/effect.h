@@ -170,8 +170,13 @@ class Effect : public tq::Resource {
     // Fresh visuals from the attachment paths (the effect's folder being the current one), each
     // for the unit or the player it is shown on; null without a path or when the file is no
     // "AFXI".
-    std::unique_ptr<AttachmentFX> findAttachmentFx() const;
-    std::unique_ptr<AttachmentFX> findPlayerAttachmentFx() const;
+    // (Most effects have none: that answer is inline, as a buff asks it of every unit it takes.)
+    std::unique_ptr<AttachmentFX> findAttachmentFx() const {
+        return attachmentPath.empty() ? nullptr : instanceOf(attachmentPath);
+    }
+    std::unique_ptr<AttachmentFX> findPlayerAttachmentFx() const {
+        return playerAttachmentPath.empty() ? nullptr : instanceOf(playerAttachmentPath);
+    }
 
     int32_t category;
     int32_t index;

@@ -459,17 +459,15 @@ void Elemental::modifyCaptureStrength(float add, float mult) {
 // ---------------------------------------------------------------------------------------------
 // Effects on the unit
 
-void Elemental::addEffect(Effect* effect) {
+bool Elemental::addEffect(Effect* effect) {
     if (std::find(effects.begin(), effects.end(), effect) != effects.end())
-        return;
+        return false;
     effects.push_back(effect);
     attachEffectFX(effect);
+    return true;
 }
 
-void Elemental::attachEffectFX(Effect* effect) {
-    std::unique_ptr<AttachmentFX> fx = effect ? effect->findAttachmentFx() : nullptr;
-    if (!fx)
-        return;
+void Elemental::showEffectFX(Effect* effect, std::unique_ptr<AttachmentFX> fx) {
     AttachmentFX& shown = *fx;
     attachedFX.emplace_back(effect, std::move(fx));
     const int n = shown.chooseAttachment(look ? look->mainEntity() : nullptr);

@@ -364,4 +364,63 @@ TEST_F(EffectPlayTest, HooksReachTheVisual) {
     fx.finished = true;
 }
 
+// What a seeded match with lane buffs came to: its frames and the visual each buff picked.
+struct BuffedRun {
+    tq::test::HarnessReport report;
+    std::vector<std::string> picks;
+
+    bool operator==(const BuffedRun&) const = default;
+};
+
+class EffectDeterminismTest : public tq::test::HarnessFixture {
+protected:
+    // Units of both sides and, every 45 frames, a buff of 1.5 s with one of three visuals cast by
+    // side 1 or 2 on a lane, for 300 frames of a match of the seed.
+    BuffedRun play(uint32_t seed) {
+        const std::string definition = files.write("buff/effect.xml", R"(<effect rid="EFFE">
+            <properties><duration>1.5</duration><slot buff="1"/></properties>
+            <gfx><boardFX rid="TaggedBoardFX" tag="a"/><boardFX rid="TaggedBoardFX" tag="b"/>
+            <boardFX rid="TaggedBoardFX" tag="c"/></gfx></effect>)");
+        const std::vector<tq::test::ScriptedCast> script = {
+            {.frame = 0, .side = 1, .key = 102}, {.frame = 0, .side = 2, .key = 103},
+            {.frame = 60, .side = 1, .key = 101}, {.frame = 90, .side = 2, .key = 104},
+            {.frame = 150, .side = 1, .key = 103}, {.frame = 200, .side = 2, .key = 102}};
+        tq::test::MatchHarness match;
+        BuffedRun run;
+        EXPECT_TRUE(match.load(profile, seed));
+        EXPECT_TRUE(match.begin());
+        for (int frame = 0; frame < 300; ++frame) {
+            if (frame % 45 == 0) {
+                MatchContext& context = match.context();
+                auto made = std::make_unique<Effect>(3, 5, Variant::Basic);
+                made->context = &context;
+                made->load(definition, context.resources, EffectVisual::Keep);
+                const auto* visual = dynamic_cast<const tq::test::TaggedBoardFX*>(made->visual);
+                run.picks.push_back(visual ? visual->tag : "none");
+                Effect* buff = match.match().addEffect(std::move(made));
+                const int caster = 1 + frame / 45 % 2;
+                buff->cast(context.player(caster), nullptr, &context.board.lanes[frame / 45 % 3], nullptr);
+            }
+            tq::test::HarnessReport step = match.run(1, script);
+            run.report.frames.insert(run.report.frames.end(), step.frames.begin(), step.frames.end());
+            run.report.endFrame = step.endFrame;
+        }
+        return run;
+    }
+
+    std::string profile = profileFile(matchBody());
+};
+
+TEST_F(EffectDeterminismTest, TheSameSeedPlaysTheSameTwiceInOneProcess) {
+    const BuffedRun first = play(21);
+    const BuffedRun second = play(21);
+    EXPECT_EQ(first, second);
+    ASSERT_EQ(first.picks.size(), 7u);
+    EXPECT_NE(std::count(first.picks.begin(), first.picks.end(), first.picks.front()), 7);
+    EXPECT_EQ(std::count(first.picks.begin(), first.picks.end(), "none"), 0);
+    const auto most = std::max_element(first.report.frames.begin(), first.report.frames.end(),
+                                       [](const auto& a, const auto& b) { return a.effects < b.effects; });
+    EXPECT_GE(most->effects, 1u);
+}
+
 } // namespace
