@@ -1,17 +1,21 @@
 // Match flow: a match definition read from the resource manager's document cache into the
 // record, against a plain tinyxml2 walk over the same cached document that reads every value;
-// one income tick of both sides' skill bars, against a plain loop that adds the same shares; a
-// lane buff over 1,000 units a side ("buff-1000") set up, handed over and let go, against a loop
-// that appends and removes the same pointers.
+// one income tick of both sides' skill bars, against a plain loop that adds the same shares; the
+// fights' step (detection of the two sides' units, the stable sort, the resolution) against a
+// plain nested loop over structs that tests their boxes and scores the touching pairs; a lane buff
+// over 1,000 units a side ("buff-1000") set up, handed over and let go, against a loop that
+// appends and removes the same pointers.
 #include "engine/core/game_clock.h"
 #include "engine/core/message_bus.h"
 #include "engine/core/resource_manager.h"
 #include "game/match/game_module.h"
 #include "game/match/game_profile.h"
+#include "game/rules/combat.h"
 #include "game/rules/effect.h"
 #include "game/rules/elemental.h"
 #include "game/rules/game_player.h"
 #include "game/rules/skill.h"
+#include "tests/support/match_harness.h"
 
 #include "bench/bench_compare.h"
 
@@ -19,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -255,9 +260,166 @@ void BM_BuffAppendBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_BuffAppendBaseline)->Arg(1000);
 
+// A begun combat match (data/bralls/test/combat.xml, read from the repository's data folder, the
+// working directory) with n units, half a side, held still at x drawn from a fixed generator over
+// the board: weak units, so that touching pairs fight once, survive and keep touching.
+struct FightScene {
+    explicit FightScene(int count) {
+        if (!harness.load("data/bralls/test/combat.xml", 1) || !harness.begin())
+            std::abort();
+        tq::Random draw(5);
+        GameModule& match = harness.match();
+        for (int i = 0; i < count; ++i) {
+            Elemental* unit = match.createElemental(1, 3, false, 0, match.player(1 + i % 2), false);
+            if (!unit)
+                std::abort();
+            unit->fire = 0;
+            unit->weak = 1;
+            unit->transform.moveTo({-9 + 18 * draw.unit(), 0, unit->transform.position.z});
+            unit->onStateTimer();
+            unit->hold(true);
+        }
+        match.board.rezoneElementals();
+        harness.frame();
+    }
+
+    void step() {
+        harness.detector.detect(tq::CollisionDetector::kDefaultStep);
+        harness.match().update();
+    }
+
+    tq::test::MatchHarness harness;
+};
+
+void BM_FightStep(benchmark::State& state) {
+    FightScene scene(static_cast<int>(state.range(0)));
+    for (auto _ : state)
+        scene.step();
+    state.counters["contacts"] = static_cast<double>(scene.harness.match().contacts.contacts(0).size());
+}
+BENCHMARK(BM_FightStep)->Arg(50)->Arg(200)->Arg(1000);
+
+// Baseline: every pair of the two sides' boxes tested, and a touching pair scored as the wheel
+// would (weak against weak) and marked as fought.
+void BM_FightNestedLoopBaseline(benchmark::State& state) {
+    struct Box {
+        float low[3], high[3];
+        int32_t weak = 1, fire = 0;
+        uint64_t fought = 0;
+    };
+    const auto count = static_cast<size_t>(state.range(0));
+    tq::Random draw(5);
+    std::vector<Box> sides[2];
+    for (size_t i = 0; i < count; ++i) {
+        const float x = -9 + 18 * draw.unit();
+        sides[i % 2].push_back({{x - 0.25f, -0.5f, -0.5f}, {x + 0.25f, 0.5f, 0.5f}});
+    }
+    for (auto _ : state) {
+        int64_t scored = 0;
+        for (Box& a : sides[0]) {
+            for (Box& b : sides[1]) {
+                if (a.low[0] > b.high[0] || b.low[0] > a.high[0] || a.low[1] > b.high[1] || b.low[1] > a.high[1] ||
+                    a.low[2] > b.high[2] || b.low[2] > a.high[2])
+                    continue;
+                scored += (a.fire != 0) * (b.fire + b.weak) + (b.fire != 0) * (a.fire + a.weak);
+                ++a.fought;
+                ++b.fought;
+            }
+        }
+        benchmark::DoNotOptimize(scored);
+    }
+}
+BENCHMARK(BM_FightNestedLoopBaseline)->Arg(50)->Arg(200)->Arg(1000);
+
+// A busy match on five lanes (data/bralls/test/busy.xml: towers that do not fall): each side makes
+// one unit of the tier-1 kinds in turn every `every` frames, which holds about as many units on
+// the board as the scene's name says.
+struct BusyScene {
+    explicit BusyScene(int every) : every(every) {
+        if (!harness.load("data/bralls/test/busy.xml", 7) || !harness.begin())
+            std::abort();
+    }
+
+    void frame() {
+        GameModule& match = harness.match();
+        if (frameNumber % every == 0)
+            for (int side = 1; side <= 2; ++side)
+                match.createElemental(1, 1 + (frameNumber / every + side) % 4, false, 0, match.player(side), false);
+        harness.frame();
+        ++frameNumber;
+    }
+
+    size_t liveUnits() {
+        return harness.match().player(1)->units.size() + harness.match().player(2)->units.size();
+    }
+
+    tq::test::MatchHarness harness;
+    int every;
+    int frameNumber = 0;
+};
+
+// Frames of a busy match, after a warm-up that fills the board; simulated seconds over wall
+// seconds, the p50 and p99 frame times and the peaks are counters.
+void BM_MatchBusy5Lanes(benchmark::State& state) {
+    BusyScene scene(static_cast<int>(state.range(0)));
+    for (int f = 0; f < 1800; ++f)
+        scene.frame();
+    std::vector<double> costs;
+    size_t peakUnits = 0, peakEffects = 0, peakContacts = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        scene.frame();
+        costs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        GameModule& match = scene.harness.match();
+        peakUnits = std::max(peakUnits, scene.liveUnits());
+        peakEffects = std::max(peakEffects, match.effects.size());
+        size_t contacts = 0;
+        for (uint64_t rule = 0; rule < 7; ++rule)
+            contacts += match.contacts.contacts(rule).size();
+        peakContacts = std::max(peakContacts, contacts);
+    }
+    std::sort(costs.begin(), costs.end());
+    const auto at = [&](double q) { return costs[static_cast<size_t>(q * static_cast<double>(costs.size() - 1))]; };
+    double total = 0;
+    for (double cost : costs)
+        total += cost;
+    state.counters["units"] = static_cast<double>(peakUnits);
+    state.counters["effects"] = static_cast<double>(peakEffects);
+    state.counters["contacts"] = static_cast<double>(peakContacts);
+    state.counters["p50_us"] = at(0.5) * 1e6;
+    state.counters["p99_us"] = at(0.99) * 1e6;
+    state.counters["sim_over_wall"] = static_cast<double>(costs.size()) / 60.0 / total;
+}
+BENCHMARK(BM_MatchBusy5Lanes)->Arg(25)->Arg(6)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Twenty simulated minutes of the busiest-but-one scene: the peaks of the match's lists in the
+// last ten minutes against the first ten's (bounded: 1 when none grew).
+void BM_MatchBusyLongRun(benchmark::State& state) {
+    for (auto _ : state) {
+        BusyScene scene(6);
+        std::array<size_t, 3> peaks[2] = {};
+        for (int f = 0; f < 72000; ++f) {
+            scene.frame();
+            GameModule& match = scene.harness.match();
+            std::array<size_t, 3>& half = peaks[f < 36000 ? 0 : 1];
+            half = {std::max(half[0], match.effects.size()), std::max(half[1], match.deadUnits.size()),
+                    std::max(half[2], match.transientFX.size())};
+        }
+        state.counters["dead_first"] = static_cast<double>(peaks[0][1]);
+        state.counters["dead_last"] = static_cast<double>(peaks[1][1]);
+        state.counters["effects_last"] = static_cast<double>(peaks[1][0]);
+        state.counters["transients_last"] = static_cast<double>(peaks[1][2]);
+        state.counters["bounded"] = peaks[1][0] <= peaks[0][0] && peaks[1][1] <= peaks[0][1] && peaks[1][2] <= peaks[0][2];
+    }
+}
+BENCHMARK(BM_MatchBusyLongRun)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 TQ_BENCH_COMPARE("BM_BuffSetUpAndHandOver/1000", "BM_BuffAppendBaseline/1000");
+TQ_BENCH_COMPARE("BM_FightStep/50", "BM_FightNestedLoopBaseline/50");
+TQ_BENCH_COMPARE("BM_FightStep/200", "BM_FightNestedLoopBaseline/200");
+TQ_BENCH_COMPARE("BM_FightStep/1000", "BM_FightNestedLoopBaseline/1000");
 TQ_BENCH_COMPARE("BM_ProfileReadCached", "BM_Tinyxml2WalkBaseline");
 TQ_BENCH_COMPARE("BM_IncomeTickEven", "BM_IncomePlainLoopBaseline");
 TQ_BENCH_COMPARE("BM_IncomeTickSmart", "BM_IncomePlainLoopBaseline");

@@ -15,9 +15,23 @@ uint64_t MessageTimer::identity() const {
     return reinterpret_cast<uint64_t>(this);
 }
 
+MessageBus* MessageTimer::chosenBus() const { return bus_ ? bus_ : MessageBus::global.load(); }
+
+void MessageTimer::setBus(MessageBus* bus) {
+    stop();
+    subscription_.reset();
+    bus_ = bus;
+    if (callback_)
+        setCallback(std::move(callback_));
+}
+
 void MessageTimer::setCallback(MessageHandler callback) {
     callback_ = std::move(callback);
-    subscription_.subscribe(ownId_, identity(), [this](const Message& message) { return onMessage(message); });
+    const MessageHandler handler = [this](const Message& message) { return onMessage(message); };
+    if (bus_)
+        subscription_ = bus_->subscribe(ownId_, identity(), handler);
+    else
+        subscription_.subscribe(ownId_, identity(), handler);
     message_.id = ownId_++;
     message_.sender = identity();
 }
@@ -28,7 +42,7 @@ void MessageTimer::start(double delay, uint32_t channel, MessageHandler callback
 }
 
 void MessageTimer::restart(double delay, uint32_t channel) {
-    MessageBus* bus = MessageBus::global;
+    MessageBus* bus = chosenBus();
     if (!bus)
         return;
     active_ = true;
@@ -49,7 +63,7 @@ void MessageTimer::setSubscriberActive(bool active) {
 }
 
 bool MessageTimer::onMessage(const Message& message) {
-    if (message.due != due_)
+    if (!active_ || message.due != due_)
         return true;
     active_ = false;
     return callback_ ? callback_(message) : true;

@@ -48,6 +48,9 @@ struct PlatformSettings {
     NumberKey optionsKey = keyFromNumber(kDefaultOptionsKey);
     // The folder whose "hidraw*" nodes are the HID devices the gamepad feed reads.
     std::string hidDeviceFolder = "/dev";
+    // The game's application id on the store: its user stats are kept under it, and a store
+    // callback for another id is not the game's.
+    uint32_t storeAppId = 1;
 };
 
 // The process-wide settings. On first use the environment variable TQ_SYSTEM_CONFIG_KEY, when

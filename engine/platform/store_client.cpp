@@ -2,17 +2,94 @@
 
 #include "engine/core/file_replace.h"
 #include "engine/core/log.h"
+#include "engine/core/platform_settings.h"
 #include "engine/core/regular_file.h"
 
 #include <sys/stat.h>
+#include <tinyxml2.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace tq {
 namespace {
+
+// Thirty-nine names fill a few kilobytes: a larger file is no stats file of this game.
+constexpr size_t kMaxStatsBytes = size_t{1} << 20;
+
+void addName(std::vector<std::string>& names, std::string_view name) {
+    if (std::find(names.begin(), names.end(), name) == names.end())
+        names.emplace_back(name);
+}
+
+bool holdsName(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Decimal digits only: "-1" or " 7" is no id.
+bool readAppId(const tinyxml2::XMLElement* app, uint32_t& id) {
+    const char* text = app->Attribute("id");
+    if (!text || !*text)
+        return false;
+    const char* end = text + std::strlen(text);
+    const auto [stop, error] = std::from_chars(text, end, id);
+    return error == std::errc() && stop == end;
+}
+
+// Why the stats file's text is not one: empty when it is, with its stats in `stats`.
+std::string statsRefusal(std::string_view bytes, std::map<uint32_t, std::vector<std::string>>& stats) {
+    if (bytes.size() > kMaxStatsBytes)
+        return "is larger than a stats file can be";
+    tinyxml2::XMLDocument doc;
+    if (doc.Parse(bytes.data(), bytes.size()) != tinyxml2::XML_SUCCESS)
+        return std::string("is not well-formed XML (") + doc.ErrorName() + ")";
+    const tinyxml2::XMLElement* root = doc.RootElement();
+    if (!root || std::strcmp(root->Name(), "stats") != 0)
+        return "has no \"stats\" root";
+    for (const tinyxml2::XMLElement* app = root->FirstChildElement(); app; app = app->NextSiblingElement()) {
+        uint32_t id = 0;
+        if (std::strcmp(app->Name(), "app") != 0 || !readAppId(app, id))
+            return "holds an element that is no \"app\" with an \"id\"";
+        std::vector<std::string>& names = stats[id];
+        for (const tinyxml2::XMLElement* entry = app->FirstChildElement(); entry; entry = entry->NextSiblingElement()) {
+            const char* name = entry->Attribute("name");
+            if (std::strcmp(entry->Name(), "achievement") != 0 || !name || !*name)
+                return "holds an element that is no \"achievement\" with a \"name\"";
+            addName(names, name);
+        }
+    }
+    return {};
+}
+
+// Moves the file aside, so that the next store writes a fresh one and the old stays to be seen.
+void keepStatsAsBad(const std::string& path, const std::string& reason) {
+    const std::string bad = path + ".bad";
+    if (std::rename(path.c_str(), bad.c_str()) == 0)
+        logLine("User stats: \"%s\" %s; kept as \"%s\"", path.c_str(), reason.c_str(), bad.c_str());
+    else
+        logLine("User stats: \"%s\" %s; not kept (%s)", path.c_str(), reason.c_str(), std::strerror(errno));
+}
+
+std::string printedStats(const std::map<uint32_t, std::vector<std::string>>& stats) {
+    tinyxml2::XMLDocument doc;
+    tinyxml2::XMLElement* root = doc.NewElement("stats");
+    doc.InsertEndChild(root);
+    for (const auto& [id, names] : stats) {
+        tinyxml2::XMLElement* app = root->InsertNewChildElement("app");
+        app->SetAttribute("id", id);
+        for (const std::string& name : names)
+            app->InsertNewChildElement("achievement")->SetAttribute("name", name.c_str());
+    }
+    tinyxml2::XMLPrinter printer;
+    doc.Print(&printer);
+    return std::string(printer.CStr(), static_cast<size_t>(printer.CStrSize() - 1));
+}
 
 bool isPlainFileName(std::string_view name) {
     return !name.empty() && name != "." && name != ".." &&
@@ -41,12 +118,146 @@ bool StoreClient::init() {
     return true;
 }
 
-void StoreClient::runCallbacks() {}
+void StoreClient::runCallbacks() {
+    if (!running_)
+        return;
+    gameThread_.claim();
+    const std::deque<StoreCallbackData> due = std::exchange(queued_, {});
+    for (const StoreCallbackData& data : due)
+        deliver(data);
+}
+
+void StoreClient::deliver(const StoreCallbackData& data) {
+    // A callback may add or remove registrations: the next one is looked up after each call.
+    auto at = registrations_.begin();
+    while (at != registrations_.end()) {
+        const uint32_t id = at->first;
+        if (at->second.kind == data.kind) {
+            const StoreCallback callback = at->second.callback;
+            callback(data);
+        }
+        at = registrations_.upper_bound(id);
+    }
+}
 
 void StoreClient::shutdown() {
     if (!running_.exchange(false))
         return;
+    queued_.clear();
+    statsRead_ = false;
+    stored_.clear();
+    set_.clear();
+    gameThread_.release();
     logLine("Store client shut down");
+}
+
+uint32_t StoreClient::appId() const { return platformSettings().storeAppId; }
+
+uint32_t StoreClient::registerCallback(StoreCallbackKind kind, StoreCallback callback) {
+    gameThread_.check();
+    const uint32_t id = nextRegistration_++;
+    registrations_.emplace(id, Registration{kind, std::move(callback)});
+    return id;
+}
+
+void StoreClient::unregisterCallback(uint32_t registration) {
+    gameThread_.check();
+    registrations_.erase(registration);
+}
+
+void StoreClient::queue(StoreCallbackData data) { queued_.push_back(std::move(data)); }
+
+void StoreClient::setStatsFile(const std::string& path) {
+    LockGuard lock(mutex_);
+    statsFile_ = path;
+}
+
+std::string StoreClient::statsFile() const {
+    LockGuard lock(mutex_);
+    return statsFile_;
+}
+
+bool StoreClient::beginStatsCall() {
+    if (!running_)
+        return false;
+    gameThread_.claim();
+    if (!statsRead_)
+        readStats();
+    return true;
+}
+
+int32_t StoreClient::readStats() {
+    statsRead_ = true;
+    const std::string path = statsFile();
+    StatsByApp read;
+    FileContents contents;
+    const FileReadStatus status = path.empty() ? FileReadStatus::Missing : readRegularFile(path, contents);
+    if (status != FileReadStatus::Missing) {
+        const std::string refusal =
+            status == FileReadStatus::Read ? statsRefusal(contents.bytes, read) : describeFileProblem(path);
+        if (!refusal.empty()) {
+            keepStatsAsBad(path, refusal);
+            stored_.clear();
+            return kResultFail;
+        }
+    }
+    stored_ = std::move(read);
+    for (const auto& [id, names] : stored_)
+        for (const std::string& name : names)
+            addName(set_[id], name);
+    return kResultOK;
+}
+
+bool StoreClient::writeStats(const StatsByApp& stats) const {
+    const std::string path = statsFile();
+    if (path.empty()) {
+        logLine("User stats: no stats file, nothing is stored");
+        return false;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    return replaceFile(path, {printedStats(stats)});
+}
+
+bool StoreClient::requestCurrentStats() {
+    if (!running_)
+        return false;
+    gameThread_.claim();
+    queue({.kind = StoreCallbackKind::UserStatsReceived, .gameId = appId(), .result = readStats()});
+    return true;
+}
+
+bool StoreClient::getAchievement(std::string_view name, bool& achieved) {
+    if (name.empty() || !beginStatsCall())
+        return false;
+    achieved = holdsName(set_[appId()], std::string(name));
+    return true;
+}
+
+bool StoreClient::setAchievement(std::string_view name) {
+    if (name.empty() || !beginStatsCall())
+        return false;
+    addName(set_[appId()], name);
+    return true;
+}
+
+bool StoreClient::storeStats() {
+    if (!beginStatsCall())
+        return false;
+    const uint32_t app = appId();
+    if (!writeStats(set_)) {
+        queue({.kind = StoreCallbackKind::UserStatsStored, .gameId = app, .result = kResultFail});
+        return true;
+    }
+    std::vector<std::string> fresh;
+    for (const std::string& name : set_[app])
+        if (!holdsName(stored_[app], name))
+            fresh.push_back(name);
+    stored_ = set_;
+    queue({.kind = StoreCallbackKind::UserStatsStored, .gameId = app, .result = kResultOK});
+    for (std::string& name : fresh)
+        queue({.kind = StoreCallbackKind::UserAchievementStored, .gameId = app, .achievementName = std::move(name)});
+    return true;
 }
 
 void StoreClient::setRemoteStorageFolder(const std::string& folder) {

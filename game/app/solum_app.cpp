@@ -51,7 +51,9 @@ MatchEnvironment matchEnvironmentOf(SystemProviderWin32& provider) {
             .world = &provider.worldManager,
             .integrator = &provider.integrator,
             .detector = &provider.collisionDetector,
-            .achievements = &provider.achievements};
+            .achievements = &provider.achievements,
+            .actions = &provider.actionDispatcher,
+            .playerProfile = &provider.currentProfile};
 }
 
 } // namespace
@@ -59,6 +61,7 @@ MatchEnvironment matchEnvironmentOf(SystemProviderWin32& provider) {
 SolumApp::SolumApp(SystemProviderWin32& provider)
     : gameModule_(std::make_unique<GameModule>(matchEnvironmentOf(provider))), provider_(&provider),
       lobby_({.resources = provider.resourceManager, .ui = provider.uiManager, .mouse = provider.mouseFeed}) {
+    gameModule_->strings = &tq::StringTable::current;
     GameModule::publishInstance(*gameModule_);
 }
 
@@ -331,13 +334,17 @@ void SolumApp::runFrame(FrameReadouts& readouts) {
     framePacer_.endFrame();
 }
 
+// The match's update reads the contacts of this frame's collision pass; it guards itself.
 void SolumApp::updateSimulation() {
-    const tq::ClockChannel& channel = tq::GameClock::instance().channels[SystemProviderWin32::kSimulationChannel];
-    if (channel.paused || !gameModule_ || !gameModule_->running)
+    if (!gameModule_)
         return;
-    provider_->integrator.step(channel.deltaF, tq::PhysicsIntegrator::kFirstPass);
-    provider_->collisionDetector.detect(channel.deltaF);
-    provider_->integrator.step(channel.deltaF, tq::PhysicsIntegrator::kSecondPass);
+    const tq::ClockChannel& channel = tq::GameClock::instance().channels[SystemProviderWin32::kSimulationChannel];
+    if (!channel.paused && gameModule_->running) {
+        provider_->integrator.step(channel.deltaF, tq::PhysicsIntegrator::kFirstPass);
+        provider_->collisionDetector.detect(channel.deltaF);
+        provider_->integrator.step(channel.deltaF, tq::PhysicsIntegrator::kSecondPass);
+    }
+    gameModule_->update();
 }
 
 void SolumApp::render() {

@@ -83,7 +83,7 @@ SystemProviderWin32& SystemProviderWin32::instance() {
     return provider;
 }
 
-SystemProviderWin32::SystemProviderWin32() {
+SystemProviderWin32::SystemProviderWin32() : achievements(tq::StoreClient::instance()) {
     // Seeds the shared generator now, on the main thread, before any other thread draws.
     tq::randomUnit();
     tq::RandomU32();
@@ -122,6 +122,8 @@ bool SystemProviderWin32::startUp(void* soundContext) {
     applyMusicGain();
     applyEffectsGain();
     tq::StoreClient::instance().setRemoteStorageFolder(playerFolders().remoteStorage);
+    tq::StoreClient::instance().setStatsFile(playerFolders().stats);
+    initAchievements();
     for (int slot = 0; slot < kProfileSlots; ++slot)
         profiles[slot].loadForUser(kUserNames[slot]);
     selectProfile(static_cast<uint32_t>(options.lastProfile));
@@ -136,6 +138,7 @@ bool SystemProviderWin32::shutDown() {
     for (PlayerProfile& profile : profiles)
         profile.waitForSave();
     tq::StoreClient::instance().setRemoteStorageFolder({});
+    tq::StoreClient::instance().setStatsFile({});
     tq::logLine("Shutting down SoundSystem...");
     tq::SoundManager::current = nullptr;
     soundManager.stop();
@@ -220,6 +223,17 @@ void SystemProviderWin32::publishServices() {
     tq::configLibrary = &configLibrary;
     AchievementsControl::global = &achievements;
     tq::WorldManager::global = &worldManager;
+}
+
+// The popup's looks come with the presentation; until then the null view stands in. The stats the
+// store is asked for here arrive at the first frame, after the slots have loaded.
+void SystemProviderWin32::initAchievements() {
+    achievements.init({.popup = std::make_unique<NullAchievementPopupView>(),
+                       .resources = &resourceManager,
+                       .slots = profiles,
+                       .current = &currentProfile,
+                       .effectsVolume = &effectsVolume,
+                       .masterVolume = &masterVolume});
 }
 
 // Texts take their default font, and the fonts and materials their tags name, from it.

@@ -190,6 +190,7 @@ private:
     void publishFontLibrary(const tinyxml2::XMLElement* root);
     void publishServices();
     void clearPublishedServices();
+    void initAchievements();
     // Loads the string table of the options' language and publishes it.
     void applyLanguage();
     void copyVideoOptions();

@@ -6,6 +6,7 @@
 #include "engine/core/message_bus.h"
 #include "engine/core/resource_library.h"
 #include "engine/core/resource_manager.h"
+#include "engine/core/string_table.h"
 #include "engine/core/xml_resource.h"
 #include "engine/physics/aligned_box.h"
 #include "engine/physics/collider.h"
@@ -15,8 +16,11 @@
 #include "engine/simulation/collision_detector.h"
 #include "engine/simulation/physics_integrator.h"
 #include "engine/ui/ui_pointer.h"
+#include "engine/input/input_action_dispatcher.h"
 #include "game/player/achievements_control.h"
+#include "game/player/player_profile.h"
 #include "game/rules/board_checkpoint.h"
+#include "game/rules/combat.h"
 #include "game/rules/cooldown.h"
 #include "game/rules/effect.h"
 #include "game/rules/elemental.h"
@@ -31,7 +35,9 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -57,9 +63,56 @@ constexpr float kCameraRight = 9.6f;
 constexpr float kCameraAspect = 1.77778f;
 constexpr float kCameraNear = -1000;
 constexpr float kCameraFar = 1000;
+// The weak unit, and the achievements of a copy's and of a grounded flier's tower strike.
+constexpr SkillKey kWeakUnitKey = 208;
+constexpr uint32_t kCloneStrikeAchievement = 16;
+constexpr uint32_t kGroundedFlierStrikeAchievement = 18;
+// Game modes by their number: the two challenge modes.
+constexpr int kEndlessMode = 2;
+constexpr int kAttackMode = 3;
+constexpr int kCombatMode = 1;
+// The achievements of the end of a match.
+constexpr uint32_t kWeakStrikesAchievement = 15;
+constexpr uint32_t kGiantStrikesAchievement = 17;
+constexpr uint32_t kFullTowerAchievements[] = {34, 35, 36};
+constexpr uint32_t kEliteAttackScoreAchievement = 37;
+constexpr uint32_t kEliteEndlessTimeAchievement = 38;
+constexpr int32_t kEliteAttackScore = 25;
+constexpr double kEliteEndlessTime = 1200;
+// The elite matches whose full-tower wins count, in the achievements' order.
+constexpr const char* kFullTowerElites[] = {"data/bralls/elite/combat.xml", "data/bralls/elite/capture.xml",
+                                            "data/bralls/elite/king.xml"};
+constexpr const char* kEliteAttack = "data/bralls/elite/attack.xml";
+constexpr const char* kEliteEndless = "data/bralls/elite/endless.xml";
+// The elite matches whose count of hard wins unlocks an achievement at exactly that count; the
+// first that holds is the only one unlocked.
+struct EliteWins {
+    const char* path;
+    size_t wins;
+    uint32_t achievement;
+};
+constexpr EliteWins kEliteWins[] = {{"data/bralls/elite/combat.xml", 15, 29},
+                                    {"data/bralls/elite/capture.xml", 15, 30},
+                                    {"data/bralls/elite/king.xml", 15, 31},
+                                    {kEliteAttack, 10, 32},
+                                    {kEliteEndless, 5, 33}};
+constexpr int32_t kHardDifficulty = 2;
+constexpr int kGoldMedal = 2;
+constexpr const char* kMedalTexts[] = {"@TextEndgameOrangeBronze@", "@TextEndgameOrangeSilver@",
+                                       "@TextEndgameOrangeGold@"};
 // The clock channels a pause stops.
 constexpr uint32_t kPausedChannels[] = {7, 16, 0, 1, 2};
 constexpr uint32_t kMatchViewChannel = 2;
+// The channel of the camera's moves and shakes.
+constexpr uint32_t kCameraChannel = 1;
+// A fight's shake grows only within a second of the previous kick.
+constexpr double kFightQuiet = 1.0;
+// Where a shake range starts, and what each kick adds to the lower range.
+constexpr float kShakeFloor = 0.01f;
+// Two local humans share a box in the middle of the window; one has it all but its edges.
+constexpr int32_t kTwoPlayerBox = 100;
+constexpr int32_t kCursorMargin = 5;
+constexpr int32_t kCursorTopMargin = 20;
 
 // The root element of the game configuration's "GameConfig"; null when there is none.
 const XMLElement* gameConfig(tq::ResourceLibrary* library) {
@@ -91,6 +144,12 @@ std::unique_ptr<T> releaseFrom(std::vector<std::unique_ptr<T>>& list, const T* i
 template <class T>
 bool holds(const std::vector<std::unique_ptr<T>>& list, const T* item) {
     return std::any_of(list.begin(), list.end(), [item](const std::unique_ptr<T>& held) { return held.get() == item; });
+}
+
+// A missing or unreadable prompt file leaves the prompt empty: it only times its showings.
+void loadPrompt(CombatPrompt& prompt, const char* file, tq::ResourceManager* resources) {
+    if (prompt.loadFromFile(file, resources) != tq::ResourceState::Loaded)
+        tq::logLine("Kill prompt %s not read: it shows nothing", file);
 }
 
 const BoardLane* laneHolding(const Board& board, const Elemental& unit) {
@@ -125,7 +184,17 @@ void GameModule::withdrawInstance(GameModule& module) {
     current.compare_exchange_strong(published, nullptr);
 }
 
-GameModule::GameModule(const MatchEnvironment& environment) : context(environment) { context.match = this; }
+GameModule::GameModule(const MatchEnvironment& environment)
+    : context(environment), killCounter(std::make_unique<CombatPrompt>()), killMessage(std::make_unique<CombatPrompt>()) {
+    context.match = this;
+    killCounter->bindMatch(context);
+    killMessage->bindMatch(context);
+    shakeTimer_.setBus(&context.bus);
+    shakeTimer_.setCallback([this](const tq::Message&) {
+        shakeOnTowerHit(0);
+        return true;
+    });
+}
 
 // The match goes before the context it points into: units and effects first, then the players'.
 GameModule::~GameModule() {
@@ -152,6 +221,19 @@ bool GameModule::load() {
         context.world->area.clear();
     }
     addWorldGroups();
+    resizeSubscription_ = context.bus.subscribe("WindowResize", [this](const tq::Message& message) {
+        if (message.size >= 2 * sizeof(int32_t)) {
+            std::memcpy(&windowWidth, message.payload, sizeof windowWidth);
+            std::memcpy(&windowHeight, message.payload + sizeof windowWidth, sizeof windowHeight);
+            layoutCursorArea();
+        }
+        return true;
+    });
+    if (context.actions)
+        pauseListener_ = context.actions->subscribe("Pause", [this](const tq::InputEvent&) {
+            onPauseAction();
+            return true;
+        });
     readConfig(gameConfig(context.config));
     loadPrompts();
     setUpCollisions();
@@ -171,7 +253,40 @@ void GameModule::readConfig(const XMLElement* config) {
         context.settings.smartResources = false;
         smart->QueryBoolAttribute("enable", &context.settings.smartResources);
     }
+    readShake(config);
     readKillsMessage(config);
+}
+
+// The kill counter jitters between the "numbershake" ranges.
+void GameModule::applyNumberShake() {
+    tq::TransformShaker& shaker = killCounter->shaker;
+    shaker.positionMin = {numberShakeMin, numberShakeMin, 0};
+    shaker.positionMax = {numberShakeMax, numberShakeMax, 0};
+    shaker.frequency = numberShakeFrequency;
+    shaker.duration = numberShakeDuration;
+}
+
+void GameModule::readShake(const XMLElement* config) {
+    if (const XMLElement* shake = config->FirstChildElement("shake")) {
+        float combat = 0, attack = 0;
+        shakeDuration = shakeFrequency = 0;
+        shake->QueryFloatAttribute("duration", &shakeDuration);
+        shake->QueryFloatAttribute("frequency", &shakeFrequency);
+        shake->QueryFloatAttribute("combatpower", &combat);
+        shake->QueryFloatAttribute("attackpower", &attack);
+        const char* decay = shake->Attribute("decay");
+        shakeDecay = decay ? decay : "";
+        combatShakePower = {combat, combat, 0};
+        attackShakePower = {attack, attack, 0};
+    }
+    if (const XMLElement* number = config->FirstChildElement("numbershake")) {
+        numberShakeMax = numberShakeMin = numberShakeFrequency = numberShakeDuration = 0;
+        number->QueryFloatAttribute("maxpower", &numberShakeMax);
+        number->QueryFloatAttribute("minpower", &numberShakeMin);
+        number->QueryFloatAttribute("frequency", &numberShakeFrequency);
+        number->QueryFloatAttribute("duration", &numberShakeDuration);
+        applyNumberShake();
+    }
 }
 
 void GameModule::readCooldowns(const XMLElement* config) {
@@ -271,11 +386,10 @@ void GameModule::setUpCollisions() {
                                        tq::RuleLifetime::kPersistent);
 }
 
+// The prompts are the match's own, read in place: they are never handed to the transient list.
 void GameModule::loadPrompts() {
-    if (!killCounter)
-        killCounter = instanceOf<CombatPrompt>(context.resources, kKillCounterFile);
-    if (!killMessage)
-        killMessage = instanceOf<CombatPrompt>(context.resources, kKillMessageFile);
+    loadPrompt(*killCounter, kKillCounterFile, context.resources);
+    loadPrompt(*killMessage, kKillMessageFile, context.resources);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -292,10 +406,10 @@ bool GameModule::start(GameProfile& definition) {
     if (!loadBoard() || !loadGameMode() || !loadMap())
         return false;
     globalEffects.assign(definition.globalEffects.begin(), definition.globalEffects.end());
-    crossFadeMid = definition.crossFadeMid;
-    crossFadeEnd = definition.crossFadeEnd;
-    mid = definition.musicMid;
-    end = definition.musicEnd;
+    context.state.crossFadeMid = definition.crossFadeMid;
+    context.state.crossFadeEnd = definition.crossFadeEnd;
+    context.state.mid = definition.musicMid;
+    context.state.end = definition.musicEnd;
     for (int side = 1; side <= 2; ++side)
         setUpSide(*player(side), definition.players[static_cast<size_t>(side - 1)]);
     gameMode->prepare();
@@ -339,6 +453,11 @@ bool GameModule::loadMap() {
     matchSubscriptions_.clear();
     matchSubscriptions_.push_back(context.bus.subscribe("WM_AreaLoaded", [this](const tq::Message&) {
         markReady(ReadyPart::Area);
+        return true;
+    }));
+    matchSubscriptions_.push_back(context.bus.subscribe("GameModule_Pause", [this](const tq::Message&) {
+        if (inProgress)
+            setPaused(!paused);
         return true;
     }));
     const std::vector<std::string>& maps = profile->maps;
@@ -456,8 +575,28 @@ bool GameModule::beginMatch() {
         }
         screens->startCountdown();
     }
+    countdownSubscription_ = context.bus.subscribe("GameEntry_CountdownFinished", [this](const tq::Message&) {
+        setSoundsEnabled(true);
+        return true;
+    });
     context.clock.channels[kMatchViewChannel].paused = false;
+    keepPlayerRecords();
     return true;
+}
+
+// The player's profile remembers the match begun; an online match left unfinished before costs a
+// rank point, and this one is remembered as unfinished until it ends.
+void GameModule::keepPlayerRecords() {
+    PlayerProfile* progress = context.currentProfile();
+    if (!progress)
+        return;
+    if (progress->lastPlayedBrall != 0)
+        progress->lastPlayedBrall = static_cast<int32_t>(profile->matchId);
+    if (!profile->online)
+        return;
+    progress->applyOnlinePenalty();
+    progress->lastPlayedOnlineBrall = profile->gameMode;
+    progress->save();
 }
 
 void GameModule::reset() {
@@ -487,11 +626,14 @@ void GameModule::reset() {
         paused = false;
         for (uint32_t channel : kPausedChannels)
             context.clock.channels[channel].paused = false;
+        setSoundsEnabled(true);
         if (screens) {
             screens->setPausePanelVisible(false);
             screens->showEntry(true);
         }
     }
+    // The countdown turns them on.
+    setSoundsEnabled(false);
 }
 
 // Ended effects are deleted here, after their ends ran and nothing points to them any more. An
@@ -544,6 +686,9 @@ void GameModule::unload() {
     board.clear();
     gameMode.reset();
     matchSubscriptions_.clear();
+    resizeSubscription_.reset();
+    pauseListener_.reset();
+    countdownSubscription_.reset();
     if (context.detector)
         context.detector->clearAll();
     if (context.integrator)
@@ -562,21 +707,26 @@ void GameModule::update() {
     if (!inProgress || !running || paused)
         return;
     cleanUp();
-    updateEffects();
+    const ShareRule share = context.settings.smartResources ? ShareRule::Smart : ShareRule::Even;
+    for (int side = 1; side <= 2; ++side)
+        player(side)->tickResources(player(side)->incomeRates(), share, IncomeScale::PerFrame);
+    // Effects added while stepping are stepped in the same frame.
+    for (size_t i = 0; i < effects.size(); ++i)
+        effects[i]->update();
+    board.rezoneElementals();
     for (int side = 1; side <= 2; ++side)
         tickUnits(player(side)->units);
     tickUnits(deadUnits);
+    if (gameMode)
+        gameMode->update();
+    sortFights();
     if (!profile->authoritative)
         return;
+    resolveFights();
+    resolveTowerHits(1);
+    resolveTowerHits(2);
     resolveCaptures(3);
     resolveCaptures(4);
-}
-
-// Effects cast during the pass join it: the list is walked by index, its length read again at
-// every step.
-void GameModule::updateEffects() {
-    for (size_t i = 0; i < effects.size(); ++i)
-        effects[i]->update();
 }
 
 // A unit may leave the list while it ticks: the list is walked as it was.
@@ -706,10 +856,12 @@ void GameModule::countKill(Elemental& unit) {
     ++recentKills[static_cast<size_t>(side - 1)];
     lastKillTime = now;
     showKillPrompts(unit, recentKills[0] + recentKills[1], now);
+    if (inProgress && player(3 - side)->countsForAchievements())
+        context.countInProfile(&ProfileRecord::elementalsKilled, AchievementsControl::kElementalsKill500);
 }
 
 void GameModule::showKillPrompts(const Elemental& unit, uint64_t kills, double now) {
-    if (!inProgress || !killCounter || !killMessage || kills < killEntry)
+    if (!inProgress || kills < killEntry)
         return;
     if (kills == killEntry) {
         const BoardLane* lane = laneHolding(board, unit);
@@ -899,4 +1051,356 @@ BoardLane* GameModule::isValidLane(BoardLane* lane, const GamePlayer& caster, co
     if (lane->owner == &caster)
         return filter.lanesFriendly ? lane : nullptr;
     return filter.lanesEnemy ? lane : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fights and tower strikes
+
+namespace {
+
+float centreDistance(const tq::Contact& contact) {
+    tq::Collider* a = contact.itemA ? contact.itemA->collider() : nullptr;
+    tq::Collider* b = contact.itemB ? contact.itemB->collider() : nullptr;
+    if (!a || !b)
+        return 0;
+    const tq::Vector3 d = a->worldPosition() - b->worldPosition();
+    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+}
+
+} // namespace
+
+void GameModule::sortFights() {
+    tq::ContactList& fights = contacts.contacts(0);
+    fightOrder_.clear();
+    for (size_t i = 0; i < fights.size(); ++i)
+        fightOrder_.emplace_back(centreDistance(fights[i]), i);
+    std::stable_sort(fightOrder_.begin(), fightOrder_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    sortedFights_.clear();
+    for (const auto& [distance, i] : fightOrder_)
+        sortedFights_.push_back(fights[i]);
+    fights.swap(sortedFights_);
+}
+
+// The group walks may hand a contact's items over in either order: side 1's unit fights first.
+void GameModule::resolveFights() {
+    for (const tq::Contact& contact : contacts.contacts(0)) {
+        Elemental* a = contact.itemA ? contact.itemA->asElemental() : nullptr;
+        Elemental* b = contact.itemB ? contact.itemB->asElemental() : nullptr;
+        if (!a || !b)
+            continue;
+        if (a->owner && a->owner->side == 2)
+            std::swap(a, b);
+        resolveCombat(*a, *b, false);
+    }
+}
+
+void GameModule::resolveTowerHits(uint64_t rule) {
+    for (const tq::Contact& contact : contacts.contacts(rule)) {
+        Elemental* unit = contact.itemA->asElemental() ? contact.itemA->asElemental() : contact.itemB->asElemental();
+        Tower* tower = contact.itemA->asTower() ? contact.itemA->asTower() : contact.itemB->asTower();
+        if (unit && tower)
+            unit->hitTower(*tower);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shake, pause and sounds
+
+void GameModule::shakeOnAttack() { kickShake(kFightQuiet, combatShakePower); }
+
+void GameModule::shakeOnTowerHit(double delay) {
+    if (delay > 0) {
+        shakeTimer_.restart(delay, MatchContext::kMatchChannel);
+        return;
+    }
+    kickShake(2.0 * shakeDuration, attackShakePower);
+}
+
+void GameModule::kickShake(double quiet, const tq::Vector3& power) {
+    const double now = context.matchTime();
+    if (now - lastShakeTime > quiet) {
+        shakeLower = {kShakeFloor, kShakeFloor, 0};
+        shakeUpper = {kShakeFloor, kShakeFloor, 0};
+    }
+    lastShakeTime = now;
+    if (shakeUpper.x < 1) {
+        shakeUpper = shakeUpper + power;
+        shakeLower.x += kShakeFloor;
+        shakeLower.y += kShakeFloor;
+    }
+    if (screenShake)
+        screenShake->restart(shakeLower, shakeUpper, shakeDuration + context.clock.channelTime(kCameraChannel));
+}
+
+void GameModule::setPaused(bool value) {
+    if (profile && profile->online)
+        return;
+    paused = value;
+    for (uint32_t channel : kPausedChannels)
+        context.clock.channels[channel].paused = value;
+    setSoundsEnabled(!value);
+    if (screens) {
+        screens->setPausePanelVisible(value);
+        screens->showEntry(!paused);
+    }
+}
+
+void GameModule::onPauseAction() {
+    if (!inProgress || !profile)
+        return;
+    if (profile->online) {
+        if (screens) {
+            screens->togglePausePanel();
+            screens->showEntry(false);
+        }
+        return;
+    }
+    if (profile->difficultyShow != 0)
+        setPaused(!paused);
+}
+
+void GameModule::setSoundsEnabled(bool value) {
+    for (int side = 1; side <= 2; ++side) {
+        for (const std::unique_ptr<Elemental>& unit : player(side)->units) {
+            if (unit->look)
+                unit->look->setSoundOn(value);
+        }
+    }
+    for (BoardLane& lane : board.lanes) {
+        if (lane.looks) {
+            lane.looks->mutePath(!value);
+            lane.looks->muteFlag(!value);
+        }
+    }
+}
+
+void GameModule::layoutCursorArea() {
+    bool twoLocal = profile != nullptr;
+    if (profile) {
+        for (const PlayerSetup& setup : profile->players)
+            twoLocal = twoLocal && !setup.ai && !setup.remote;
+    }
+    if (twoLocal) {
+        const int32_t left = windowWidth / 2 - kTwoPlayerBox / 2;
+        const int32_t top = windowHeight / 2 - kTwoPlayerBox / 2;
+        cursorArea = {left, top, left + kTwoPlayerBox, top + kTwoPlayerBox, false};
+    } else {
+        cursorArea = {kCursorMargin, -kCursorTopMargin, windowWidth - kCursorMargin, windowHeight, true};
+    }
+    for (int side = 1; side <= 2; ++side) {
+        GamePlayer& each = *player(side);
+        if (each.pointer && profile)
+            each.pointer->enabled = !profile->players[static_cast<size_t>(side - 1)].ai;
+    }
+}
+
+void GameModule::recordTowerStrike(const Elemental& unit) {
+    if (unit.key() != kWeakUnitKey)
+        allWeakStrikes = false;
+    if (!unit.giant)
+        allGiantStrikes = false;
+    if (!context.achievements)
+        return;
+    if (unit.isClone)
+        context.achievements->unlock(kCloneStrikeAchievement);
+    if (unit.air > 0 && unit.transform.position.y < context.settings.aerialRail)
+        context.achievements->unlock(kGroundedFlierStrikeAchievement);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The end of a match
+
+void GameModule::setEndText(std::string_view token, std::string_view text) {
+    tq::StringTable* table = strings ? strings->load() : nullptr;
+    if (table)
+        table->set(token, std::string(text));
+}
+
+int32_t GameModule::endMatch(int32_t result) {
+    inProgress = false;
+    lastResult = result;
+    if (screens)
+        screens->showEntry(false);
+    setSoundsEnabled(false);
+    const bool challenge = profile->gameMode == kEndlessMode || profile->gameMode == kAttackMode;
+    if (challenge)
+        profile->medal = medalOf();
+    const int32_t outcome = writeResults(result, challenge);
+    writeScores();
+    const MatchRecord record{.matchID = profile->matchId,
+                             .modeID = profile->gameMode,
+                             .difficulty = challenge ? profile->medal : profile->difficulty,
+                             .matchResultCode = result,
+                             .blueScore = score[0],
+                             .redScore = score[1],
+                             .matchTime = matchTime};
+    PlayerProfile* progress = context.currentProfile();
+    showResults(result, outcome == 1 && progress && progress->isBestResult(record));
+    if (progress) {
+        progress->lastGEs.clear();
+        progress->addMatchRecord(record);
+        progress->save();
+    }
+    if (screens)
+        for (int side = 1; side <= 2; ++side)
+            screens->showSkillBar(side, false);
+    endUnits();
+    unlockEndAchievements(result, record.difficulty);
+    return outcome;
+}
+
+int32_t GameModule::medalOf() const {
+    int32_t medal = -1;
+    for (const RewardEntry& reward : profile->rewards) {
+        if (reward.challenge <= 0)
+            continue;
+        const bool earned = profile->gameMode == kEndlessMode ? matchTime >= reward.challenge
+                                                              : score[0] >= reward.challenge;
+        medal += earned ? 1 : 0;
+    }
+    return medal;
+}
+
+// A challenge match without a medal is lost, whatever the mode's result said; in every other
+// mode the result alone decides.
+int32_t GameModule::writeResults(int32_t result, bool challenge) {
+    const bool noMedal = challenge && profile->medal < 0;
+    const bool blueComputer = profile->players[0].ai;
+    const bool redComputer = profile->players[1].ai;
+    const bool same = blueComputer == redComputer;
+    Tower* blue = player(1)->tower.get();
+    Tower* red = player(2)->tower.get();
+    const auto towers = [&](bool blueWins) {
+        if (blue)
+            blueWins ? blue->playVictory() : blue->playDefeat();
+        if (red)
+            blueWins ? red->playDefeat() : red->playVictory();
+    };
+    const auto texts = [&](const char* white, const char* orange) {
+        setEndText("EndGameWhiteText", white);
+        setEndText("EndGameOrangeText", orange);
+    };
+    if (result == 1 && !noMedal) {
+        towers(true);
+        if (same) {
+            texts("@TextEndgameWhiteBluePlayer@", "@TextEndgameOrangeVictory@");
+            ++profile->players[0].victories;
+            return 1;
+        }
+        if (blueComputer) {
+            texts("@TextEndgameWhiteSinglePlayer@", "@TextEndgameOrangeDefeat@");
+            return 2;
+        }
+        if (challenge)
+            texts("@TextEndgameWhiteChallenge@", kMedalTexts[std::clamp(profile->medal, 0, kGoldMedal)]);
+        else
+            texts("@TextEndgameWhiteSinglePlayer@", "@TextEndgameOrangeVictory@");
+        profile->saveHarvestCopy();
+        return 1;
+    }
+    if (result != 1 && result != 2 && !noMedal) {
+        if (blue)
+            blue->playDefeat();
+        if (red)
+            red->playDefeat();
+        texts("@TextEndgameWhiteTie@", "@TextEndgameOrangeTie@");
+        return result;
+    }
+    towers(false);
+    if (same) {
+        texts("@TextEndgameWhiteRedPlayer@", "@TextEndgameOrangeVictory@");
+        ++profile->players[1].victories;
+        return 1;
+    }
+    texts("@TextEndgameWhiteSinglePlayer@", blueComputer ? "@TextEndgameOrangeVictory@" : "@TextEndgameOrangeDefeat@");
+    return blueComputer ? 1 : 2;
+}
+
+// Whole minutes and whole seconds: 59.6 s is still "00:59".
+void GameModule::writeScores() {
+    const double whole = std::floor(std::max(matchTime, 0.0));
+    char text[32];
+    std::snprintf(text, sizeof text, "%02.0f:%02.0f", std::floor(whole / 60), std::fmod(whole, 60));
+    setEndText("MatchTime", text);
+    setEndText("BlueTowerHP", std::to_string(score[0]));
+    setEndText("RedTowerHP", std::to_string(score[1]));
+    setEndText("BlueScore", std::to_string(profile->players[0].victories));
+    setEndText("RedScore", std::to_string(profile->players[1].victories));
+}
+
+void GameModule::showResults(int32_t result, bool best) {
+    if (!screens)
+        return;
+    const bool same = profile->players[0].ai == profile->players[1].ai;
+    if (!same)
+        screens->showPvEResults(result, best);
+    else if (profile->online)
+        screens->showOnlineResults(result, false, false);
+    else
+        screens->showVersusResults(result);
+    screens->showEnd();
+}
+
+// The units still on the board end with the match: their deaths keep kill credit but, the match
+// being over, count nothing.
+void GameModule::endUnits() {
+    for (int side = 1; side <= 2; ++side) {
+        std::vector<Elemental*> live;
+        for (const std::unique_ptr<Elemental>& unit : player(side)->units)
+            live.push_back(unit.get());
+        for (Elemental* unit : live) {
+            unit->notifyVisualMatchEnd();
+            if (unit->hitPoints <= 0)
+                continue;
+            unit->hitPoints = 0;
+            unit->noKillCredit = false;
+            unit->die(nullptr, kDeathWithoutKiller);
+            registerElementalDeath(*unit);
+        }
+    }
+}
+
+bool GameModule::isLoneHuman(int side) const {
+    const GamePlayer& each = context.players[static_cast<size_t>(side - 1)];
+    return each.opponentNotLocal && !each.ai && !each.remote;
+}
+
+// The first elite match whose hard wins in the player's records reach exactly its count.
+void GameModule::unlockEliteWins(AchievementsControl& achievements) const {
+    const PlayerProfile* progress = context.currentProfile();
+    if (!progress)
+        return;
+    for (const EliteWins& elite : kEliteWins) {
+        const uint32_t id = tq::hashTypeName(elite.path);
+        const auto hardWin = [id](const MatchRecord& each) {
+            return each.matchID == id && each.matchResultCode == 1 && each.difficulty == kHardDifficulty;
+        };
+        if (static_cast<size_t>(std::count_if(progress->matches.begin(), progress->matches.end(), hardWin)) == elite.wins) {
+            achievements.unlock(elite.achievement);
+            return;
+        }
+    }
+}
+
+void GameModule::unlockEndAchievements(int32_t result, int32_t difficulty) {
+    const bool humanWon = (result == 1 && isLoneHuman(1)) || (result == 2 && isLoneHuman(2));
+    if (!humanWon || !context.achievements)
+        return;
+    AchievementsControl& achievements = *context.achievements;
+    if (profile->gameMode == kCombatMode && allWeakStrikes)
+        achievements.unlock(kWeakStrikesAchievement);
+    if (profile->gameMode == kCombatMode && allGiantStrikes)
+        achievements.unlock(kGiantStrikesAchievement);
+    unlockEliteWins(achievements);
+    const Tower* winnerTower = player(result)->tower.get();
+    const bool fullTower = winnerTower && winnerTower->hitpoints >= winnerTower->maxHitpoints;
+    for (size_t i = 0; i < std::size(kFullTowerElites); ++i) {
+        if (difficulty == kHardDifficulty && fullTower && profile->matchId == tq::hashTypeName(kFullTowerElites[i]))
+            achievements.unlock(kFullTowerAchievements[i]);
+    }
+    if (profile->matchId == tq::hashTypeName(kEliteAttack) && std::max(score[0], score[1]) >= kEliteAttackScore)
+        achievements.unlock(kEliteAttackScoreAchievement);
+    if (profile->matchId == tq::hashTypeName(kEliteEndless) && matchTime >= kEliteEndlessTime)
+        achievements.unlock(kEliteEndlessTimeAchievement);
 }

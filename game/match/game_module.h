@@ -1,14 +1,18 @@
 #pragma once
 
+#include "engine/core/message_timer.h"
 #include "engine/core/subscription.h"
 #include "engine/core/thread_annotations.h"
 #include "engine/physics/collision_result.h"
 #include "game/match/game_profile.h"
+#include "engine/input/input_subscription.h"
 #include "game/match/match_screens.h"
+#include "game/match/screen_shake.h"
 #include "game/rules/match_context.h"
 #include "game/rules/match_operations.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,6 +23,11 @@ namespace tinyxml2 {
 class XMLElement;
 }
 
+namespace tq {
+class StringTable;
+}
+
+class AchievementsControl;
 class CombatPrompt;
 class Effect;
 class GameController;
@@ -34,6 +43,18 @@ struct TargetFilter {
     bool middle = false;
     bool noFriendlyBase = false;
     bool noEnemyBase = false;
+};
+
+// The rectangle the raw mouse keeps the cursor in, in window pixels, and whether one pointer
+// serves the window (a lone human) rather than two.
+struct CursorArea {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+    bool singlePointer = true;
+
+    bool operator==(const CursorArea&) const = default;
 };
 
 // Which lanes isValidLane accepts for a caster.
@@ -102,8 +123,17 @@ public:
     void reset();
     // Tears the match down.
     void unload();
-    // One frame of play; nothing unless a match runs, unpaused.
+    // One frame of play, nothing unless a match runs unpaused: clean-up, income, effects, lanes,
+    // units, the dead, the mode; then, where this machine decides the match, the frame's contacts
+    // into fights (nearest first), tower strikes and captures.
     void update();
+    // Offline only: stops or starts the match's clocks (channels 7, 16, 0, 1, 2), its sounds and
+    // the pause panel.
+    void setPaused(bool value);
+    void setSoundsEnabled(bool value);
+    // The cursor's rectangle and pointers for the window's size: a box in the middle for two local
+    // humans, nearly the whole window for one.
+    void layoutCursorArea();
     // Deletes the dead units whose death has played, the effects attached to nothing, and the
     // transient visuals.
     void cleanUp();
@@ -121,6 +151,14 @@ public:
     void addToEffectsGroup(tq::EntityInterface* entity) override;
     void addNeutralCollider(tq::EntityInterface* entity, NeutralVisibility visibility) override;
     void addTransientFX(std::unique_ptr<VisualFX> fx) override;
+    // A fight kicks the shake range up unless a quiet second passed; a tower hit does the same
+    // after the delay, quiet being twice the shake's duration.
+    void shakeOnAttack() override;
+    void shakeOnTowerHit(double delay) override;
+    void recordTowerStrike(const Elemental& unit) override;
+    int32_t endMatch(int32_t result) override;
+    // Stores one of the end screen's fixed texts under the token.
+    void setEndText(std::string_view token, std::string_view text);
 
     // Where the side's pointer points on the board (the board plane, z 0), through the match
     // camera; the origin without a pointer.
@@ -141,6 +179,8 @@ public:
     GameProfile* profile = nullptr;
     // What shows the entry and end screens and the skill bars; null headless.
     std::unique_ptr<MatchScreens> screens;
+    // The camera's jitter; null headless.
+    std::unique_ptr<ScreenShake> screenShake;
     // Every effect of the match, in the order added.
     std::vector<std::unique_ptr<Effect>> effects;
     std::unique_ptr<GameController> gameMode;
@@ -153,16 +193,23 @@ public:
     std::vector<std::unique_ptr<VisualFX>> transientFX;
     // The contact lists of the seven collision rules.
     tq::CollisionResult contacts;
+    // The kill prompts: made with the module and read at every load, never handed to the
+    // transient list.
     std::unique_ptr<CombatPrompt> killCounter;
     std::unique_ptr<CombatPrompt> killMessage;
 
+    // Where the match writes the texts its screens show: the holder of the current language's
+    // table; null, no texts.
+    std::atomic<tq::StringTable*>* strings = nullptr;
+    // The result the last endMatch was given; -1 before any.
+    int32_t lastResult = -1;
     bool running = false;
     bool prepared = false;
     bool inProgress = false;
     bool paused = false;
-    double matchTime = 0;
-    // Side 1's and side 2's score.
-    std::array<int32_t, 2> score{};
+    // The mode's match time and scores, and the music's thresholds, in the context.
+    double& matchTime = context.state.matchTime;
+    std::array<int32_t, 2>& score = context.state.score;
     // Deaths of side 1's and of side 2's units inside the current kill window.
     std::array<uint64_t, 2> recentKills{};
     double lastKillTime = 0;
@@ -173,18 +220,42 @@ public:
     // Only weak units, only giants of a local human have struck the enemy tower so far.
     bool allWeakStrikes = true;
     bool allGiantStrikes = true;
-    // Music thresholds and cross-fade times, copied from the profile at start.
-    float mid = 0.75f;
-    float end = 0.33f;
-    float crossFadeMid = 3.0f;
-    float crossFadeEnd = 3.0f;
     // Added to the depth of each new unit, cycling 0.01 to 0.10.
     float depthStagger = 0.01f;
+    // "shake": seconds, jitters a second, the envelope's curve, and the range's growth per fight
+    // and per tower hit. The ranges themselves live across matches.
+    float shakeDuration = 0;
+    float shakeFrequency = 0;
+    std::string shakeDecay;
+    tq::Vector3 combatShakePower{};
+    tq::Vector3 attackShakePower{};
+    tq::Vector3 shakeLower{0.01f, 0.01f, 0};
+    tq::Vector3 shakeUpper{0.01f, 0.01f, 0};
+    double lastShakeTime = 0;
+    // "numbershake": the kill counter's shake range, frequency and seconds.
+    float numberShakeMax = 0;
+    float numberShakeMin = 0;
+    float numberShakeFrequency = 0;
+    float numberShakeDuration = 0;
+    // The window's size in pixels ("WindowResize").
+    int32_t windowWidth = 1280;
+    int32_t windowHeight = 720;
+    CursorArea cursorArea;
 
 private:
     void readConfig(const tinyxml2::XMLElement* config);
     void readCooldowns(const tinyxml2::XMLElement* config);
     void readKillsMessage(const tinyxml2::XMLElement* config);
+    void readShake(const tinyxml2::XMLElement* config);
+    void applyNumberShake();
+    void onPauseAction();
+    // Grows the range by the power unless `quiet` seconds passed since the last kick, then
+    // restarts the jitter.
+    void kickShake(double quiet, const tq::Vector3& power);
+    void resolveFights();
+    void resolveTowerHits(uint64_t rule);
+    // Rule 0's contacts, nearest pair first, equals in their order.
+    void sortFights();
     void addWorldGroups();
     void setUpCollisions();
     void loadPrompts();
@@ -197,6 +268,17 @@ private:
     void endEffectsForReset();
     void killUnitsForReset();
     void deleteDeadUnits();
+    // The medal a challenge mode's end earned (-1 none), from its rewards' thresholds.
+    int32_t medalOf() const;
+    // The end texts, the towers' ends and the series victories; the outcome.
+    int32_t writeResults(int32_t result, bool challenge);
+    void writeScores();
+    void showResults(int32_t result, bool best);
+    void endUnits();
+    void unlockEndAchievements(int32_t result, int32_t difficulty);
+    void unlockEliteWins(AchievementsControl& achievements) const;
+    void keepPlayerRecords();
+    bool isLoneHuman(int side) const;
     enum class ReadyPart : bool { Start, Area };
     // Marks the part done and posts Ready when that completes the start.
     void markReady(ReadyPart part);
@@ -209,8 +291,6 @@ private:
     void removeFromWorld(Elemental& unit);
     tq::WorldArea* worldArea() const;
     void staggerDepth(Elemental& unit);
-    // Every effect's frame, in list order, those added meanwhile included.
-    void updateEffects();
     void tickUnits(const std::vector<std::unique_ptr<Elemental>>& list);
     // The checkpoint contacts of rule 3 or 4 start captures.
     void resolveCaptures(uint64_t rule);
@@ -219,8 +299,15 @@ private:
     bool startDone_ TQ_GUARDED_BY(readyLock_) = false;
     bool areaLoaded_ TQ_GUARDED_BY(readyLock_) = false;
     bool readyPosted_ TQ_GUARDED_BY(readyLock_) = false;
-    // The units a tick pass walks.
+    // The units a tick pass walks; the fights' distances and order.
     std::vector<Elemental*> tickScratch_;
+    std::vector<std::pair<float, size_t>> fightOrder_;
+    std::vector<tq::Contact> sortedFights_;
+    tq::InputSubscription pauseListener_;
+    // The delayed kick of a tower hit.
+    tq::MessageTimer shakeTimer_;
+    tq::Subscription resizeSubscription_;
+    tq::Subscription countdownSubscription_;
     // "WM_AreaLoaded" and "GameModule_Pause", on the match's bus.
     std::vector<tq::Subscription> matchSubscriptions_;
 };

@@ -102,6 +102,9 @@ struct GameProfile {
     int gameMode = 0;
     // The reward level; negative means none.
     int difficulty = 0;
+    // The medal a challenge match (endless, attack) earned at its end: -1 none, 0 bronze, 1 silver,
+    // 2 gold. Never written to a file.
+    int medal = -1;
     // Type-id hash of matchFile: the key of stars and records.
     uint32_t matchId = 0;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 struct GameProfile;
 
 // What a match shows around play: the entry screen with its countdown, the end and pause screens,
@@ -20,6 +22,15 @@ public:
     // The end screen's main component hides.
     virtual void hideEnd() = 0;
     virtual void setPausePanelVisible(bool visible) = 0;
+    // Shows the pause panel unless it is fully shown, else hides it.
+    virtual void togglePausePanel() = 0;
     // The side's skill bar shows or hides.
     virtual void showSkillBar(int side, bool shown) = 0;
+    // The end screen's results: a match against the computer (best: the player's best result of
+    // this match), an online match (the peer left, or left for an error), two local humans; then
+    // the end screen's main component shows.
+    virtual void showPvEResults(int32_t result, bool best) = 0;
+    virtual void showOnlineResults(int32_t result, bool peerLeft, bool peerError) = 0;
+    virtual void showVersusResults(int32_t result) = 0;
+    virtual void showEnd() = 0;
 };

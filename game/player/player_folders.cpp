@@ -11,7 +11,10 @@ std::string below(const std::string& base, const std::string& path) { return bas
 PlayerFolders playerFolders(const tq::FolderEnvironment& environment) {
     const std::string config = below(tq::applicationConfigFolder(environment), kGameFolder);
     const std::string data = below(tq::applicationDataFolder(environment), kGameFolder);
-    return {.options = config, .users = below(data, "/Users"), .remoteStorage = below(data, "/RemoteStorage")};
+    return {.options = config,
+            .users = below(data, "/Users"),
+            .remoteStorage = below(data, "/RemoteStorage"),
+            .stats = below(data, "/stats.xml")};
 }
 
 PlayerFolders playerFolders() { return playerFolders(tq::currentFolderEnvironment()); }

@@ -15,6 +15,8 @@ struct PlayerFolders {
     std::string users;
     // Holds a copy of each profile, named after its user name with ".steam" appended.
     std::string remoteStorage;
+    // The store's user stats (the achievements it was told of), beside the profiles' folders.
+    std::string stats;
 };
 
 PlayerFolders playerFolders(const tq::FolderEnvironment& environment);

@@ -8,6 +8,7 @@
 #include "game/rules/elemental.h"
 #include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
+#include "game/rules/tower.h"
 
 #include <tinyxml2.h>
 
@@ -63,6 +64,12 @@ void moveTo(Elemental& unit, float x) {
 void setDepth(Elemental& unit, float z) {
     const tq::Vector3 at = unit.transform.position;
     unit.transform.moveTo({at.x, at.y, z});
+}
+
+// A new unit entering the board at its side's end flashes that side's tower.
+void flashOwnTower(const Elemental& unit) {
+    if (unit.owner && unit.owner->tower)
+        unit.owner->tower->flashLight(unit.air);
 }
 
 } // namespace
@@ -204,6 +211,11 @@ bool Board::claimHomeLanes(GamePlayer& player) {
     if (home.looks)
         home.looks->mutePath(true);
     home.setOwner(&player, OwnerReset::Reset);
+    if (player.tower) {
+        tq::Transform& placement = player.tower->transform();
+        const tq::Vector3 at = placement.position;
+        placement.moveTo({player.side == 1 ? home.xStart : home.xEnd, at.y, at.z});
+    }
     return true;
 }
 
@@ -215,6 +227,7 @@ bool Board::placeElemental(Elemental& unit, int mode) {
         moveTo(unit, mode < 0 ? lane.xStart : lane.xEnd);
         lane.addElemental(&unit);
         setDepth(unit, kUnitDepth);
+        flashOwnTower(unit);
         return true;
     }
     if (unit.transform.position.z < kUnitDepth)

@@ -11,11 +11,13 @@
 #include "game/rules/board.h"
 #include "game/rules/board_checkpoint.h"
 #include "game/rules/board_lane.h"
+#include "game/rules/combat.h"
 #include "game/rules/effect.h"
 #include "game/rules/elemental_fx.h"
 #include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
 #include "game/rules/match_operations.h"
+#include "game/rules/tower.h"
 
 #include <tinyxml2.h>
 
@@ -35,6 +37,14 @@ constexpr SkillKey kMarkedEffects[] = {611, 505, 511, 401, 403, 404, 902};
 constexpr double kFightDeathShortening = 0.5;
 // Below this capture-strength factor a unit shows faded.
 constexpr float kFadedStrength = 2e-5f;
+// The hit points of a higher-tier unit that died to be split.
+constexpr int32_t kSplitHitPoints = -10;
+// Split parts stand this far either side of where the unit fell.
+constexpr float kSplitOffset = 0.2f;
+// A tower hit shakes the screen this long after the hit.
+constexpr double kTowerShakeDelay = 0.25;
+// The tower-hit picture of a strike that took no hit points (and of one that took three).
+constexpr int32_t kNoLossPicture = 3;
 
 void readInt(const XMLElement* parent, const char* name, int32_t& out) {
     if (const XMLElement* element = parent->FirstChildElement(name))
@@ -280,8 +290,17 @@ int Elemental::attackTower() {
     return 1;
 }
 
-bool Elemental::die(Elemental* /*killer*/, int32_t cause) {
+bool Elemental::die(Elemental* killer, int32_t cause) {
+    if (hitPoints > 0)
+        return false;
     deathCause = cause;
+    const std::vector<Effect*> listed = effects;
+    for (Effect* effect : listed) {
+        if (effect)
+            effect->notifyUnitDamaged(this, killer);
+    }
+    if (hitPoints > 0)
+        return false;
     setState(ElementalState::Dead);
     return true;
 }
@@ -545,14 +564,7 @@ Elemental* Elemental::clone(GamePlayer* player, CloneKind kind, CloneMark mark) 
     }
     if (hitPoints > 1 && copy->hitPoints == 1)
         copy->hitPoints = 2;
-    if (copy->kill) {
-        copy->giant = giant;
-        if (giant) {
-            copy->strength += 1;
-            if (copy->look)
-                copy->look->setGiant(true);
-        }
-    }
+    copyGiantTo(*copy);
     if (mark == CloneMark::Marked) {
         copy->netId = netId;
         copy->peerNetId = peerNetId;
@@ -564,12 +576,20 @@ Elemental* Elemental::clone(GamePlayer* player, CloneKind kind, CloneMark mark) 
     if (kind == CloneKind::Replace) {
         if (state == ElementalState::Landing || state == ElementalState::Grounded)
             copy->bringDown(0.5);
-        hitPoints = 0;
-        noKillCredit = true;
-        die(this, 0);
-        context->match->registerElementalDeath(*this);
+        takeDamage({.noKillCredit = true, .killer = this});
     }
     return copy;
+}
+
+void Elemental::copyGiantTo(Elemental& part) const {
+    if (!part.kill)
+        return;
+    part.giant = giant;
+    if (giant) {
+        part.strength += 1;
+        if (part.look)
+            part.look->setGiant(true);
+    }
 }
 
 void Elemental::bringDown(double seconds) {
@@ -646,4 +666,236 @@ void Elemental::turnAround() {
         if (fx)
             fx->enter(this, 0, true);
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Combat
+
+namespace {
+
+bool outOfFightStates(const Elemental& unit) {
+    return unit.state == ElementalState::Spawning || unit.state == ElementalState::Landing ||
+           unit.state == ElementalState::Grounded;
+}
+
+} // namespace
+
+bool Elemental::canFight(const Elemental& first, const Elemental& second) {
+    if (first.foughtIds.contains(second.runningId) || second.foughtIds.contains(first.runningId))
+        return false;
+    if (outOfFightStates(first) || outOfFightStates(second))
+        return false;
+    if (first.hitPoints <= 0 || second.hitPoints <= 0 || first.isFinished() || second.isFinished())
+        return false;
+    return first.canFightWith(second) && second.canFightWith(first);
+}
+
+bool Elemental::fightStart(Elemental& other, int32_t /*stage*/) {
+    if (fightInmune || ghost || other.fightInmune || other.ghost)
+        return false;
+    if (state == ElementalState::Frozen)
+        return true;
+    if (air > 0 && isGrounded() && other.state != ElementalState::Frozen)
+        return true;
+    setState(ElementalState::Fighting);
+    return true;
+}
+
+bool Elemental::takeHit(Elemental* attacker, int32_t score) {
+    if (fightInmune || ghost || (attacker && (attacker->fightInmune || attacker->ghost)))
+        return false;
+    const bool groundedFlier = air > 0 && isGrounded();
+    if (state != ElementalState::Frozen && !(groundedFlier && score <= 0))
+        stagger();
+    hitPoints -= std::min(score, 1);
+    const std::vector<Effect*> listed = effects;
+    for (Effect* effect : listed) {
+        if (effect)
+            effect->notifyUnitHit(this, attacker);
+    }
+    return true;
+}
+
+int Elemental::onKill(Elemental& victim) {
+    if (category > 1)
+        return 1;
+    const SkillKey victimKey = victim.key();
+    const bool eligible = hitPoints > 0 && state != ElementalState::Spawning && state != ElementalState::Landing &&
+                          state != ElementalState::Grounded;
+    if (victimKey != preyOf(key()) && !(victimKey == key() && eligible))
+        return 1;
+    ++giantProgress;
+    if (!giant && giantProgress >= giantKills) {
+        strength += 1;
+        giant = true;
+        if (look)
+            look->setGiant(true);
+    }
+    return 1;
+}
+
+void Elemental::takeDamage(const DamageDesc& damage) {
+    if (hitPoints <= 0)
+        return;
+    hitPoints = damage.oneOnly ? hitPoints - 1 : 0;
+    if (hitPoints > 0) {
+        const std::vector<Effect*> listed = effects;
+        for (Effect* effect : listed) {
+            if (effect)
+                effect->notifyUnitDamaged(this, nullptr);
+        }
+        return;
+    }
+    hitPoints = damage.split ? kSplitHitPoints : 0;
+    noKillCredit = damage.noKillCredit;
+    die(damage.killer, damage.killer ? kDeathByKiller : kDeathWithoutKiller);
+    if (context && context->match)
+        context->match->registerElementalDeath(*this);
+    if (!damage.split)
+        return;
+    stateTimer -= 0.5;
+    if (category <= 1)
+        return;
+    if (splitsAsOne)
+        splitAsOne();
+    else
+        splitInTwo();
+}
+
+int32_t Elemental::splitElement() const {
+    if (special || category <= 1)
+        return 0;
+    if (fire != 0)
+        return 3;
+    if (water != 0)
+        return 2;
+    return earth != 0 ? 4 : 0;
+}
+
+Elemental* Elemental::splitAsOne() {
+    const int32_t element = splitElement();
+    Elemental* part = element != 0 ? replaceWith(1, element) : nullptr;
+    if (part && air != 0)
+        part->bringDown(1.0);
+    return part;
+}
+
+void Elemental::passOnTo(Elemental& part) {
+    part.isClone = isClone;
+    part.giantProgress = giantProgress;
+    part.holdUntil(now() + part.staggerTime.value);
+    part.inheritEffects(*this);
+    part.ghostLook = ghostLook;
+    if (part.look)
+        part.look->setFade(ghostLook);
+}
+
+Elemental* Elemental::replaceWith(int32_t newCategory, int32_t newIndex) {
+    if (!context || !context->match)
+        return nullptr;
+    Elemental* part = context->match->createElemental({.category = newCategory,
+                                                       .index = newIndex,
+                                                       .variant = upgraded ? Variant::Upgraded : Variant::Basic,
+                                                       .skin = skin,
+                                                       .player = owner,
+                                                       .placement = UnitPlacement::Deferred});
+    if (!part)
+        return nullptr;
+    part->parentRunningId = runningId;
+    part->runningId = runningId;
+    static_cast<tq::Transform&>(part->transform) = transform;
+    passOnTo(*part);
+    part->foughtIds = foughtIds;
+    part->visitedCheckpoints = visitedCheckpoints;
+    part->previousState = state;
+    part->netId = netId;
+    part->peerNetId = peerNetId;
+    context->match->placeElemental(*part, owner);
+    if (hitPoints > 1 && part->hitPoints == 1)
+        part->hitPoints = 2;
+    copyGiantTo(*part);
+    if (landingTween.getManager() && !landingTween.finished)
+        part->fallToGround(0.5);
+    static_cast<tq::Transform&>(part->transform) = transform;
+    takeDamage({.noKillCredit = true, .killer = this});
+    return part;
+}
+
+bool Elemental::splitInTwo() {
+    const int32_t element = splitElement();
+    if (!context || !context->match || element == 0)
+        return false;
+    const int32_t second = air != 0 ? 1 : element;
+    const bool madeFirst = makeSplitPart(element, -kSplitOffset, SplitFall::BringDown);
+    const bool madeSecond = makeSplitPart(second, kSplitOffset, SplitFall::KeepHeight);
+    takeDamage({.noKillCredit = true, .killer = this});
+    return madeFirst || madeSecond;
+}
+
+bool Elemental::makeSplitPart(int32_t element, float offset, SplitFall fall) {
+    Elemental* part = context->match->createElemental({.category = 1,
+                                                       .index = element,
+                                                       .variant = upgraded ? Variant::Upgraded : Variant::Basic,
+                                                       .skin = skin,
+                                                       .player = owner,
+                                                       .placement = UnitPlacement::Deferred});
+    if (!part)
+        return false;
+    for (uint64_t foughtId : foughtIds) {
+        if (Elemental* opponent = context->match->findElementalById(foughtId))
+            opponent->foughtIds.insert(part->runningId);
+    }
+    part->parentRunningId = runningId;
+    ++transform.version;
+    tq::Vector3 at = transform.position;
+    at.x += offset;
+    part->transform.moveTo(at);
+    if (state != ElementalState::Capturing)
+        part->visitedCheckpoints = visitedCheckpoints;
+    part->foughtIds = foughtIds;
+    passOnTo(*part);
+    copyGiantTo(*part);
+    const bool brought = fall == SplitFall::BringDown && air != 0;
+    if (brought)
+        part->bringDown(1.0);
+    context->match->placeElemental(*part, owner);
+    if (fall == SplitFall::KeepHeight) {
+        tq::Vector3 placed = part->transform.position;
+        placed.y = transform.position.y;
+        part->transform.moveTo(placed);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tower strikes
+
+void Elemental::hitTower(Tower& tower) {
+    if (outOfFightStates(*this) || hitPoints <= 0 || isFinished())
+        return;
+    const int32_t before = tower.hitpoints;
+    bool marked = false;
+    if (strength > 0)
+        tower.applyDamage(-strength, HitpointBounds::Clamped, HitLayer::Played);
+    attackTower();
+    GamePlayer* defender = nullptr;
+    for (int side = 1; context && side <= 2 && !defender; ++side) {
+        if (context->player(side)->tower.get() == &tower)
+            defender = context->player(side);
+    }
+    if (defender)
+        defender->notifyTowerHit(this);
+    if (defender && strength > 0) {
+        const int32_t lost = before - tower.hitpoints;
+        tower.playHitSound(lost);
+        if (context->match)
+            context->match->shakeOnTowerHit(kTowerShakeDelay);
+        const int32_t shown = lost != 0 ? lost : kNoLossPicture;
+        showTowerHit(*context, transform.position, defender->side, static_cast<uint32_t>(shown));
+        marked = shown != kNoLossPicture;
+    }
+    if (hitPoints <= 0 && die(nullptr, kDeathByTowerStrike) && context && context->match)
+        context->match->registerElementalDeath(*this);
+    if (marked && context && context->match && owner && owner->opponentNotLocal && !owner->ai && !owner->remote)
+        context->match->recordTowerStrike(*this);
 }

@@ -24,6 +24,7 @@ class BoardCheckpoint;
 class ElementalFX;
 class GamePlayer;
 class MatchContext;
+class Tower;
 
 // A unit's states (6 and 8 are not used).
 enum class ElementalState : int32_t {
@@ -42,6 +43,14 @@ enum class ElementalState : int32_t {
 // One of a unit's numbers: value = (base + add) x mult, kept between min and max.
 using ElementalStat = StatBlock<float>;
 
+// Damage outside combat: one hit point or all of them; a higher-tier unit that dies of it may split;
+// whether its death counts as a kill; who dealt it (or null).
+struct DamageDesc {
+    bool split = false;
+    bool oneOnly = false;
+    bool noKillCredit = false;
+    Elemental* killer = nullptr;
+};
 // How a clone relates to its original.
 enum class CloneKind : bool { Copy, Replace };
 enum class CloneMark : bool { Unmarked, Marked };
@@ -84,9 +93,27 @@ class Elemental : public tq::CollisionableInterface, public tq::Resource {
     virtual int enterBoard();
     // Strikes a tower: hit points 0, attacking the tower.
     virtual int attackTower();
-    virtual bool canFightWith(const Elemental& other) const { return !ghost && !other.ghost; }
+    // Reaches the tower: strikes it for its strength (shaken, sounded and shown when it did), then
+    // dies by the strike. Not while spawning, landing or grounded, nor when out of hit points.
+    void hitTower(Tower& tower);
+    // Whether the two may fight now: never twice, not while spawning, landing or grounded, both
+    // alive and each willing.
+    static bool canFight(const Elemental& first, const Elemental& second);
+    virtual bool canFightWith(const Elemental& /*other*/) const { return !ghost; }
     virtual bool meet(Elemental& other, bool forced) { return forced || canFightWith(other); }
+    virtual bool fightStart(Elemental& other, int32_t stage);
+    // Takes a hit of the score (a positive score costs one hit point); whether it was taken.
+    virtual bool takeHit(Elemental* attacker, int32_t score);
+    // Dies when out of hit points and no effect restored some; whether it is dead.
     virtual bool die(Elemental* killer, int32_t cause);
+    // Kill credit: a tier-1 unit grows into a giant after enough kills of its prey.
+    virtual int onKill(Elemental& victim);
+    void takeDamage(const DamageDesc& damage);
+    // The parts a dying higher-tier unit leaves: one unit of its element keeping its running id,
+    // or two new ones 0.4 apart. splitInTwo answers whether it made a part.
+    Elemental* splitAsOne();
+    bool splitInTwo();
+    Elemental* replaceWith(int32_t newCategory, int32_t newIndex);
     virtual int tick();
     virtual bool startCapture(BoardCheckpoint* checkpoint);
     virtual int finishCapture();
@@ -175,7 +202,8 @@ class Elemental : public tq::CollisionableInterface, public tq::Resource {
     bool ghostLook = false;
     bool reversed = false;
     bool giant = false;
-    bool splitAsOne = true;
+    // A dying higher-tier unit becomes one unit rather than two.
+    bool splitsAsOne = true;
     bool savedKill = true;
     int32_t savedWeak = 0;
     ElementalStat movement;
@@ -212,6 +240,14 @@ private:
     double now() const;
     void holdUntil(double time);
     void placeInLaneHoldingX();
+    // The element a dying higher-tier unit splits into (fire, water, earth, in that order); 0
+    // when it does not split.
+    int32_t splitElement() const;
+    // What a part made from this unit takes of it.
+    void passOnTo(Elemental& part);
+    enum class SplitFall : bool { KeepHeight, BringDown };
+    bool makeSplitPart(int32_t element, float offset, SplitFall fall);
+    void copyGiantTo(Elemental& part) const;
 
     // A body copied from a shared one, when the definition named a shared file.
     std::unique_ptr<tq::PhysicsBody> copiedBody_;

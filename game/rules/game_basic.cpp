@@ -3,7 +3,12 @@
 #include "engine/core/log.h"
 #include "engine/core/resource_manager.h"
 #include "engine/core/resource_type_registry.h"
+#include "engine/core/game_clock.h"
+#include "engine/scene/entity_interface.h"
+#include "engine/scene/world_manager.h"
 #include "game/rules/game_player.h"
+#include "game/rules/match_operations.h"
+#include "game/rules/match_sounds.h"
 #include "game/rules/match_context.h"
 #include "game/rules/tower.h"
 
@@ -16,6 +21,9 @@ TQ_REGISTER_RESOURCE(GameBasic, "GC01");
 namespace {
 
 constexpr const char* kTowerElements[2] = {"towerp1", "towerp2"};
+// Seconds of the first music's fade, and of the end's.
+constexpr float kIntroFade = 1.0f;
+constexpr float kEndFade = 0.5f;
 
 } // namespace
 
@@ -40,7 +48,10 @@ bool GameBasic::bindMatch(MatchContext& context) {
             context.resources ? context.resources->createInstance(path, false, tq::ResourceOwnership::Caller) : nullptr;
         std::unique_ptr<tq::Resource> owned(made);
         Tower* tower = tq::resourceCast<Tower>(made);
-        if (!tower) {
+        // A tower without a model reads as incomplete, which serves a match all the same.
+        const bool readable = tower && (tower->state() == tq::ResourceState::Loaded ||
+                                        tower->state() == tq::ResourceState::Incomplete);
+        if (!readable) {
             tq::logLine("Game mode %s: no tower read from %s", getPath().c_str(), path.c_str());
             return false;
         }
@@ -50,8 +61,79 @@ bool GameBasic::bindMatch(MatchContext& context) {
     return true;
 }
 
-void GameBasic::start(const std::vector<int32_t>& /*globalEffects*/) { musicStage = 0; }
+void GameBasic::start(const std::vector<int32_t>& /*globalEffects*/) {
+    if (context_->sounds)
+        context_->sounds->playUiSound(context_->state.night ? "AmbientNight" : "AmbientDay");
+    musicStage = 0;
+    hideTimeBoard();
+}
 
-void GameBasic::update() {}
+void GameBasic::hideTimeBoard() {
+    if (!context_->world)
+        return;
+    std::vector<tq::BaseInterface*> found;
+    context_->world->findItems(tq::hashString("TimeBoard"), found);
+    if (auto* board = found.empty() ? nullptr : dynamic_cast<tq::EntityInterface*>(found.front()))
+        board->renderFlags &= ~tq::RenderFlag::kVisible;
+}
 
-void GameBasic::forceEnd(int32_t /*winner*/) {}
+void GameBasic::update() {
+    MatchState& state = context_->state;
+    state.matchTime += context_->matchChannel().delta;
+    for (int side = 1; side <= 2; ++side) {
+        const Tower* tower = context_->player(side)->tower.get();
+        state.score[static_cast<size_t>(side - 1)] = tower ? tower->hitpoints : 0;
+    }
+    updateMusic();
+    if (state.score[0] > 0 && state.score[1] > 0)
+        return;
+    const int32_t result = state.score[0] > 0 ? 1 : state.score[1] > 0 ? 2 : 0;
+    playEndMusic(context_->match->endMatch(result));
+}
+
+void GameBasic::playEndMusic(int32_t outcome) {
+    crossFade(outcome == 1 ? "BGMVictory" : "BGMDefeat", kEndFade);
+}
+
+void GameBasic::forceEnd(int32_t winner) {
+    for (int side = 1; side <= 2; ++side) {
+        Tower* tower = context_->player(side)->tower.get();
+        if (tower && winner != side)
+            tower->setHitpoints(0);
+    }
+}
+
+void GameBasic::updateMusic() {
+    const MatchState& state = context_->state;
+    const int32_t total = state.score[0] + state.score[1];
+    float capacity = 0;
+    for (int side = 1; side <= 2; ++side) {
+        const Tower* tower = context_->player(side)->tower.get();
+        capacity += tower ? static_cast<float>(tower->maxHitpoints) : 0.0f;
+    }
+    switch (musicStage) {
+    case 0:
+        crossFade("BGMIntro", kIntroFade);
+        musicStage = 1;
+        return;
+    case 1:
+        if (total < static_cast<int32_t>(capacity * state.mid)) {
+            crossFade("BGMMid", state.crossFadeMid);
+            musicStage = 2;
+        }
+        return;
+    case 2:
+        if (total < static_cast<int32_t>(capacity * state.end)) {
+            crossFade("BGMAction", state.crossFadeEnd);
+            musicStage = 3;
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+void GameBasic::crossFade(std::string_view cue, float seconds) {
+    if (context_->sounds)
+        context_->sounds->crossFadeMusic(cue, seconds);
+}

@@ -3,6 +3,7 @@
 #include "game/rules/game_controller.h"
 
 #include <string>
+#include <string_view>
 
 // The basic rules, the combat mode: a side loses when its tower falls. The base of every mode.
 // Its file ("GameBasic" or "GC01") names the two towers' files in "towerp1" and "towerp2".
@@ -14,14 +15,25 @@ class GameBasic : public GameController {
     // Makes a fresh instance of each tower file and gives it to its side.
     bool bindMatch(MatchContext& context) override;
     void prepare() override {}
+    // The ambient sound, the music from its start, and the "TimeBoard" hidden.
     void start(const std::vector<int32_t>& globalEffects) override;
+    // Match time, the scores the towers show, the music, and the end once a tower has fallen: 1
+    // when side 1 still stands, 2 when side 2 does, 0 when neither.
     void update() override;
+    // The loser's tower falls (both for a draw); the next update ends the match.
     void forceEnd(int32_t winner) override;
+    // The music moves one stage a frame as the towers' total falls below the thresholds.
+    virtual void updateMusic();
 
     // 0 before the first music cue, then 1 to 3.
     int32_t musicStage = 0;
     std::string towerFiles[2];
 
 protected:
+    // The end's music: victory when the match's answer was a win, defeat otherwise.
+    void playEndMusic(int32_t outcome);
+    void crossFade(std::string_view cue, float seconds);
+    void hideTimeBoard();
+
     MatchContext* context_ = nullptr;
 };

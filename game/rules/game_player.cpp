@@ -6,6 +6,8 @@
 #include "engine/scene/world_manager.h"
 #include "game/rules/board.h"
 #include "game/rules/board_fx.h"
+#include "game/player/achievements_control.h"
+#include "game/player/player_profile.h"
 #include "game/rules/cooldown.h"
 #include "game/rules/elemental.h"
 #include "game/rules/factory_registries.h"
@@ -80,6 +82,11 @@ void GamePlayer::addElemental(std::unique_ptr<Elemental> unit) {
     for (Effect* effect : listed)
         effect->notifyUnitSpawned(added);
     ++unitsSpawned;
+    if (!countsForAchievements())
+        return;
+    if (unitsSpawned == AchievementsControl::kUnitsOfOneMatch && context_.achievements)
+        context_.achievements->unlock(AchievementsControl::kElementalsCreate100);
+    context_.countInProfile(&ProfileRecord::elementalsCreated, AchievementsControl::kElementalsCreate500);
 }
 
 void GamePlayer::notifyTowerHit(Elemental* unit) {

@@ -91,8 +91,9 @@ public:
     // A unit of the other side struck this side's tower: the listed effects hear of it.
     void notifyTowerHit(Elemental* unit);
 
-    // Takes a unit made for or placed on this side: appended to units, owned by this player; the
-    // listed effects hear of it.
+    // Takes a unit made for or placed on this side: appended to units, owned by this player, heard
+    // of by the listed effects, counted for the match and, on a side that counts for achievements,
+    // in the current profile.
     void addElemental(std::unique_ptr<Elemental> unit);
     // Hands the unit back, taking it out of units and keeping the order of the rest; null when the
     // side does not hold it.
@@ -115,6 +116,9 @@ public:
     // lone human of the match, unlocks "Resources85" on rates of 85 or more. Empty slots are
     // skipped throughout. Single precision, no random draw: equal inputs give equal charges.
     void tickResources(const ElementAmounts& amounts, ShareRule rule, IncomeScale scale);
+    // The lone human of the match (neither computer-played nor remote, against the computer or
+    // online): what it does counts for achievements.
+    bool countsForAchievements() const { return opponentNotLocal && !ai && !remote; }
 
     // 1 or 2.
     const int side;

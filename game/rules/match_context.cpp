@@ -2,12 +2,16 @@
 
 #include "engine/core/game_clock.h"
 #include "engine/core/message_bus.h"
+#include "game/player/achievements_control.h"
+#include "game/player/player_profile.h"
 #include "game/rules/cooldown.h"
+#include "game/rules/match_sounds.h"
 
 MatchContext::MatchContext(const MatchEnvironment& environment)
     : clock(environment.clock), bus(environment.bus), tweens(environment.tweens), resources(environment.resources),
       config(environment.config), world(environment.world), integrator(environment.integrator), detector(environment.detector),
-      achievements(environment.achievements), board(*this), players{GamePlayer(*this, 1), GamePlayer(*this, 2)} {}
+      achievements(environment.achievements), actions(environment.actions), playerProfile(environment.playerProfile),
+      board(*this), players{GamePlayer(*this, 1), GamePlayer(*this, 2)} {}
 
 // The players' skills go before the board and the cooldowns they point to.
 MatchContext::~MatchContext() = default;
@@ -30,3 +34,14 @@ std::shared_ptr<Cooldown> MatchContext::sharedCooldown(const std::string& name) 
 double MatchContext::matchTime() const { return clock.channelTime(kMatchChannel); }
 
 const tq::ClockChannel& MatchContext::matchChannel() const { return clock.channels[kMatchChannel]; }
+
+PlayerProfile* MatchContext::currentProfile() const { return playerProfile ? *playerProfile : nullptr; }
+
+void MatchContext::countInProfile(uint32_t ProfileRecord::*count, uint32_t first) {
+    PlayerProfile* profile = currentProfile();
+    if (!profile)
+        return;
+    const uint32_t reached = ++(profile->*count);
+    if (achievements)
+        achievements->unlockCountStep(reached, first);
+}

@@ -15,6 +15,7 @@
 namespace tq {
 class CollisionDetector;
 class GameClock;
+class InputActionDispatcher;
 class MessageBus;
 class PhysicsIntegrator;
 class ResourceLibrary;
@@ -27,11 +28,15 @@ struct ClockChannel;
 class AchievementsControl;
 class Cooldown;
 class MatchOperations;
+class MatchSounds;
+class PlayerProfile;
+struct ProfileRecord;
 
 // The engine services a match runs on. The match borrows them: their owner (the system provider
 // for the application's match, a test or the harness otherwise) keeps them alive longer than the
 // match. Clock and bus are required; a match without the others simply does without them (no
-// world: no looks; no resources: no definitions; no achievements: nothing unlocks).
+// world: no looks; no resources: no definitions; no achievements: nothing unlocks; no profile:
+// nothing is counted in one).
 struct MatchEnvironment {
     tq::GameClock& clock;
     tq::MessageBus& bus;
@@ -43,6 +48,11 @@ struct MatchEnvironment {
     tq::PhysicsIntegrator* integrator = nullptr;
     tq::CollisionDetector* detector = nullptr;
     AchievementsControl* achievements = nullptr;
+    // Where the match's input actions arrive.
+    tq::InputActionDispatcher* actions = nullptr;
+    // Where the owner keeps the current player profile (the profile can change between
+    // matches, so the match reads it there at each use; null in it while there is none).
+    PlayerProfile* const* playerProfile = nullptr;
 };
 
 // The game configuration values the rules read ("GameConfig" of the game configuration).
@@ -61,6 +71,19 @@ struct MatchRole {
     // effects and tests the peer's casts; a guest replays what the host decided.
     bool authoritative = true;
     bool online = false;
+};
+
+// What a match's game mode keeps and reads: the match time (channel 7's frame times of play), the
+// two sides' scores (shown by the towers), the music's thresholds and cross-fade times, and the
+// match area's night.
+struct MatchState {
+    double matchTime = 0;
+    std::array<int32_t, 2> score{};
+    float mid = 0.75f;
+    float end = 0.33f;
+    float crossFadeMid = 3.0f;
+    float crossFadeEnd = 3.0f;
+    bool night = false;
 };
 
 // The numbers a match hands out, counted per match from 1, so that two matches in one process
@@ -107,6 +130,11 @@ public:
     // Match time in seconds, and its channel.
     double matchTime() const;
     const tq::ClockChannel& matchChannel() const;
+    // The current player profile; null without one.
+    PlayerProfile* currentProfile() const;
+    // Adds one to the count of the current profile and unlocks the achievement of the step it
+    // reaches (AchievementsControl::unlockCountStep from `first`).
+    void countInProfile(uint32_t ProfileRecord::*count, uint32_t first);
 
     tq::GameClock& clock;
     tq::MessageBus& bus;
@@ -117,9 +145,13 @@ public:
     tq::PhysicsIntegrator* integrator;
     tq::CollisionDetector* detector;
     AchievementsControl* achievements;
+    tq::InputActionDispatcher* actions;
+    PlayerProfile* const* playerProfile;
 
     // What the rules ask of the match that runs them; null outside a match module.
     MatchOperations* match = nullptr;
+    // The match's music and interface sounds; null headless.
+    std::unique_ptr<MatchSounds> sounds;
     // The thread that runs the match; its update, casts and deaths check it.
     tq::OwnerThread owner;
     // Every draw of the match's rules comes from here, in a fixed order.
@@ -127,6 +159,7 @@ public:
     MatchIds ids;
     MatchSettings settings;
     MatchRole role;
+    MatchState state;
     // The match camera, placed by the board layout; x, y, z and zoom as the layout gives them,
     // from which the opening camera move starts.
     tq::OrthoCamera camera;

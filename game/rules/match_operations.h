@@ -59,4 +59,14 @@ public:
     virtual void addNeutralCollider(tq::EntityInterface* entity, NeutralVisibility visibility) = 0;
     // The match takes the visual and deletes it at the next clean-up.
     virtual void addTransientFX(std::unique_ptr<VisualFX> fx) = 0;
+    // The screen's kicks: a fight, and a tower hit (the kick comes after the delay).
+    virtual void shakeOnAttack() = 0;
+    virtual void shakeOnTowerHit(double delay) = 0;
+    // A lone human's unit struck the enemy tower and took hit points (not exactly three): the
+    // match's records of weak-only and giant-only strikes and the strike achievements.
+    virtual void recordTowerStrike(const Elemental& unit) = 0;
+    // The game mode ends the match with a result (1 side 1 won, 2 side 2 won, else a tie): play
+    // stops, the texts and the end screen follow. Answers 1 when the result reads as a win (for a
+    // lone human, that human won), 2 when a lone human lost, else the result.
+    virtual int32_t endMatch(int32_t result) = 0;
 };

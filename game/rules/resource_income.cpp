@@ -169,7 +169,7 @@ void GamePlayer::refreshButtons() {
 }
 
 void GamePlayer::unlockResources85(const ElementAmounts& rates) {
-    if (!opponentNotLocal || ai || remote)
+    if (!countsForAchievements())
         return;
     const float largest = *std::max_element(rates.begin(), rates.end());
     const float product = rates[0] * rates[1] * rates[2] * rates[3];

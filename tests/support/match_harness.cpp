@@ -1,6 +1,7 @@
 #include "tests/support/match_harness.h"
 
 #include "engine/core/log.h"
+#include "engine/core/platform_settings.h"
 #include "game/rules/elemental.h"
 #include "game/rules/game_player.h"
 
@@ -36,12 +37,19 @@ MatchHarness::MatchHarness()
               .world = &world,
               .integrator = &integrator,
               .detector = &detector,
-              .achievements = &achievements}) {
+              .actions = &actions}),
+      savedUserFolder_(platformSettings().userFolder) {
+    if (savedUserFolder_.empty())
+        platformSettings().userFolder = userFolder_.path().string();
+    module.strings = &currentStrings;
     clock.tick();
     config.loadFromFile("data/qbconfig.xml", &resources);
 }
 
-MatchHarness::~MatchHarness() { unload(); }
+MatchHarness::~MatchHarness() {
+    unload();
+    platformSettings().userFolder = savedUserFolder_;
+}
 
 void MatchHarness::unload() {
     module.unload();
@@ -59,6 +67,10 @@ bool MatchHarness::readProfile(const std::string& profilePath) {
 }
 
 bool MatchHarness::startMatch(uint32_t seed) {
+    // Every match starts from the clock's beginning: frames then fall on the same milliseconds.
+    ticks = 0;
+    clock.reset();
+    clock.tick();
     module.context.random.seed(seed);
     ready_ = false;
     readySubscription_ = bus.subscribe("GameModule_Ready", [this](const Message&) {
@@ -158,6 +170,7 @@ HarnessReport MatchHarness::run(int frames, const std::vector<ScriptedCast>& scr
         }
     }
     report.endFrame = frame_;
+    report.result = module.lastResult;
     return report;
 }
 

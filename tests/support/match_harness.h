@@ -6,13 +6,14 @@
 #include "engine/core/message_bus.h"
 #include "engine/core/resource_library.h"
 #include "engine/core/resource_manager.h"
+#include "engine/core/string_table.h"
 #include "engine/input/input_action_dispatcher.h"
 #include "engine/scene/world_manager.h"
 #include "engine/simulation/collision_detector.h"
 #include "engine/simulation/physics_integrator.h"
 #include "game/match/game_module.h"
 #include "game/match/game_profile.h"
-#include "game/player/achievements_control.h"
+#include "tests/support/temp_dir.h"
 
 #include <array>
 #include <chrono>
@@ -62,8 +63,9 @@ struct HarnessReport {
 };
 
 // A whole match without a window: its own driven clock, bus, tweens, resources, world, integrator,
-// collision detector and achievements, and a match module on them, in the game's data folder (the
-// working directory). A frame moves the clock by 1/60 s and runs what the application's frame
+// collision detector and texts, and a match module on them, in the game's data
+// folder (the working directory). What the match saves (harvest copies) goes below a temporary user
+// folder while no other is set. A frame moves the clock by 1/60 s and runs what the application's frame
 // runs: tick, action dispatch, tweens, pump, integrator pass 0, detection, pass 1, the match's
 // update, the world's streaming at the origin. Two harnesses in one process share nothing.
 class MatchHarness {
@@ -116,13 +118,17 @@ public:
     WorldManager world{contexts, &bus};
     PhysicsIntegrator integrator;
     CollisionDetector detector;
-    AchievementsControl achievements;
+    // The texts the match writes, in a table of the harness's own.
+    StringTable strings;
+    std::atomic<StringTable*> currentStrings{&strings};
     GameProfile profile;
     GameModule module;
 
 private:
     void step(const char* name);
 
+    TempDir userFolder_;
+    std::string savedUserFolder_;
     Subscription readySubscription_;
     bool ready_ = false;
     int frame_ = 0;

@@ -65,6 +65,39 @@ TEST_F(MessageTimerTest, NewCallbackMovesToAFreshMessage) {
     EXPECT_EQ(fired, 1);
 }
 
+TEST_F(MessageTimerTest, TwoRestartsForOneDueTimeRunTheCallbackOnce) {
+    tq::MessageTimer timer;
+    timer.start(0.5, 1, counter());
+    timer.restart(0.5, 1);
+    frame(0.5);
+    EXPECT_EQ(fired, 1);
+    frame(0.5);
+    EXPECT_EQ(fired, 1);
+}
+
+TEST_F(MessageTimerTest, ATimerGivenABusPostsAndListensThereAlone) {
+    tq::MessageBus own{clock};
+    tq::MessageTimer timer;
+    // A callback set before the bus moves with it.
+    timer.setCallback(counter());
+    timer.setBus(&own);
+    timer.restart(0.25, 1);
+    frame(0.5);
+    EXPECT_EQ(fired, 0);
+    own.pump();
+    EXPECT_EQ(fired, 1);
+    // Another bus disarms it; back on the global bus it runs there.
+    timer.restart(0.25, 1);
+    timer.setBus(nullptr);
+    EXPECT_FALSE(timer.active());
+    timer.restart(0.25, 1);
+    advance(0.25);
+    own.pump();
+    EXPECT_EQ(fired, 1);
+    bus.pump();
+    EXPECT_EQ(fired, 2);
+}
+
 TEST_F(MessageTimerTest, StoppedTimerRunsNothingUntilRestarted) {
     tq::MessageTimer timer;
     timer.start(0.25, 1, counter());

@@ -99,6 +99,17 @@ TEST_F(SolumAppTest, TestActionsWaitWhileAnOrdinaryMatchRuns) {
     EXPECT_EQ(app_.assignedVirtualMice(), 1u);
 }
 
+// The match unlocks through the provider's achievements and counts into whichever profile is
+// current when it does.
+TEST_F(SolumAppTest, TheMatchReachesTheAchievementsAndTheCurrentProfile) {
+    const MatchContext& context = GameModule::instance().context;
+    EXPECT_EQ(context.achievements, &provider_.achievements);
+    provider_.selectProfile(3);
+    EXPECT_EQ(context.currentProfile(), &provider_.profiles[3]);
+    provider_.selectProfile(0);
+    EXPECT_EQ(context.currentProfile(), &provider_.profiles[0]);
+}
+
 TEST_F(SolumAppTest, SimulationRunsOnlyInAnUnpausedMatchDetectingBetweenThePasses) {
     // A particle at rest under a force: the first pass gives it velocity, the second moves it.
     tq::test::BodyItem item({0, 0, 0});

@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -186,6 +187,35 @@ TEST(SystemProviderWin32Test, FirstStartWritesTheOptionsAndTheFourProfiles) {
     EXPECT_EQ(provider.profiles[3].userName, "Air");
     EXPECT_EQ(provider.profiles[3].reagents, 10u);
     EXPECT_EQ(tq::StoreClient::instance().remoteStorageFolder(), "");
+}
+
+// Start-up sets the achievements to work on the slots, the current one and the user's stats file,
+// after asking the running store for the stats, which arrive with the first callback run, once
+// the slots have loaded.
+TEST(SystemProviderWin32Test, AchievementsWorkOnTheSlotsAndTheStatsFile) {
+    WorkingDirectory cwd(tq::test::sourceDir());
+    const tq::test::PlayerDataFolder playerData;
+    const std::string stats = "user/data/Ostrevane/QuorvicBralls/stats.xml";
+    playerData.dir.write(stats, "<stats><app id=\"1\"><achievement name=\"Level10\"/></app></stats>");
+    tq::StoreClient& store = tq::StoreClient::instance();
+    store.init();
+    SystemProviderWin32 provider;
+    ASSERT_TRUE(provider.startUp(nullptr));
+    EXPECT_EQ(store.statsFile(), playerData.dir.file(stats));
+    EXPECT_TRUE(provider.profiles[2].achievements.empty());
+    store.runCallbacks();
+    for (const PlayerProfile& slot : provider.profiles)
+        EXPECT_EQ(slot.achievements, std::vector<int32_t>{8}) << slot.userName;
+
+    provider.selectProfile(2);
+    provider.achievements.unlock(AchievementsControl::kResources85);
+    EXPECT_EQ(provider.profiles[2].achievements, (std::vector<int32_t>{8, 11}));
+    EXPECT_EQ(provider.profiles[1].achievements, std::vector<int32_t>{8});
+    provider.messageBus.pump();
+    EXPECT_NE(playerData.dir.read(stats).find("<achievement name=\"Resources85\"/>"), std::string::npos);
+    provider.shutDown();
+    store.shutdown();
+    EXPECT_EQ(store.statsFile(), "");
 }
 
 // Shut down right after a save, the game leaves that save on disk, whatever ends it.

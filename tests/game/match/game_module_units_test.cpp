@@ -4,8 +4,10 @@
 #include "engine/ui/ui_pointer.h"
 #include "game/rules/effect.h"
 #include "game/rules/elemental.h"
+#include "game/rules/tower.h"
 #include "game/rules/visual_fx.h"
 #include "tests/game/match/harness_fixture.h"
+#include "tests/game/rules/recording_tower_display.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +55,13 @@ protected:
         pointers[number - 1].normalizedPosition = {
             ((x - camera.position.x) / zoom - camera.left()) / (camera.right() - camera.left()),
             ((y - camera.position.y) / zoom - camera.bottom()) / (camera.top() - camera.bottom())};
+    }
+
+    // A unit that fights nobody (a ghost), for tests of what deaths count.
+    Elemental& bystander(int key, int number, float x) {
+        Elemental& unit = unitAt(key, number, x);
+        unit.ghost = true;
+        return unit;
     }
 
     void kill(Elemental& unit) {
@@ -139,11 +148,12 @@ TEST_F(GameModuleUnitsTest, FindByIdFindsTheLiveThenTheDead) {
 }
 
 TEST_F(GameModuleUnitsTest, ThreeQuickDeathsOpenTheKillCounterAndStagesShowTheirMessages) {
+    const tq::test::MatchAchievements achievements(harness);
     CombatPrompt& counter = *match().killCounter;
     CombatPrompt& message = *match().killMessage;
     std::vector<Elemental*> units;
     for (int i = 0; i < 20; ++i)
-        units.push_back(&unitAt(101, 1 + i % 2, 1.0f));
+        units.push_back(&bystander(101, 1 + i % 2, 1.0f));
     kill(*units[0]);
     wait(1.0);
     kill(*units[1]);
@@ -166,8 +176,97 @@ TEST_F(GameModuleUnitsTest, ThreeQuickDeathsOpenTheKillCounterAndStagesShowTheir
             kill(*units[static_cast<size_t>(killed++)]);
         EXPECT_EQ(message.texId, stage.picture) << stage.kills;
     }
-    EXPECT_TRUE(harness.achievements.isUnlocked(GameModule::kKillStreakAchievement));
+    EXPECT_TRUE(achievements.rig.control.isUnlocked(GameModule::kKillStreakAchievement));
     EXPECT_EQ(match().recentKills[0] + match().recentKills[1], 20u);
+}
+
+TEST_F(GameModuleUnitsTest, EachKillOfAStreakMovesTheCounterOnAndShowsTheNextMessage) {
+    match().killEntry = 3;
+    match().killStages = {3, 4, 5, 6, 7};
+    CombatPrompt& counter = *match().killCounter;
+    CombatPrompt& message = *match().killMessage;
+    std::vector<Elemental*> units;
+    for (int i = 0; i < 7; ++i)
+        units.push_back(&bystander(101, 1 + i % 2, -5.0f));
+    kill(*units[0]);
+    kill(*units[1]);
+    EXPECT_FALSE(counter.entered);
+    kill(*units[2]);
+    double now = match().context.matchTime();
+    EXPECT_TRUE(counter.entered);
+    EXPECT_EQ(counter.x, -6.0f);
+    EXPECT_DOUBLE_EQ(counter.endTime, now + 2);
+    EXPECT_TRUE(message.entered);
+    EXPECT_EQ(message.x, -6.0f);
+    EXPECT_EQ(message.texId, 0);
+    for (size_t k = 3; k < units.size(); ++k) {
+        wait(1.0);
+        kill(*units[k]);
+        now = match().context.matchTime();
+        EXPECT_DOUBLE_EQ(counter.endTime, now + 2) << k;
+        EXPECT_TRUE(message.entered) << k;
+        EXPECT_DOUBLE_EQ(message.endTime, now + 2) << k;
+        EXPECT_EQ(message.texId, static_cast<int32_t>(k - 2)) << k;
+    }
+    EXPECT_EQ(counter.counter, 6u);
+    EXPECT_EQ(message.counter, 5u);
+    // Two quiet seconds: both prompts leave, and stay the match's.
+    wait(2.1);
+    EXPECT_FALSE(counter.entered || counter.exiting);
+    EXPECT_FALSE(message.entered || message.exiting);
+    EXPECT_TRUE(match().transientFX.empty());
+}
+
+TEST_F(GameModuleUnitsTest, ACreatedVisualGoesToTheTransientListOnceAndIsDeletedAtTheNextCleanUp) {
+    VisualFX* fx = createVisualFX(match().context, "data/gfx/combat/combat.xml");
+    ASSERT_NE(fx, nullptr);
+    EXPECT_TRUE(harness.resources.isKnown(fx));
+    fx->enter(0);
+    harness.bus.pump();
+    EXPECT_TRUE(fx->exiting);
+    EXPECT_TRUE(match().transientFX.empty());
+    harness.bus.pump();
+    ASSERT_EQ(match().transientFX.size(), 1u);
+    EXPECT_EQ(match().transientFX.front().get(), fx);
+    EXPECT_FALSE(harness.resources.isKnown(fx));
+    harness.bus.pump();
+    EXPECT_EQ(match().transientFX.size(), 1u);
+    // The clean-up deletes it; ASan would see a second deletion, LSan a leak.
+    harness.frame();
+    EXPECT_TRUE(match().transientFX.empty());
+}
+
+TEST_F(GameModuleUnitsTest, APromptIsNeverHandedOverAndEntersAgain) {
+    CombatPrompt& counter = *match().killCounter;
+    EXPECT_EQ(counter.state(), tq::ResourceState::Loaded);
+    EXPECT_EQ(match().killMessage->state(), tq::ResourceState::Loaded);
+    counter.enter(0);
+    for (int pump = 0; pump < 3; ++pump)
+        harness.bus.pump();
+    EXPECT_FALSE(counter.entered || counter.exiting);
+    EXPECT_TRUE(match().transientFX.empty());
+    counter.enter(-1);
+    EXPECT_TRUE(counter.entered);
+}
+
+TEST_F(GameModuleUnitsTest, TheModesTowersStandAtTheEndsAndNewUnitsFlashTheirOwn) {
+    for (int number = 1; number <= 2; ++number) {
+        Tower& tower = *side(number).tower;
+        EXPECT_EQ(tower.state(), tq::ResourceState::Incomplete) << number;
+        EXPECT_EQ(tower.hitpoints, 5) << number;
+        EXPECT_EQ(tower.transform().position.x, number == 1 ? -9 : 9) << number;
+    }
+    auto display = std::make_unique<tq::test::RecordingTowerDisplay>();
+    tq::test::RecordingTowerDisplay& shown = *display;
+    side(1).tower->display = std::move(display);
+    // An air unit lights the windows, a water unit the door; the other side's tower shows its own.
+    match().createElemental(1, 1, false, 0, &side(1), false);
+    match().createElemental(1, 2, false, 0, &side(1), false);
+    match().createElemental(1, 2, false, 0, &side(2), false);
+    EXPECT_EQ(shown.take(), (std::vector<std::string>{"flash top 0.5", "flash bottom 0.5"}));
+    // A unit placed where it stands flashes nothing.
+    unitAt(101, 1, 0);
+    EXPECT_TRUE(shown.take().empty());
 }
 
 TEST_F(GameModuleUnitsTest, WhatCountsAsAKill) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/achievements_rig.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/match_harness.h"
 #include "tests/support/source_dir.h"
@@ -11,6 +12,28 @@
 #include <string>
 
 namespace tq::test {
+
+// Achievements at work for the harness's match (AchievementsRig on the harness's bus and
+// resources): the rig's control and current profile are the match's for the object's life.
+class MatchAchievements {
+public:
+    explicit MatchAchievements(MatchHarness& harness)
+        : rig(&harness.bus, &harness.resources), context_(harness.context()) {
+        context_.achievements = &rig.control;
+        context_.playerProfile = &rig.current;
+    }
+    ~MatchAchievements() {
+        context_.achievements = nullptr;
+        context_.playerProfile = nullptr;
+    }
+    MatchAchievements(const MatchAchievements&) = delete;
+    MatchAchievements& operator=(const MatchAchievements&) = delete;
+
+    AchievementsRig rig;
+
+private:
+    MatchContext& context_;
+};
 
 // A harness in the game's data folder, and a temporary folder for match files of the test's own,
 // which name the game's data by relative path.

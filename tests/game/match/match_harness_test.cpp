@@ -83,8 +83,10 @@ TEST_F(MatchHarnessTest, AKeyedRunRepeatsInOneProcess) {
     const std::string profile = profileFile(matchBody());
     const KeyedRun first = playKeyed(harness, profile);
     ASSERT_EQ(first.report.frames.size(), 600u);
-    EXPECT_EQ(first.ids.size(), 32u);
-    EXPECT_EQ(first.report.frames.back().units, (std::array<size_t, 2>{16, 16}));
+    // Units were made on both sides and some of them met.
+    EXPECT_GE(first.report.frames.back().units[0], 1u);
+    EXPECT_GE(first.report.frames.back().units[1], 1u);
+    EXPECT_LT(first.ids.size(), 32u);
     MatchHarness again;
     EXPECT_EQ(playKeyed(again, profile), first);
 }

@@ -5,6 +5,7 @@
 #include "engine/core/string_table.h"
 #include "game/player/achievements_control.h"
 #include "tests/game/player/player_data_folder.h"
+#include "tests/support/achievements_rig.h"
 #include "tests/support/scoped_string_table.h"
 
 #include <gtest/gtest.h>
@@ -22,18 +23,19 @@ namespace {
 constexpr uint32_t kMax32 = std::numeric_limits<uint32_t>::max();
 
 // A profile with a string table and an achievements control of the test's own, both published,
-// saving to folders of its own.
+// saving to folders of its own; the profile is the control's current one.
 class PlayerProfileTest : public ::testing::Test {
 protected:
     PlayerProfileTest() {
-        AchievementsControl::global = &achievements;
+        AchievementsControl::global = &achievements.control;
+        achievements.current = &profile;
         profile.userName = "Water";
     }
     ~PlayerProfileTest() override { AchievementsControl::global = nullptr; }
 
     tq::test::PlayerDataFolder folder;
+    tq::test::AchievementsRig achievements{nullptr};
     PlayerProfile profile;
-    AchievementsControl achievements;
     tq::StringTable strings;
     tq::test::ScopedStringTable current{&strings};
 };
@@ -81,7 +83,7 @@ TEST_F(PlayerProfileTest, StarsOnlyRise) {
     EXPECT_EQ(profile.starsOf(path), -1);
     profile.setStars(tq::hashTypeName(path), 2);
     EXPECT_EQ(profile.starsOf(path), 2);
-    EXPECT_TRUE(achievements.unlocked().empty());
+    EXPECT_TRUE(profile.achievements.empty());
 }
 
 TEST_F(PlayerProfileTest, FullStarAchievements) {
@@ -91,7 +93,7 @@ TEST_F(PlayerProfileTest, FullStarAchievements) {
         int32_t others;  // the stars of every entry but the last
         int32_t lastBefore;
         int32_t lastAfter;
-        std::vector<uint32_t> unlocked;
+        std::vector<int32_t> unlocked;
     } cases[] = {
         {"all three on 36 matches", 36, 3, 2, 3, {5, 6, 7}},
         {"one star on 39 matches", 39, 1, 0, 1, {5}},
@@ -100,14 +102,15 @@ TEST_F(PlayerProfileTest, FullStarAchievements) {
         {"three stars on too few of 39", 39, 1, 0, 3, {}},
     };
     for (const auto& c : cases) {
-        PlayerProfile fresh;
-        AchievementsControl control;
-        AchievementsControl::global = &control;
+        tq::test::AchievementsRig rig(nullptr);
+        AchievementsControl::global = &rig.control;
+        PlayerProfile& fresh = rig.profile();
         for (uint32_t match = 1; match < c.entries; ++match)
             fresh.stars[match] = c.others;
         fresh.stars[c.entries] = c.lastBefore;
         fresh.setStars(c.entries, c.lastAfter);
-        EXPECT_EQ(control.unlocked(), c.unlocked) << c.name;
+        EXPECT_EQ(fresh.achievements, c.unlocked) << c.name;
+        AchievementsControl::global = &achievements.control;
     }
 }
 

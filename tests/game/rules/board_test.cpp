@@ -3,6 +3,8 @@
 #include "engine/scene/world_manager.h"
 #include "game/rules/effect.h"
 #include "game/rules/elemental.h"
+#include "game/rules/tower.h"
+#include "tests/game/rules/recording_tower_display.h"
 #include "tests/game/rules/rules_fixture.h"
 #include "tests/support/log_capture.h"
 
@@ -531,6 +533,66 @@ TEST_F(BoardTest, ARestartWithoutTheWorldResetsEveryLane) {
     EXPECT_EQ(board().lanes[1].owner, nullptr);
     EXPECT_EQ(board().lanes[2].owner, &red());
     EXPECT_EQ(board().lanes[2].captureValue, 10);
+}
+
+// Towers at x 0 with displays that write down what they show.
+class BoardTowerTest : public BoardTest {
+protected:
+    BoardTowerTest() {
+        for (GamePlayer* side : {&blue(), &red()}) {
+            auto tower = std::make_unique<Tower>();
+            auto display = std::make_unique<tq::test::RecordingTowerDisplay>();
+            displays.push_back(display.get());
+            tower->display = std::move(display);
+            side->setTower(std::move(tower));
+        }
+    }
+
+    float towerX(GamePlayer& side) { return side.tower->transform().position.x; }
+
+    std::vector<tq::test::RecordingTowerDisplay*> displays;
+};
+
+TEST_F(BoardTowerTest, HomeClaimsMoveTheTowersToTheOuterEnds) {
+    threeLanes();
+    board().claimHomeLanes(blue());
+    board().claimHomeLanes(red());
+    EXPECT_EQ(towerX(blue()), -9);
+    EXPECT_EQ(towerX(red()), 9);
+    // One lane: both sides claim it, each tower at its own end of it.
+    ASSERT_TRUE(board().buildLanes({6}, {10}));
+    board().claimHomeLanes(blue());
+    board().claimHomeLanes(red());
+    EXPECT_EQ(towerX(blue()), -3);
+    EXPECT_EQ(towerX(red()), 3);
+    // A side without a tower still claims its lane.
+    blue().setTower(nullptr);
+    EXPECT_TRUE(board().claimHomeLanes(blue()));
+}
+
+TEST_F(BoardTowerTest, UnitsEnteringAtAnEndFlashTheirOwnTower) {
+    threeLanes();
+    const struct {
+        const char* name;
+        GamePlayer* owner;
+        int32_t air;
+        int mode;
+        std::vector<std::string> blueShows, redShows;
+    } cases[] = {
+        {"side 1 at its end", &blue(), 0, -1, {"flash bottom 0.5"}, {}},
+        {"side 2 at its end", &red(), 0, 1, {}, {"flash bottom 0.5"}},
+        {"an air unit", &red(), 2, 1, {}, {"flash top 0.5"}},
+        {"side 1 at the far end", &blue(), 0, 1, {"flash bottom 0.5"}, {}},
+        {"placed where it stands", &blue(), 1, 0, {}, {}},
+        {"no side", nullptr, 0, -1, {}, {}},
+    };
+    for (const auto& c : cases) {
+        Elemental& placed = unit(1, 0, c.owner);
+        placed.air = c.air;
+        ASSERT_TRUE(board().placeElemental(placed, c.mode)) << c.name;
+        EXPECT_EQ(displays[0]->take(), c.blueShows) << c.name;
+        EXPECT_EQ(displays[1]->take(), c.redShows) << c.name;
+    }
 }
 
 TEST_F(BoardTest, OneCheckpointPerLane) {

@@ -156,6 +156,7 @@ TEST_F(ElementalPlayTest, NothingToGainMeansNoStop) {
     EXPECT_EQ(unit.captureTarget, match().board.checkpoints.items[1]->asBoardCheckpoint());
     Elemental& unable = standing(104, 2, 0.6f);
     unable.capture = false;
+    unable.ghost = true;
     frames(12);
     EXPECT_EQ(unable.state, ElementalState::Moving);
     EXPECT_EQ(unable.captureTarget, nullptr);

@@ -291,6 +291,14 @@ TEST_F(GamePlayerTest, ListedEffectsHearOfNewUnitsAndTowerHits) {
     EXPECT_EQ(take(), (HookLog{"ear spawned " + name, "fx spawned " + name, "fx applied " + name}));
     side(2).notifyTowerHit(&unit);
     EXPECT_EQ(take(), HookLog{"ear tower " + name});
+    // A strike on side 1's tower reaches side 1's effects.
+    listed(side(1), 2, "guard", &side(1));
+    take();
+    unit.onStateTimer();
+    unit.hitTower(*side(1).tower);
+    const HookLog struck = take();
+    EXPECT_NE(std::find(struck.begin(), struck.end(), "guard tower " + name), struck.end());
+    EXPECT_EQ(std::count(struck.begin(), struck.end(), "ear tower " + name), 0);
     EXPECT_EQ(fx.frames, 0);
     EXPECT_EQ(side(2).unitsSpawned, 1u);
 }

@@ -4,6 +4,7 @@
 #include "game/rules/cooldown.h"
 #include "game/rules/skill.h"
 #include "tests/game/rules/rules_fixture.h"
+#include "tests/support/achievements_rig.h"
 
 #include <gtest/gtest.h>
 
@@ -245,8 +246,9 @@ TEST_F(ResourceIncomeTest, Resources85GoesToTheLoneHumanOnly) {
         {"local two players", false, false, false, {90, 1, 1, 1}, false},
     };
     for (const auto& c : cases) {
-        AchievementsControl control;
-        context.achievements = &control;
+        tq::test::AchievementsRig rig(&bus);
+        context.achievements = &rig.control;
+        context.playerProfile = &rig.current;
         GamePlayer& p = red();
         p.opponentNotLocal = c.opponentNotLocal;
         p.ai = c.ai;
@@ -254,7 +256,8 @@ TEST_F(ResourceIncomeTest, Resources85GoesToTheLoneHumanOnly) {
         frame(0.25);
         // The rates before the frame step count.
         p.tickResources(c.rates, ShareRule::Even, IncomeScale::PerFrame);
-        EXPECT_EQ(control.isUnlocked(AchievementsControl::kResources85), c.unlocked) << c.name;
+        EXPECT_EQ(rig.control.isUnlocked(AchievementsControl::kResources85), c.unlocked) << c.name;
+        context.playerProfile = nullptr;
     }
     context.achievements = &achievements;
 }

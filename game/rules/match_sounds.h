@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string_view>
+
+// What a match plays of its sound map: music cross-faded to a cue over some seconds, and a cue
+// played once as an interface sound. The sound presentation picks one buffer of the cue with a
+// generator of its own, so a headless match (which has none) draws nothing. Game thread only.
+class MatchSounds {
+public:
+    virtual ~MatchSounds() = default;
+
+    virtual void crossFadeMusic(std::string_view cue, float seconds) = 0;
+    virtual void playUiSound(std::string_view cue) = 0;
+};

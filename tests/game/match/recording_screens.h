@@ -1,0 +1,39 @@
+#pragma once
+
+#include "game/match/match_screens.h"
+
+#include <string>
+#include <vector>
+
+namespace tq::test {
+
+// Screens that write down what the match tells them ("panel shown", "skill bar 2 hidden",
+// "pve 1 best", ...).
+class RecordingScreens : public MatchScreens {
+public:
+    explicit RecordingScreens(std::vector<std::string>& log) : log_(log) {}
+
+    void load(const GameProfile&) override { log_.push_back("load"); }
+    void unload() override { log_.push_back("unload"); }
+    void startCountdown() override { log_.push_back("countdown"); }
+    void showEntry(bool shown) override { log_.push_back(shown ? "entry shown" : "entry hidden"); }
+    void hideEnd() override { log_.push_back("end hidden"); }
+    void setPausePanelVisible(bool visible) override { log_.push_back(visible ? "panel shown" : "panel hidden"); }
+    void togglePausePanel() override { log_.push_back("panel toggled"); }
+    void showSkillBar(int side, bool shown) override {
+        log_.push_back("skill bar " + std::to_string(side) + (shown ? " shown" : " hidden"));
+    }
+    void showPvEResults(int32_t result, bool best) override {
+        log_.push_back("pve " + std::to_string(result) + (best ? " best" : ""));
+    }
+    void showOnlineResults(int32_t result, bool peerLeft, bool peerError) override {
+        log_.push_back("online " + std::to_string(result) + (peerLeft ? " left" : "") + (peerError ? " error" : ""));
+    }
+    void showVersusResults(int32_t result) override { log_.push_back("versus " + std::to_string(result)); }
+    void showEnd() override { log_.push_back("end shown"); }
+
+private:
+    std::vector<std::string>& log_;
+};
+
+} // namespace tq::test
