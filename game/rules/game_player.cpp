@@ -4,10 +4,9 @@
 #include "engine/core/message_bus.h"
 #include "engine/core/quaternion.h"
 #include "engine/scene/world_manager.h"
-#include "game/rules/board.h"
-#include "game/rules/board_fx.h"
 #include "game/player/achievements_control.h"
 #include "game/player/player_profile.h"
+#include "game/rules/board.h"
 #include "game/rules/cooldown.h"
 #include "game/rules/elemental.h"
 #include "game/rules/factory_registries.h"
@@ -113,10 +112,9 @@ void GamePlayer::addEffect(Effect* effect) {
 }
 
 void GamePlayer::removeEffect(Effect* effect, EffectDetach detach) {
-    const size_t removed = std::erase_if(effects, [effect](const Effect* listed) { return !listed || listed == effect; });
-    if (!effect)
-        return;
-    for (size_t i = 0; i < removed; ++i) {
+    const auto occurrences = effect ? std::count(effects.begin(), effects.end(), effect) : 0;
+    std::erase_if(effects, [effect](const Effect* listed) { return !listed || listed == effect; });
+    for (std::ptrdiff_t i = 0; i < occurrences; ++i) {
         if (detach == EffectDetach::TellEffect)
             effect->detachPlayer(this);
         dropIcons(*effect);

@@ -255,8 +255,10 @@ TEST_F(GamePlayerTest, ThePlayersListOfEffects) {
         EXPECT_EQ(fx->parent, &side(1).tower->transform());
         EXPECT_EQ(fx->enteredSide, 1);
 
-        // Twice in the list, both go; the icon leaves the bars by who owns it; the visual exits.
+        // Twice in the list, both go (and a null entry, telling nobody); the icon leaves the bars
+        // by who owns it; the visual exits.
         side(1).effects.push_back(&theirs);
+        side(1).effects.push_back(nullptr);
         take();
         side(1).removeEffect(&theirs, EffectDetach::Quiet);
         EXPECT_EQ(side(1).effects, std::vector<Effect*>{&own});
