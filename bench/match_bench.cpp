@@ -2,15 +2,18 @@
 // record, against a plain tinyxml2 walk over the same cached document that reads every value;
 // one income tick of both sides' skill bars, against a plain loop that adds the same shares; the
 // fights' step (detection of the two sides' units, the stable sort, the resolution) against a
-// plain nested loop over structs that tests their boxes and scores the touching pairs.
+// plain nested loop over structs that tests their boxes and scores the touching pairs; a lane buff
+// over 1,000 units a side ("buff-1000") set up, handed over and let go, against a loop that
+// appends and removes the same pointers.
 #include "engine/core/game_clock.h"
 #include "engine/core/message_bus.h"
 #include "engine/core/resource_manager.h"
 #include "game/match/game_module.h"
 #include "game/match/game_profile.h"
-#include "game/rules/game_player.h"
 #include "game/rules/combat.h"
+#include "game/rules/effect.h"
 #include "game/rules/elemental.h"
+#include "game/rules/game_player.h"
 #include "game/rules/skill.h"
 #include "tests/support/match_harness.h"
 
@@ -19,12 +22,14 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
-#include <chrono>
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -193,6 +198,68 @@ void BM_IncomePlainLoopBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_IncomePlainLoopBaseline);
 
+// Two sides of n ground water units each and a lane buff of side 1 that takes friends and
+// enemies, on the first of three lanes.
+struct BuffScene {
+    explicit BuffScene(int64_t n) {
+        match.board.buildUniformLanes(3, 6, 10);
+        match.board.lanes[0].setOwner(match.player(1), OwnerReset::Reset);
+        for (int side = 1; side <= 2; ++side) {
+            for (int64_t i = 0; i < n; ++i) {
+                auto unit = std::make_unique<Elemental>(1, 2, Variant::Basic);
+                unit->context = &match.context;
+                unit->water = 1;
+                match.player(side)->addElemental(std::move(unit));
+            }
+        }
+        buff.context = &match.context;
+        buff.kind = EffectSlotKind::Buff;
+    }
+
+    tq::GameClock clock;
+    tq::MessageBus bus{clock};
+    GameModule match{{.clock = clock, .bus = bus}};
+    Effect buff{3, 5, Variant::Basic};
+};
+
+// Attaches both sides, hands the lane's buff over to side 2 (every unit let go and taken again),
+// lets go of everything.
+void BM_BuffSetUpAndHandOver(benchmark::State& state) {
+    BuffScene scene(state.range(0));
+    BoardLane& lane = scene.match.board.lanes[0];
+    for (auto _ : state) {
+        scene.buff.owner = scene.match.player(1);
+        scene.buff.setUp(nullptr, &lane, nullptr);
+        scene.buff.handOver(scene.match.player(2), scene.match.player(1));
+        benchmark::DoNotOptimize(scene.buff.units.data());
+        scene.buff.detachAll();
+    }
+    if (scene.match.player(2)->units.front()->effects.size() != 0)
+        state.SkipWithError("the buff stayed on a unit");
+}
+BENCHMARK(BM_BuffSetUpAndHandOver)->Arg(1000);
+
+// Baseline: the same pointers appended on both sides of each link and removed again, twice.
+void BM_BuffAppendBaseline(benchmark::State& state) {
+    BuffScene scene(state.range(0));
+    std::vector<Elemental*> carried;
+    for (auto _ : state) {
+        for (int round = 0; round < 2; ++round) {
+            for (int side = 1; side <= 2; ++side) {
+                for (const auto& unit : scene.match.player(side)->units) {
+                    carried.push_back(unit.get());
+                    unit->effects.push_back(&scene.buff);
+                }
+            }
+            benchmark::DoNotOptimize(carried.data());
+            for (Elemental* unit : carried)
+                std::erase(unit->effects, &scene.buff);
+            carried.clear();
+        }
+    }
+}
+BENCHMARK(BM_BuffAppendBaseline)->Arg(1000);
+
 // A begun combat match (data/bralls/test/combat.xml, read from the repository's data folder, the
 // working directory) with n units, half a side, held still at x drawn from a fixed generator over
 // the board: weak units, so that touching pairs fight once, survive and keep touching.
@@ -349,6 +416,7 @@ BENCHMARK(BM_MatchBusyLongRun)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
+TQ_BENCH_COMPARE("BM_BuffSetUpAndHandOver/1000", "BM_BuffAppendBaseline/1000");
 TQ_BENCH_COMPARE("BM_FightStep/50", "BM_FightNestedLoopBaseline/50");
 TQ_BENCH_COMPARE("BM_FightStep/200", "BM_FightNestedLoopBaseline/200");
 TQ_BENCH_COMPARE("BM_FightStep/1000", "BM_FightNestedLoopBaseline/1000");

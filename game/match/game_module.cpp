@@ -227,6 +227,8 @@ GameModule::~GameModule() {
     transientFX.clear();
 }
 
+bool GameModule::isPlaying() const { return running && !paused; }
+
 bool GameModule::prepare() {
     prepared = true;
     return true;
@@ -418,6 +420,7 @@ void GameModule::loadPrompts() {
 
 bool GameModule::start(GameProfile& definition) {
     profile = &definition;
+    context.role = {.authoritative = definition.authoritative, .online = definition.online};
     {
         const tq::LockGuard lock(readyLock_);
         startDone_ = areaLoaded_ = readyPosted_ = false;
@@ -511,6 +514,7 @@ void GameModule::setUpSide(GamePlayer& side, const PlayerSetup& setup) {
     side.ai = setup.ai;
     side.remote = setup.remote;
     side.prepareForMatch();
+    side.subscribeSkillExecute();
     for (size_t slot = 0; slot < setup.skills.size(); ++slot) {
         const SkillEntry& entry = setup.skills[slot];
         side.setSkill(entry.key / 100, entry.key % 100, entry.enhanced ? Variant::Upgraded : Variant::Basic,
@@ -538,10 +542,11 @@ void GameModule::castStartEffects(GamePlayer& side, const PlayerSetup& setup) {
             tq::logLine("Starting effect %d of side %d has no class", entry.key, side.side);
             continue;
         }
-        made->loadForSkill(context.resources, true);
-        made->owner = &side;
+        made->loadForSkill(context.resources, EffectVisual::Keep);
         Effect* effect = addEffect(std::move(made));
-        notifyEffectCast(*effect);
+        effect->owner = &side;
+        effect->setUp(&side, nullptr, nullptr);
+        effect->begin();
     }
 }
 
@@ -662,17 +667,16 @@ void GameModule::reset() {
     setSoundsEnabled(false);
 }
 
-// Ended effects are deleted here, after their ends ran and nothing points to them any more.
+// Ended effects are deleted here, after their ends ran and nothing points to them any more. An
+// effect that has ended already (detached, its visual still playing) does not end twice.
 void GameModule::endEffectsForReset() {
     std::vector<std::unique_ptr<Effect>> ending = std::move(effects);
     effects.clear();
     for (const std::unique_ptr<Effect>& effect : ending) {
-        const bool unclaimedEnchant = effect->lane && !effect->lane->owner && effect->kind == EffectSlotKind::Enchant;
-        if (unclaimedEnchant)
-            effect->onCancel();
-        else
-            effect->onEnd();
-        effect->detachAll();
+        if (effect->isAttached())
+            effect->expire();
+        for (int side = 1; side <= 2; ++side)
+            player(side)->removeEffect(effect.get(), EffectDetach::TellEffect);
     }
 }
 
@@ -942,7 +946,7 @@ Effect* GameModule::spawnEffect(int32_t category, int32_t index, Variant variant
     std::unique_ptr<Effect> made = createEffect(context, category, index, variant);
     if (!made)
         return nullptr;
-    made->loadForSkill(context.resources, true);
+    made->loadForSkill(context.resources, EffectVisual::Keep);
     return addEffect(std::move(made));
 }
 

@@ -101,6 +101,8 @@ public:
 
     // Side 1's or side 2's player; null for any other number.
     GamePlayer* player(int side) { return context.player(side); }
+    // Running and not paused.
+    bool isPlaying() const override;
     // The shared cooldown of the name, made inactive with default duration 0 when new.
     std::shared_ptr<Cooldown> sharedCooldown(const std::string& name) { return context.sharedCooldown(name); }
 

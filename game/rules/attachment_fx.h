@@ -33,4 +33,6 @@ public:
     virtual int chooseAttachment(tq::EntityInterface* target) = 0;
     virtual void setOffset(const tq::Vector3& offset) = 0;
     virtual void setAttachTransform(const tq::Transform& transform) = 0;
+    // A tower's visual follows the tower's transform.
+    virtual void setParentTransform(tq::Transform* parent) = 0;
 };

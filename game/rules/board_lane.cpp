@@ -96,8 +96,8 @@ void BoardLane::addElemental(Elemental* unit) {
 bool BoardLane::removeElemental(Elemental* unit) {
     const size_t removed = std::erase(units, unit);
     if (removed > 0 && laneEnchant) {
-        laneEnchant->onUnitRemovedFromLane(unit);
-        laneEnchant->onUnitLeaveLane(unit);
+        laneEnchant->notifyUnitRemovedFromLane(unit);
+        laneEnchant->notifyUnitLeaveLane(unit);
     }
     return removed > 0;
 }
@@ -116,9 +116,9 @@ void BoardLane::releaseStrays(std::vector<Elemental*>& list) {
         return;
     for (size_t i = firstMoved; i < list.size(); ++i) {
         if (laneBuff)
-            laneBuff->onUnitLeaveLane(list[i]);
+            laneBuff->notifyUnitLeaveLane(list[i]);
         if (laneEnchant)
-            laneEnchant->onUnitLeaveLane(list[i]);
+            laneEnchant->notifyUnitLeaveLane(list[i]);
     }
 }
 

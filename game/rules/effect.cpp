@@ -1,38 +1,464 @@
 #include "game/rules/effect.h"
 
+#include "engine/core/assert.h"
+#include "engine/core/log.h"
+#include "engine/core/resource_manager.h"
 #include "engine/core/resource_type_registry.h"
 #include "game/rules/board.h"
+#include "game/rules/board_fx.h"
+#include "game/rules/elemental.h"
+#include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
+#include "game/rules/match_operations.h"
+
+#include <tinyxml2.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <utility>
 
 TQ_REGISTER_RESOURCE(Effect);
+// Here, where every match links it, so that definitions can name the base board visual.
+TQ_REGISTER_RESOURCE(BoardFX);
 
-tq::ResourceState Effect::loadForSkill(tq::ResourceManager* /*manager*/, bool /*keepVisual*/) {
-    return tq::ResourceState::NotLoaded;
+namespace {
+
+using tinyxml2::XMLElement;
+
+// An attachment reference is a "file://" path; the path is what follows the prefix.
+constexpr size_t kFilePrefixLength = 7;
+
+template <class T>
+bool lists(const std::vector<T*>& list, const T* item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
 }
 
-bool Effect::onUnitEnterLane(Elemental* /*unit*/) { return false; }
+// The "friend" and "friendly" attributes set one flag; "friendly" is read last.
+constexpr std::pair<const char*, bool EffectTargets::*> kTargetFlags[] = {
+    {"air", &EffectTargets::air},       {"water", &EffectTargets::water},   {"fire", &EffectTargets::fire},
+    {"earth", &EffectTargets::earth},   {"weak", &EffectTargets::weak},     {"strong", &EffectTargets::strong},
+    {"ground", &EffectTargets::ground}, {"aerial", &EffectTargets::aerial}, {"friend", &EffectTargets::friendly},
+    {"enemy", &EffectTargets::enemy},   {"friendly", &EffectTargets::friendly}};
 
-bool Effect::onUnitLeaveLane(Elemental* /*unit*/) { return false; }
+} // namespace
 
-void Effect::onUnitRemovedFromLane(Elemental* /*unit*/) {}
+std::string effectXmlPath(int32_t category, int32_t index, Variant variant) {
+    const bool plus = variant == Variant::Upgraded && category <= kLastSkillCategory;
+    return keyFolder(category, index) + (plus ? "effect+.xml" : "effect.xml");
+}
 
-void Effect::notifyUnitEnterLane(Elemental* unit) { onUnitEnterLane(unit); }
+Effect::~Effect() { detachAll(); }
 
-void Effect::handOver(GamePlayer* /*newOwner*/, GamePlayer* /*previousOwner*/) {}
+void Effect::clear() { visual = nullptr; }
 
-void Effect::expire() {}
+// ---------------------------------------------------------------------------------------------
+// Definition
+
+tq::ResourceState Effect::load(const std::string& path, tq::ResourceManager* manager, EffectVisual keep) {
+    const tq::ResourceState read = loadFromFile(path, manager);
+    if (keep == EffectVisual::Forget)
+        dropVisual();
+    return read;
+}
+
+tq::ResourceState Effect::loadForSkill(tq::ResourceManager* manager, EffectVisual keep) {
+    return load(effectXmlPath(category, index, upgraded ? Variant::Upgraded : Variant::Basic), manager, keep);
+}
+
+tq::ResourceState Effect::readXml(const XMLElement* element, tq::ResourceManager* manager) {
+    if (const XMLElement* properties = element->FirstChildElement("properties"))
+        readProperties(properties);
+    if (const XMLElement* gfx = element->FirstChildElement("gfx"))
+        readGfx(gfx, manager);
+    return tq::ResourceState::Loaded;
+}
+
+void Effect::readProperties(const XMLElement* properties) {
+    readDuration(properties);
+    if (const XMLElement* slot = properties->FirstChildElement("slot"))
+        readSlot(slot);
+    if (const XMLElement* target = properties->FirstChildElement("target"))
+        readTargets(target);
+}
+
+// A duration that is no finite number would never end or end at once by accident: it is refused.
+void Effect::readDuration(const XMLElement* properties) {
+    const XMLElement* element = properties->FirstChildElement("duration");
+    const char* text = element ? element->GetText() : nullptr;
+    double seconds = 0;
+    if (!text || std::sscanf(text, "%lf", &seconds) != 1)
+        return;
+    if (!std::isfinite(seconds)) {
+        tq::logLine("Effect %s: duration \"%s\" ignored, not a finite number", getPath().c_str(),
+                    tq::escapeForLog(text).c_str());
+        return;
+    }
+    duration = seconds;
+}
+
+void Effect::readSlot(const XMLElement* slot) {
+    bool buff = false;
+    bool enchant = false;
+    bool instant = false;
+    slot->QueryBoolAttribute("buff", &buff);
+    slot->QueryBoolAttribute("enchant", &enchant);
+    slot->QueryBoolAttribute("instant", &instant);
+    kind = buff      ? EffectSlotKind::Buff
+           : enchant ? EffectSlotKind::Enchant
+           : instant ? EffectSlotKind::Instant
+                     : EffectSlotKind::None;
+}
+
+void Effect::readTargets(const XMLElement* target) {
+    for (const auto& [name, flag] : kTargetFlags)
+        target->QueryBoolAttribute(name, &(targets.*flag));
+}
+
+void Effect::readGfx(const XMLElement* gfx, tq::ResourceManager* manager) {
+    pickVisual(gfx, manager);
+    const std::pair<const char*, std::string*> paths[] = {{"attachmentFX", &attachmentPath},
+                                                          {"attachmentFXPlayer", &playerAttachmentPath}};
+    for (const auto& [name, path] : paths) {
+        const XMLElement* reference = gfx->FirstChildElement(name);
+        if (!reference)
+            continue;
+        const char* rid = reference->Attribute("rid");
+        if (!rid || std::strlen(rid) < kFilePrefixLength) {
+            tq::logLine("Effect %s: \"%s\" without a file reference ignored", getPath().c_str(), name);
+            continue;
+        }
+        *path = rid + kFilePrefixLength;
+    }
+    if (const XMLElement* icon = gfx->FirstChildElement("icon"))
+        icon->QueryUnsignedAttribute("id", &iconId);
+}
+
+// One of the listed visuals, drawn from the match's generator, made as the effect's own.
+void Effect::pickVisual(const XMLElement* gfx, tq::ResourceManager* manager) {
+    std::vector<const XMLElement*> listed;
+    for (const XMLElement* entry = gfx->FirstChildElement("boardFX"); entry; entry = entry->NextSiblingElement("boardFX"))
+        listed.push_back(entry);
+    if (listed.empty())
+        return;
+    const size_t pick = context ? context->random.u32() % listed.size() : 0;
+    dropVisual();
+    if (!manager)
+        return;
+    tq::Resource* made = manager->createInlineInstance(listed[pick], getPath(), this, false);
+    visual = tq::resourceCast<BoardFX>(made);
+    if (made && !visual) {
+        tq::logLine("Effect %s: its board visual is no \"BFXI\"; it shows none", getPath().c_str());
+        removeDependent(made, true);
+    }
+}
+
+void Effect::dropVisual() {
+    if (visual)
+        removeDependent(visual, true);
+    visual = nullptr;
+}
+
+std::unique_ptr<AttachmentFX> Effect::instanceOf(const std::string& path) const {
+    tq::ResourceManager* manager = context ? context->resources : nullptr;
+    if (!manager)
+        return nullptr;
+    const std::string folder = getPath();
+    const tq::ResourceManager::DirectoryScope beside(folder, !folder.empty());
+    std::unique_ptr<tq::Resource> made(manager->createInstance(path, false, tq::ResourceOwnership::Caller));
+    if (!tq::resourceCast<AttachmentFX>(made.get()))
+        return nullptr;
+    return std::unique_ptr<AttachmentFX>(static_cast<AttachmentFX*>(made.release()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Targets
+
+bool Effect::appliesTo(const Elemental* unit) const {
+    if (!owner || !unit)
+        return false;
+    const bool friendly = unit->owner && unit->owner->side == owner->side;
+    const bool sidePasses =
+        friendly ? targets.friendly : targets.enemy && (!unit->skillinmune || ignoresSkillImmunity);
+    if (!sidePasses)
+        return false;
+    const bool elementPasses = (targets.air && unit->air > 0) || (targets.water && unit->water > 0) ||
+                               (targets.fire && unit->fire > 0) || (targets.earth && unit->earth > 0) ||
+                               (targets.weak && unit->weak > 0) || (targets.strong && unit->strong > 0);
+    if (!elementPasses)
+        return false;
+    // Both height flags, or neither, take every unit; one alone takes its height only. Grounded is
+    // below the match's aerial rail.
+    if (targets.ground == targets.aerial)
+        return true;
+    const bool grounded = !context || unit->transform.position.y < context->settings.aerialRail;
+    return grounded == targets.ground;
+}
+
+void Effect::setUp(GamePlayer* player, BoardLane* targetLane, Elemental* unit) {
+    if (player)
+        setUpPlayer(*player);
+    if (targetLane)
+        setUpLane(*targetLane);
+    if (unit)
+        attachUnit(unit, UnitAttach::Filtered);
+}
+
+// An instant takes the player's units of the moment and lists the player on its own side only.
+void Effect::setUpPlayer(GamePlayer& player) {
+    if (kind != EffectSlotKind::Instant) {
+        attachPlayer(&player);
+        return;
+    }
+    for (const std::unique_ptr<Elemental>& unit : player.units)
+        attachUnit(unit.get(), UnitAttach::Filtered);
+    players.push_back(&player);
+}
+
+void Effect::setUpLane(BoardLane& target) {
+    if (kind == EffectSlotKind::Instant) {
+        for (Elemental* unit : target.units)
+            attachUnit(unit, UnitAttach::Filtered);
+        lane = &target;
+        return;
+    }
+    if (&target != lane)
+        takeSlot(target);
+    if (kind != EffectSlotKind::Buff || !owner)
+        return;
+    if (targets.friendly)
+        attachSide(owner);
+    if (targets.enemy)
+        attachSide(opponentOf(*owner));
+}
+
+// A lane holds one buff and one enchant; an owner holds an enchant of a key on one lane only.
+void Effect::takeSlot(BoardLane& target) {
+    TQ_ASSERT(!lane || (lane->laneBuff != this && lane->laneEnchant != this));
+    lane = &target;
+    if (kind == EffectSlotKind::Enchant && enchantUnique && target.board)
+        target.board->expireLaneEffects(key(), owner);
+    if (kind == EffectSlotKind::Buff) {
+        if (target.laneBuff)
+            target.laneBuff->expire();
+        target.laneBuff = this;
+        if (target.board)
+            target.board->countUniqueLaneBuffs();
+    } else if (kind == EffectSlotKind::Enchant) {
+        if (target.laneEnchant)
+            target.laneEnchant->expire();
+        target.laneEnchant = this;
+    }
+}
+
+void Effect::attachSide(GamePlayer* side) {
+    if (!side)
+        return;
+    for (const std::unique_ptr<Elemental>& unit : side->units)
+        attachUnit(unit.get(), UnitAttach::Filtered);
+    attachPlayer(side);
+}
+
+GamePlayer* Effect::opponentOf(const GamePlayer& player) const {
+    return context ? context->player(3 - player.side) : nullptr;
+}
+
+// Membership is asked of the unit's short list: a buff may carry a whole side.
+bool Effect::attachUnit(Elemental* unit, UnitAttach attach) {
+    if (!unit || (attach == UnitAttach::Filtered && !appliesTo(unit)))
+        return false;
+    TQ_ASSERT(lists(unit->effects, this) == lists(units, unit));
+    if (unit->addEffect(this))
+        units.push_back(unit);
+    return true;
+}
+
+void Effect::attachPlayer(GamePlayer* player) {
+    if (!player || lists(players, player))
+        return;
+    players.push_back(player);
+    player->addEffect(this);
+}
+
+void Effect::detachUnit(Elemental* unit, UnitDetach detach) {
+    if (detach == UnitDetach::AlsoFromUnit)
+        unit->detachEffect(this, EffectDetach::Quiet);
+    const size_t removed = std::erase(units, unit);
+    for (size_t i = 0; i < removed; ++i)
+        onUnitDetached(unit);
+}
+
+void Effect::detachPlayer(GamePlayer* player) {
+    const size_t removed = std::erase(players, player);
+    for (size_t i = 0; i < removed; ++i)
+        onPlayerDetached(player);
+}
+
+// Quiet drops call nothing back, so the lists stay as they are while they are walked, and keep
+// their room for the next attachment (a buff's hand-over lets go of a whole side and takes one).
+void Effect::releaseTargets() {
+    for (GamePlayer* player : players)
+        player->removeEffect(this, EffectDetach::Quiet);
+    players.clear();
+    for (Elemental* unit : units)
+        unit->detachEffect(this, EffectDetach::Quiet);
+    units.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Life
+
+void Effect::cast(GamePlayer* caster, GamePlayer* player, BoardLane* targetLane, Elemental* unit) {
+    owner = caster;
+    setUp(player, targetLane, unit);
+    begin();
+}
+
+void Effect::begin() {
+    startTime = context ? context->matchTime() : 0;
+    refreshEndTime();
+    onStart();
+    if (visual)
+        visual->cast(*this);
+    if (context && context->match)
+        context->match->notifyEffectCast(*this);
+}
+
+void Effect::refreshEndTime() { endTime = duration >= 0 ? startTime + duration : duration; }
+
+void Effect::update() {
+    if (isAttached()) {
+        const double now = context ? context->matchTime() : 0;
+        if (endTime >= 0 && now >= endTime)
+            expire();
+        else
+            onTick();
+    }
+    if (visual)
+        visual->update();
+}
+
+void Effect::expire() {
+    if (kind == EffectSlotKind::Enchant && lane && !lane->owner) {
+        onCancel();
+        if (visual)
+            visual->cancel();
+    } else {
+        onEnd();
+        if (visual)
+            visual->end();
+    }
+    detachAll();
+}
 
 void Effect::detachAll() {
-    if (context) {
-        for (BoardLane& slot : context->board.lanes) {
-            if (slot.laneBuff == this)
-                slot.laneBuff = nullptr;
-            if (slot.laneEnchant == this)
-                slot.laneEnchant = nullptr;
-        }
-    }
-    lane = nullptr;
     owner = nullptr;
+    BoardLane* held = std::exchange(lane, nullptr);
+    const bool wasBuff = held && held->laneBuff == this;
+    if (wasBuff)
+        held->laneBuff = nullptr;
+    if (held && held->laneEnchant == this)
+        held->laneEnchant = nullptr;
+    releaseTargets();
+    if (wasBuff && held->board)
+        held->board->countUniqueLaneBuffs();
 }
 
-bool Effect::isFinished() const { return !owner && !lane; }
+// The new owner is set before the targets are taken again, so that a buff attaches by the sides
+// of whoever holds its lane now.
+void Effect::handOver(GamePlayer* newOwner, GamePlayer* previousOwner) {
+    if (!newOwner) {
+        onOwnerLost(previousOwner);
+        if (visual)
+            visual->ownerLost(previousOwner);
+    }
+    releaseTargets();
+    if (!newOwner)
+        return;
+    owner = newOwner;
+    setUp(nullptr, lane, nullptr);
+    onOwnerGained();
+    if (visual)
+        visual->ownerGained();
+}
+
+bool Effect::isAttached() const { return owner || lane || !units.empty() || !players.empty(); }
+
+bool Effect::isFinished() const { return !isAttached() && (!visual || visual->isFinished()); }
+
+// ---------------------------------------------------------------------------------------------
+// Notices with the visual's hooks
+
+void Effect::notifyUnitEnterLane(Elemental* unit) {
+    const bool acted = onUnitEnterLane(unit);
+    if (!visual)
+        return;
+    visual->unitEnter(*unit);
+    if (acted)
+        visual->applied(*unit);
+}
+
+void Effect::notifyUnitLeaveLane(Elemental* unit) {
+    const bool acted = onUnitLeaveLane(unit);
+    if (!visual)
+        return;
+    visual->unitLeave(*unit);
+    if (acted)
+        visual->leaveApplied(*unit);
+}
+
+void Effect::notifyUnitRemovedFromLane(Elemental* unit) {
+    onUnitRemovedFromLane(unit);
+    if (visual)
+        visual->unitRemoved(*unit);
+}
+
+void Effect::notifyCaptureStart(Elemental* unit) {
+    const bool acted = onCaptureStart(unit);
+    if (!visual)
+        return;
+    visual->capture(*unit);
+    if (acted)
+        visual->applied(*unit);
+}
+
+bool Effect::notifyUnitCloned(Elemental* clone) {
+    const bool taken = onUnitCloned(clone);
+    if (visual) {
+        visual->cloned(*clone);
+        if (taken)
+            visual->applied(*clone);
+    }
+    return taken;
+}
+
+void Effect::notifyUnitHit(Elemental* unit, Elemental* attacker) {
+    const bool acted = onUnitHit(unit, attacker);
+    if (!visual)
+        return;
+    visual->hit(*unit, attacker);
+    if (acted && attacker)
+        visual->applied(*attacker);
+}
+
+void Effect::notifyUnitDamaged(Elemental* unit, Elemental* killer) {
+    onUnitDamaged(unit, killer);
+    if (visual)
+        visual->damaged(*unit, killer);
+}
+
+void Effect::notifyOwnerSkillCast(Skill* skill) {
+    if (visual)
+        visual->skillCast(*skill);
+    onOwnerSkillCast(skill);
+}
+
+void Effect::notifyUnitSpawned(Elemental* unit) {
+    const bool acted = onUnitSpawned(unit);
+    if (!visual)
+        return;
+    visual->spawned(*unit);
+    if (acted)
+        visual->applied(*unit);
+}

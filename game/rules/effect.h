@@ -6,17 +6,54 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
+class BoardFX;
 class BoardLane;
 class Elemental;
 class GamePlayer;
 class MatchContext;
+class Skill;
 
-// Kinds of effect: 0 none, 1 instant, 2 lane buff, 3 lane enchant.
+// Kinds of effect: 0 none (the caller attaches the targets), 1 instant (targets taken once at
+// set-up), 2 lane buff (all units of the chosen sides), 3 lane enchant (one per key per owner).
 enum class EffectSlotKind : int32_t { None = 0, Instant = 1, Buff = 2, Enchant = 3 };
 
+// Whether letting go of an effect also tells the other side of the link.
+enum class EffectDetach : bool { Quiet, TellEffect };
+// Whether Effect::detachUnit first makes the unit drop the effect too.
+enum class UnitDetach : bool { EffectOnly, AlsoFromUnit };
+// Whether Effect::attachUnit asks the target filter first.
+enum class UnitAttach : bool { Filtered, Forced };
+// Whether a loaded effect keeps the board visual its definition picked.
+enum class EffectVisual : bool { Forget, Keep };
+
+// Which units an effect takes. A unit passes on side, then on element (any one flag the unit
+// has), then on height.
+struct EffectTargets {
+    bool air = true;
+    bool water = true;
+    bool fire = true;
+    bool earth = true;
+    bool weak = false;
+    bool strong = false;
+    bool ground = true;
+    bool aerial = true;
+    bool friendly = true;
+    bool enemy = true;
+};
+
+// The definition file of a key: "data/skills/CC_II/effect.xml" ("effect+.xml" when upgraded) up
+// to category 99, above it "data/geffects/IIII/effect.xml" whatever the variant.
+std::string effectXmlPath(int32_t category, int32_t index, Variant variant);
+
 // Base of every rule change a skill, a game mode or a global effect puts on a match. Made by key
-// through the effect registry and owned by the match; players, lanes and units only point to it.
+// through the effect registry, it reads its definition, is cast by a player on a player, a lane, a
+// unit or nothing, attaches to players, one lane and units, hears match events through the hooks
+// below and ends on the match clock, when its lane changes hands or at the match reset. The match
+// owns it; players, lanes and units only point to it, and every link is kept on both sides.
+//
 // Game thread only, except creation and loading on the match loader task.
 class Effect : public tq::Resource {
     TQ_RESOURCE_CLASS_TAG(Effect, "EFFE")
@@ -24,60 +61,122 @@ class Effect : public tq::Resource {
     Effect() : Effect(0, 0, Variant::Basic) {}
     Effect(int32_t category, int32_t index, Variant variant)
         : category(category), index(index), upgraded(variant == Variant::Upgraded) {}
+    // Lets go of whatever still points to it, quietly.
+    ~Effect() override;
 
-    void clear() override {}
+    // Forgets the visual, which the unload that calls this deletes with the other dependents.
+    void clear() override;
+    // The definition below the root: "properties" (duration, slot, target) and "gfx" (board
+    // visuals, attachment paths, icon). Whatever is absent keeps its value; a board visual is
+    // picked with one draw of the match's generator whenever any is listed.
+    tq::ResourceState readXml(const tinyxml2::XMLElement* element, tq::ResourceManager* manager) override;
 
     SkillKey key() const { return makeSkillKey(category, index); }
 
-    // Reads the key's definition; nothing is read yet, so every default stays (not an error for
-    // the caller, as a missing file is not).
-    tq::ResourceState loadForSkill(tq::ResourceManager* manager, bool keepVisual);
-
-    // Lane hooks. A lane calls them on its buff and its enchant; the base does nothing yet.
-    // A unit joined the lane while the lane has an owner; true when the effect acted on it.
-    virtual bool onUnitEnterLane(Elemental* unit);
-    // A unit walked out of the lane (buff and enchant) or was taken out of its list (enchant).
-    virtual bool onUnitLeaveLane(Elemental* unit);
-    // A unit was taken out of the lane's list (enchant only), before onUnitLeaveLane.
-    virtual void onUnitRemovedFromLane(Elemental* unit);
-    // onUnitEnterLane, then the visual's hooks.
-    void notifyUnitEnterLane(Elemental* unit);
-    // The lane's owner changed from previousOwner to newOwner (null: nobody).
-    virtual void handOver(GamePlayer* newOwner, GamePlayer* previousOwner);
-    // Ends the effect before its time.
-    virtual void expire();
-
-    // Match hooks. The effect ends at its time (or at a reset) with onEnd, or is called off with
-    // onCancel; a listening effect hears every effect added to the match and every cast.
+    // Hooks, in the order the family overrides them. The bool results of onUnitEnterLane,
+    // onCaptureStart, onUnitSpawned, onUnitCloned and onUnitHit say that the effect acted on a
+    // unit (its visual then shows it); onUnitLeaveLane's that it acted on the leaving unit. The
+    // other results are not used.
+    //
+    // Attaches targets by kind: a player's units (instant) or the player, a lane's units
+    // (instant) or the lane's slot and, for a buff, the units and players of the chosen sides, and
+    // a unit that the filter accepts. Null arguments are skipped.
+    virtual void setUp(GamePlayer* player, BoardLane* targetLane, Elemental* unit);
+    // The target filter; false without an owner.
+    virtual bool appliesTo(const Elemental* unit) const;
+    virtual void onStart() {}
+    // Each frame while attached and not due.
+    virtual void onTick() {}
     virtual void onEnd() {}
+    // Instead of onEnd for an enchant whose lane has no owner.
     virtual void onCancel() {}
-    virtual void onEffectAdded(Effect* /*added*/) {}
-    virtual void onEffectCast(Effect* /*cast*/) {}
-    // Lets go of everything it is attached to: the lane slots holding it are emptied and it has
-    // no owner any more.
-    virtual void detachAll();
-    // Whether it is attached to nothing and its visual (if any) has finished: the match may
-    // delete it.
-    virtual bool isFinished() const;
-
-    // Once a frame of play, in the order the match added the effects.
-    virtual void update() {}
-    // Combat hooks, answering whether the effect acted: a unit carrying the effect was hit by the
-    // attacker, or lost hit points (to the killer, or null); an enemy unit struck the tower of the
-    // side the effect is on.
+    // A unit joined the lane while the lane has an owner.
+    virtual bool onUnitEnterLane(Elemental* /*unit*/) { return false; }
+    // A unit walked out of the lane (buff and enchant, lane owned), or was taken out of its list
+    // (enchant only, after onUnitRemovedFromLane).
+    virtual bool onUnitLeaveLane(Elemental* /*unit*/) { return false; }
+    virtual bool onCaptureStart(Elemental* /*unit*/) { return false; }
+    virtual bool onCaptureEnd(Elemental* /*unit*/) { return false; }
+    // The lane lost its owner; the effect keeps its own.
+    virtual void onOwnerLost(GamePlayer* /*previous*/) {}
+    // After the lane's new owner became the effect's.
+    virtual void onOwnerGained() {}
+    // A unit was taken out of the lane's list (death, clean-up); enchant only.
+    virtual void onUnitRemovedFromLane(Elemental* /*unit*/) {}
+    // An attached unit was hit in combat, after it lost its hit point.
     virtual bool onUnitHit(Elemental* /*unit*/, Elemental* /*attacker*/) { return false; }
+    // An attached unit survived damage (killer null) or died (killer the attacker, or null).
     virtual bool onUnitDamaged(Elemental* /*unit*/, Elemental* /*killer*/) { return false; }
+    // A player listing the effect cast a skill.
+    virtual bool onOwnerSkillCast(Skill* /*skill*/) { return false; }
+    // A player listing the effect received a new unit.
+    virtual bool onUnitSpawned(Elemental* /*unit*/) { return false; }
+    // A unit struck the tower of a player listing the effect, after the tower lost its points.
     virtual bool onTowerHit(Elemental* /*unit*/) { return false; }
+    // A clone or split part of a carrying unit is offered the effect: true when it now carries
+    // it (and shows its attachment visual).
+    virtual bool onUnitCloned(Elemental* /*clone*/) { return false; }
+    // Once per entry Effect::detachUnit or Effect::detachPlayer removed.
+    virtual bool onUnitDetached(Elemental* /*unit*/) { return false; }
+    virtual bool onPlayerDetached(GamePlayer* /*player*/) { return false; }
+    // Listeners only: the match added an effect (this one too), or an effect was cast.
+    virtual bool onEffectAdded(Effect* /*added*/) { return false; }
+    virtual bool onEffectCast(Effect* /*cast*/) { return false; }
+    // Reads the file (through the manager when given); without the file every default stays,
+    // which callers do not treat as an error. Forget drops the picked board visual.
+    virtual tq::ResourceState load(const std::string& path, tq::ResourceManager* manager, EffectVisual visual);
+    // load with the key's effectXmlPath.
+    virtual tq::ResourceState loadForSkill(tq::ResourceManager* manager, EffectVisual visual);
 
-    // Unit hooks. A copy of a unit carrying the effect was made: whether the effect takes it.
-    virtual bool onUnitCloned(Elemental* /*copy*/) { return false; }
-    // A unit started, or finished, capturing on the lane this enchant is on.
-    virtual void notifyCaptureStart(Elemental* /*unit*/) {}
-    virtual void onCaptureEnd(Elemental* /*unit*/) {}
-    // The unit lets go of the effect.
-    virtual void detachUnit(Elemental* /*unit*/) {}
-    // A fresh visual of the effect for a unit it attaches to; none headless.
-    virtual std::unique_ptr<AttachmentFX> findAttachmentFx() { return nullptr; }
+    // Sets the owner, sets up the targets, then begin.
+    void cast(GamePlayer* caster, GamePlayer* player, BoardLane* targetLane, Elemental* unit);
+    // The start of a cast once the targets are set: start time now, end time from the duration,
+    // onStart, the visual's cast hook, and the match's listeners hear of the cast.
+    void begin();
+    // End time := start time + duration, or the duration itself when it is negative (no end).
+    void refreshEndTime();
+    // Once a frame from the match: expires when attached and due, else ticks while attached; the
+    // visual's frame either way.
+    void update();
+    // Ends the effect: cancelled (an enchant on an unowned lane) or ended, then detachAll.
+    void expire();
+    // Lets go of owner, lane slot, players and units without telling the effect.
+    void detachAll();
+    // The lane changed hands: the effect lets go of its players and units and, under a new owner
+    // (who becomes the effect's), attaches again.
+    void handOver(GamePlayer* newOwner, GamePlayer* previousOwner);
+    // Attaches the unit when the filter takes it (or when forced); true when it carries the effect.
+    bool attachUnit(Elemental* unit, UnitAttach attach);
+    void attachPlayer(GamePlayer* player);
+    // Removes every entry of the unit, telling onUnitDetached once per entry.
+    void detachUnit(Elemental* unit, UnitDetach detach);
+    void detachPlayer(GamePlayer* player);
+    // Owner, lane, a unit or a player: only an attached effect ticks and expires.
+    bool isAttached() const;
+    // Attached to nothing and its visual (if any) finished: the match may delete it.
+    bool isFinished() const;
+
+    // What the lanes, units and players call: the hook, then the visual's hooks.
+    void notifyUnitEnterLane(Elemental* unit);
+    void notifyUnitLeaveLane(Elemental* unit);
+    void notifyUnitRemovedFromLane(Elemental* unit);
+    void notifyCaptureStart(Elemental* unit);
+    bool notifyUnitCloned(Elemental* clone);
+    void notifyUnitHit(Elemental* unit, Elemental* attacker);
+    void notifyUnitDamaged(Elemental* unit, Elemental* killer);
+    void notifyOwnerSkillCast(Skill* skill);
+    void notifyUnitSpawned(Elemental* unit);
+
+    // Fresh visuals from the attachment paths (the effect's folder being the current one), each
+    // for the unit or the player it is shown on; null without a path or when the file is no
+    // "AFXI".
+    // (Most effects have none: that answer is inline, as a buff asks it of every unit it takes.)
+    std::unique_ptr<AttachmentFX> findAttachmentFx() const {
+        return attachmentPath.empty() ? nullptr : instanceOf(attachmentPath);
+    }
+    std::unique_ptr<AttachmentFX> findPlayerAttachmentFx() const {
+        return playerAttachmentPath.empty() ? nullptr : instanceOf(playerAttachmentPath);
+    }
 
     int32_t category;
     int32_t index;
@@ -85,10 +184,45 @@ class Effect : public tq::Resource {
     // The match the object belongs to; set by the registry that made it.
     MatchContext* context = nullptr;
     EffectSlotKind kind = EffectSlotKind::None;
-    // Hears onEffectAdded and onEffectCast.
-    bool listener = false;
     // The player who cast it; null once detached.
     GamePlayer* owner = nullptr;
-    // The lane whose buff or enchant it is; null for none.
+    // The lane it sits on or was cast on; its buff or enchant slot holds it for those kinds.
     BoardLane* lane = nullptr;
+    std::vector<GamePlayer*> players;
+    std::vector<Elemental*> units;
+    // Seconds; negative: no end.
+    double duration = 0;
+    // Match time of the cast, and of the end (negative: none).
+    double startTime = 0;
+    double endTime = 0;
+    EffectTargets targets;
+    // Enemy units with "skillinmune" are taken all the same.
+    bool ignoresSkillImmunity = false;
+    // Hears onEffectAdded and onEffectCast.
+    bool listener = false;
+    uint32_t iconId = 0;
+    // Owned as a dependent of the effect; null for none.
+    BoardFX* visual = nullptr;
+    std::string attachmentPath;
+    std::string playerAttachmentPath;
+    // Placing this enchant expires its owner's enchants of the same key on the other lanes.
+    // Copies that spread one enchant over several lanes clear it.
+    bool enchantUnique = true;
+
+private:
+    void readProperties(const tinyxml2::XMLElement* properties);
+    void readDuration(const tinyxml2::XMLElement* properties);
+    void readSlot(const tinyxml2::XMLElement* slot);
+    void readTargets(const tinyxml2::XMLElement* target);
+    void readGfx(const tinyxml2::XMLElement* gfx, tq::ResourceManager* manager);
+    void pickVisual(const tinyxml2::XMLElement* gfx, tq::ResourceManager* manager);
+    void dropVisual();
+    void setUpPlayer(GamePlayer& player);
+    void setUpLane(BoardLane& target);
+    void takeSlot(BoardLane& target);
+    void attachSide(GamePlayer* side);
+    GamePlayer* opponentOf(const GamePlayer& player) const;
+    // Every player and unit lets go of the effect; the lists are emptied.
+    void releaseTargets();
+    std::unique_ptr<AttachmentFX> instanceOf(const std::string& path) const;
 };

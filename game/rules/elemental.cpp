@@ -81,7 +81,7 @@ Elemental::Elemental(int32_t category, int32_t index, Variant variant)
 Elemental::~Elemental() {
     for (auto effect = effects.rbegin(); effect != effects.rend(); ++effect) {
         if (*effect)
-            (*effect)->detachUnit(this);
+            (*effect)->detachUnit(this, UnitDetach::EffectOnly);
     }
     attachedFX.clear();
     if (body)
@@ -297,7 +297,7 @@ bool Elemental::die(Elemental* killer, int32_t cause) {
     const std::vector<Effect*> listed = effects;
     for (Effect* effect : listed) {
         if (effect)
-            effect->onUnitDamaged(this, killer);
+            effect->notifyUnitDamaged(this, killer);
     }
     if (hitPoints > 0)
         return false;
@@ -478,17 +478,15 @@ void Elemental::modifyCaptureStrength(float add, float mult) {
 // ---------------------------------------------------------------------------------------------
 // Effects on the unit
 
-void Elemental::addEffect(Effect* effect) {
+bool Elemental::addEffect(Effect* effect) {
     if (std::find(effects.begin(), effects.end(), effect) != effects.end())
-        return;
+        return false;
     effects.push_back(effect);
     attachEffectFX(effect);
+    return true;
 }
 
-void Elemental::attachEffectFX(Effect* effect) {
-    std::unique_ptr<AttachmentFX> fx = effect ? effect->findAttachmentFx() : nullptr;
-    if (!fx)
-        return;
+void Elemental::showEffectFX(Effect* effect, std::unique_ptr<AttachmentFX> fx) {
     AttachmentFX& shown = *fx;
     attachedFX.emplace_back(effect, std::move(fx));
     const int n = shown.chooseAttachment(look ? look->mainEntity() : nullptr);
@@ -508,7 +506,7 @@ void Elemental::detachEffect(Effect* effect, EffectDetach detach) {
             fx->exit(this);
     }
     if (removed > 0 && effect && detach == EffectDetach::TellEffect)
-        effect->detachUnit(this);
+        effect->detachUnit(this, UnitDetach::EffectOnly);
 }
 
 void Elemental::removeEffectsWithKey(SkillKey key) {
@@ -529,7 +527,7 @@ void Elemental::inheritEffects(Elemental& source) {
         if (!effect || std::find(effects.begin(), effects.begin() + static_cast<std::ptrdiff_t>(own), effect) !=
                            effects.begin() + static_cast<std::ptrdiff_t>(own))
             continue;
-        if (effect->onUnitCloned(this))
+        if (effect->notifyUnitCloned(this))
             attachEffectFX(effect);
     }
     previousState = source.state;
@@ -713,7 +711,7 @@ bool Elemental::takeHit(Elemental* attacker, int32_t score) {
     const std::vector<Effect*> listed = effects;
     for (Effect* effect : listed) {
         if (effect)
-            effect->onUnitHit(this, attacker);
+            effect->notifyUnitHit(this, attacker);
     }
     return true;
 }
@@ -744,7 +742,7 @@ void Elemental::takeDamage(const DamageDesc& damage) {
         const std::vector<Effect*> listed = effects;
         for (Effect* effect : listed) {
             if (effect)
-                effect->onUnitDamaged(this, nullptr);
+                effect->notifyUnitDamaged(this, nullptr);
         }
         return;
     }
@@ -885,6 +883,8 @@ void Elemental::hitTower(Tower& tower) {
         if (context->player(side)->tower.get() == &tower)
             defender = context->player(side);
     }
+    if (defender)
+        defender->notifyTowerHit(this);
     if (defender && strength > 0) {
         const int32_t lost = before - tower.hitpoints;
         tower.playHitSound(lost);

@@ -5,6 +5,7 @@
 #include "engine/core/resource.h"
 #include "engine/physics/collisionable_interface.h"
 #include "game/rules/attachment_fx.h"
+#include "game/rules/effect.h"
 #include "game/rules/skill_key.h"
 #include "game/rules/stat_block.h"
 
@@ -20,7 +21,6 @@ class PhysicsBody;
 } // namespace tq
 
 class BoardCheckpoint;
-class Effect;
 class ElementalFX;
 class GamePlayer;
 class MatchContext;
@@ -51,9 +51,6 @@ struct DamageDesc {
     bool noKillCredit = false;
     Elemental* killer = nullptr;
 };
-
-// Whether detaching an effect from a unit also tells the effect.
-enum class EffectDetach : bool { Quiet, TellEffect };
 // How a clone relates to its original.
 enum class CloneKind : bool { Copy, Replace };
 enum class CloneMark : bool { Unmarked, Marked };
@@ -139,7 +136,8 @@ class Elemental : public tq::CollisionableInterface, public tq::Resource {
     void modifyMovement(float add, float mult);
     void modifyCaptureTime(float add, float mult);
     void modifyCaptureStrength(float add, float mult);
-    void addEffect(Effect* effect);
+    // Lists the effect once and shows its attachment visual; false when it was listed already.
+    bool addEffect(Effect* effect);
     void detachEffect(Effect* effect, EffectDetach detach);
     void removeEffectsWithKey(SkillKey key);
     void inheritEffects(Elemental& source);
@@ -177,6 +175,11 @@ class Elemental : public tq::CollisionableInterface, public tq::Resource {
     double stateTimer = 0;
     double captureEnd = 0;
     int32_t deathCause = 0;
+    // What effect filters and effect lists read of every unit a buff takes, side by side.
+    GamePlayer* owner = nullptr;
+    // Attached effects (not owned).
+    std::vector<Effect*> effects;
+    std::vector<std::pair<Effect*, std::unique_ptr<AttachmentFX>>> attachedFX;
     int32_t air = 0;
     int32_t water = 0;
     int32_t fire = 0;
@@ -207,16 +210,12 @@ class Elemental : public tq::CollisionableInterface, public tq::Resource {
     ElementalStat captureStrength;
     ElementalStat captureTime;
     ElementalStat staggerTime;
-    GamePlayer* owner = nullptr;
     BoardCheckpoint* captureTarget = nullptr;
     // Membership only: never walked, so their order does not matter.
     std::unordered_set<const BoardCheckpoint*> visitedCheckpoints;
     std::unordered_set<uint64_t> foughtIds;
-    // Attached effects (not owned).
-    std::vector<Effect*> effects;
     // The look, a dependent of the unit; null without one.
     ElementalFX* look = nullptr;
-    std::vector<std::pair<Effect*, std::unique_ptr<AttachmentFX>>> attachedFX;
     // Entry 0 is the identity, then one per "attachmentTransform"; at least two entries.
     std::vector<tq::Transform> attachmentTransforms;
     // The unit's own body; null before a definition gave one.
@@ -229,7 +228,13 @@ private:
     void readParts(const tinyxml2::XMLElement* element, tq::ResourceManager& manager);
     void takeBody(tq::Resource* resolved);
     void takeLook(tq::Resource* resolved);
-    void attachEffectFX(Effect* effect);
+    // Most effects show nothing on a unit: that answer is inline, as a buff asks it of every unit
+    // it takes.
+    void attachEffectFX(Effect* effect) {
+        if (std::unique_ptr<AttachmentFX> fx = effect ? effect->findAttachmentFx() : nullptr)
+            showEffectFX(effect, std::move(fx));
+    }
+    void showEffectFX(Effect* effect, std::unique_ptr<AttachmentFX> fx);
     void setVelocityX(float velocity);
     float sideSign() const;
     double now() const;

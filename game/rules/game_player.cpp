@@ -1,21 +1,32 @@
 #include "game/rules/game_player.h"
 
 #include "engine/core/log.h"
+#include "engine/core/message_bus.h"
 #include "engine/core/quaternion.h"
 #include "engine/scene/world_manager.h"
 #include "game/player/achievements_control.h"
 #include "game/player/player_profile.h"
+#include "game/rules/board.h"
 #include "game/rules/cooldown.h"
 #include "game/rules/elemental.h"
 #include "game/rules/factory_registries.h"
 #include "game/rules/match_context.h"
-#include "game/rules/skill.h"
+#include "game/rules/match_operations.h"
 #include "game/rules/tower.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <numbers>
-
 #include <string>
+
+namespace {
+
+// Bit 31 of a wire word: side 2 on a key, "a unit" on a target id.
+constexpr uint32_t kBit31 = 1u << 31;
+constexpr uint32_t kLow31 = kBit31 - 1;
+
+} // namespace
 
 GamePlayer::GamePlayer(MatchContext& context, int side) : side(side), context_(context) {}
 
@@ -55,6 +66,7 @@ void GamePlayer::resetSkills() {
 }
 
 void GamePlayer::clearMatch() {
+    playerFx.clear();
     skills.clear();
     units.clear();
     towerGroup.clear();
@@ -62,14 +74,200 @@ void GamePlayer::clearMatch() {
 }
 
 void GamePlayer::addElemental(std::unique_ptr<Elemental> unit) {
+    Elemental* added = unit.get();
     unit->owner = this;
     units.push_back(std::move(unit));
+    const std::vector<Effect*> listed = effects;
+    for (Effect* effect : listed)
+        effect->notifyUnitSpawned(added);
     ++unitsSpawned;
     if (!countsForAchievements())
         return;
     if (unitsSpawned == AchievementsControl::kUnitsOfOneMatch && context_.achievements)
         context_.achievements->unlock(AchievementsControl::kElementalsCreate100);
     context_.countInProfile(&ProfileRecord::elementalsCreated, AchievementsControl::kElementalsCreate500);
+}
+
+void GamePlayer::notifyTowerHit(Elemental* unit) {
+    const std::vector<Effect*> listed = effects;
+    for (Effect* effect : listed)
+        effect->onTowerHit(unit);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Effects
+
+void GamePlayer::addEffect(Effect* effect) {
+    if (std::find(effects.begin(), effects.end(), effect) != effects.end())
+        return;
+    effects.push_back(effect);
+    std::unique_ptr<AttachmentFX> fx = effect->findPlayerAttachmentFx();
+    if (!fx)
+        return;
+    AttachmentFX& shown = *fx;
+    playerFx.emplace_back(effect, std::move(fx));
+    if (tower)
+        shown.setParentTransform(&tower->transform());
+    shown.enter(nullptr, side, false);
+}
+
+void GamePlayer::removeEffect(Effect* effect, EffectDetach detach) {
+    const auto occurrences = effect ? std::count(effects.begin(), effects.end(), effect) : 0;
+    std::erase_if(effects, [effect](const Effect* listed) { return !listed || listed == effect; });
+    for (std::ptrdiff_t i = 0; i < occurrences; ++i) {
+        if (detach == EffectDetach::TellEffect)
+            effect->detachPlayer(this);
+        dropIcons(*effect);
+        for (auto& [shownFor, fx] : playerFx) {
+            if (shownFor != effect)
+                continue;
+            shownFor = nullptr;
+            fx->exit(nullptr);
+        }
+    }
+}
+
+// The owner shows its effects on its buff bar and the other side's debuff bar; the other side the
+// reverse.
+void GamePlayer::dropIcons(const Effect& effect) {
+    GamePlayer* other = context_.player(3 - side);
+    SkillBarView* ownBar = skillBar.get();
+    SkillBarView* otherBar = other ? other->skillBar.get() : nullptr;
+    const bool owned = effect.owner == this;
+    if (ownBar) {
+        if (BuffBarView* bar = owned ? ownBar->buffBar() : ownBar->debuffBar())
+            bar->removeEffect(effect);
+    }
+    if (otherBar) {
+        if (BuffBarView* bar = owned ? otherBar->debuffBar() : otherBar->buffBar())
+            bar->removeEffect(effect);
+    }
+}
+
+void GamePlayer::removeEffectsOfKind(SkillKey key, EffectOwner owner) {
+    std::vector<Effect*> matching;
+    for (Effect* effect : effects) {
+        if (effect && effect->key() == key && (effect->owner == this) == (owner == EffectOwner::Self))
+            matching.push_back(effect);
+    }
+    for (Effect* effect : matching)
+        removeEffect(effect, EffectDetach::TellEffect);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Casts
+
+CastResult GamePlayer::castSkill(int slot, GamePlayer* targetPlayer, BoardLane* targetLane, Elemental* targetUnit,
+                                 CastForce force) {
+    if (!context_.match || !context_.match->isPlaying())
+        return CastResult::NotPlaying;
+    const auto button = static_cast<size_t>(slot);
+    const bool hasButton = slot >= 0 && skillBar && button < skillBar->buttonCount();
+    if (hasButton)
+        skillBar->pressButton(button);
+    Skill* skill = slot >= 0 && button < skills.size() ? skills[button].get() : nullptr;
+    if (!skill)
+        return CastResult::NoSkill;
+    const CastResult result = skill->castOn(*this, targetPlayer, targetLane, targetUnit, force);
+    if (result == CastResult::Cast) {
+        hearCast(*skill);
+        if (hasButton && (skill->charge < 1 || skill->cooldown->active))
+            skillBar->showNotReady(button);
+    }
+    if (hasButton)
+        skillBar->setProgress(button, skill->charge);
+    return result;
+}
+
+// The effects listed when the cast happened, each while it is still listed.
+void GamePlayer::hearCast(Skill& skill) {
+    const std::vector<Effect*> listed = effects;
+    for (Effect* effect : listed) {
+        if (std::find(effects.begin(), effects.end(), effect) != effects.end())
+            effect->notifyOwnerSkillCast(&skill);
+    }
+}
+
+void GamePlayer::postSkillUsed(SkillKey key, int32_t laneIndex, uint32_t unitA, uint32_t unitB) {
+    if (!online)
+        return;
+    const uint32_t word = static_cast<uint32_t>(key) | (side > 1 ? kBit31 : 0);
+    const std::array<uint32_t, 3> fields =
+        laneIndex >= 0 ? std::array<uint32_t, 3>{word, static_cast<uint32_t>(laneIndex), static_cast<uint32_t>(laneIndex)}
+                       : std::array<uint32_t, 3>{word, unitA | kBit31, unitB | kBit31};
+    tq::Message message("ClientSkillUsed");
+    std::memcpy(message.payload, fields.data(), sizeof fields);
+    message.size = sizeof fields;
+    context_.bus.send(message);
+}
+
+void GamePlayer::subscribeSkillExecute() {
+    skillExecute = context_.bus.subscribe("Player_SkillExecute", tq::kAnySender,
+                                          [this](const tq::Message& message) { return onSkillExecute(message); });
+}
+
+// Both sides hear every relayed cast; side 1 speaks for a message that names no side.
+bool GamePlayer::onSkillExecute(const tq::Message& message) {
+    std::array<int32_t, 4> fields{};
+    if (message.size < sizeof fields) {
+        if (side == 1)
+            tq::logLine("Relayed cast dropped: %u bytes, 16 expected", message.size);
+        return true;
+    }
+    std::memcpy(fields.data(), message.payload, sizeof fields);
+    const int32_t named = fields[0];
+    const SkillKey key = fields[1];
+    const auto a = static_cast<uint32_t>(fields[2]);
+    const auto b = static_cast<uint32_t>(fields[3]);
+    if (named != side) {
+        if (side == 1 && named != 2)
+            tq::logLine("Relayed cast dropped: no side %d", named);
+        return true;
+    }
+    if (context_.role.authoritative && !remote) {
+        tq::logLine("Relayed cast of key %d refused: side %d is not the peer's", key, side);
+        return true;
+    }
+    const auto slot = std::find_if(skills.begin(), skills.end(),
+                                   [key](const std::unique_ptr<Skill>& skill) { return skill && skill->key() == key; });
+    if (slot == skills.end()) {
+        tq::logLine("Relayed cast ignored: side %d has no skill %d", side, key);
+        return true;
+    }
+    replayCast(static_cast<int>(slot - skills.begin()), a, b);
+    return true;
+}
+
+// The deciding machine tests the peer's cast as any other; a guest replays what was decided.
+void GamePlayer::replayCast(int slot, uint32_t a, uint32_t b) {
+    Elemental* unit = nullptr;
+    BoardLane* lane = nullptr;
+    if (a & kBit31) {
+        unit = findUnitByNetIds(a & kLow31, b & kLow31);
+    } else if ((b & kLow31) < context_.board.lanes.size()) {
+        lane = &context_.board.lanes[b & kLow31];
+    }
+    const bool deciding = context_.role.authoritative;
+    const CastResult result =
+        castSkill(slot, nullptr, lane, unit, deciding ? CastForce::Normal : CastForce::Forced);
+    if (deciding && result != CastResult::Cast)
+        tq::logLine("Relayed cast of slot %d of side %d refused: %s", slot, side, castResultName(result));
+}
+
+Elemental* GamePlayer::findUnitByNetIds(uint32_t peerId, uint32_t ownId) const {
+    const auto find = [this](uint32_t id, uint32_t Elemental::*field) -> Elemental* {
+        if (id == 0)
+            return nullptr;
+        for (int each = 1; each <= 2; ++each) {
+            for (const std::unique_ptr<Elemental>& unit : context_.player(each)->units) {
+                if (unit.get()->*field == id)
+                    return unit.get();
+            }
+        }
+        return nullptr;
+    };
+    Elemental* byPeer = find(peerId, &Elemental::peerNetId);
+    return byPeer ? byPeer : find(ownId, &Elemental::netId);
 }
 
 std::unique_ptr<Elemental> GamePlayer::releaseElemental(const Elemental* unit) {

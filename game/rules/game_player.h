@@ -1,6 +1,10 @@
 #pragma once
 
+#include "engine/core/subscription.h"
 #include "engine/scene/linear_space.h"
+#include "game/rules/attachment_fx.h"
+#include "game/rules/effect.h"
+#include "game/rules/skill.h"
 #include "game/rules/skill_bar_view.h"
 #include "game/rules/skill_key.h"
 #include "game/rules/stat_block.h"
@@ -8,16 +12,18 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace tq {
+struct Message;
 class UIPointer;
-}
+} // namespace tq
 
+class BoardLane;
 class Cooldown;
 class Elemental;
 class MatchContext;
-class Skill;
 class Tower;
 
 // How a tick shares an element's income among the skills that cost it: evenly, or "smart", where
@@ -30,9 +36,13 @@ enum class IncomeScale : bool { Once, PerFrame };
 // One amount per element, in the order air, water, fire, earth.
 using ElementAmounts = std::array<float, 4>;
 
-// One side of a match: its skills in bar order, its units and tower, its flags, the modifier of its
-// skills' cooldowns and its global cooldown. A match's context holds two, built once with sides 1 and 2 and reused for
-// every match.
+// Whose effects removeEffectsOfKind takes: the player's own, or the other side's.
+enum class EffectOwner : bool { Self, Others };
+
+// One side of a match: its skills in bar order, its units and tower, its flags, the effects attached
+// to it, the modifier of its skills' cooldowns and its global cooldown. It is the entry through which
+// the computer and the replay of a peer's casts cast for the side. A match's context holds two, built
+// once with sides 1 and 2 and reused for every match.
 //
 // Game thread, except the match start's set-up (prepareForMatch, setSkill) on the match loader
 // task while the game thread leaves the match alone.
@@ -53,11 +63,37 @@ public:
     // At every match reset: each skill's selection ended, cooldown stopped, previous charge := charge
     // and charge 0; then the global cooldown stopped.
     void resetSkills();
-    // Deletes the match's skills, units and tower.
+    // Deletes the match's skills, units, tower visuals and tower.
     void clearMatch();
+    // From now on the side replays the casts relayed to it as "Player_SkillExecute" {side, key, a,
+    // b}: on the deciding machine only a remote side's, tested as any cast; elsewhere forced. A
+    // target with bit 31 of a set is the unit of peer id a (else of own id b, both without bit
+    // 31), otherwise the lane of index b; refusals are logged.
+    void subscribeSkillExecute();
 
-    // Takes a unit made for or placed on this side: appended to units, owned by this player,
-    // counted for the match and, on a side that counts for achievements, in the current profile.
+    // Casts the skill of the bar slot on the targets. Only a Cast reaches the effects listed on the
+    // side (each once, those a hook adds not); the slot's button plays its press and shows the
+    // charge, and its not-ready look after a cast that left the skill unready.
+    CastResult castSkill(int slot, GamePlayer* targetPlayer, BoardLane* targetLane, Elemental* targetUnit,
+                         CastForce force);
+    // Online only: sends "ClientSkillUsed" {key (bit 31 for side 2), then the lane index twice, or
+    // without a lane (index below 0) both unit ids with bit 31 set}.
+    void postSkillUsed(SkillKey key, int32_t laneIndex, uint32_t unitA, uint32_t unitB);
+
+    // Lists the effect once (the tower shows its player visual, if it has one).
+    void addEffect(Effect* effect);
+    // Takes every entry of the effect (and any null) out, keeping the order; per entry: the effect
+    // is told when asked, the icon leaves the bars and the tower visual exits.
+    void removeEffect(Effect* effect, EffectDetach detach);
+    // removeEffect, telling the effect, for every effect of the key owned by this player (Self) or
+    // by another (Others).
+    void removeEffectsOfKind(SkillKey key, EffectOwner owner);
+    // A unit of the other side struck this side's tower: the listed effects hear of it.
+    void notifyTowerHit(Elemental* unit);
+
+    // Takes a unit made for or placed on this side: appended to units, owned by this player, heard
+    // of by the listed effects, counted for the match and, on a side that counts for achievements,
+    // in the current profile.
     void addElemental(std::unique_ptr<Elemental> unit);
     // Hands the unit back, taking it out of units and keeping the order of the rest; null when the
     // side does not hold it.
@@ -104,11 +140,17 @@ public:
     std::unique_ptr<SkillBarView> skillBar;
     // The side's live units, in arrival order.
     std::vector<std::unique_ptr<Elemental>> units;
+    // Effects attached to the side (the match owns them).
+    std::vector<Effect*> effects;
+    // Visuals shown on the tower for listed effects; a pair whose effect left keeps its visual.
+    std::vector<std::pair<Effect*, std::unique_ptr<AttachmentFX>>> playerFx;
     std::unique_ptr<Tower> tower;
     // The side's cursor (the UI manager's slot 0 for side 1, 1 for side 2); null without one.
     tq::UIPointer* pointer = nullptr;
     // Holds exactly the tower; the match's collision rules test units against it.
     tq::LinearSpace<tq::CollisionableInterface*> towerGroup;
+    // "Player_SkillExecute".
+    tq::Subscription skillExecute;
 
 private:
     void writeResourceTexts();
@@ -116,6 +158,12 @@ private:
     void shareSmartly(const ElementAmounts& amounts);
     void refreshButtons();
     void unlockResources85(const ElementAmounts& rates);
+    bool onSkillExecute(const tq::Message& message);
+    void replayCast(int slot, uint32_t a, uint32_t b);
+    // The live unit whose peer id is peerId, else whose own id is ownId; ids of 0 name nobody.
+    Elemental* findUnitByNetIds(uint32_t peerId, uint32_t ownId) const;
+    void hearCast(Skill& skill);
+    void dropIcons(const Effect& effect);
 
     MatchContext& context_;
     // Tick scratch: each slot's charge truncated at the start of the tick, and whether its own

@@ -65,6 +65,14 @@ struct MatchSettings {
     float aerialRail = 10.0f;
 };
 
+// The machine's part in the match, from the match definition at each start.
+struct MatchRole {
+    // This machine decides (offline, and the host of an online match): it makes units and
+    // effects and tests the peer's casts; a guest replays what the host decided.
+    bool authoritative = true;
+    bool online = false;
+};
+
 // What a match's game mode keeps and reads: the match time (channel 7's frame times of play), the
 // two sides' scores (shown by the towers), the music's thresholds and cross-fade times, and the
 // match area's night.
@@ -150,6 +158,7 @@ public:
     tq::Random random;
     MatchIds ids;
     MatchSettings settings;
+    MatchRole role;
     MatchState state;
     // The match camera, placed by the board layout; x, y, z and zoom as the layout gives them,
     // from which the opening camera move starts.

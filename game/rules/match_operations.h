@@ -35,6 +35,9 @@ class MatchOperations {
 public:
     virtual ~MatchOperations() = default;
 
+    // The match runs and is not paused: casts count.
+    virtual bool isPlaying() const = 0;
+
     // A new unit with the next running id, its definition read; placed in its side's home lane, or
     // held by the match until placeElemental. Null for a key without a unit.
     virtual Elemental* createElemental(const UnitOrder& order) = 0;

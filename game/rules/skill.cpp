@@ -54,6 +54,12 @@ EffectTargetKind selectorKind(const char* selector) {
 
 } // namespace
 
+const char* castResultName(CastResult result) {
+    static constexpr const char* kNames[] = {"cast",    "selection started", "global cooldown", "not ready",
+                                             "target refused", "no effect", "no skill", "not playing"};
+    return kNames[static_cast<size_t>(result)];
+}
+
 Skill::Skill(MatchContext& context, int32_t category, int32_t index, Variant variant)
     : context_(context), category_(category), index_(index), upgraded_(variant == Variant::Upgraded) {}
 
@@ -159,17 +165,17 @@ void Skill::makePrototype() {
     prototype = createEffect(context_, category_, index_, upgraded_ ? Variant::Upgraded : Variant::Basic);
     if (!prototype)
         return;
-    prototype->loadForSkill(context_.resources, true);
+    prototype->loadForSkill(context_.resources, EffectVisual::Forget);
     prototype->owner = context_.player(side);
 }
 
 void Skill::endInteraction(GamePlayer& /*player*/) {}
 
-int Skill::castNow(GamePlayer& /*player*/) { return 0; }
+CastResult Skill::castNow(GamePlayer& /*player*/) { return CastResult::Cast; }
 
-int Skill::castOn(GamePlayer& /*caster*/, GamePlayer* /*targetPlayer*/, BoardLane* /*targetLane*/,
-                  Elemental* /*targetUnit*/, CastForce /*force*/) {
-    return 0;
+CastResult Skill::castOn(GamePlayer& /*caster*/, GamePlayer* /*targetPlayer*/, BoardLane* /*targetLane*/,
+                         Elemental* /*targetUnit*/, CastForce /*force*/) {
+    return CastResult::Cast;
 }
 
 float Skill::addCharge(float amount) {

@@ -28,6 +28,28 @@ inline constexpr int32_t kElementCount = 4;
 
 enum class CastForce : bool { Normal, Forced };
 
+// What a cast came to. Only Cast spent something and made (or asked for) what the skill makes.
+enum class CastResult : int32_t {
+    Cast,
+    // A target selection began; the cast comes with the selection's apply.
+    SelectionStarted,
+    // Only the player's global cooldown runs: nothing happened.
+    GlobalCooldown,
+    // No charge, or the skill's own cooldown runs.
+    NotReady,
+    // The target was not one the skill takes.
+    TargetRefused,
+    // The key makes no effect.
+    NoEffect,
+    // The bar slot is empty or past the bar.
+    NoSkill,
+    // The match is paused or not running.
+    NotPlaying,
+};
+
+// The result's name, for log lines.
+const char* castResultName(CastResult result);
+
 // One entry of a side's skill bar: its key, its cost in one element and the charge that income
 // fills, the targeting rules of its definition, its own cooldown (shared by name within its
 // side) and the global cooldown each cast puts on its player. Owned by its GamePlayer.
@@ -49,11 +71,11 @@ public:
     virtual std::string keyText() const { return ::keyText(category_, index_); }
     // Ends a running target selection.
     virtual void endInteraction(GamePlayer& player);
-    // -1 refused, 0 cast, 1 target selection started.
-    virtual int castNow(GamePlayer& player);
-    // 0 cast, -1 refused.
-    virtual int castOn(GamePlayer& caster, GamePlayer* targetPlayer, BoardLane* targetLane, Elemental* targetUnit,
-                       CastForce force);
+    // The press of the skill's button: cast at once, or a target selection started.
+    virtual CastResult castNow(GamePlayer& player);
+    // A cast on given targets (the computer's, a relayed one); Forced skips the readiness tests.
+    virtual CastResult castOn(GamePlayer& caster, GamePlayer* targetPlayer, BoardLane* targetLane,
+                              Elemental* targetUnit, CastForce force);
 
     SkillKey key() const { return makeSkillKey(category_, index_); }
     bool upgraded() const { return upgraded_; }

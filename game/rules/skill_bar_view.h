@@ -2,9 +2,23 @@
 
 #include <cstddef>
 
+class Effect;
+
+// A player's bar of effect icons on the HUD: icons grouped by their icon id. Game thread only.
+class BuffBarView {
+public:
+    virtual ~BuffBarView() = default;
+
+    // Shows the effect's icon; how many effects now share that icon.
+    virtual int addEffect(const Effect& effect) = 0;
+    // Takes the effect's icon off; nothing when it is not shown.
+    virtual void removeEffect(const Effect& effect) = 0;
+};
+
 // What the match tells a side's skill bar on the HUD: per button the cooldown sweep, the charge,
-// the ready and not-ready looks and the castable flag, and the side's four income rates. The HUD
-// implements it over its skill bar; a player without one skips the calls. Game thread only.
+// the ready and not-ready looks, the castable flag and the press, the side's four income rates, and
+// its buff and debuff bars. The HUD implements it over its skill bar; a player without one skips
+// the calls. Game thread only.
 class SkillBarView {
 public:
     virtual ~SkillBarView() = default;
@@ -19,5 +33,10 @@ public:
     virtual void showNotReady(size_t button) = 0;
     // No global cooldown, a charge of at least 1 and no own cooldown.
     virtual void setCastable(size_t button, bool castable) = 0;
+    // Plays the button's press.
+    virtual void pressButton(size_t button) = 0;
     virtual void setResourceTexts(float air, float water, float fire, float earth) = 0;
+    // The icons of the side's own effects and of those set on it by the other side; null for none.
+    virtual BuffBarView* buffBar() = 0;
+    virtual BuffBarView* debuffBar() = 0;
 };

@@ -7,7 +7,6 @@ namespace {
 constexpr uint32_t kKeyMask = 0x3FFFFFFFu;
 constexpr uint32_t kUpgradedBit = 1u << 30;
 constexpr uint32_t kSide2Bit = 1u << 31;
-constexpr int32_t kLastSkillCategory = 99;
 
 } // namespace
 

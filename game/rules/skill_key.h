@@ -8,6 +8,9 @@
 // the global effects and tutorial stages, 999 the hack effect.
 using SkillKey = int32_t;
 
+// The last category whose definitions live in "data/skills/"; above it, "data/geffects/".
+inline constexpr int32_t kLastSkillCategory = 99;
+
 // Which definition of a key an object uses: the basic one or the upgraded ("+") one.
 enum class Variant : bool { Basic, Upgraded };
 

@@ -136,8 +136,14 @@ void MatchHarness::cast(const std::vector<ScriptedCast>& script) {
         GamePlayer* side = module.player(entry.side);
         if (!side)
             continue;
-        if (entry.key != 0)
+        if (entry.key != 0) {
             module.createElemental(entry.key / 100, entry.key % 100, false, 0, side, false);
+            continue;
+        }
+        std::vector<BoardLane>& lanes = module.board.lanes;
+        BoardLane* lane = entry.lane >= 0 && static_cast<size_t>(entry.lane) < lanes.size() ? &lanes[entry.lane] : nullptr;
+        Elemental* unit = entry.unit != 0 ? module.findElementalById(entry.unit) : nullptr;
+        side->castSkill(entry.slot, nullptr, lane, unit, CastForce::Normal);
     }
 }
 

@@ -390,7 +390,10 @@ public:
     ListeningEffect(std::string tag, std::vector<std::string>& log) : tag_(std::move(tag)), log_(log) {
         listener = true;
     }
-    void onEffectAdded(Effect* added) override { log_.push_back(tag_ + " heard " + std::to_string(added->key())); }
+    bool onEffectAdded(Effect* added) override {
+        log_.push_back(tag_ + " heard " + std::to_string(added->key()));
+        return false;
+    }
 
 private:
     std::string tag_;

@@ -52,10 +52,13 @@ protected:
 };
 
 // Recorders of the update's steps.
-// Effects of a side: an effect attached to nothing is deleted by the clean-up.
+// Effects of a side without an end: an effect attached to nothing is deleted by the clean-up.
 struct LoggingEffect : Effect {
-    LoggingEffect(std::vector<std::string>& log, GamePlayer& side) : log(log) { owner = &side; }
-    void update() override { log.push_back("effects"); }
+    LoggingEffect(std::vector<std::string>& log, GamePlayer& side) : log(log) {
+        owner = &side;
+        endTime = -1;
+    }
+    void onTick() override { log.push_back("effects"); }
     std::vector<std::string>& log;
 };
 
@@ -148,8 +151,9 @@ TEST_F(GameModuleUpdateTest, NothingRunsWhilePausedOrOutOfPlay) {
 struct SpawningEffect : Effect {
     SpawningEffect(GameModule& match, std::vector<std::string>& log) : match(match), log(log) {
         owner = match.player(1);
+        endTime = -1;
     }
-    void update() override {
+    void onTick() override {
         if (!spawned)
             match.addEffect(std::make_unique<LoggingEffect>(log, *owner));
         spawned = true;

@@ -63,10 +63,9 @@ public:
     bool onUnitEnterLane(Elemental* unit) override { return note("enter", unit); }
     bool onUnitLeaveLane(Elemental* unit) override { return note("leave", unit); }
     void onUnitRemovedFromLane(Elemental* unit) override { note("removed", unit); }
-    void handOver(GamePlayer* newOwner, GamePlayer* previous) override {
-        log_.push_back(tag_ + " handover " + sideOf(newOwner) + " from " + sideOf(previous));
-    }
-    void expire() override { log_.push_back(tag_ + " expire"); }
+    void onOwnerLost(GamePlayer* previous) override { log_.push_back(tag_ + " lost " + sideOf(previous)); }
+    void onOwnerGained() override { log_.push_back(tag_ + " gained " + sideOf(owner)); }
+    void onEnd() override { log_.push_back(tag_ + " end"); }
 
 private:
     bool note(const char* hook, const Elemental* unit) {
@@ -348,7 +347,7 @@ TEST_F(BoardTest, LaneEffectsHearTheirUnits) {
     lane.addElemental(&a);
     EXPECT_EQ(take(), std::vector<std::string>{});
     lane.setOwner(&blue(), OwnerReset::Reset);
-    EXPECT_EQ(take(), (std::vector<std::string>{"buff handover 1 from 0", "enchant handover 1 from 0", "1 capture -1",
+    EXPECT_EQ(take(), (std::vector<std::string>{"buff gained 1", "enchant gained 1", "1 capture -1",
                                                 "1 flag muted", "1 side 1"}));
     lane.addElemental(&b);
     EXPECT_EQ(take(), (std::vector<std::string>{"buff enter 2", "enchant enter 2"}));
@@ -382,7 +381,7 @@ TEST_F(BoardTest, LaneEffectsHearTheirUnits) {
 
     // Expiring lane effects of a key on the lanes a side owns.
     board().expireLaneEffects(305, &blue());
-    EXPECT_EQ(take(), (std::vector<std::string>{"first expire", "buff expire"}));
+    EXPECT_EQ(take(), (std::vector<std::string>{"first end", "buff end"}));
     board().expireLaneEffects(409, &red());
     EXPECT_EQ(take(), std::vector<std::string>{});
 
@@ -521,7 +520,7 @@ TEST_F(BoardTest, ARestartWithoutTheWorldResetsEveryLane) {
     // No world manager, no "MainArea": the lanes are reset all the same.
     board().buildFromWorld();
     const std::vector<std::string> calls = take();
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "buff handover 0 from 1"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "buff lost 1"), calls.end());
     for (const BoardLane& lane : board().lanes) {
         EXPECT_EQ(lane.owner, nullptr);
         EXPECT_EQ(lane.captureValue, 0);

@@ -181,8 +181,12 @@ TEST_F(ElementalPlayTest, APushedCaptureIsLostAndTakenLater) {
 // A lane enchant that writes down the captures it hears.
 class CaptureEar : public Effect {
 public:
-    void notifyCaptureStart(Elemental* unit) override { heard.push_back("start " + std::to_string(unit->runningId)); }
-    void onCaptureEnd(Elemental* unit) override { heard.push_back("end " + std::to_string(unit->runningId)); }
+    bool onCaptureStart(Elemental* unit) override { return note("start", unit); }
+    bool onCaptureEnd(Elemental* unit) override { return note("end", unit); }
+    bool note(const char* what, const Elemental* unit) {
+        heard.push_back(what + (" " + std::to_string(unit->runningId)));
+        return false;
+    }
     std::vector<std::string> heard;
 };
 

@@ -137,7 +137,10 @@ class NotedEffect : public Effect {
 public:
     explicit NotedEffect(SkillKey key, bool takesCopies = false)
         : Effect(key / 100, key % 100, Variant::Basic), takesCopies_(takesCopies) {}
-    void detachUnit(Elemental* unit) override { detached.push_back(unit); }
+    bool onUnitDetached(Elemental* unit) override {
+        detached.push_back(unit);
+        return false;
+    }
     bool onUnitCloned(Elemental* copy) override {
         cloned.push_back(copy);
         return takesCopies_;
@@ -153,10 +156,10 @@ private:
 TEST(ElementalEffectsTest, TheUnitsListOfEffects) {
     Elemental unit;
     NotedEffect a(305), b(611), c(305);
+    a.attachUnit(&unit, UnitAttach::Forced);
     unit.addEffect(&a);
-    unit.addEffect(&a);
-    unit.addEffect(&b);
-    unit.addEffect(&c);
+    b.attachUnit(&unit, UnitAttach::Forced);
+    c.attachUnit(&unit, UnitAttach::Forced);
     EXPECT_EQ(unit.effects.size(), 3u);
     EXPECT_EQ(unit.countEffectsWithKey(305), 2);
     EXPECT_TRUE(unit.hasMarkedEffect());
@@ -203,8 +206,8 @@ TEST(ElementalEffectsTest, DestructionDetachesEveryEffectLastFirst) {
     NotedEffect first(305), second(401);
     {
         Elemental unit;
-        unit.addEffect(&first);
-        unit.addEffect(&second);
+        first.attachUnit(&unit, UnitAttach::Forced);
+        second.attachUnit(&unit, UnitAttach::Forced);
     }
     EXPECT_EQ(first.detached.size(), 1u);
     EXPECT_EQ(second.detached.size(), 1u);

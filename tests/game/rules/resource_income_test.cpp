@@ -30,6 +30,9 @@ public:
     void setCastable(size_t b, bool castable) override {
         note("castable " + std::to_string(b) + " " + (castable ? "yes" : "no"));
     }
+    void pressButton(size_t b) override { note("press " + std::to_string(b)); }
+    BuffBarView* buffBar() override { return nullptr; }
+    BuffBarView* debuffBar() override { return nullptr; }
     void setResourceTexts(float air, float water, float fire, float earth) override {
         texts = {air, water, fire, earth};
         ++textWrites;
