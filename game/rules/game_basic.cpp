@@ -6,6 +6,7 @@
 #include "engine/core/game_clock.h"
 #include "engine/scene/entity_interface.h"
 #include "engine/scene/world_manager.h"
+#include "game/rules/effect.h"
 #include "game/rules/game_player.h"
 #include "game/rules/match_operations.h"
 #include "game/rules/match_sounds.h"
@@ -24,6 +25,10 @@ constexpr const char* kTowerElements[2] = {"towerp1", "towerp2"};
 // Seconds of the first music's fade, and of the end's.
 constexpr float kIntroFade = 1.0f;
 constexpr float kEndFade = 0.5f;
+// The campfire's resource effect (key 210), and the category of the global effects.
+constexpr int32_t kCampfireCategory = 2;
+constexpr int32_t kCampfireIndex = 10;
+constexpr int32_t kGlobalEffectCategory = 100;
 
 } // namespace
 
@@ -61,11 +66,37 @@ bool GameBasic::bindMatch(MatchContext& context) {
     return true;
 }
 
-void GameBasic::start(const std::vector<int32_t>& /*globalEffects*/) {
+void GameBasic::start(const std::vector<int32_t>& globalEffects) {
     if (context_->sounds)
         context_->sounds->playUiSound(context_->state.night ? "AmbientNight" : "AmbientDay");
     musicStage = 0;
+    lightCampfires();
+    castGlobalEffects(globalEffects);
     hideTimeBoard();
+}
+
+void GameBasic::lightCampfires() {
+    for (int side = 1; side <= 2; ++side) {
+        GamePlayer* player = context_->player(side);
+        if (!player->campfire)
+            continue;
+        if (Effect* campfire = context_->match->spawnEffect(kCampfireCategory, kCampfireIndex, Variant::Basic))
+            campfire->cast(player, player, nullptr, nullptr);
+    }
+}
+
+// Global effects belong to nobody and target nothing: they change the rules for both sides.
+void GameBasic::castGlobalEffects(const std::vector<int32_t>& indices) {
+    for (int32_t index : indices) {
+        if (index <= 0)
+            continue;
+        Effect* global = context_->match->spawnEffect(kGlobalEffectCategory, index, Variant::Basic);
+        if (!global) {
+            tq::logLine("Global effect %d has no class: the match goes without it", index);
+            continue;
+        }
+        global->cast(nullptr, nullptr, nullptr, nullptr);
+    }
 }
 
 void GameBasic::hideTimeBoard() {

@@ -33,6 +33,8 @@ protected:
     // The end's music: victory when the match's answer was a win, defeat otherwise.
     void playEndMusic(int32_t outcome);
     void crossFade(std::string_view cue, float seconds);
+    void lightCampfires();
+    void castGlobalEffects(const std::vector<int32_t>& indices);
     void hideTimeBoard();
 
     MatchContext* context_ = nullptr;

@@ -1,6 +1,7 @@
 #include "game/match/game_module.h"
 
 #include "engine/core/string_table.h"
+#include "game/rules/effect.h"
 #include "game/rules/elemental.h"
 #include "game/rules/game_basic.h"
 #include "game/rules/match_sounds.h"
@@ -9,6 +10,7 @@
 #include "tests/game/match/harness_fixture.h"
 #include "tests/game/match/recording_screens.h"
 #include "tests/game/rules/recording_tower_display.h"
+#include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +95,36 @@ TEST_F(MatchEndTest, TheModeKeepsTimeAndScoresAndEndsOnce) {
     const double paused = match().matchTime;
     harness.frame();
     EXPECT_EQ(match().matchTime, paused);
+}
+
+TEST_F(MatchEndTest, TheStartLightsCampfiresAndCastsTheGlobalEffects) {
+    const struct {
+        bool campfire1, campfire2;
+        std::vector<int32_t> globals;
+        std::vector<SkillKey> keys;
+        std::vector<int> owners;
+    } cases[] = {
+        {false, false, {0, 12, -3, 7}, {10012, 10007}, {0, 0}},
+        {false, true, {}, {210}, {2}},
+        {true, true, {50, 9}, {210, 210, 10009}, {1, 2, 0}},
+    };
+    for (const auto& c : cases) {
+        harness.profile.players[0].campfire = c.campfire1;
+        harness.profile.players[1].campfire = c.campfire2;
+        match().globalEffects = c.globals;
+        tq::test::LogCapture log;
+        ASSERT_TRUE(match().beginMatch());
+        std::vector<SkillKey> keys;
+        std::vector<int> owners;
+        for (const std::unique_ptr<Effect>& effect : match().effects) {
+            keys.push_back(effect->key());
+            owners.push_back(effect->owner ? effect->owner->side : 0);
+        }
+        EXPECT_EQ(keys, c.keys);
+        EXPECT_EQ(owners, c.owners);
+        const bool classless = std::find(c.globals.begin(), c.globals.end(), 50) != c.globals.end();
+        EXPECT_EQ(log.text().find("Global effect 50 has no class") != std::string::npos, classless);
+    }
 }
 
 TEST_F(MatchEndTest, AForcedEndTakesTheLosersTower) {
