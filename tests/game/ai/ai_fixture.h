@@ -40,7 +40,7 @@ protected:
     }
 
     GamePlayer& side(int number) { return scene.side(number); }
-    Elemental& unit(int number, SkillKey key, const UnitSpec& spec) { return scene.unit(number, key, spec); }
+    Elemental& unit(int number, SkillKey key, const UnitPlan& plan) { return scene.unit(number, key, plan); }
     Skill& skill(int number, int slot, SkillKey key, EffectTargetKind kind = EffectTargetKind::None) {
         return scene.skill(number, slot, key, kind);
     }

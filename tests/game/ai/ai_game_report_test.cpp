@@ -13,7 +13,7 @@
 namespace {
 
 using tq::test::AIMatch;
-using tq::test::UnitSpec;
+using tq::test::UnitPlan;
 
 // Board b5: lanes [-9, -5.4], [-5.4, -1.8], [-1.8, 1.8], [1.8, 5.4], [5.4, 9], checkpoints at
 // their centres; side 1's tower at -9, side 2's at 9; the air line from height 10.
@@ -40,7 +40,7 @@ protected:
 TEST_F(AIGameReportTest, WhichPairsMeet) {
     struct Side {
         SkillKey key;
-        UnitSpec spec;
+        UnitPlan plan;
     };
     const struct {
         const char* name;
@@ -62,8 +62,8 @@ TEST_F(AIGameReportTest, WhichPairsMeet) {
     };
     for (const auto& c : cases) {
         AIMatch local;
-        local.unit(1, c.own.key, c.own.spec);
-        local.unit(2, c.enemy.key, c.enemy.spec);
+        local.unit(1, c.own.key, c.own.plan);
+        local.unit(2, c.enemy.key, c.enemy.plan);
         report.build(local.match.context, 1);
         ASSERT_EQ(report.encounters.size(), c.meets ? 1u : 0u) << c.name;
         if (!c.meets)
@@ -117,7 +117,7 @@ TEST_F(AIGameReportTest, ThreatsAttacksAndHomeWalkers) {
     const struct {
         const char* name;
         SkillKey enemyKey;
-        UnitSpec enemy;
+        UnitPlan enemy;
         bool ownKiller;
         void (*change)(Elemental&);
         Expect expect;
@@ -247,11 +247,11 @@ TEST_F(AIGameReportTest, ThreatsOutOfAnyOrderEndTheSameEveryRun) {
     const auto scene5 = [](AIMatch& m) {
         m.lane(1).laneEnchant = &m.effect(305, 1);
         m.lane(1).owner = &m.side(1);
-        const UnitSpec specs[] = {{.x = -4, .speed = -0.25f}, {.x = 0, .speed = -2.25f}, {.x = -6, .speed = -0.3f},
+        const UnitPlan plans[] = {{.x = -4, .speed = -0.25f}, {.x = 0, .speed = -2.25f}, {.x = -6, .speed = -0.3f},
                                   {.x = 3, .speed = -2}, {.x = -3, .speed = -1}};
         std::vector<const Elemental*> made;
-        for (const UnitSpec& spec : specs)
-            made.push_back(&m.unit(2, 104, spec));
+        for (const UnitPlan& plan : plans)
+            made.push_back(&m.unit(2, 104, plan));
         return made;
     };
     std::vector<std::vector<size_t>> orders;

@@ -21,7 +21,7 @@ namespace tq::test {
 
 // Where a unit stands and how it walks: x along the board, its speed along x, its height (the
 // air line from the rail, 10, up), its state and hit points.
-struct UnitSpec {
+struct UnitPlan {
     float x = 0;
     float speed = 0;
     float height = 0;
@@ -61,16 +61,16 @@ public:
     BoardLane& lane(size_t index) { return match.board.lanes[index]; }
 
     // A unit of the key's definition on the side, in the lane holding x (the nearer end lane when
-    // none does), standing as the spec says.
-    Elemental& unit(int number, SkillKey key, const UnitSpec& spec) {
+    // none does), standing as the plan says.
+    Elemental& unit(int number, SkillKey key, const UnitPlan& plan) {
         Elemental* made = match.createElemental(
             {.category = key / 100, .index = key % 100, .player = &side(number), .placement = UnitPlacement::Deferred});
-        made->transform.moveTo({spec.x, spec.height, 0});
+        made->transform.moveTo({plan.x, plan.height, 0});
         match.placeElemental(*made, nullptr);
-        made->transform.moveTo({spec.x, spec.height, made->transform.position.z});
-        made->physicsActor()->linearVelocity.x = spec.speed;
-        made->state = spec.state;
-        made->hitPoints = spec.hitPoints;
+        made->transform.moveTo({plan.x, plan.height, made->transform.position.z});
+        made->physicsActor()->linearVelocity.x = plan.speed;
+        made->state = plan.state;
+        made->hitPoints = plan.hitPoints;
         return *made;
     }
 

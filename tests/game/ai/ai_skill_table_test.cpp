@@ -12,7 +12,7 @@
 
 namespace {
 
-using tq::test::UnitSpec;
+using tq::test::UnitPlan;
 
 class AISkillTableTest : public tq::test::AIFixture {
 protected:
