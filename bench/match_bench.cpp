@@ -9,6 +9,7 @@
 // keeps the nearest.
 #include "engine/core/game_clock.h"
 #include "engine/core/message_bus.h"
+#include "engine/core/random.h"
 #include "engine/core/resource_manager.h"
 #include "engine/physics/aligned_box.h"
 #include "engine/ui/ui_pointer.h"
@@ -338,11 +339,13 @@ void BM_FightNestedLoopBaseline(benchmark::State& state) {
 BENCHMARK(BM_FightNestedLoopBaseline)->Arg(50)->Arg(200)->Arg(1000);
 
 // A begun combat match with n ground water units, half a side, held still at x drawn from a
-// fixed generator over the board, side 1's pointer over the board's middle, and a unit skill of
+// fixed generator over the board, side 1's pointer over the board's origin, and a unit skill of
 // side 1 that takes either side's units in any lane but the middle-only rule: about one unit in
-// eighteen stands under the pointer.
+// thirty stands under the pointer.
 struct TargetScene {
     explicit TargetScene(int count) {
+        // Reading the match file draws its board from the process-wide generator.
+        tq::seedRandom(1);
         if (!harness.load("data/bralls/test/combat.xml", 1) || !harness.begin())
             std::abort();
         tq::Random draw(9);
@@ -358,7 +361,9 @@ struct TargetScene {
         }
         GamePlayer& caster = *match.player(1);
         caster.pointer = &pointer;
-        pointer.normalizedPosition = {0.5f, 0.5f};
+        const tq::OrthoCamera& camera = match.context.camera;
+        pointer.normalizedPosition = {(-camera.position.x / camera.zoom() - camera.left()) / (camera.right() - camera.left()),
+                                      (-camera.position.y / camera.zoom() - camera.bottom()) / (camera.top() - camera.bottom())};
         point = match.cursorPoint(1);
         skill.targetKind = EffectTargetKind::Elemental;
         skill.unitsFriendly = skill.unitsEnemy = true;
