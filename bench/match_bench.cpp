@@ -4,10 +4,15 @@
 // fights' step (detection of the two sides' units, the stable sort, the resolution) against a
 // plain nested loop over structs that tests their boxes and scores the touching pairs; a lane buff
 // over 1,000 units a side ("buff-1000") set up, handed over and let go, against a loop that
-// appends and removes the same pointers.
+// appends and removes the same pointers; the default target of a unit skill under the pointer among
+// 1,000 units ("targets-1000"), against a loop that tests each unit's box against the point and
+// keeps the nearest.
 #include "engine/core/game_clock.h"
 #include "engine/core/message_bus.h"
+#include "engine/core/random.h"
 #include "engine/core/resource_manager.h"
+#include "engine/physics/aligned_box.h"
+#include "engine/ui/ui_pointer.h"
 #include "game/match/game_module.h"
 #include "game/match/game_profile.h"
 #include "game/rules/combat.h"
@@ -15,6 +20,7 @@
 #include "game/rules/elemental.h"
 #include "game/rules/game_player.h"
 #include "game/rules/skill.h"
+#include "game/rules/skill_kinds.h"
 #include "tests/support/match_harness.h"
 
 #include "bench/bench_compare.h"
@@ -27,6 +33,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -331,6 +338,86 @@ void BM_FightNestedLoopBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_FightNestedLoopBaseline)->Arg(50)->Arg(200)->Arg(1000);
 
+// A begun combat match with n ground water units, half a side, held still at x drawn from a
+// fixed generator over the board, side 1's pointer over the board's origin, and a unit skill of
+// side 1 that takes either side's units in any lane but the middle-only rule: about one unit in
+// thirty stands under the pointer.
+struct TargetScene {
+    explicit TargetScene(int count) {
+        // Reading the match file draws its board from the process-wide generator.
+        tq::seedRandom(1);
+        if (!harness.load("data/bralls/test/combat.xml", 1) || !harness.begin())
+            std::abort();
+        tq::Random draw(9);
+        GameModule& match = harness.match();
+        for (int i = 0; i < count; ++i) {
+            Elemental* unit = match.createElemental(
+                {.category = 1, .index = 2, .player = match.player(1 + i % 2), .placement = UnitPlacement::Deferred});
+            if (!unit)
+                std::abort();
+            unit->transform.moveTo({-9 + 18 * draw.unit(), 0, unit->transform.position.z});
+            match.placeElemental(*unit, nullptr);
+            unit->hold(true);
+        }
+        GamePlayer& caster = *match.player(1);
+        caster.pointer = &pointer;
+        const tq::OrthoCamera& camera = match.context.camera;
+        pointer.normalizedPosition = {(-camera.position.x / camera.zoom() - camera.left()) / (camera.right() - camera.left()),
+                                      (-camera.position.y / camera.zoom() - camera.bottom()) / (camera.top() - camera.bottom())};
+        point = match.cursorPoint(1);
+        skill.targetKind = EffectTargetKind::Elemental;
+        skill.unitsFriendly = skill.unitsEnemy = true;
+        skill.lanesFriendly = skill.lanesNeutral = skill.lanesEnemy = true;
+        skill.prototype = std::make_unique<Effect>(2, 1, Variant::Basic);
+        skill.prototype->context = &match.context;
+        skill.prototype->owner = &caster;
+    }
+
+    tq::test::MatchHarness harness;
+    tq::UIPointer pointer;
+    tq::Vector2 point;
+    EffectSkill skill{harness.match().context, 2, 1, Variant::Basic};
+};
+
+void BM_FindTargetElemental(benchmark::State& state) {
+    TargetScene scene(static_cast<int>(state.range(0)));
+    GamePlayer& caster = *scene.harness.match().player(1);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(scene.skill.findTargetElemental(caster));
+    if (!scene.skill.findTargetElemental(caster))
+        state.SkipWithError("no unit under the pointer");
+    state.counters["under_pointer"] = static_cast<double>(scene.skill.candidates.size());
+}
+BENCHMARK(BM_FindTargetElemental)->Arg(1000);
+
+// Baseline: each unit's culling box tested against the point, the nearest kept.
+void BM_NearestBoxBaseline(benchmark::State& state) {
+    TargetScene scene(static_cast<int>(state.range(0)));
+    GameModule& match = scene.harness.match();
+    const tq::Vector2 point = scene.point;
+    for (auto _ : state) {
+        Elemental* nearest = nullptr;
+        float best = std::numeric_limits<float>::max();
+        for (int side = 1; side <= 2; ++side) {
+            for (const auto& unit : match.player(side)->units) {
+                const auto* box = dynamic_cast<const tq::AlignedBox*>(unit->cullingBounds());
+                const tq::Vector3 low = box->minimum();
+                const tq::Vector3 high = box->maximum();
+                if (point.x < low.x || point.x > high.x || point.y < low.y || point.y > high.y)
+                    continue;
+                const float dx = unit->transform.position.x - point.x;
+                const float dy = unit->transform.position.y - point.y;
+                if (dx * dx + dy * dy < best) {
+                    best = dx * dx + dy * dy;
+                    nearest = unit.get();
+                }
+            }
+        }
+        benchmark::DoNotOptimize(nearest);
+    }
+}
+BENCHMARK(BM_NearestBoxBaseline)->Arg(1000);
+
 // A busy match on five lanes (data/bralls/test/busy.xml: towers that do not fall): each side makes
 // one unit of the tier-1 kinds in turn every `every` frames, which holds about as many units on
 // the board as the scene's name says.
@@ -421,6 +508,7 @@ TQ_BENCH_COMPARE("BM_FightStep/50", "BM_FightNestedLoopBaseline/50");
 TQ_BENCH_COMPARE("BM_FightStep/200", "BM_FightNestedLoopBaseline/200");
 TQ_BENCH_COMPARE("BM_FightStep/1000", "BM_FightNestedLoopBaseline/1000");
 TQ_BENCH_COMPARE("BM_ProfileReadCached", "BM_Tinyxml2WalkBaseline");
+TQ_BENCH_COMPARE("BM_FindTargetElemental/1000", "BM_NearestBoxBaseline/1000");
 TQ_BENCH_COMPARE("BM_IncomeTickEven", "BM_IncomePlainLoopBaseline");
 TQ_BENCH_COMPARE("BM_IncomeTickSmart", "BM_IncomePlainLoopBaseline");
 

@@ -31,10 +31,13 @@ void InputSubscription::reset() {
 }
 
 void InputSubscriptionList::subscribe(std::string_view actionName, InputCallback callback, uint64_t priority) {
-    InputActionDispatcher* dispatcher = InputActionDispatcher::global.load();
-    if (!dispatcher)
-        return;
-    InputSubscription handle = dispatcher->subscribe(actionName, std::move(callback), priority);
+    if (InputActionDispatcher* dispatcher = InputActionDispatcher::global.load())
+        subscribe(*dispatcher, actionName, std::move(callback), priority);
+}
+
+void InputSubscriptionList::subscribe(InputActionDispatcher& dispatcher, std::string_view actionName,
+                                      InputCallback callback, uint64_t priority) {
+    InputSubscription handle = dispatcher.subscribe(actionName, std::move(callback), priority);
     if (!handles_.empty() && handles_.front().dispatcher() != handle.dispatcher())
         clear();
     handles_.push_back(std::move(handle));

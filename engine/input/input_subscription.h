@@ -49,6 +49,9 @@ public:
     // Subscribes through InputActionDispatcher::global; without one the callback is dropped. A
     // list whose handles belong to another dispatcher is cleared first.
     void subscribe(std::string_view actionName, InputCallback callback, uint64_t priority = 0);
+    // The same through the given dispatcher (a match's own, which need not be the global one).
+    void subscribe(InputActionDispatcher& dispatcher, std::string_view actionName, InputCallback callback,
+                   uint64_t priority = 0);
 
     // Inactive listeners are skipped by delivery but keep their place. Game thread only, as the
     // flags are read by dispatch without a lock.

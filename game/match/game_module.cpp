@@ -175,7 +175,11 @@ void loadPrompt(CombatPrompt& prompt, const char* file, tq::ResourceManager* res
         tq::logLine("Kill prompt %s not read: it shows nothing", file);
 }
 
-const BoardLane* laneHolding(const Board& board, const Elemental& unit) {
+// A unit is nearly always in the lane holding its x (units are rezoned every frame): that lane is
+// asked first.
+const BoardLane* laneHolding(Board& board, const Elemental& unit) {
+    if (const BoardLane* atX = board.laneAt(unit.transform.position.x); atX && atX->holds(&unit))
+        return atX;
     for (const BoardLane& lane : board.lanes) {
         if (lane.holds(&unit))
             return &lane;
@@ -1022,44 +1026,54 @@ float squaredDistance(const Elemental& unit, tq::Vector2 point) {
 
 } // namespace
 
+// The spec'd order is that of a step per lane kind (the caster's lanes, the neutral ones, the other
+// side's), each appending its units in side and list order and sorting the whole by distance:
+// the same as one pass that tags each unit with its step and one stable sort by distance, then
+// step. The box test comes first, so only the few units under the cursor look for their lane.
 void GameModule::collectTargets(GamePlayer& caster, const TargetFilter& filter, std::vector<Elemental*>& out) {
     const tq::Vector2 point = cursorPoint(static_cast<int>(caster.side));
     const bool ownOnly = filter.unitsFriendly && !filter.unitsEnemy;
     const bool enemyOnly = filter.unitsEnemy && !filter.unitsFriendly;
-    const bool everyLane = filter.lanesFriendly && filter.lanesNeutral && filter.lanesEnemy && filter.middle &&
-                           !filter.noFriendlyBase && !filter.noEnemyBase;
-    const size_t lastLane = board.lanes.empty() ? 0 : board.lanes.size() - 1;
-    const auto collect = [&](auto laneTaken) {
-        for (int side = 1; side <= 2; ++side) {
-            const bool own = side == caster.side;
-            if ((ownOnly && !own) || (enemyOnly && own))
+    targetScratch_.clear();
+    for (int side = 1; side <= 2; ++side) {
+        const bool own = side == caster.side;
+        if ((ownOnly && !own) || (enemyOnly && own))
+            continue;
+        for (const std::unique_ptr<Elemental>& unit : player(side)->units) {
+            if (!underCursor(*unit, point))
                 continue;
-            for (const std::unique_ptr<Elemental>& unit : player(side)->units) {
-                const BoardLane* lane = laneHolding(board, *unit);
-                if (laneTaken(lane) && underCursor(*unit, point))
-                    out.push_back(unit.get());
-            }
+            const int step = targetStep(*unit, caster, filter);
+            if (step >= 0)
+                targetScratch_.emplace_back(step, unit.get());
         }
-        std::stable_sort(out.begin(), out.end(), [point](const Elemental* a, const Elemental* b) {
-            return squaredDistance(*a, point) < squaredDistance(*b, point);
-        });
-    };
-    const auto isEnd = [lastLane](const BoardLane* lane) { return lane->index == 0 || lane->index == lastLane; };
-    if (everyLane) {
-        collect([](const BoardLane*) { return true; });
-    } else {
-        if (filter.lanesFriendly)
-            collect([&](const BoardLane* lane) {
-                return lane && lane->owner == &caster && !(filter.noFriendlyBase && isEnd(lane));
-            });
-        if (filter.lanesNeutral)
-            collect([](const BoardLane* lane) { return lane && !lane->owner; });
-        if (filter.lanesEnemy)
-            collect([&](const BoardLane* lane) {
-                return lane && lane->owner && lane->owner != &caster && !(filter.noEnemyBase && isEnd(lane));
-            });
     }
-    std::erase_if(out, [&caster](const Elemental* unit) { return !unit || (unit->skillinmune && unit->owner != &caster); });
+    std::stable_sort(targetScratch_.begin(), targetScratch_.end(), [point](const auto& a, const auto& b) {
+        const float da = squaredDistance(*a.second, point);
+        const float db = squaredDistance(*b.second, point);
+        return da < db || (da == db && a.first < b.first);
+    });
+    for (const auto& [step, unit] : targetScratch_) {
+        if (!unit->skillinmune || unit->owner == &caster)
+            out.push_back(unit);
+    }
+}
+
+// 0 for every unit when every lane is allowed; else 0 in the caster's lanes, 1 in neutral ones, 2
+// in the other side's, each as the filter allows (the end lanes left out by the no-base flags);
+// -1 when not taken.
+int GameModule::targetStep(const Elemental& unit, const GamePlayer& caster, const TargetFilter& filter) {
+    if (filter.lanesFriendly && filter.lanesNeutral && filter.lanesEnemy && filter.middle && !filter.noFriendlyBase &&
+        !filter.noEnemyBase)
+        return 0;
+    const BoardLane* lane = laneHolding(board, unit);
+    if (!lane)
+        return -1;
+    const bool end = lane->index == 0 || lane->index + 1 == board.lanes.size();
+    if (lane->owner == &caster)
+        return filter.lanesFriendly && !(filter.noFriendlyBase && end) ? 0 : -1;
+    if (!lane->owner)
+        return filter.lanesNeutral ? 1 : -1;
+    return filter.lanesEnemy && !(filter.noEnemyBase && end) ? 2 : -1;
 }
 
 BoardLane* GameModule::laneUnderCursor(int side) {

@@ -34,18 +34,6 @@ class Effect;
 class GameController;
 class VisualFX;
 
-// Which units collectTargets takes: by owner, and by the lanes they stand in.
-struct TargetFilter {
-    bool unitsFriendly = false;
-    bool unitsEnemy = false;
-    bool lanesFriendly = false;
-    bool lanesNeutral = false;
-    bool lanesEnemy = false;
-    bool middle = false;
-    bool noFriendlyBase = false;
-    bool noEnemyBase = false;
-};
-
 // The rectangle the raw mouse keeps the cursor in, in window pixels, and whether one pointer
 // serves the window (a lone human) rather than two.
 struct CursorArea {
@@ -56,16 +44,6 @@ struct CursorArea {
     bool singlePointer = true;
 
     bool operator==(const CursorArea&) const = default;
-};
-
-// Which lanes isValidLane accepts for a caster.
-struct LaneFilter {
-    bool lanesFriendly = false;
-    bool lanesNeutral = false;
-    bool lanesEnemy = false;
-    bool middle = false;
-    bool noFriendlyBase = false;
-    bool noEnemyBase = false;
 };
 
 // The match module: loads, starts, runs and ends a match. It owns the match's context (its
@@ -167,11 +145,11 @@ public:
     tq::Vector2 cursorPoint(int side);
     // The units under the side's cursor that the filter takes, nearest first, skill-immune enemies
     // left out.
-    void collectTargets(GamePlayer& caster, const TargetFilter& filter, std::vector<Elemental*>& out);
+    void collectTargets(GamePlayer& caster, const TargetFilter& filter, std::vector<Elemental*>& out) override;
     // The lane under the side's cursor; null outside the board or between lanes.
-    BoardLane* laneUnderCursor(int side);
+    BoardLane* laneUnderCursor(int side) override;
     // The lane when the filter allows the caster to target it; null otherwise (and for null).
-    BoardLane* isValidLane(BoardLane* lane, const GamePlayer& caster, const LaneFilter& filter) const;
+    BoardLane* isValidLane(BoardLane* lane, const GamePlayer& caster, const LaneFilter& filter) const override;
     // Appends the unsigned numbers of the text, commas counting as blanks, until one fails to read.
     static void parseKillStages(std::string_view text, std::vector<uint32_t>& out);
 
@@ -291,6 +269,8 @@ private:
     // Whether both parts are done and Ready was not posted for this start yet (it counts as
     // posted from then on): setting a part and this test take one lock, so one thread posts.
     bool takeReady() TQ_REQUIRES(readyLock_);
+    // collectTargets' step for the unit's lane; -1 when its lane is not taken.
+    int targetStep(const Elemental& unit, const GamePlayer& caster, const TargetFilter& filter);
     void countKill(Elemental& unit);
     void showKillPrompts(const Elemental& unit, uint64_t kills, double now);
     void addToSideGroup(Elemental& unit, const GamePlayer& side);
@@ -309,6 +289,8 @@ private:
     std::vector<Elemental*> tickScratch_;
     std::vector<std::pair<float, size_t>> fightOrder_;
     std::vector<tq::Contact> sortedFights_;
+    // collectTargets' units under the cursor, each with its step.
+    std::vector<std::pair<int, Elemental*>> targetScratch_;
     tq::InputSubscription pauseListener_;
     // The delayed kick of a tower hit.
     tq::MessageTimer shakeTimer_;

@@ -36,6 +36,13 @@ void GamePlayer::prepareForMatch() {
     const std::string digit = std::to_string(side);
     globalCooldown = context_.sharedCooldown("GCDPlayer" + digit + digit);
     unitsSpawned = 0;
+    clearTargets();
+}
+
+void GamePlayer::clearTargets() {
+    targetLane = rememberedLane = nullptr;
+    targetUnit = rememberedUnit = 0;
+    rememberedX = 0;
 }
 
 void GamePlayer::setSkill(int32_t category, int32_t index, Variant variant, int32_t skin, int slot) {
@@ -71,6 +78,7 @@ void GamePlayer::clearMatch() {
     units.clear();
     towerGroup.clear();
     tower.reset();
+    clearTargets();
 }
 
 void GamePlayer::addElemental(std::unique_ptr<Elemental> unit) {

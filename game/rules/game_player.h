@@ -54,7 +54,7 @@ public:
     ~GamePlayer();
 
     // Takes the side's global cooldown from the match's shared cooldowns ("GCDPlayer" + side
-    // twice), before its skills load, and clears the per-match counts.
+    // twice), before its skills load, and clears the per-match counts and the targets.
     void prepareForMatch();
     // Grows the bar to slot + 1 entries (new ones empty), makes the skill of the key and loads it
     // for this side into the slot. A skill whose load fails is dropped, leaving the slot empty;
@@ -63,7 +63,7 @@ public:
     // At every match reset: each skill's selection ended, cooldown stopped, previous charge := charge
     // and charge 0; then the global cooldown stopped.
     void resetSkills();
-    // Deletes the match's skills, units, tower visuals and tower.
+    // Deletes the match's skills, units, tower visuals and tower; clears the targets.
     void clearMatch();
     // From now on the side replays the casts relayed to it as "Player_SkillExecute" {side, key, a,
     // b}: on the deciding machine only a remote side's, tested as any cast; elsewhere forced. A
@@ -147,12 +147,23 @@ public:
     std::unique_ptr<Tower> tower;
     // The side's cursor (the UI manager's slot 0 for side 1, 1 for side 2); null without one.
     tq::UIPointer* pointer = nullptr;
+    // The target selection the side's controls and its target-selecting skills share: the
+    // current and the remembered lane and unit (running ids, 0 for none), the remembered unit's
+    // x, and whether the player selects with keys or a gamepad rather than with the pointer.
+    // The lanes point into the board, so the targets are cleared with every match.
+    BoardLane* targetLane = nullptr;
+    BoardLane* rememberedLane = nullptr;
+    uint64_t targetUnit = 0;
+    uint64_t rememberedUnit = 0;
+    float rememberedX = 0;
+    bool keySelection = false;
     // Holds exactly the tower; the match's collision rules test units against it.
     tq::LinearSpace<tq::CollisionableInterface*> towerGroup;
     // "Player_SkillExecute".
     tq::Subscription skillExecute;
 
 private:
+    void clearTargets();
     void writeResourceTexts();
     void shareEvenly(const ElementAmounts& amounts);
     void shareSmartly(const ElementAmounts& amounts);

@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace tq {
 class EntityInterface;
 }
 
+class BoardLane;
 class Effect;
 class Elemental;
 class GamePlayer;
@@ -27,6 +29,28 @@ struct UnitOrder {
     int32_t skin = 0;
     GamePlayer* player = nullptr;
     UnitPlacement placement = UnitPlacement::Placed;
+};
+
+// Which units collectTargets takes: by owner, and by the lanes they stand in.
+struct TargetFilter {
+    bool unitsFriendly = false;
+    bool unitsEnemy = false;
+    bool lanesFriendly = false;
+    bool lanesNeutral = false;
+    bool lanesEnemy = false;
+    bool middle = false;
+    bool noFriendlyBase = false;
+    bool noEnemyBase = false;
+};
+
+// Which lanes isValidLane accepts for a caster.
+struct LaneFilter {
+    bool lanesFriendly = false;
+    bool lanesNeutral = false;
+    bool lanesEnemy = false;
+    bool middle = false;
+    bool noFriendlyBase = false;
+    bool noEnemyBase = false;
 };
 
 // What the rules ask of the match that runs them: units and effects enter and leave a match here.
@@ -65,6 +89,13 @@ public:
     // A lone human's unit struck the enemy tower and took hit points (not exactly three): the
     // match's records of weak-only and giant-only strikes and the strike achievements.
     virtual void recordTowerStrike(const Elemental& unit) = 0;
+    // The units under the caster's cursor that the filter takes, appended nearest first;
+    // skill-immune enemies left out.
+    virtual void collectTargets(GamePlayer& caster, const TargetFilter& filter, std::vector<Elemental*>& out) = 0;
+    // The lane under the side's cursor; null outside the board or between lanes.
+    virtual BoardLane* laneUnderCursor(int side) = 0;
+    // The lane when the filter allows the caster to target it; null otherwise (and for null).
+    virtual BoardLane* isValidLane(BoardLane* lane, const GamePlayer& caster, const LaneFilter& filter) const = 0;
     // The game mode ends the match with a result (1 side 1 won, 2 side 2 won, else a tie): play
     // stops, the texts and the end screen follow. Answers 1 when the result reads as a win (for a
     // lone human, that human won), 2 when a lone human lost, else the result.

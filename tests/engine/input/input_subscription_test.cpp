@@ -56,6 +56,26 @@ TEST_F(InputSubscriptionListTest, SubscribesThroughTheGlobalDispatcherOnly) {
     EXPECT_EQ(calls, 1);
 }
 
+TEST_F(InputSubscriptionListTest, AGivenDispatcherServesWithoutTheGlobalOne) {
+    InputActionDispatcher own;
+    InputActionDispatcher other;
+    tq::InputSubscriptionList list;
+    int calls = 0;
+    list.subscribe(own, "Fire", counter(calls));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].dispatcher(), &own);
+    own.post(kFire);
+    own.dispatch();
+    EXPECT_EQ(calls, 1);
+    // Another dispatcher's handle clears the list first, as through the global one.
+    list.subscribe(other, "Fire", counter(calls));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].dispatcher(), &other);
+    own.post(kFire);
+    own.dispatch();
+    EXPECT_EQ(calls, 1);
+}
+
 TEST_F(InputSubscriptionListTest, SuspendedListenersKeepTheirPlace) {
     InputActionDispatcher dispatcher;
     InputActionDispatcher::global = &dispatcher;
