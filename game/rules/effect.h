@@ -84,6 +84,8 @@ class Effect : public tq::Resource {
     virtual void setUp(GamePlayer* player, BoardLane* targetLane, Elemental* unit);
     // The target filter; false without an owner.
     virtual bool appliesTo(const Elemental* unit) const;
+    // The filter's element and height tests alone, for filters that judge sides their own way.
+    bool passesElementsAndHeight(const Elemental& unit) const;
     virtual void onStart() {}
     // Each frame while attached and not due.
     virtual void onTick() {}
