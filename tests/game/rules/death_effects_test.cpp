@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -624,6 +625,77 @@ TEST_F(DeathEffectsTest, DefinitionsRefuseNumbersThatAreNotFinite) {
     const std::string text = capture.text();
     for (const char* name : {"\"debuffMult\"", "\"costIncrease\"", "\"cooldown\"", "\"delay\""})
         EXPECT_NE(text.find(name), std::string::npos) << name;
+}
+
+// -------------------------------------------------------------------------------------------------
+// Determinism
+
+// What a seeded match with a lightning and a sentence came to: its frames, the units in the order
+// they died, and per frame the strikes and sentence deaths in the match.
+struct KillingRun {
+    tq::test::HarnessReport report;
+    std::vector<uint64_t> died;
+    std::vector<std::array<size_t, 2>> killers;
+
+    bool operator==(const KillingRun&) const = default;
+};
+
+class KillingDeterminismTest : public tq::test::HarnessFixture {
+protected:
+    // Units of both sides from a script; at frame 90 side 1's lightning on side 2's lane, at frame
+    // 150 its sentence there; 480 frames of a match of the seed.
+    KillingRun play(uint32_t seed) {
+        std::vector<tq::test::ScriptedCast> script;
+        for (int frame = 0; frame < 240; frame += 20) {
+            script.push_back({.frame = frame, .side = 2, .key = 102 + frame / 20 % 3});
+            if (frame % 60 == 0)
+                script.push_back({.frame = frame, .side = 1, .key = 101 + frame / 60 % 4});
+        }
+        tq::test::MatchHarness played;
+        KillingRun run;
+        EXPECT_TRUE(played.load(profile, seed));
+        EXPECT_TRUE(played.begin());
+        GameModule& match = played.match();
+        for (int frame = 0; frame < 480; ++frame) {
+            const SkillKey cast = frame == 90 ? 601 : frame == 150 ? 401 : 0;
+            if (cast != 0) {
+                Effect* effect = match.spawnEffect(cast / 100, cast % 100, Variant::Basic);
+                effect->cast(match.player(1), nullptr, &match.board.lanes[2], nullptr);
+            }
+            const tq::test::HarnessReport step = played.run(1, script);
+            run.report.frames.insert(run.report.frames.end(), step.frames.begin(), step.frames.end());
+            run.report.endFrame = step.endFrame;
+            for (const std::unique_ptr<Elemental>& unit : match.deadUnits) {
+                if (std::find(run.died.begin(), run.died.end(), unit->runningId) == run.died.end())
+                    run.died.push_back(unit->runningId);
+            }
+            std::array<size_t, 2> killers{};
+            for (const std::unique_ptr<Effect>& effect : match.effects) {
+                killers[0] += effect->key() == 303;
+                killers[1] += effect->key() == 401 && dynamic_cast<const EffectDeath*>(effect.get());
+            }
+            run.killers.push_back(killers);
+        }
+        played.unload();
+        return run;
+    }
+
+    std::string profile = profileFile(matchBody());
+};
+
+TEST_F(KillingDeterminismTest, TheSameSeedPlaysTheSameTwiceInOneProcess) {
+    const KillingRun first = play(31);
+    const KillingRun second = play(31);
+    EXPECT_EQ(first, second);
+    const auto most = [&](size_t which) {
+        size_t peak = 0;
+        for (const std::array<size_t, 2>& killers : first.killers)
+            peak = std::max(peak, killers[which]);
+        return peak;
+    };
+    EXPECT_GE(most(0), 1u) << "the lightning struck";
+    EXPECT_GE(most(1), 1u) << "the sentence doomed";
+    EXPECT_GE(first.died.size(), 5u);
 }
 
 } // namespace
