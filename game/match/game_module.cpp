@@ -711,8 +711,13 @@ void GameModule::deleteDeadUnits() {
 void GameModule::deleteDead(std::vector<std::unique_ptr<Elemental>> finished) {
     for (const std::unique_ptr<Elemental>& unit : finished) {
         board.removeElemental(*unit);
-        runningIds_.remove(*unit);
+        context.runningIds.leave(*unit);
     }
+}
+
+void GameModule::addToSide(GamePlayer& side, std::unique_ptr<Elemental> unit) {
+    context.runningIds.join(*unit, side.side == 1 ? RunningIdIndex::List::Side1 : RunningIdIndex::List::Side2);
+    side.addElemental(std::move(unit));
 }
 
 void GameModule::unload() {
@@ -724,7 +729,7 @@ void GameModule::unload() {
         reset();
     for (int side = 1; side <= 2; ++side) {
         for (const std::unique_ptr<Elemental>& unit : player(side)->units)
-            runningIds_.remove(*unit);
+            context.runningIds.leave(*unit);
         player(side)->clearMatch();
     }
     board.clear();
@@ -835,8 +840,7 @@ Elemental* GameModule::createElemental(const UnitOrder& order) {
         unit.owner = order.player;
         heldUnits.push_back(std::move(made));
     } else {
-        runningIds_.add(unit);
-        order.player->addElemental(std::move(made));
+        addToSide(*order.player, std::move(made));
         unit.enterBoard();
         board.placeElemental(unit, order.player->side == 1 ? -1 : 1);
         addToSideGroup(unit, *order.player);
@@ -856,10 +860,8 @@ void GameModule::staggerDepth(Elemental& unit) {
 
 void GameModule::placeElemental(Elemental& unit, GamePlayer* owner) {
     GamePlayer& side = owner ? *owner : *unit.owner;
-    if (std::unique_ptr<Elemental> held = releaseFrom(heldUnits, &unit)) {
-        runningIds_.add(unit);
-        side.addElemental(std::move(held));
-    }
+    if (std::unique_ptr<Elemental> held = releaseFrom(heldUnits, &unit))
+        addToSide(side, std::move(held));
     TQ_ASSERT(holds(side.units, &unit));
     board.placeElemental(unit, 0);
     addToSideGroup(unit, side);
@@ -889,13 +891,12 @@ bool GameModule::registerElementalDeath(Elemental& unit) {
     std::unique_ptr<Elemental> owned;
     for (int side = 1; side <= 2 && !owned; ++side)
         owned = player(side)->releaseElemental(&unit);
+    if (!owned)
+        owned = releaseFrom(heldUnits, &unit);
     if (owned) {
-        runningIds_.moveToDead(unit);
-    } else if ((owned = releaseFrom(heldUnits, &unit))) {
-        runningIds_.add(unit);
-    }
-    if (owned)
+        context.runningIds.join(unit, RunningIdIndex::List::Dead);
         deadUnits.push_back(std::move(owned));
+    }
     removeFromWorld(unit);
     return board.removeElemental(unit);
 }
@@ -943,7 +944,7 @@ void GameModule::showKillPrompts(const Elemental& unit, uint64_t kills, double n
 }
 
 Elemental* GameModule::findElementalById(uint64_t runningId) {
-    Elemental* found = runningIds_.find(runningId, [this](uint64_t id) { return findElementalByScan(id); });
+    Elemental* found = context.runningIds.find(runningId);
     TQ_ASSERT(found == findElementalByScan(runningId));
     return found;
 }

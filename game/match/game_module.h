@@ -8,7 +8,6 @@
 #include "game/match/match_brain.h"
 #include "engine/input/input_subscription.h"
 #include "game/match/match_screens.h"
-#include "game/match/running_id_index.h"
 #include "game/match/screen_shake.h"
 #include "game/rules/match_context.h"
 #include "game/rules/match_operations.h"
@@ -147,7 +146,7 @@ public:
     Elemental* createElemental(const UnitOrder& order) override;
     void placeElemental(Elemental& unit, GamePlayer* owner) override;
     bool registerElementalDeath(Elemental& unit) override;
-    // Through the running-id index; debug builds check each answer against the scan.
+    // Through the context's running-id index; debug builds check each answer against the scan.
     Elemental* findElementalById(uint64_t runningId) override;
     // The walk the index stands in for: the first unit with the id in side 1's list, then side
     // 2's, then the dead.
@@ -283,7 +282,9 @@ private:
     void deleteDeadUnits();
     // The dead units taken out of the list and the index, deleted once the list is whole again.
     void deleteDead(std::vector<std::unique_ptr<Elemental>> finished);
-    // The medal a challenge mode's end earned (-1 none), from its rewards' thresholds.
+    // The unit joined the side's live list (its index entry first, so that whoever hears of the
+    // new unit finds it).
+    void addToSide(GamePlayer& side, std::unique_ptr<Elemental> unit);    // The medal a challenge mode's end earned (-1 none), from its rewards' thresholds.
     int32_t medalOf() const;
     // The end texts, the towers' ends and the series victories; the outcome.
     int32_t writeResults(int32_t result, bool challenge);
@@ -310,8 +311,6 @@ private:
     // The checkpoint contacts of rule 3 or 4 start captures.
     void resolveCaptures(uint64_t rule);
 
-    // Which live or dead unit answers for each running id.
-    RunningIdIndex runningIds_;
     tq::Mutex readyLock_;
     bool startDone_ TQ_GUARDED_BY(readyLock_) = false;
     bool areaLoaded_ TQ_GUARDED_BY(readyLock_) = false;

@@ -107,7 +107,7 @@ bool EffectDeath::rescues(const Elemental& unit) const {
 bool EffectDeath::appliesTo(const Elemental* unit) const {
     if (!unit)
         return false;
-    if (rescues(*unit))
+    if (upgraded && rescues(*unit))
         return true;
     if (!owner || !unit->owner)
         return false;
@@ -121,7 +121,7 @@ bool EffectDeath::appliesTo(const Elemental* unit) const {
 bool EffectDeath::kill(Elemental* unit) {
     if (!unit)
         return false;
-    if (rescues(*unit)) {
+    if (upgraded && rescues(*unit)) {
         shield(*unit);
         return false;
     }
@@ -129,8 +129,8 @@ bool EffectDeath::kill(Elemental* unit) {
         return false;
     if (!killedIds.insert(unit->runningId))
         return true;
-    const bool whole = unit->category <= 1 || unit->special;
-    unit->takeDamage({.split = split, .oneOnly = true, .noKillCredit = split && !whole, .killer = nullptr});
+    const bool noKillCredit = split && unit->category > 1 && !unit->special;
+    unit->takeDamage({.split = split, .oneOnly = true, .noKillCredit = noKillCredit, .killer = nullptr});
     if (kind == EffectSlotKind::Instant && context && context->match)
         context->match->shakeOnAttack();
     countKill(*unit);

@@ -15,7 +15,7 @@ enum class DeathSplit : bool { Whole, Split };
 // when its lane loses its owner). It counts the enemy units it kills to raise its skill's cost,
 // and may leave the opponent a resource penalty per kill. Other effects make delayed ones to kill
 // later. Keys 201, 301, 302, 303, 307, 1002 (the meteor) and 9903.
-class EffectDeath : public Effect {
+class EffectDeath final : public Effect {
 public:
     // Weak and strong units are taken too unless the definition says otherwise.
     EffectDeath(int32_t category, int32_t index, Variant variant);

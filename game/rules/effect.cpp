@@ -184,16 +184,8 @@ bool Effect::appliesTo(const Elemental* unit) const {
     return sidePasses && passesElementsAndHeight(*unit);
 }
 
-bool Effect::passesElementsAndHeight(const Elemental& unit) const {
-    const bool elementPasses = (targets.air && unit.air > 0) || (targets.water && unit.water > 0) ||
-                               (targets.fire && unit.fire > 0) || (targets.earth && unit.earth > 0) ||
-                               (targets.weak && unit.weak > 0) || (targets.strong && unit.strong > 0);
-    if (!elementPasses)
-        return false;
-    // Both height flags, or neither, take every unit; one alone takes its height only. Grounded is
-    // below the match's aerial rail.
-    if (targets.ground == targets.aerial)
-        return true;
+// Grounded is below the match's aerial rail.
+bool Effect::passesHeight(const Elemental& unit) const {
     const bool grounded = !context || unit.transform.position.y < context->settings.aerialRail;
     return grounded == targets.ground;
 }

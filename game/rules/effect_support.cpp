@@ -12,10 +12,6 @@
 
 #include <cmath>
 
-Elemental* unitById(const MatchContext* context, uint64_t runningId) {
-    return context && context->match ? context->match->findElementalById(runningId) : nullptr;
-}
-
 GamePlayer* otherSide(MatchContext* context, const GamePlayer* player) {
     return context && player ? context->player(3 - player->side) : nullptr;
 }

@@ -1,4 +1,4 @@
-#include "game/match/running_id_index.h"
+#include "game/rules/running_id_index.h"
 
 #include "game/match/game_module.h"
 #include "game/rules/elemental.h"
