@@ -6,7 +6,10 @@
 // over 1,000 units a side ("buff-1000") set up, handed over and let go, against a loop that
 // appends and removes the same pointers; the default target of a unit skill under the pointer among
 // 1,000 units ("targets-1000"), against a loop that tests each unit's box against the point and
-// keeps the nearest.
+// keeps the nearest; a delayed lane death ending over 1,000 pending units
+// ("death-1000") against the same damage through held pointers, and 600 frames of a giant enchant
+// with 1,000 pending units ("giants-1000") against a loop reading their x through held pointers,
+// each with the old lookup of a unit by a walk over the match's lists beside.
 #include "engine/core/game_clock.h"
 #include "engine/core/message_bus.h"
 #include "engine/core/random.h"
@@ -16,9 +19,11 @@
 #include "game/match/game_module.h"
 #include "game/match/game_profile.h"
 #include "game/rules/combat.h"
+#include "game/rules/death_effects.h"
 #include "game/rules/effect.h"
 #include "game/rules/elemental.h"
 #include "game/rules/game_player.h"
+#include "game/rules/sentence_effects.h"
 #include "game/rules/skill.h"
 #include "game/rules/skill_kinds.h"
 #include "tests/support/match_harness.h"
@@ -267,6 +272,138 @@ void BM_BuffAppendBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_BuffAppendBaseline)->Arg(1000);
 
+// A begun combat match (data/bralls/test/combat.xml) with 1,000 water units of one side made at its
+// home end, standing there, and an effect of the other side with their running ids pending.
+struct PendingScene {
+    PendingScene(int side, Effect& effect) : effect(effect) {
+        if (!harness.load("data/bralls/test/combat.xml", 1) || !harness.begin())
+            std::abort();
+        GameModule& match = harness.match();
+        for (int i = 0; i < kUnits; ++i) {
+            Elemental* unit = match.createElemental(1, 2, false, 0, match.player(side), false);
+            if (!unit)
+                std::abort();
+            units.push_back(unit);
+            ids.push_back(unit->runningId);
+        }
+        effect.context = &match.context;
+        effect.owner = match.player(3 - side);
+        effect.lane = &match.board.lanes[side == 1 ? 0 : match.board.lanes.size() - 1];
+    }
+    // The effect lets go of the lane while the match still holds it.
+    ~PendingScene() { effect.detachAll(); }
+
+    static constexpr int kUnits = 1000;
+    Effect& effect;
+    tq::test::MatchHarness harness;
+    std::vector<Elemental*> units;
+    std::vector<uint64_t> ids;
+};
+
+// Side 1's delayed death over 1,000 of side 2's units with two hit points: each ends at one.
+struct DeathScene {
+    void restore() {
+        for (Elemental* unit : scene.units)
+            unit->hitPoints = 2;
+    }
+
+    EffectDeath death{2, 1, Variant::Basic, DeathSplit::Whole};
+    PendingScene scene{2, death};
+};
+
+void BM_DeathEnd(benchmark::State& state) {
+    DeathScene scene;
+    for (auto _ : state) {
+        scene.restore();
+        scene.death.killedIds.clear();
+        scene.death.pendingIds = scene.scene.ids;
+        scene.death.onEnd();
+    }
+    if (scene.scene.units.front()->hitPoints != 1 || scene.death.killedIds.size() != PendingScene::kUnits)
+        state.SkipWithError("the death did not strike each unit once");
+}
+BENCHMARK(BM_DeathEnd);
+
+// Baseline: the same hit points restored and the same damage dealt through held pointers.
+void BM_DeathDamageBaseline(benchmark::State& state) {
+    DeathScene scene;
+    for (auto _ : state) {
+        scene.restore();
+        for (Elemental* unit : scene.scene.units)
+            unit->takeDamage({.oneOnly = true});
+    }
+}
+BENCHMARK(BM_DeathDamageBaseline);
+
+// The old lookup: each pending unit found by walking side 1's, side 2's and the dead lists.
+void BM_DeathDamageByScan(benchmark::State& state) {
+    DeathScene scene;
+    GameModule& match = scene.scene.harness.match();
+    for (auto _ : state) {
+        scene.restore();
+        for (uint64_t id : scene.scene.ids)
+            match.findElementalByScan(id)->takeDamage({.oneOnly = true});
+    }
+}
+BENCHMARK(BM_DeathDamageByScan);
+
+// Side 1's giant enchant on its home lane with 1,000 of its units pending, none far enough yet.
+struct GiantScene {
+    GiantScene() {
+        giants.kind = EffectSlotKind::Enchant;
+        giants.giantOffset = 0.5f;
+        giants.giantMaxSwaps = 2;
+        giants.giantPending = scene.ids;
+        const BoardLane& home = scene.harness.match().board.lanes[0];
+        line = home.xStart + 0.5f * (home.xEnd - home.xStart);
+    }
+
+    static constexpr int kFrames = 600;
+    EffectSentence giants{4, 1, Variant::Basic};
+    PendingScene scene{1, giants};
+    float line = 0;
+};
+
+void BM_GiantPass(benchmark::State& state) {
+    GiantScene scene;
+    for (auto _ : state) {
+        for (int frame = 0; frame < GiantScene::kFrames; ++frame)
+            scene.giants.onTick();
+    }
+    if (scene.giants.giantPending.size() != PendingScene::kUnits)
+        state.SkipWithError("a unit left the pending list");
+}
+BENCHMARK(BM_GiantPass)->Unit(benchmark::kMicrosecond);
+
+// Baseline: the same units' x read through held pointers and compared with the line.
+void BM_GiantXBaseline(benchmark::State& state) {
+    GiantScene scene;
+    for (auto _ : state) {
+        for (int frame = 0; frame < GiantScene::kFrames; ++frame) {
+            int waiting = 0;
+            for (const Elemental* unit : scene.scene.units)
+                waiting += unit->transform.position.x < scene.line;
+            benchmark::DoNotOptimize(waiting);
+        }
+    }
+}
+BENCHMARK(BM_GiantXBaseline)->Unit(benchmark::kMicrosecond);
+
+// The old lookup: each pending unit found by walking the match's lists, every frame.
+void BM_GiantXByScan(benchmark::State& state) {
+    GiantScene scene;
+    GameModule& match = scene.scene.harness.match();
+    for (auto _ : state) {
+        for (int frame = 0; frame < GiantScene::kFrames; ++frame) {
+            int waiting = 0;
+            for (uint64_t id : scene.scene.ids)
+                waiting += match.findElementalByScan(id)->transform.position.x < scene.line;
+            benchmark::DoNotOptimize(waiting);
+        }
+    }
+}
+BENCHMARK(BM_GiantXByScan)->Unit(benchmark::kMillisecond);
+
 // A begun combat match (data/bralls/test/combat.xml, read from the repository's data folder, the
 // working directory) with n units, half a side, held still at x drawn from a fixed generator over
 // the board: weak units, so that touching pairs fight once, survive and keep touching.
@@ -511,5 +648,9 @@ TQ_BENCH_COMPARE("BM_ProfileReadCached", "BM_Tinyxml2WalkBaseline");
 TQ_BENCH_COMPARE("BM_FindTargetElemental/1000", "BM_NearestBoxBaseline/1000");
 TQ_BENCH_COMPARE("BM_IncomeTickEven", "BM_IncomePlainLoopBaseline");
 TQ_BENCH_COMPARE("BM_IncomeTickSmart", "BM_IncomePlainLoopBaseline");
+TQ_BENCH_COMPARE("BM_DeathEnd", "BM_DeathDamageBaseline");
+TQ_BENCH_COMPARE("BM_DeathDamageByScan", "BM_DeathDamageBaseline");
+TQ_BENCH_COMPARE("BM_GiantPass", "BM_GiantXBaseline");
+TQ_BENCH_COMPARE("BM_GiantXByScan", "BM_GiantXBaseline");
 
 TQ_BENCH_MAIN()

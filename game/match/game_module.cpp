@@ -38,6 +38,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 namespace {
 
@@ -705,10 +707,21 @@ void GameModule::killUnitsForReset() {
 }
 
 void GameModule::deleteDeadUnits() {
-    for (const std::unique_ptr<Elemental>& unit : deadUnits)
-        board.removeElemental(*unit);
-    deadUnits.clear();
+    deleteDead(std::exchange(deadUnits, {}));
     heldUnits.clear();
+}
+
+// Deleting a unit tells the effects it carried; by then the lists and the index no longer hold it.
+void GameModule::deleteDead(std::vector<std::unique_ptr<Elemental>> finished) {
+    for (const std::unique_ptr<Elemental>& unit : finished) {
+        board.removeElemental(*unit);
+        context.runningIds.leave(*unit);
+    }
+}
+
+void GameModule::addToSide(GamePlayer& side, std::unique_ptr<Elemental> unit) {
+    context.runningIds.join(*unit, side.side == 1 ? RunningIdIndex::List::Side1 : RunningIdIndex::List::Side2);
+    side.addElemental(std::move(unit));
 }
 
 void GameModule::unload() {
@@ -718,8 +731,11 @@ void GameModule::unload() {
     brainStepped = {};
     if (profile)
         reset();
-    for (int side = 1; side <= 2; ++side)
+    for (int side = 1; side <= 2; ++side) {
+        for (const std::unique_ptr<Elemental>& unit : player(side)->units)
+            context.runningIds.leave(*unit);
         player(side)->clearMatch();
+    }
     board.clear();
     gameMode.reset();
     matchSubscriptions_.clear();
@@ -791,12 +807,11 @@ void GameModule::resolveCaptures(uint64_t rule) {
 }
 
 void GameModule::cleanUp() {
-    std::erase_if(deadUnits, [this](const std::unique_ptr<Elemental>& unit) {
-        if (!unit->isFinished())
-            return false;
-        board.removeElemental(*unit);
-        return true;
-    });
+    const auto finished = std::stable_partition(deadUnits.begin(), deadUnits.end(),
+                                                [](const std::unique_ptr<Elemental>& unit) { return !unit->isFinished(); });
+    std::vector<std::unique_ptr<Elemental>> done(std::make_move_iterator(finished), std::make_move_iterator(deadUnits.end()));
+    deadUnits.erase(finished, deadUnits.end());
+    deleteDead(std::move(done));
     std::erase_if(effects, [](const std::unique_ptr<Effect>& effect) { return effect->isFinished(); });
     transientFX.clear();
 }
@@ -829,7 +844,7 @@ Elemental* GameModule::createElemental(const UnitOrder& order) {
         unit.owner = order.player;
         heldUnits.push_back(std::move(made));
     } else {
-        order.player->addElemental(std::move(made));
+        addToSide(*order.player, std::move(made));
         unit.enterBoard();
         board.placeElemental(unit, order.player->side == 1 ? -1 : 1);
         addToSideGroup(unit, *order.player);
@@ -850,7 +865,7 @@ void GameModule::staggerDepth(Elemental& unit) {
 void GameModule::placeElemental(Elemental& unit, GamePlayer* owner) {
     GamePlayer& side = owner ? *owner : *unit.owner;
     if (std::unique_ptr<Elemental> held = releaseFrom(heldUnits, &unit))
-        side.addElemental(std::move(held));
+        addToSide(side, std::move(held));
     TQ_ASSERT(holds(side.units, &unit));
     board.placeElemental(unit, 0);
     addToSideGroup(unit, side);
@@ -875,16 +890,19 @@ bool GameModule::registerElementalDeath(Elemental& unit) {
         return true;
     if (countsAsKill(unit))
         countKill(unit);
+    // The unit joins the dead before the lanes let go of it, so that whatever their effects look
+    // up finds it in one list.
     std::unique_ptr<Elemental> owned;
     for (int side = 1; side <= 2 && !owned; ++side)
         owned = player(side)->releaseElemental(&unit);
     if (!owned)
         owned = releaseFrom(heldUnits, &unit);
-    removeFromWorld(unit);
-    const bool laned = board.removeElemental(unit);
-    if (owned)
+    if (owned) {
+        context.runningIds.join(unit, RunningIdIndex::List::Dead);
         deadUnits.push_back(std::move(owned));
-    return laned;
+    }
+    removeFromWorld(unit);
+    return board.removeElemental(unit);
 }
 
 void GameModule::countKill(Elemental& unit) {
@@ -930,17 +948,25 @@ void GameModule::showKillPrompts(const Elemental& unit, uint64_t kills, double n
 }
 
 Elemental* GameModule::findElementalById(uint64_t runningId) {
-    for (int side = 1; side <= 2; ++side) {
-        for (const std::unique_ptr<Elemental>& unit : player(side)->units) {
-            if (unit->runningId == runningId)
+    Elemental* found = context.runningIds.find(runningId);
+    TQ_ASSERT(found == findElementalByScan(runningId));
+    return found;
+}
+
+Elemental* GameModule::findElementalByScan(uint64_t runningId) const {
+    const auto first = [runningId](const std::vector<std::unique_ptr<Elemental>>& list) -> Elemental* {
+        for (const std::unique_ptr<Elemental>& unit : list) {
+            if (unit && unit->runningId == runningId)
                 return unit.get();
         }
+        return nullptr;
+    };
+    Elemental* found = nullptr;
+    for (const GamePlayer& side : context.players) {
+        if ((found = first(side.units)))
+            return found;
     }
-    for (const std::unique_ptr<Elemental>& unit : deadUnits) {
-        if (unit->runningId == runningId)
-            return unit.get();
-    }
-    return nullptr;
+    return first(deadUnits);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -991,6 +1017,20 @@ void GameModule::addNeutralCollider(tq::EntityInterface* entity, NeutralVisibili
 }
 
 void GameModule::addTransientFX(std::unique_ptr<VisualFX> fx) { transientFX.push_back(std::move(fx)); }
+
+void GameModule::noteSkillEffect(SkillKey key) {
+    for (size_t i = 0; i < brains.size(); ++i) {
+        if (brainStepped[i] && brains[i])
+            brains[i]->noteSkillEffect(key);
+    }
+}
+
+void GameModule::clearSkillEffectMark(SkillKey key) {
+    for (size_t i = 0; i < brains.size(); ++i) {
+        if (brainStepped[i] && brains[i])
+            brains[i]->clearSkillEffectMark(key);
+    }
+}
 
 // ---------------------------------------------------------------------------------------------
 // Targets

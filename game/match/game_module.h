@@ -124,13 +124,19 @@ public:
     Elemental* createElemental(const UnitOrder& order) override;
     void placeElemental(Elemental& unit, GamePlayer* owner) override;
     bool registerElementalDeath(Elemental& unit) override;
+    // Through the context's running-id index; debug builds check each answer against the scan.
     Elemental* findElementalById(uint64_t runningId) override;
+    // The walk the index stands in for: the first unit with the id in side 1's list, then side
+    // 2's, then the dead.
+    Elemental* findElementalByScan(uint64_t runningId) const;
     Effect* spawnEffect(int32_t category, int32_t index, Variant variant) override;
     Effect* addEffect(std::unique_ptr<Effect> effect) override;
     void notifyEffectCast(Effect& effect) override;
     void addToEffectsGroup(tq::EntityInterface* entity) override;
     void addNeutralCollider(tq::EntityInterface* entity, NeutralVisibility visibility) override;
     void addTransientFX(std::unique_ptr<VisualFX> fx) override;
+    void noteSkillEffect(SkillKey key) override;
+    void clearSkillEffectMark(SkillKey key) override;
     // A fight kicks the shake range up unless a quiet second passed; a tower hit does the same
     // after the delay, quiet being twice the shake's duration.
     void shakeOnAttack() override;
@@ -252,7 +258,11 @@ private:
     void endEffectsForReset();
     void killUnitsForReset();
     void deleteDeadUnits();
-    // The medal a challenge mode's end earned (-1 none), from its rewards' thresholds.
+    // The dead units taken out of the list and the index, deleted once the list is whole again.
+    void deleteDead(std::vector<std::unique_ptr<Elemental>> finished);
+    // The unit joined the side's live list (its index entry first, so that whoever hears of the
+    // new unit finds it).
+    void addToSide(GamePlayer& side, std::unique_ptr<Elemental> unit);    // The medal a challenge mode's end earned (-1 none), from its rewards' thresholds.
     int32_t medalOf() const;
     // The end texts, the towers' ends and the series victories; the outcome.
     int32_t writeResults(int32_t result, bool challenge);

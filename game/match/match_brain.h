@@ -31,4 +31,6 @@ public:
     virtual void think() = 0;
     // An effect of the key started in the match, whichever side cast it.
     virtual void noteSkillEffect(SkillKey key) = 0;
+    // The effect of the key that left a mark ended: the mark goes. A brain that keeps none ignores it.
+    virtual void clearSkillEffectMark(SkillKey /*key*/) {}
 };

@@ -84,6 +84,11 @@ class Effect : public tq::Resource {
     virtual void setUp(GamePlayer* player, BoardLane* targetLane, Elemental* unit);
     // The target filter; false without an owner.
     virtual bool appliesTo(const Elemental* unit) const;
+    // The filter's element and height tests alone, for filters that judge sides their own way.
+    // Inline in elemental.h: effects ask it of every unit they meet.
+    bool passesElementsAndHeight(const Elemental& unit) const;
+    // The height test: one height flag alone takes units of its height only.
+    bool passesHeight(const Elemental& unit) const;
     virtual void onStart() {}
     // Each frame while attached and not due.
     virtual void onTick() {}

@@ -254,3 +254,12 @@ private:
     // How far the running push has moved the unit.
     float pushed_ = 0;
 };
+
+// A unit passes on any one element flag it has, then on height: both height flags, or neither,
+// take every unit.
+inline bool Effect::passesElementsAndHeight(const Elemental& unit) const {
+    const bool elementPasses = (targets.air && unit.air > 0) || (targets.water && unit.water > 0) ||
+                               (targets.fire && unit.fire > 0) || (targets.earth && unit.earth > 0) ||
+                               (targets.weak && unit.weak > 0) || (targets.strong && unit.strong > 0);
+    return elementPasses && (targets.ground == targets.aerial || passesHeight(unit));
+}

@@ -5,6 +5,7 @@
 #include "engine/scene/ortho_camera.h"
 #include "game/rules/board.h"
 #include "game/rules/game_player.h"
+#include "game/rules/running_id_index.h"
 
 #include <array>
 #include <cstdint>
@@ -157,6 +158,8 @@ public:
     // Every draw of the match's rules comes from here, in a fixed order.
     tq::Random random;
     MatchIds ids;
+    // Which live or dead unit answers for each running id; the match module keeps it.
+    RunningIdIndex runningIds;
     MatchSettings settings;
     MatchRole role;
     MatchState state;

@@ -83,6 +83,10 @@ public:
     virtual void addNeutralCollider(tq::EntityInterface* entity, NeutralVisibility visibility) = 0;
     // The match takes the visual and deletes it at the next clean-up.
     virtual void addTransientFX(std::unique_ptr<VisualFX> fx) = 0;
+    // Each computer player of the match hears that an effect of the key started (a meteor death
+    // leaves its mark on them), and forgets that mark when the effect ends.
+    virtual void noteSkillEffect(SkillKey key) = 0;
+    virtual void clearSkillEffectMark(SkillKey key) = 0;
     // The screen's kicks: a fight, and a tower hit (the kick comes after the delay).
     virtual void shakeOnAttack() = 0;
     virtual void shakeOnTowerHit(double delay) = 0;

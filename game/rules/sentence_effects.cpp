@@ -1,0 +1,248 @@
+#include "game/rules/sentence_effects.h"
+
+#include "game/rules/board_lane.h"
+#include "game/rules/death_effects.h"
+#include "game/rules/effect_support.h"
+#include "game/rules/elemental.h"
+#include "game/rules/elemental_fx.h"
+#include "game/rules/game_player.h"
+#include "game/rules/match_context.h"
+#include "game/rules/match_operations.h"
+
+#include <tinyxml2.h>
+
+#include <memory>
+
+namespace {
+
+using tinyxml2::XMLElement;
+
+constexpr SkillKey kPricedSentenceKey = 902;
+// The weak unit, which a plague takes despite its skill immunity unless it carries the ward.
+constexpr SkillKey kWeakUnitKey = 208;
+constexpr SkillKey kWardKey = 807;
+// The stat effect a plague puts on the units capturing its lane.
+constexpr int32_t kSlowCategory = 99;
+constexpr int32_t kSlowIndex = 6;
+constexpr SkillKey kSlowKey = 9906;
+
+Variant variantOf(const Effect& effect) { return effect.upgraded ? Variant::Upgraded : Variant::Basic; }
+
+} // namespace
+
+tq::ResourceState EffectSentence::readXml(const XMLElement* element, tq::ResourceManager* manager) {
+    if (const XMLElement* properties = element->FirstChildElement("properties"))
+        readOwn(properties);
+    return Effect::readXml(element, manager);
+}
+
+void EffectSentence::readOwn(const XMLElement* properties) {
+    if (const XMLElement* doom = properties->FirstChildElement("sentence")) {
+        doom->QueryBoolAttribute("split", &split);
+        readFiniteAttribute(doom, "delay", delay, getPath());
+        doom->QueryIntAttribute("maxkills", &maxKills);
+        readFiniteAttribute(doom, "costIncrease", costIncrease, getPath());
+    }
+    if (const XMLElement* giants = properties->FirstChildElement("giant")) {
+        readFiniteAttribute(giants, "offset", giantOffset, getPath());
+        giants->QueryIntAttribute("maxswaps", &giantMaxSwaps);
+        giants->QueryBoolAttribute("tier2", &tier2);
+    }
+}
+
+// The death is read from this sentence's own definition and strikes whatever the sentence took:
+// the sentence's filter has judged the unit's immunity already.
+bool EffectSentence::sentence(Elemental* unit) {
+    if (!unit || !appliesTo(unit) || reachedMaxKills() || sentencedIds.contains(unit->runningId) || !context)
+        return false;
+    auto death = std::make_unique<EffectDeath>(category, index, variantOf(*this),
+                                               split ? DeathSplit::Split : DeathSplit::Whole);
+    death->context = context;
+    death->loadForSkill(context->resources, EffectVisual::Forget);
+    death->kind = EffectSlotKind::Instant;
+    death->duration = delay;
+    death->bypassInmune = true;
+    if (!castOnOneUnit(*context, std::move(death), owner, *unit))
+        return false;
+    sentencedIds.insert(unit->runningId);
+    ++sentencedCount;
+    if (key() == kPricedSentenceKey)
+        setSkillCosts(owner, kPricedSentenceKey, static_cast<float>(sentencedCount) * costIncrease);
+    if (reachedMaxKills())
+        expire();
+    return true;
+}
+
+// Sentencing may end the sentence, which lets go of its units and lane: the walks are over the
+// units as they were.
+void EffectSentence::onStart() {
+    setSkillCosts(owner, key(), 0);
+    if (!units.empty()) {
+        for (Elemental* unit : std::vector<Elemental*>(units))
+            sentence(unit);
+    } else if (lane) {
+        for (Elemental* unit : std::vector<Elemental*>(lane->units))
+            sentence(unit);
+        showIcon(owner, IconBar::Buffs, *this);
+    } else if (!players.empty()) {
+        startOnPlayers();
+    }
+    startOwner = owner;
+}
+
+void EffectSentence::startOnPlayers() {
+    if (!owner)
+        return;
+    if (targets.friendly) {
+        attachPlayer(owner);
+        showIcon(owner, IconBar::Debuffs, *this);
+        spare(owner);
+    }
+    if (targets.enemy) {
+        GamePlayer* opponent = otherSide(context, owner);
+        attachPlayer(opponent);
+        showIcon(owner, IconBar::Buffs, *this);
+        showIcon(opponent, IconBar::Debuffs, *this);
+        spare(opponent);
+    }
+}
+
+void EffectSentence::spare(const GamePlayer* side) {
+    if (!side)
+        return;
+    for (const std::unique_ptr<Elemental>& unit : side->units)
+        sentencedIds.insert(unit->runningId);
+}
+
+// Each pending unit waits until it has walked giantOffset of the lane from its side's end; then,
+// on an owned lane, it turns giant when it may, or waits on. Vanished units, the turned and those
+// of an ownerless lane are dropped, the last entry taking their place.
+void EffectSentence::onTick() {
+    if (giantPending.empty())
+        return;
+    const bool paced = kind == EffectSlotKind::Enchant && lane && owner;
+    const bool fromLow = paced && owner->side == 1;
+    const float walk = paced ? (lane->xEnd - lane->xStart) * giantOffset : 0;
+    const float line = !paced ? 0 : fromLow ? lane->xStart + walk : lane->xEnd - walk;
+    size_t i = 0;
+    while (i < giantPending.size()) {
+        Elemental* unit = unitById(context, giantPending[i]);
+        if (unit && paced && (fromLow ? unit->transform.position.x < line : unit->transform.position.x > line)) {
+            ++i;
+            continue;
+        }
+        if (unit && lane && lane->owner) {
+            if (!mayTurnGiant(*unit)) {
+                ++i;
+                continue;
+            }
+            turnGiant(*unit);
+        }
+        giantPending[i] = giantPending.back();
+        giantPending.pop_back();
+        if (giantMaxSwaps >= 0 && giantIds.size() >= static_cast<size_t>(giantMaxSwaps)) {
+            endTime = context ? context->matchTime() : 0;
+            return;
+        }
+    }
+}
+
+bool EffectSentence::beatsTarget(const Elemental& unit) const {
+    return (targets.fire && unit.water > 0) || (targets.earth && unit.fire > 0) || (targets.water && unit.earth > 0);
+}
+
+bool EffectSentence::mayTurnGiant(const Elemental& unit) const {
+    if (unit.giant || !unit.owner || !owner || unit.owner->side != owner->side)
+        return false;
+    return (unit.category <= 1 || tier2) && beatsTarget(unit);
+}
+
+void EffectSentence::turnGiant(Elemental& unit) {
+    giantIds.insert(unit.runningId);
+    unit.giant = true;
+    unit.strength += 1;
+    if (unit.look)
+        unit.look->setGiant(true);
+}
+
+void EffectSentence::onEnd() {
+    hideIcons(owner);
+    for (GamePlayer* player : players)
+        hideIcons(player);
+}
+
+void EffectSentence::hideIcons(GamePlayer* player) {
+    hideIcon(player, IconBar::Debuffs, *this);
+    hideIcon(player, IconBar::Buffs, *this);
+}
+
+// What the filter refuses (typically the owner's own units when friends are not sentenced) may
+// wait to turn giant instead.
+bool EffectSentence::onUnitEnterLane(Elemental* unit) {
+    if (kind != EffectSlotKind::Enchant || !unit)
+        return false;
+    if (sentence(unit))
+        return true;
+    if (giantMaxSwaps == 0 || giantIds.contains(unit->runningId) || giantIds.contains(unit->parentRunningId) ||
+        unit->giant || (unit->category > 1 && !tier2) || !beatsTarget(*unit))
+        return false;
+    giantPending.push_back(unit->runningId);
+    return true;
+}
+
+bool EffectSentence::onCaptureStart(Elemental* unit) {
+    if (lane && lane->owner)
+        sentence(unit);
+    return true;
+}
+
+void EffectSentence::onOwnerLost(GamePlayer* /*previous*/) { hideIcon(owner, IconBar::Buffs, *this); }
+
+void EffectSentence::onOwnerGained() {
+    if (upgraded && kind == EffectSlotKind::Enchant && owner != startOwner) {
+        endTime = context ? context->matchTime() : 0;
+        return;
+    }
+    onStart();
+}
+
+// Only a new unit: neither a split part nor a clone, which come with a state of their source.
+bool EffectSentence::onUnitSpawned(Elemental* unit) {
+    if (unit && unit->parentRunningId == 0 && unit->state == ElementalState::Created &&
+        unit->previousState == ElementalState::Created)
+        sentence(unit);
+    return true;
+}
+
+bool EffectSentence::onUnitCloned(Elemental* clone) { return sentence(clone); }
+
+// ---------------------------------------------------------------------------------------------
+// EffectPlague
+
+bool EffectPlague::appliesTo(const Elemental* unit) const {
+    if (!unit || !owner || !unit->owner)
+        return false;
+    const bool friendly = unit->owner->side == owner->side;
+    const bool unwardedWeak = unit->key() == kWeakUnitKey && unit->countEffectsWithKey(kWardKey) == 0;
+    const bool sidePasses = friendly ? targets.friendly : targets.enemy && (!unit->skillinmune || unwardedWeak);
+    return sidePasses && passesElementsAndHeight(*unit) && unit->special;
+}
+
+bool EffectPlague::onCaptureStart(Elemental* unit) {
+    if (!unit || !lane || !lane->owner || !context || !context->match)
+        return true;
+    unit->removeEffectsWithKey(kSlowKey);
+    Effect* slow = context->match->spawnEffect(kSlowCategory, kSlowIndex, variantOf(*this));
+    if (!slow)
+        return true;
+    slow->targets = {.air = false, .weak = true, .strong = true};
+    slow->ignoresSkillImmunity = true;
+    slow->cast(owner, nullptr, nullptr, unit);
+    return true;
+}
+
+bool EffectPlague::onCaptureEnd(Elemental* unit) {
+    if (unit && lane && lane->owner)
+        unit->removeEffectsWithKey(kSlowKey);
+    return false;
+}
