@@ -33,6 +33,8 @@ public:
     // The lane-buff step of additive amounts, while the owner holds the effect's lane.
     void onTick() override;
     void onEnd() override;
+    // An enchant cancelled on a lane without an owner gives back what it still holds too.
+    void onCancel() override { onEnd(); }
     void onOwnerLost(GamePlayer* /*previous*/) override { onEnd(); }
     void onOwnerGained() override { onStart(); }
 

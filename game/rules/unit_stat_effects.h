@@ -40,6 +40,8 @@ public:
     // every effect of the key first (which gives back the change).
     bool onUnitEnterLane(Elemental* unit) override;
     bool onUnitLeaveLane(Elemental* unit) override;
+    // An enchant cancelled on a lane without an owner gives back what it still holds too.
+    void onCancel() override { onEnd(); }
     void onOwnerLost(GamePlayer* /*previous*/) override { onEnd(); }
     void onOwnerGained() override { onStart(); }
     // Damage takes the change back; the unit stays attached.

@@ -187,6 +187,13 @@ TEST_F(PlayerEffectsTest, ALostLaneGivesTheChangeBackOnce) {
     EXPECT_FALSE(buff.isAttached());
     EXPECT_EQ(numbersOf(side(1)), before);
     EXPECT_EQ(towerOf(1).hitpoints, hp);
+    // An enchant on the lane nobody holds now is cancelled at its end: given back all the same.
+    auto& enchant = bare<EffectResourceMod>(210, EffectSlotKind::Enchant, 5);
+    enchant.air = 2;
+    enchant.cast(&side(1), nullptr, &lane(1), nullptr);
+    EXPECT_NE(numbersOf(side(1)), before);
+    untilEnded(enchant);
+    EXPECT_EQ(numbersOf(side(1)), before);
 }
 
 TEST_F(PlayerEffectsTest, TowerHitPointsAtTheStartOrAtAFullEnd) {

@@ -303,6 +303,14 @@ TEST_F(UnitStatEffectsTest, AnEnchantChangesTheUnitsInItsLaneOnly) {
     EXPECT_EQ(friendly.movement.mult, 1.0f);
     mire.expire();
     EXPECT_EQ(numbersOf(enemy), before);
+    // On a lane nobody holds the enchant is cancelled rather than ended: still given back.
+    Elemental& walker = standing(103, 2, 0);
+    const UnitNumbers unchanged = numbersOf(walker);
+    auto& stray = loaded<EffectStatsMod>(409);
+    stray.cast(&side(1), nullptr, &lane(1), nullptr);
+    EXPECT_EQ(walker.movement.mult, 0.5f);
+    stray.expire();
+    EXPECT_EQ(numbersOf(walker), unchanged);
 }
 
 TEST_F(UnitStatEffectsTest, SnowballsAndBuffImmuneUnits) {
