@@ -367,6 +367,18 @@ TEST_F(PlayerEffectsTest, AHackChangesTheSidesSkillsAndNewUnits) {
 // with the bar's skills cast between them.
 class PlayerEffectsDeterminismTest : public tq::test::PlayedEffectsFixture {
 protected:
+    // Towers of 100 hit points: the match runs the whole scenario.
+    void SetUp() override { start(); }
+    void start() {
+        std::string players = kTwoPlayers;
+        for (size_t at = players.find("towerhp=\"5\""); at != std::string::npos; at = players.find("towerhp=\"5\""))
+            players.replace(at, 11, "towerhp=\"100\"");
+        ASSERT_TRUE(harness.load(profileFile(matchBody("data/gamemodes/combat.xml", "<board>data/boards/b3.xml</board>",
+                                                       "<map>data/maps/combat.xml</map>", players)),
+                                 5));
+        ASSERT_TRUE(harness.begin());
+    }
+
     struct Outcome {
         tq::test::HarnessReport report;
         std::vector<float> numbers;
@@ -465,8 +477,7 @@ TEST_F(PlayerEffectsDeterminismTest, ASeededScenarioRepeatsAndEndsAtBase) {
     EXPECT_GT(first.report.frames.back().units[0] + first.report.frames.back().units[1], 0u);
     // Again in this harness, from the same match definition and seed.
     harness.unload();
-    ASSERT_TRUE(harness.load(profileFile(matchBody()), 5));
-    ASSERT_TRUE(harness.begin());
+    start();
     EXPECT_EQ(play(11), first);
     expectAtBase();
 }
