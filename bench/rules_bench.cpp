@@ -2,7 +2,8 @@
 // switch that constructs the same classes directly; the board keeping 1,000 moving units in their
 // lanes, against a plain loop that tests each unit's x against its lane; 1,000 units ticking and
 // walking through the integrator, against a plain loop over structs doing the same timer and
-// position work. All in the same run.
+// position work; 1,000 units entering and leaving a stat enchant, against the same bookkeeping
+// with the stats changed by plain add and mult and divided back. All in the same run.
 #include "engine/animation/tween_manager.h"
 #include "engine/core/game_clock.h"
 #include "engine/core/message_bus.h"
@@ -360,8 +361,96 @@ void BM_UnitsWalkBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_UnitsWalkBaseline);
 
+// 1,000 enemy units of an enchant's owner, each changed in four stats on entering its lane and
+// given back on leaving it.
+struct EnchantScene {
+    static constexpr int kUnits = 1000;
+
+    EnchantScene() {
+        enchant.context = &match.context;
+        enchant.serial = 1;
+        enchant.kind = EffectSlotKind::Enchant;
+        enchant.owner = match.context.player(1);
+        enchant.speedMult = 0.5f;
+        enchant.strengthMult = 0;
+        enchant.timeAdd = 0.5f;
+        enchant.staggerAdd = 0.2f;
+        for (int i = 0; i < kUnits; ++i) {
+            units.push_back(std::make_unique<Elemental>(1, 3, Variant::Basic));
+            Elemental& unit = *units.back();
+            unit.owner = match.context.player(2);
+            unit.fire = 1;
+            unit.runningId = static_cast<uint64_t>(i) + 1;
+            for (ElementalStat* stat : {&unit.movement, &unit.captureStrength, &unit.captureTime, &unit.staggerTime})
+                stat->setBase(1);
+        }
+    }
+
+    BenchMatch match;
+    EffectStatsMod enchant{4, 9, Variant::Basic};
+    std::vector<std::unique_ptr<Elemental>> units;
+};
+
+void BM_StatEnchantEnterLeave(benchmark::State& state) {
+    EnchantScene scene;
+    for (auto _ : state) {
+        for (const auto& unit : scene.units)
+            scene.enchant.onUnitEnterLane(unit.get());
+        for (const auto& unit : scene.units)
+            scene.enchant.onUnitLeaveLane(unit.get());
+    }
+    state.SetItemsProcessed(state.iterations() * EnchantScene::kUnits);
+}
+BENCHMARK(BM_StatEnchantEnterLeave);
+
+void plainChange(ElementalStat& stat, float add, float mult) {
+    stat.add += add;
+    stat.mult *= mult;
+    stat.recompute();
+}
+
+void plainUndo(ElementalStat& stat, float add, float mult) {
+    stat.mult *= mult > 0 ? 1 / mult : 1;
+    stat.add -= add;
+    stat.recompute();
+}
+
+// Baseline: the same filter, attachment and record of ids, the stats changed by add and mult and
+// divided back (a factor of 0 left as it is), as the enchant did before its changes were kept.
+void BM_StatEnchantPlainBaseline(benchmark::State& state) {
+    EnchantScene scene;
+    EffectStatsMod& e = scene.enchant;
+    for (auto _ : state) {
+        for (const auto& held : scene.units) {
+            Elemental* unit = held.get();
+            if (!e.appliesTo(unit) || e.affectedIds.contains(unit->runningId))
+                continue;
+            plainChange(unit->movement, e.speedAdd, e.speedMult);
+            plainChange(unit->captureStrength, e.strengthAdd, e.strengthMult);
+            plainChange(unit->captureTime, e.timeAdd, e.timeMult);
+            plainChange(unit->staggerTime, e.staggerAdd, e.staggerMult);
+            e.attachUnit(unit, UnitAttach::Filtered);
+            e.affectedIds.insert(unit->runningId);
+        }
+        for (const auto& held : scene.units) {
+            Elemental* unit = held.get();
+            if (!e.affectedIds.contains(unit->runningId))
+                continue;
+            plainUndo(unit->movement, e.speedAdd, e.speedMult);
+            plainUndo(unit->captureStrength, e.strengthAdd, e.strengthMult);
+            plainUndo(unit->captureTime, e.timeAdd, e.timeMult);
+            plainUndo(unit->staggerTime, e.staggerAdd, e.staggerMult);
+            e.affectedIds.erase(unit->runningId);
+            e.detachUnit(unit, UnitDetach::AlsoFromUnit);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * EnchantScene::kUnits);
+}
+BENCHMARK(BM_StatEnchantPlainBaseline);
+
 } // namespace
 
+TQ_BENCH_COMPARE("BM_StatEnchantEnterLeave", "BM_StatEnchantPlainBaseline");
 TQ_BENCH_COMPARE("BM_UnitsWalk", "BM_UnitsWalkBaseline");
 TQ_BENCH_COMPARE("BM_RegistriesMakeEveryKey", "BM_SwitchBaseline");
 TQ_BENCH_COMPARE("BM_BoardRezone", "BM_LaneTestBaseline");

@@ -984,6 +984,7 @@ Effect* GameModule::spawnEffect(int32_t category, int32_t index, Variant variant
 // at every step.
 Effect* GameModule::addEffect(std::unique_ptr<Effect> effect) {
     Effect* added = effect.get();
+    added->serial = context.ids.takeEffectSerial();
     effects.push_back(std::move(effect));
     for (size_t i = 0; i < effects.size(); ++i) {
         if (effects[i]->listener)
@@ -997,6 +998,14 @@ void GameModule::notifyEffectCast(Effect& effect) {
         if (effects[i]->listener)
             effects[i]->onEffectCast(&effect);
     }
+}
+
+Effect* GameModule::findEffect(uint64_t serial) {
+    for (const std::unique_ptr<Effect>& effect : effects) {
+        if (effect->serial == serial)
+            return effect.get();
+    }
+    return nullptr;
 }
 
 void GameModule::addToEffectsGroup(tq::EntityInterface* entity) {

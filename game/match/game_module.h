@@ -132,6 +132,7 @@ public:
     Effect* spawnEffect(int32_t category, int32_t index, Variant variant) override;
     Effect* addEffect(std::unique_ptr<Effect> effect) override;
     void notifyEffectCast(Effect& effect) override;
+    Effect* findEffect(uint64_t serial) override;
     void addToEffectsGroup(tq::EntityInterface* entity) override;
     void addNeutralCollider(tq::EntityInterface* entity, NeutralVisibility visibility) override;
     void addTransientFX(std::unique_ptr<VisualFX> fx) override;

@@ -188,6 +188,10 @@ class Effect : public tq::Resource {
     bool upgraded;
     // The match the object belongs to; set by the registry that made it.
     MatchContext* context = nullptr;
+    // Names the effect in its match for as long as the match runs: set when the match takes it,
+    // from 1, never given twice (an address can be given again once the effect is deleted). 0
+    // before. What an effect changes on units and players is recorded under it.
+    uint64_t serial = 0;
     EffectSlotKind kind = EffectSlotKind::None;
     // The player who cast it; null once detached.
     GamePlayer* owner = nullptr;

@@ -447,32 +447,53 @@ int Elemental::countEffectsWithKey(SkillKey key) const {
         std::count_if(effects.begin(), effects.end(), [key](const Effect* effect) { return effect && effect->key() == key; }));
 }
 
-void Elemental::modifyMovement(float add, float mult) {
-    movement.add += add;
-    movement.mult *= mult;
-    movement.recompute();
+void Elemental::modifyMovement(StatSource source, float add, float mult) {
+    movement.change(source, add, mult);
+    followMovement();
+}
+
+void Elemental::modifyCaptureTime(StatSource source, float add, float mult) {
+    captureTime.change(source, add, mult);
+    followCaptureTime();
+}
+
+void Elemental::modifyCaptureStrength(StatSource source, float add, float mult) {
+    captureStrength.change(source, add, mult);
+    if (mult < 1.0f)
+        followCaptureStrength();
+}
+
+void Elemental::modifyStagger(StatSource source, float add, float mult) { staggerTime.change(source, add, mult); }
+
+bool Elemental::undoStatChanges(StatSource source) {
+    const bool moved = movement.undo(source);
+    if (moved)
+        followMovement();
+    const bool strengthened = captureStrength.undo(source);
+    if (strengthened)
+        followCaptureStrength();
+    const bool timed = captureTime.undo(source);
+    if (timed)
+        followCaptureTime();
+    const bool staggered = staggerTime.undo(source);
+    return moved || strengthened || timed || staggered;
+}
+
+void Elemental::followMovement() {
     setVelocityX(sideSign() * movement.value * (reversed ? -1.0f : 1.0f));
     if (look)
         look->setMoveSpeed(ratio(movement.value, movement.base));
 }
 
-void Elemental::modifyCaptureTime(float add, float mult) {
-    captureTime.add += add;
-    captureTime.mult *= mult;
-    captureTime.recompute();
+void Elemental::followCaptureTime() {
     if (look)
         look->setCaptureSpeed(ratio(captureTime.base, captureTime.value));
 }
 
-void Elemental::modifyCaptureStrength(float add, float mult) {
-    captureStrength.add += add;
-    captureStrength.mult *= mult;
-    captureStrength.recompute();
-    if (mult < 1.0f) {
-        ghostLook = captureStrength.mult < kFadedStrength;
-        if (look)
-            look->setFade(ghostLook);
-    }
+void Elemental::followCaptureStrength() {
+    ghostLook = captureStrength.mult < kFadedStrength;
+    if (look)
+        look->setFade(ghostLook);
 }
 
 // ---------------------------------------------------------------------------------------------

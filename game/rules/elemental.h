@@ -133,9 +133,19 @@ class Elemental : public tq::CollisionableInterface, public tq::Resource {
     bool hasAnyElement(bool air, bool water, bool fire, bool earth, bool weak, bool strong) const;
     bool hasMarkedEffect() const;
     int countEffectsWithKey(SkillKey key) const;
-    void modifyMovement(float add, float mult);
-    void modifyCaptureTime(float add, float mult);
-    void modifyCaptureStrength(float add, float mult);
+    // Changes of the four stats; the velocity and the look follow. The named forms are unsourced and
+    // stay; a source's changes are taken back by undoStatChanges. A strength factor below 1 shows
+    // the unit faded while the strength multiplier is below 2e-5.
+    void modifyMovement(float add, float mult) { modifyMovement(kUnsourced, add, mult); }
+    void modifyCaptureTime(float add, float mult) { modifyCaptureTime(kUnsourced, add, mult); }
+    void modifyCaptureStrength(float add, float mult) { modifyCaptureStrength(kUnsourced, add, mult); }
+    void modifyMovement(StatSource source, float add, float mult);
+    void modifyCaptureTime(StatSource source, float add, float mult);
+    void modifyCaptureStrength(StatSource source, float add, float mult);
+    void modifyStagger(StatSource source, float add, float mult);
+    // Takes back every change the source made to the four stats, bit for bit; the velocity and the
+    // look follow, the faded look by the strength multiplier left. False when it made none.
+    bool undoStatChanges(StatSource source);
     // Lists the effect once and shows its attachment visual; false when it was listed already.
     bool addEffect(Effect* effect);
     void detachEffect(Effect* effect, EffectDetach detach);
@@ -236,6 +246,9 @@ private:
     }
     void showEffectFX(Effect* effect, std::unique_ptr<AttachmentFX> fx);
     void setVelocityX(float velocity);
+    void followMovement();
+    void followCaptureTime();
+    void followCaptureStrength();
     float sideSign() const;
     double now() const;
     void holdUntil(double time);

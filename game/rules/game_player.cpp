@@ -152,6 +152,14 @@ void GamePlayer::dropIcons(const Effect& effect) {
     }
 }
 
+int GamePlayer::countLiveEffects(SkillKey key, const Effect* except) const {
+    const double now = context_.matchTime();
+    return static_cast<int>(std::count_if(effects.begin(), effects.end(), [&](const Effect* effect) {
+        return effect && effect != except && effect->key() == key && effect->isAttached() &&
+               (effect->endTime < 0 || effect->endTime > now);
+    }));
+}
+
 void GamePlayer::removeEffectsOfKind(SkillKey key, EffectOwner owner) {
     std::vector<Effect*> matching;
     for (Effect* effect : effects) {

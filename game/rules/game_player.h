@@ -88,6 +88,11 @@ public:
     // removeEffect, telling the effect, for every effect of the key owned by this player (Self) or
     // by another (Others).
     void removeEffectsOfKind(SkillKey key, EffectOwner owner);
+    // The listed effects of the key still running (attached, not due), other than `except`.
+    int countLiveEffects(SkillKey key, const Effect* except) const;
+    // The skill bar's icon bars; null without a skill bar.
+    BuffBarView* buffBar() const { return skillBar ? skillBar->buffBar() : nullptr; }
+    BuffBarView* debuffBar() const { return skillBar ? skillBar->debuffBar() : nullptr; }
     // A unit of the other side struck this side's tower: the listed effects hear of it.
     void notifyTowerHit(Elemental* unit);
 
@@ -107,6 +112,10 @@ public:
     void setIncomeRates(const ElementAmounts& rates);
     void addResources(const ElementAmounts& amounts);
     void scaleResourceRates(const ElementAmounts& factors);
+    // Both at once, kept as the source's change until undoResources takes it back exactly.
+    void changeResources(StatSource source, const ElementAmounts& amounts, const ElementAmounts& factors);
+    // False when the source changed no rate.
+    bool undoResources(StatSource source);
     // add 0, mult 1, max the largest float, and value := base without the clamp.
     void resetResourceModifiers();
     // The four effective rates.

@@ -96,10 +96,13 @@ struct MatchIds {
     uint32_t nextNetId = 1;
     // Neutral objects (flags, goals).
     uint32_t nextNeutralId = 1;
+    // Effects the match took: never reset within a match module.
+    uint64_t nextEffectSerial = 1;
 
     uint64_t takeRunningId() { return nextRunningId++; }
     uint32_t takeNetId() { return nextNetId++; }
     uint32_t takeNeutralId() { return nextNeutralId++; }
+    uint64_t takeEffectSerial() { return nextEffectSerial++; }
 };
 
 // Everything the rules of one match reach: the borrowed engine services, and the match's own

@@ -79,6 +79,8 @@ public:
     virtual Effect* addEffect(std::unique_ptr<Effect> effect) = 0;
     // Every listening effect hears of the cast.
     virtual void notifyEffectCast(Effect& effect) = 0;
+    // The effect of the serial while the match lists it; null once it is deleted.
+    virtual Effect* findEffect(uint64_t serial) = 0;
     virtual void addToEffectsGroup(tq::EntityInterface* entity) = 0;
     virtual void addNeutralCollider(tq::EntityInterface* entity, NeutralVisibility visibility) = 0;
     // The match takes the visual and deletes it at the next clean-up.

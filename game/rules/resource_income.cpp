@@ -44,22 +44,30 @@ void GamePlayer::setIncomeRates(const ElementAmounts& rates) {
     writeResourceTexts();
 }
 
-void GamePlayer::addResources(const ElementAmounts& amounts) {
+void GamePlayer::addResources(const ElementAmounts& amounts) { changeResources(kUnsourced, amounts, {1, 1, 1, 1}); }
+
+void GamePlayer::scaleResourceRates(const ElementAmounts& factors) {
+    changeResources(kUnsourced, {0, 0, 0, 0}, factors);
+}
+
+void GamePlayer::changeResources(StatSource source, const ElementAmounts& amounts, const ElementAmounts& factors) {
     for (size_t e = 0; e < resources.size(); ++e)
-        resources[e].setAdd(resources[e].add + amounts[e]);
+        resources[e].change(source, amounts[e], factors[e]);
     writeResourceTexts();
 }
 
-void GamePlayer::scaleResourceRates(const ElementAmounts& factors) {
-    for (size_t e = 0; e < resources.size(); ++e)
-        resources[e].setMult(resources[e].mult * factors[e]);
-    writeResourceTexts();
+bool GamePlayer::undoResources(StatSource source) {
+    bool undone = false;
+    for (StatBlock<float>& rate : resources)
+        undone = rate.undo(source) || undone;
+    if (undone)
+        writeResourceTexts();
+    return undone;
 }
 
 void GamePlayer::resetResourceModifiers() {
     for (StatBlock<float>& rate : resources) {
-        rate.add = 0;
-        rate.mult = 1;
+        rate.clearChanges();
         rate.max = std::numeric_limits<float>::max();
         rate.value = rate.base;
     }

@@ -1,22 +1,156 @@
 // Offers arbitrary bytes as an effect's definition, read by the base effect and by each class that
 // kills, made by key. Whatever reads, the effect has a kind of 0 to 3 and finite times, cast or
-// not, and a visual only of the board family; its own numbers are finite.
+// not, and a visual only of the board family; its own numbers are finite. Then the effects of the
+// unit-stat and player keys read the same bytes and are cast on the board of a begun match with
+// units of both sides, a skill cast and a new unit among their frames: every stat of every unit,
+// every income rate and cooldown modifier stays finite, and ending them gives every rate back.
 #include "engine/core/resource_manager.h"
+#include "game/match/game_module.h"
 #include "game/rules/board_fx.h"
 #include "game/rules/death_effects.h"
 #include "game/rules/effect.h"
+#include "game/rules/elemental.h"
 #include "game/rules/factory_registries.h"
+#include "game/rules/game_player.h"
 #include "game/rules/sentence_effects.h"
 #include "tests/game/rules/own_match_context.h"
+#include "tests/support/match_harness.h"
+#include "tests/support/source_dir.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/working_directory.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr SkillKey kPlayedKeys[] = {204, 9907, 810, 210, 407, 507, 99999};
+
+template <class T>
+bool finite(const StatBlock<T>& stat) {
+    return std::isfinite(stat.value) && std::isfinite(stat.add) && std::isfinite(stat.mult);
+}
+
+// A begun combat match in the game's data folder, and what its skills were before any hack.
+struct PlayedScene {
+    PlayedScene() {
+        const tq::test::WorkingDirectory root(tq::test::sourceDir());
+        harness = std::make_unique<tq::test::MatchHarness>();
+        const std::string profile = files.write(
+            "match.xml", R"(<gameprofile><gamemode>data/gamemodes/combat.xml</gamemode>
+                <board>data/boards/b3.xml</board><map>data/maps/combat.xml</map>
+                <player id="1" towerhp="5"><skill tier="1" number="1"/><skill tier="1" number="2"/></player>
+                <player id="2" towerhp="5"><skill tier="1" number="3"/><skill tier="1" number="4"/></player>
+                </gameprofile>)");
+        if (!harness->load(profile, 3) || !harness->begin())
+            std::abort();
+        for (int side = 1; side <= 2; ++side) {
+            for (const std::unique_ptr<Skill>& skill : player(side).skills)
+                skills.push_back({skill->cost, skill->cooldownTime});
+        }
+    }
+
+    GameModule& match() { return harness->match(); }
+    GamePlayer& player(int side) { return *match().player(side); }
+
+    // Two units of each side standing in the lanes.
+    void placeUnits() {
+        const std::array<float, 4> xs = {-5, -1, 1, 5};
+        for (int i = 0; i < 4; ++i) {
+            Elemental* unit = match().createElemental(1, 1 + i, false, 0, &player(1 + i % 2), false);
+            if (!unit)
+                std::abort();
+            unit->transform.moveTo({xs[static_cast<size_t>(i)], unit->transform.position.y, 0});
+        }
+        match().board.rezoneElementals();
+    }
+
+    void restoreSkills() {
+        size_t i = 0;
+        for (int side = 1; side <= 2; ++side) {
+            for (const std::unique_ptr<Skill>& skill : player(side).skills) {
+                skill->cost = skill->baseCost = skills[i].first;
+                skill->cooldownTime = skills[i++].second;
+            }
+        }
+    }
+
+    void checkFinite() {
+        for (int side = 1; side <= 2; ++side) {
+            GamePlayer& each = player(side);
+            for (const StatBlock<float>& rate : each.resources) {
+                if (!finite(rate))
+                    std::abort();
+            }
+            if (!finite(each.cooldownModifier))
+                std::abort();
+            for (const std::unique_ptr<Elemental>& unit : each.units) {
+                if (!finite(unit->movement) || !finite(unit->captureStrength) || !finite(unit->captureTime) ||
+                    !finite(unit->staggerTime))
+                    std::abort();
+            }
+        }
+    }
+
+    // Every effect still running ended, as the match reset ends them: no rate or modifier keeps a
+    // change.
+    void endEffectsAtBase() {
+        for (size_t i = 0; i < match().effects.size(); ++i) {
+            if (match().effects[i]->isAttached())
+                match().effects[i]->expire();
+        }
+        for (int side = 1; side <= 2; ++side) {
+            for (const StatBlock<float>& rate : player(side).resources) {
+                if (!rate.changes.empty() || rate.value != rate.base)
+                    std::abort();
+            }
+            if (!player(side).cooldownModifier.changes.empty())
+                std::abort();
+        }
+    }
+
+    tq::test::TempDir files;
+    std::unique_ptr<tq::test::MatchHarness> harness;
+    std::vector<std::pair<float, double>> skills;
+};
+
+void castOnTheBoard(const std::string& path) {
+    static PlayedScene scene;
+    const tq::test::WorkingDirectory root(tq::test::sourceDir());
+    scene.harness->resources.clearXmlDocuments();
+    scene.placeUnits();
+    GameModule& match = scene.match();
+    for (SkillKey key : kPlayedKeys) {
+        std::unique_ptr<Effect> made = createEffect(match.context, key / 100, key % 100, Variant::Basic);
+        made->load(path, &scene.harness->resources, EffectVisual::Keep);
+        if (!std::isfinite(made->duration))
+            std::abort();
+        Effect* effect = match.addEffect(std::move(made));
+        Elemental* unit = scene.player(2).units.empty() ? nullptr : scene.player(2).units.front().get();
+        effect->cast(&scene.player(1), &scene.player(2), &match.board.lanes[1], unit);
+        scene.checkFinite();
+    }
+    scene.player(1).castSkill(0, nullptr, nullptr, nullptr, CastForce::Forced);
+    match.createElemental(1, 2, false, 0, &scene.player(2), false);
+    for (int f = 0; f < 3; ++f) {
+        scene.harness->frame();
+        scene.checkFinite();
+    }
+    scene.endEffectsAtBase();
+    scene.restoreSkills();
+    if (!scene.harness->begin())
+        std::abort();
+}
+
+} // namespace
 
 namespace {
 
@@ -78,5 +212,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         effect->update();
     }
+    castOnTheBoard(dir.path().string() + "/" + effectXmlPath(9, 2, Variant::Basic));
     return 0;
 }

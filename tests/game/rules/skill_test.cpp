@@ -223,8 +223,7 @@ TEST_F(SkillTest, StartCooldownsScalesTheOwnCooldownOnly) {
         tq::test::OwnMatchContext own;
         GamePlayer& player = *own.context.player(1);
         player.prepareForMatch();
-        player.cooldownModifier.setAdd(2);
-        player.cooldownModifier.setMult(0.5);
+        player.cooldownModifier.change(kUnsourced, 2, 0.5);
         player.cooldownModifier.min = c.min;
         player.cooldownModifier.max = 100;
         Skill skill(own.context, 1, 1, Variant::Basic);
