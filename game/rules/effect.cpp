@@ -181,18 +181,20 @@ bool Effect::appliesTo(const Elemental* unit) const {
     const bool friendly = unit->owner && unit->owner->side == owner->side;
     const bool sidePasses =
         friendly ? targets.friendly : targets.enemy && (!unit->skillinmune || ignoresSkillImmunity);
-    if (!sidePasses)
-        return false;
-    const bool elementPasses = (targets.air && unit->air > 0) || (targets.water && unit->water > 0) ||
-                               (targets.fire && unit->fire > 0) || (targets.earth && unit->earth > 0) ||
-                               (targets.weak && unit->weak > 0) || (targets.strong && unit->strong > 0);
-    if (!elementPasses)
-        return false;
-    // Both height flags, or neither, take every unit; one alone takes its height only. Grounded is
-    // below the match's aerial rail.
+    return sidePasses && takesElementsOf(*unit) && takesHeightOf(*unit);
+}
+
+bool Effect::takesElementsOf(const Elemental& unit) const {
+    return (targets.air && unit.air > 0) || (targets.water && unit.water > 0) || (targets.fire && unit.fire > 0) ||
+           (targets.earth && unit.earth > 0) || (targets.weak && unit.weak > 0) || (targets.strong && unit.strong > 0);
+}
+
+// Both height flags, or neither, take every unit; one alone takes its height only. Grounded is
+// below the match's aerial rail.
+bool Effect::takesHeightOf(const Elemental& unit) const {
     if (targets.ground == targets.aerial)
         return true;
-    const bool grounded = !context || unit->transform.position.y < context->settings.aerialRail;
+    const bool grounded = !context || unit.transform.position.y < context->settings.aerialRail;
     return grounded == targets.ground;
 }
 

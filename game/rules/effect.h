@@ -84,6 +84,10 @@ class Effect : public tq::Resource {
     virtual void setUp(GamePlayer* player, BoardLane* targetLane, Elemental* unit);
     // The target filter; false without an owner.
     virtual bool appliesTo(const Elemental* unit) const;
+    // The filter's element and height tests, which other filters keep: any one chosen element the
+    // unit has; its height.
+    bool takesElementsOf(const Elemental& unit) const;
+    bool takesHeightOf(const Elemental& unit) const;
     virtual void onStart() {}
     // Each frame while attached and not due.
     virtual void onTick() {}

@@ -223,17 +223,18 @@ class Elemental : public tq::CollisionableInterface, public tq::Resource {
     std::unique_ptr<tq::Collider> cullingCollider;
     tq::TweenTask<float> landingTween;
 
+    // Shows the effect's attachment visual on the unit. Most effects show nothing on a unit: that
+    // answer is inline, as a buff asks it of every unit it takes.
+    void attachEffectFX(Effect* effect) {
+        if (std::unique_ptr<AttachmentFX> fx = effect ? effect->findAttachmentFx() : nullptr)
+            showEffectFX(effect, std::move(fx));
+    }
+
 private:
     void readProperties(const tinyxml2::XMLElement* properties);
     void readParts(const tinyxml2::XMLElement* element, tq::ResourceManager& manager);
     void takeBody(tq::Resource* resolved);
     void takeLook(tq::Resource* resolved);
-    // Most effects show nothing on a unit: that answer is inline, as a buff asks it of every unit
-    // it takes.
-    void attachEffectFX(Effect* effect) {
-        if (std::unique_ptr<AttachmentFX> fx = effect ? effect->findAttachmentFx() : nullptr)
-            showEffectFX(effect, std::move(fx));
-    }
     void showEffectFX(Effect* effect, std::unique_ptr<AttachmentFX> fx);
     void setVelocityX(float velocity);
     float sideSign() const;
