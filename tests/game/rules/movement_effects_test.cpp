@@ -417,3 +417,87 @@ TEST_F(MovementEffectsTest, ASnowballsFreezeTakesOnlyAFreezableUnit) {
 }
 
 } // namespace
+
+namespace {
+
+// An effect of the script: at a frame, a side casts a key on a lane, on the first unit of a side,
+// or on nothing.
+struct ScriptedEffect {
+    int frame = 0;
+    int side = 1;
+    SkillKey key = 0;
+    int lane = -1;
+    int unitOf = 0;
+};
+
+// What a seeded match with movers came to: its frames, where each unit ended and in which state,
+// and whether the match's generator was drawn from after the begin.
+struct MoverRun {
+    tq::test::HarnessReport report;
+    std::vector<std::pair<float, int>> units;
+    bool drew = false;
+
+    bool operator==(const MoverRun&) const = default;
+};
+
+class MoverDeterminismTest : public tq::test::HarnessFixture {
+protected:
+    // Units of both sides walking the board and, over 15 s, a push, a gust, a freeze, a freeze
+    // enchant, an immunity and a ghost, on a match of the seed.
+    MoverRun play(uint32_t seed) {
+        std::vector<tq::test::ScriptedCast> units;
+        for (int i = 0; i < 12; ++i)
+            units.push_back({.frame = 50 * i, .side = 1 + i % 2, .key = 101 + i % 4});
+        const std::vector<ScriptedEffect> effects = {
+            {.frame = 0, .side = 2, .key = 806, .lane = 1},   {.frame = 30, .side = 1, .key = 709, .lane = 0},
+            {.frame = 200, .side = 2, .key = 807, .unitOf = 2}, {.frame = 250, .side = 1, .key = 910, .unitOf = 1},
+            {.frame = 300, .side = 1, .key = 503, .unitOf = 2}, {.frame = 400, .side = 1, .key = 613}};
+        tq::test::MatchHarness match;
+        EXPECT_TRUE(match.load(profile, seed));
+        EXPECT_TRUE(match.begin());
+        MatchContext& context = match.context();
+        context.board.lanes[1].setOwner(context.player(2), OwnerReset::Reset);
+        const tq::Random begun = context.random;
+        MoverRun run;
+        for (int frame = 0; frame < 900; ++frame) {
+            for (const ScriptedEffect& entry : effects) {
+                if (entry.frame == frame)
+                    castScripted(match, entry);
+            }
+            const tq::test::HarnessReport step = match.run(1, units);
+            run.report.frames.insert(run.report.frames.end(), step.frames.begin(), step.frames.end());
+        }
+        for (int side = 1; side <= 2; ++side) {
+            for (const auto& unit : context.player(side)->units)
+                run.units.emplace_back(unit->transform.position.x, static_cast<int>(unit->state));
+        }
+        tq::Random untouched = begun;
+        run.drew = untouched.u32() != context.random.u32();
+        return run;
+    }
+
+    static void castScripted(tq::test::MatchHarness& match, const ScriptedEffect& entry) {
+        MatchContext& context = match.context();
+        Effect* effect = match.match().spawnEffect(entry.key / 100, entry.key % 100, Variant::Basic);
+        ASSERT_NE(effect, nullptr);
+        BoardLane* lane = entry.lane >= 0 ? &context.board.lanes[static_cast<size_t>(entry.lane)] : nullptr;
+        GamePlayer* holder = entry.unitOf != 0 ? context.player(entry.unitOf) : nullptr;
+        Elemental* unit = holder && !holder->units.empty() ? holder->units.front().get() : nullptr;
+        effect->cast(context.player(entry.side), nullptr, lane, unit);
+    }
+
+    std::string profile = profileFile(matchBody());
+};
+
+TEST_F(MoverDeterminismTest, TheSameSeedPlaysTheSameTwiceAndDrawsNothing) {
+    const MoverRun first = play(11);
+    const MoverRun second = play(11);
+    EXPECT_EQ(first, second);
+    EXPECT_FALSE(first.drew);
+    EXPECT_FALSE(first.units.empty());
+    const auto most = std::max_element(first.report.frames.begin(), first.report.frames.end(),
+                                       [](const auto& a, const auto& b) { return a.effects < b.effects; });
+    EXPECT_GE(most->effects, 3u);
+}
+
+} // namespace
