@@ -446,6 +446,7 @@ struct MoverScene {
             if (!movers)
                 continue;
             Effect* freeze = match.spawnEffect(8, 6, Variant::Basic);
+            freeze->enchantUnique = false;
             Effect* gust = match.spawnEffect(7, 9, Variant::Basic);
             gust->kind = EffectSlotKind::None;
             for (Effect* effect : {freeze, gust}) {
@@ -461,13 +462,25 @@ struct MoverScene {
     tq::test::MatchHarness harness;
 };
 
+// The frames' cost; at the end, the live units and effects, and how many units were frozen and
+// how many in a push.
 void moverFrames(benchmark::State& state, bool movers) {
     MoverScene scene(movers);
     for (auto _ : state)
         scene.harness.frame();
     GameModule& match = scene.harness.match();
+    int64_t frozen = 0;
+    int64_t pushed = 0;
+    for (int side = 1; side <= 2; ++side) {
+        for (const auto& unit : match.player(side)->units) {
+            frozen += unit->state == ElementalState::Frozen ? 1 : 0;
+            pushed += unit->landingTween.getManager() && !unit->landingTween.finished ? 1 : 0;
+        }
+    }
     state.counters["units"] = static_cast<double>(match.player(1)->units.size() + match.player(2)->units.size());
     state.counters["effects"] = static_cast<double>(match.effects.size());
+    state.counters["frozen"] = static_cast<double>(frozen);
+    state.counters["pushed"] = static_cast<double>(pushed);
 }
 
 // Frames of the scene with its gusts and freezes.

@@ -128,6 +128,7 @@ tq::ResourceState EffectInmunity::readXml(const XMLElement* element, tq::Resourc
     if (!properties)
         return read;
     properties->QueryBoolAttribute("cleanseOnly", &cleanseOnly);
+    cleanseKeys.clear();
     for (const XMLElement* entry = properties->FirstChildElement("cleanse"); entry;
          entry = entry->NextSiblingElement("cleanse")) {
         int32_t key = 0;
