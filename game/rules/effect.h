@@ -85,9 +85,13 @@ class Effect : public tq::Resource {
     // The target filter; false without an owner.
     virtual bool appliesTo(const Elemental* unit) const;
     // The filter's element and height tests alone, for filters that judge sides their own way.
-    // Inline in elemental.h: effects ask it of every unit they meet.
+    // Inline in elemental.h: effects ask them of every unit they meet.
     bool passesElementsAndHeight(const Elemental& unit) const;
-    // The height test: one height flag alone takes units of its height only.
+    // Any one chosen element the unit has.
+    bool takesElementsOf(const Elemental& unit) const;
+    // Both height flags, or neither, take every unit; one alone takes its height only.
+    bool takesHeightOf(const Elemental& unit) const;
+    // The height test of one height flag.
     bool passesHeight(const Elemental& unit) const;
     virtual void onStart() {}
     // Each frame while attached and not due.

@@ -142,7 +142,7 @@ tq::ResourceState Elemental::readXml(const XMLElement* element, tq::ResourceMana
     ghost = false;
     ghostLook = false;
     if (look) {
-        look->setGhost(false);
+        look->setHighlight(false);
         look->setFade(false);
     }
     return tq::ResourceState::Loaded;

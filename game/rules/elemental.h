@@ -233,17 +233,18 @@ class Elemental : public tq::CollisionableInterface, public tq::Resource {
     std::unique_ptr<tq::Collider> cullingCollider;
     tq::TweenTask<float> landingTween;
 
+    // Shows the effect's attachment visual on the unit. Most effects show nothing on a unit: that
+    // answer is inline, as a buff asks it of every unit it takes.
+    void attachEffectFX(Effect* effect) {
+        if (std::unique_ptr<AttachmentFX> fx = effect ? effect->findAttachmentFx() : nullptr)
+            showEffectFX(effect, std::move(fx));
+    }
+
 private:
     void readProperties(const tinyxml2::XMLElement* properties);
     void readParts(const tinyxml2::XMLElement* element, tq::ResourceManager& manager);
     void takeBody(tq::Resource* resolved);
     void takeLook(tq::Resource* resolved);
-    // Most effects show nothing on a unit: that answer is inline, as a buff asks it of every unit
-    // it takes.
-    void attachEffectFX(Effect* effect) {
-        if (std::unique_ptr<AttachmentFX> fx = effect ? effect->findAttachmentFx() : nullptr)
-            showEffectFX(effect, std::move(fx));
-    }
     void showEffectFX(Effect* effect, std::unique_ptr<AttachmentFX> fx);
     void setVelocityX(float velocity);
     void followMovement();
@@ -268,11 +269,15 @@ private:
     float pushed_ = 0;
 };
 
-// A unit passes on any one element flag it has, then on height: both height flags, or neither,
-// take every unit.
+inline bool Effect::takesElementsOf(const Elemental& unit) const {
+    return (targets.air && unit.air > 0) || (targets.water && unit.water > 0) || (targets.fire && unit.fire > 0) ||
+           (targets.earth && unit.earth > 0) || (targets.weak && unit.weak > 0) || (targets.strong && unit.strong > 0);
+}
+
+inline bool Effect::takesHeightOf(const Elemental& unit) const {
+    return targets.ground == targets.aerial || passesHeight(unit);
+}
+
 inline bool Effect::passesElementsAndHeight(const Elemental& unit) const {
-    const bool elementPasses = (targets.air && unit.air > 0) || (targets.water && unit.water > 0) ||
-                               (targets.fire && unit.fire > 0) || (targets.earth && unit.earth > 0) ||
-                               (targets.weak && unit.weak > 0) || (targets.strong && unit.strong > 0);
-    return elementPasses && (targets.ground == targets.aerial || passesHeight(unit));
+    return takesElementsOf(unit) && takesHeightOf(unit);
 }

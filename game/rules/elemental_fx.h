@@ -39,6 +39,8 @@ public:
     virtual void setCaptureSpeed(float ratio) = 0;
     // The ghost's see-through look.
     virtual void setGhost(bool ghost) = 0;
+    // Marks a unit that neither fights nor is hit.
+    virtual void setHighlight(bool highlighted) = 0;
     // Grows the unit into a giant; false does nothing.
     virtual void setGiant(bool giant) = 0;
     // The faded look of a unit that cannot capture.

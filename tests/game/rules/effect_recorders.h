@@ -199,6 +199,7 @@ public:
     void update() override { ++frames; }
     void end() override { note("end"); }
     void cancel() override { note("cancel"); }
+    void gust() override { note("gust"); }
     bool isFinished() const override { return finished; }
 
     bool finished = false;
