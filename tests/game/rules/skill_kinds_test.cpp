@@ -746,10 +746,11 @@ TEST_F(SkillCastsDeterminismTest, ASeededScriptOfCastsRepeats) {
     ASSERT_FALSE(first.frames.empty());
     EXPECT_EQ(first, again);
     EXPECT_EQ(first, elsewhere);
-    // The casts took place: both sides' units, the two sentences (10 s) on their lanes.
+    // The casts took place: both sides' units, the two sentences on their lanes and the delayed
+    // death that side 2's holds over a unit of side 1.
     const tq::test::FrameFigures& at450 = first.frames[450];
     EXPECT_EQ(at450.units, (std::array<size_t, 2>{1, 1}));
-    EXPECT_EQ(at450.effects, 2u);
+    EXPECT_EQ(at450.effects, 3u);
 }
 
 } // namespace
