@@ -136,7 +136,8 @@ void GameBasic::forceEnd(int32_t winner) {
 
 void GameBasic::updateMusic() {
     const MatchState& state = context_->state;
-    const int32_t total = state.score[0] + state.score[1];
+    // Effects may take a tower's hit points as far as the largest int: summed wide.
+    const int64_t total = int64_t{state.score[0]} + state.score[1];
     float capacity = 0;
     for (int side = 1; side <= 2; ++side) {
         const Tower* tower = context_->player(side)->tower.get();
@@ -148,13 +149,13 @@ void GameBasic::updateMusic() {
         musicStage = 1;
         return;
     case 1:
-        if (total < static_cast<int32_t>(capacity * state.mid)) {
+        if (total < static_cast<int64_t>(capacity * state.mid)) {
             crossFade("BGMMid", state.crossFadeMid);
             musicStage = 2;
         }
         return;
     case 2:
-        if (total < static_cast<int32_t>(capacity * state.end)) {
+        if (total < static_cast<int64_t>(capacity * state.end)) {
             crossFade("BGMAction", state.crossFadeEnd);
             musicStage = 3;
         }

@@ -116,7 +116,8 @@ public:
     void changeResources(StatSource source, const ElementAmounts& amounts, const ElementAmounts& factors);
     // False when the source changed no rate.
     bool undoResources(StatSource source);
-    // add 0, mult 1, max the largest float, and value := base without the clamp.
+    // Every change forgotten (add 0, mult 1), max the largest float, and value := base without the
+    // clamp.
     void resetResourceModifiers();
     // The four effective rates.
     ElementAmounts incomeRates() const;

@@ -15,6 +15,7 @@
 #include <tinyxml2.h>
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -69,7 +70,7 @@ tq::ResourceState EffectResourceMod::readXml(const XMLElement* element, tq::Reso
             {"air", &air}, {"water", &water}, {"fire", &fire}, {"earth", &earth}, {"uniqueBuffFactor", &uniqueBuffFactor}};
         for (const auto& [name, field] : amounts)
             readFiniteAttribute(mod, name, *field, *this);
-        mod->QueryIntAttribute("towerhp", &towerHp);
+        readTowerHp(*mod);
         mod->QueryBoolAttribute("towerhpOnFinish", &towerHpOnFinish);
         mod->QueryBoolAttribute("towerhpCap", &towerHpCap);
         mod->QueryBoolAttribute("modMultiplier", &modMultiplier);
@@ -81,6 +82,19 @@ tq::ResourceState EffectResourceMod::readXml(const XMLElement* element, tq::Reso
     if (properties)
         readAddMult(properties->FirstChildElement("cooldownMod"), cooldownAdd, cooldownMult, *this);
     return Effect::readXml(element, manager);
+}
+
+// Taken back by its negation, so the amount must have one.
+void EffectResourceMod::readTowerHp(const XMLElement& mod) {
+    constexpr int64_t kLargest = std::numeric_limits<int32_t>::max();
+    int64_t read = towerHp;
+    if (mod.QueryInt64Attribute("towerhp", &read) != tinyxml2::XML_SUCCESS)
+        return;
+    if (read < -kLargest || read > kLargest) {
+        tq::logLine("Effect %s: \"towerhp\" %lld ignored, out of range", getPath().c_str(), static_cast<long long>(read));
+        return;
+    }
+    towerHp = static_cast<int32_t>(read);
 }
 
 // A side still carrying the change (its lane passed straight to another owner) gets it back first.

@@ -60,6 +60,7 @@ private:
     // The side that carries the change now; null while none does.
     GamePlayer* changed_ = nullptr;
 
+    void readTowerHp(const tinyxml2::XMLElement& mod);
     void changeRates(GamePlayer& side);
     BuffBarView* iconBar(GamePlayer& side) const;
     void changeTowerAtEnd(GamePlayer& side);

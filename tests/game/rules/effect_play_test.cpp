@@ -4,8 +4,8 @@
 #include "game/rules/board_fx.h"
 #include "game/rules/elemental.h"
 #include "game/rules/game_player.h"
-#include "tests/game/match/harness_fixture.h"
 #include "tests/game/rules/effect_recorders.h"
+#include "tests/game/rules/played_effects_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,40 +21,15 @@ using tq::test::HookLog;
 using tq::test::RecordingBoardFX;
 using tq::test::RecordingEffect;
 
-// Recording effects in a begun combat match on board b3: lanes [-9, -3] (side 1's), [-3, 3]
-// (nobody's) and [3, 9] (side 2's).
-class EffectPlayTest : public tq::test::HarnessFixture {
+// Recording effects in a begun combat match on board b3.
+class EffectPlayTest : public tq::test::PlayedEffectsFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(harness.load(profileFile(matchBody()), 5));
-        ASSERT_TRUE(harness.begin());
-    }
-    // The match's effects write into the log until the match is gone.
-    void TearDown() override { harness.unload(); }
-
-    GameModule& match() { return harness.match(); }
-    GamePlayer& side(int number) { return *match().player(number); }
-    BoardLane& lane(size_t index) { return match().board.lanes[index]; }
-    double now() { return match().context.matchTime(); }
-
     // A recording effect added to the match, not cast yet.
     RecordingEffect& make(SkillKey key, EffectSlotKind kind, double duration, const std::string& tag) {
         auto made = std::make_unique<RecordingEffect>(match().context, key, tag, log);
         made->kind = kind;
         made->duration = duration;
         return static_cast<RecordingEffect&>(*match().addEffect(std::move(made)));
-    }
-
-    // A ground unit (water) of the side at its home end.
-    Elemental& unitOf(int number, int key = 102) {
-        Elemental* made = match().createElemental(key / 100, key % 100, false, 0, &side(number), false);
-        EXPECT_NE(made, nullptr);
-        return *made;
-    }
-
-    void frames(int count) {
-        for (int f = 0; f < count; ++f)
-            harness.frame();
     }
 
     HookLog take() { return std::exchange(log, {}); }
@@ -67,8 +42,6 @@ protected:
         match().paused = paused;
         match().context.clock.channels[MatchContext::kMatchChannel].paused = paused;
     }
-
-    HookLog log;
 };
 
 TEST_F(EffectPlayTest, TheDeathDefinitionLoads) {
@@ -83,7 +56,7 @@ TEST_F(EffectPlayTest, TheDeathDefinitionLoads) {
     ASSERT_NE(death->visual, nullptr);
     EXPECT_EQ(death->dependents().size(), 1u);
     // Cast on side 2's player, it takes its units of the moment and is gone after its frame.
-    Elemental& target = unitOf(2);
+    Elemental& target = unitOf(102, 2);
     death->cast(&side(1), &side(2), nullptr, nullptr);
     EXPECT_EQ(death->units, std::vector<Elemental*>{&target});
     const size_t before = match().effects.size();
@@ -151,9 +124,9 @@ TEST_F(EffectPlayTest, EffectsEndOnTheMatchClock) {
 }
 
 TEST_F(EffectPlayTest, AnInstantTakesTheUnitsOfTheMoment) {
-    Elemental& water = unitOf(2, 102);
-    Elemental& fire = unitOf(2, 103);
-    Elemental& own = unitOf(1, 102);
+    Elemental& water = unitOf(102, 2);
+    Elemental& fire = unitOf(103, 2);
+    Elemental& own = unitOf(102, 1);
     RecordingEffect& onPlayer = make(201, EffectSlotKind::Instant, -1, "player");
     onPlayer.targets.fire = false;
     onPlayer.cast(&side(1), &side(2), nullptr, nullptr);
@@ -162,7 +135,7 @@ TEST_F(EffectPlayTest, AnInstantTakesTheUnitsOfTheMoment) {
     EXPECT_FALSE(lists(side(2).effects, &onPlayer));
     EXPECT_EQ(water.effects, std::vector<Effect*>{&onPlayer});
     EXPECT_TRUE(fire.effects.empty());
-    Elemental& later = unitOf(2, 102);
+    Elemental& later = unitOf(102, 2);
     EXPECT_TRUE(later.effects.empty());
     EXPECT_EQ(onPlayer.units.size(), 1u);
 
@@ -177,8 +150,8 @@ TEST_F(EffectPlayTest, AnInstantTakesTheUnitsOfTheMoment) {
 }
 
 TEST_F(EffectPlayTest, ABuffTakesItsLaneAndTheChosenSides) {
-    Elemental& mine = unitOf(1);
-    Elemental& theirs = unitOf(2);
+    Elemental& mine = unitOf(102, 1);
+    Elemental& theirs = unitOf(102, 2);
     RecordingEffect& old = make(305, EffectSlotKind::Buff, -1, "old");
     old.targets.enemy = false;
     old.cast(&side(1), nullptr, &lane(0), nullptr);
@@ -237,8 +210,8 @@ TEST_F(EffectPlayTest, AnOwnerHoldsAnEnchantOfAKeyOnOneLane) {
 
 TEST_F(EffectPlayTest, AHandOverAttachesAgainUnderTheNewOwner) {
     lane(1).setOwner(&side(1), OwnerReset::Reset);
-    Elemental& mine = unitOf(1);
-    Elemental& theirs = unitOf(2);
+    Elemental& mine = unitOf(102, 1);
+    Elemental& theirs = unitOf(102, 2);
     RecordingEffect& enchant = make(409, EffectSlotKind::Enchant, 1.0, "enchant");
     tq::test::giveVisual(enchant, log).finished = true;
     enchant.cast(&side(1), nullptr, &lane(1), nullptr);
@@ -275,8 +248,8 @@ TEST_F(EffectPlayTest, AHandOverAttachesAgainUnderTheNewOwner) {
 }
 
 TEST_F(EffectPlayTest, AResetEndsEachEffectOnceAndNothingPointsToThemAfterwards) {
-    Elemental& mine = unitOf(1);
-    unitOf(2);
+    Elemental& mine = unitOf(102, 1);
+    unitOf(102, 2);
     bool deleted[5] = {};
     RecordingEffect& buff = make(305, EffectSlotKind::Buff, -1, "buff");
     buff.cast(&side(1), nullptr, &lane(0), nullptr);
@@ -303,7 +276,7 @@ TEST_F(EffectPlayTest, AResetEndsEachEffectOnceAndNothingPointsToThemAfterwards)
     for (const BoardLane& each : match().board.lanes)
         EXPECT_TRUE(each.laneBuff == nullptr && each.laneEnchant == nullptr);
     // The next match's units and lanes carry on without them.
-    Elemental& fresh = unitOf(1);
+    Elemental& fresh = unitOf(102, 1);
     frames(5);
     EXPECT_TRUE(fresh.effects.empty());
 }
@@ -344,8 +317,8 @@ TEST_F(EffectPlayTest, HooksReachTheVisual) {
     RecordingBoardFX& fx = tq::test::giveVisual(enchant, log);
     enchant.answer = true;
     enchant.cast(&side(1), nullptr, &lane(0), nullptr);
-    Elemental& a = unitOf(1);
-    Elemental& b = unitOf(2);
+    Elemental& a = unitOf(102, 1);
+    Elemental& b = unitOf(102, 2);
     take();
     enchant.notifyUnitHit(&a, &b);
     enchant.notifyUnitDamaged(&a, nullptr);
@@ -357,7 +330,7 @@ TEST_F(EffectPlayTest, HooksReachTheVisual) {
                                "fx removed " + ua, "enchant cloned " + ub, "fx cloned " + ub, "fx applied " + ub}));
     // A unit entering the owned lane, and leaving it.
     enchant.answer = false;
-    Elemental& c = unitOf(1);
+    Elemental& c = unitOf(102, 1);
     enchant.notifyUnitLeaveLane(&c);
     const std::string uc = tq::test::unitName(&c);
     EXPECT_EQ(take(), (HookLog{"fx enter " + uc, "fx leave " + uc}));

@@ -8,6 +8,7 @@
 #include "game/rules/game_player.h"
 #include "game/rules/stub_elemental_fx.h"
 #include "tests/game/match/harness_fixture.h"
+#include "tests/game/rules/effect_recorders.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,18 @@ protected:
         return static_cast<E&>(*made);
     }
 
+    // Side 1 holds every lane, and from the lane given on each a recording buff of a key of its own.
+    void holdEveryLaneWithBuffsFrom(size_t first) {
+        lane(1).setOwner(&side(1), OwnerReset::Reset);
+        lane(2).setOwner(&side(1), OwnerReset::Reset);
+        for (size_t i = first; i < 3; ++i) {
+            auto made = std::make_unique<RecordingEffect>(context(), 801 + static_cast<SkillKey>(i), "buff", log);
+            made->kind = EffectSlotKind::Buff;
+            made->duration = -1;
+            match().addEffect(std::move(made))->cast(&side(1), nullptr, &lane(i), nullptr);
+        }
+    }
+
     void frames(int count) {
         for (int f = 0; f < count; ++f)
             harness.frame();
@@ -84,6 +97,9 @@ protected:
     static float velocityOf(Elemental& unit) { return unit.physicsActor()->linearVelocity.x; }
     static StubElementalFX& lookOf(Elemental& unit) { return *dynamic_cast<StubElementalFX*>(unit.look); }
     static bool sameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+
+    // What the test's recording effects, bars and skills write.
+    HookLog log;
 };
 
 } // namespace tq::test

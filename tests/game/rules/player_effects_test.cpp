@@ -44,17 +44,6 @@ SideNumbers numbersOf(const GamePlayer& side) {
 
 class PlayerEffectsTest : public tq::test::PlayedEffectsFixture {
 protected:
-    // Side 1 holds every lane, each with a lane buff of a key of its own but the first.
-    void holdEveryLaneWithBuffs() {
-        lane(1).setOwner(&side(1), OwnerReset::Reset);
-        lane(2).setOwner(&side(1), OwnerReset::Reset);
-        for (size_t i = 1; i < 3; ++i) {
-            auto made = std::make_unique<tq::test::RecordingEffect>(context(), 800 + static_cast<SkillKey>(i), "buff", log);
-            made->kind = EffectSlotKind::Buff;
-            made->duration = -1;
-            match().addEffect(std::move(made))->cast(&side(1), nullptr, &lane(i), nullptr);
-        }
-    }
     Tower& towerOf(int number) { return *side(number).tower; }
 
     // Side 1's bar: a skill of key 101 costing 50 water with three charges, then the potion skill.
@@ -69,8 +58,6 @@ protected:
         }
     }
     Skill& skill(size_t slot) { return *side(1).skills[slot]; }
-
-    HookLog log;
 };
 
 TEST_F(PlayerEffectsTest, DefinitionsLoad) {
@@ -119,12 +106,14 @@ TEST_F(PlayerEffectsTest, DefinitionsLoad) {
     EXPECT_TRUE(side(1).skills[8]->playersEnemy);
 }
 
+// The tower's amount is taken back by its negation, which the lowest int has not.
 TEST_F(PlayerEffectsTest, NumbersThatAreNotFiniteKeepTheirDefaults) {
     const std::string path = files.write(
         "effect.xml", R"(<effect rid="EFFE"><properties>
             <speedMod add="nan" mult="inf"/><captureMod><strength mult="-inf"/><time add="1e300"/></captureMod>
             <cooldownSkillMod base="nan" uniqueBuffFactor="inf"/>
-            <resourceMod air="nan" water="inf" uniqueBuffFactor="nan"/><cooldownMod add="inf" mult="nan"/>
+            <resourceMod air="nan" water="inf" uniqueBuffFactor="nan" towerhp="-2147483648"/>
+            <cooldownMod add="inf" mult="nan"/>
             <costSkillMod add="nan" mult="inf"/><potion>inf</potion></properties></effect>)");
     EffectStatsMod stats(2, 4, Variant::Basic);
     EffectResourceMod resources(2, 10, Variant::Basic);
@@ -143,13 +132,14 @@ TEST_F(PlayerEffectsTest, NumbersThatAreNotFiniteKeepTheirDefaults) {
     EXPECT_EQ(resources.uniqueBuffFactor, 0.5f);
     EXPECT_EQ(resources.cooldownAdd, 0.0);
     EXPECT_EQ(resources.cooldownMult, 1.0);
+    EXPECT_EQ(resources.towerHp, 0);
     EXPECT_EQ(hack.costAdd, 0.0f);
     EXPECT_EQ(hack.costMult, 1.0f);
     EXPECT_EQ(potion.potion, 100.0f);
 }
 
 TEST_F(PlayerEffectsTest, ALaneBuffAddsAStepPerDistinctBuffAndTakesExactlyThatOff) {
-    holdEveryLaneWithBuffs();
+    holdEveryLaneWithBuffsFrom(1);
     const SideNumbers before = numbersOf(side(1));
     const float air = side(1).incomeRates()[0];
     auto& campfire = loaded<EffectResourceMod>(210);
@@ -227,6 +217,16 @@ TEST_F(PlayerEffectsTest, TowerHitPointsAtTheStartOrAtAFullEnd) {
         EXPECT_FALSE(effect.isAttached()) << c.name;
         EXPECT_EQ(towerOf(1).hitpoints, c.atEnd) << c.name;
     }
+    // On finish, on a lane lost before its end time: nothing at the hand-over, nor at the end.
+    lane(1).setOwner(&side(1), OwnerReset::Reset);
+    towerOf(1).setHitpoints(5);
+    towerOf(1).applyDamage(-2, HitpointBounds::Clamped, HitLayer::Still);
+    auto& spring = bare<EffectResourceMod>(202, EffectSlotKind::Buff, 2);
+    spring.towerHp = 2;
+    spring.cast(&side(1), nullptr, &lane(1), nullptr);
+    lane(1).setOwner(nullptr, OwnerReset::Reset);
+    untilEnded(spring);
+    EXPECT_EQ(towerOf(1).hitpoints, 3);
     // Unclamped from full: 7 of 5.
     towerOf(1).setHitpoints(5);
     auto& bulwark = loaded<EffectResourceMod>(705);

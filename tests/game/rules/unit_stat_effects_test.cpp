@@ -119,8 +119,6 @@ protected:
         return static_cast<size_t>(std::count_if(match().effects.begin(), match().effects.end(),
                                                  [key](const auto& effect) { return effect->key() == key; }));
     }
-
-    HookLog log;
 };
 
 TEST_F(UnitStatEffectsTest, DefinitionsLoad) {
@@ -358,15 +356,7 @@ TEST_F(UnitStatEffectsTest, DamageGivesTheChangeBackAndAReplacingCloneTakesItFor
 }
 
 TEST_F(UnitStatEffectsTest, ListedSkillsRestartTheirCooldownShortened) {
-    // Three distinct lane buffs on three lanes of side 1.
-    lane(1).setOwner(&side(1), OwnerReset::Reset);
-    lane(2).setOwner(&side(1), OwnerReset::Reset);
-    for (size_t i = 0; i < 3; ++i) {
-        auto made = std::make_unique<tq::test::RecordingEffect>(context(), 801 + static_cast<SkillKey>(i), "buff", log);
-        made->kind = EffectSlotKind::Buff;
-        made->duration = -1;
-        match().addEffect(std::move(made))->cast(&side(1), nullptr, &lane(i), nullptr);
-    }
+    holdEveryLaneWithBuffsFrom(0);
     ASSERT_EQ(match().board.uniqueLaneBuffs[0], 3);
     side(1).skills.clear();
     for (SkillKey key : {101, 102}) {
