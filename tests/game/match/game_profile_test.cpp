@@ -612,7 +612,7 @@ TEST(GameProfileDataTest, TheTestMatchAndTheConfiguredDefaultLoad) {
     for (const PlayerSetup& setup : p.players) {
         EXPECT_EQ(setup.towerHp, 5);
         EXPECT_EQ(setup.resources, (std::array<float, 4>{10, 10, 10, 10}));
-        EXPECT_EQ(keysOf(setup), (std::vector<int>{101, 102, 103, 104, 201}));
+        EXPECT_EQ(keysOf(setup), (std::vector<int>{101, 102, 103, 104, 201, 401}));
     }
 }
 
