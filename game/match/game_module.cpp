@@ -1075,7 +1075,7 @@ float squaredDistance(const Elemental& unit, tq::Vector2 point) {
 
 } // namespace
 
-// The spec'd order is that of a step per lane kind (the caster's lanes, the neutral ones, the other
+// The order is that of one step per lane kind (the caster's lanes, the neutral ones, the other
 // side's), each appending its units in side and list order and sorting the whole by distance:
 // the same as one pass that tags each unit with its step and one stable sort by distance, then
 // step. The box test comes first, so only the few units under the cursor look for their lane.
@@ -1091,7 +1091,7 @@ void GameModule::collectTargets(GamePlayer& caster, const TargetFilter& filter, 
         for (const std::unique_ptr<Elemental>& unit : player(side)->units) {
             if (!underCursor(*unit, point))
                 continue;
-            const int step = targetStep(*unit, caster, filter);
+            const int step = targetStep(*unit, caster, filter.lanes);
             if (step >= 0)
                 targetScratch_.emplace_back(step, unit.get());
         }
@@ -1110,7 +1110,7 @@ void GameModule::collectTargets(GamePlayer& caster, const TargetFilter& filter, 
 // 0 for every unit when every lane is allowed; else 0 in the caster's lanes, 1 in neutral ones, 2
 // in the other side's, each as the filter allows (the end lanes left out by the no-base flags);
 // -1 when not taken.
-int GameModule::targetStep(const Elemental& unit, const GamePlayer& caster, const TargetFilter& filter) {
+int GameModule::targetStep(const Elemental& unit, const GamePlayer& caster, const LaneFilter& filter) {
     if (filter.lanesFriendly && filter.lanesNeutral && filter.lanesEnemy && filter.middle && !filter.noFriendlyBase &&
         !filter.noEnemyBase)
         return 0;

@@ -281,7 +281,7 @@ private:
     // posted from then on): setting a part and this test take one lock, so one thread posts.
     bool takeReady() TQ_REQUIRES(readyLock_);
     // collectTargets' step for the unit's lane; -1 when its lane is not taken.
-    int targetStep(const Elemental& unit, const GamePlayer& caster, const TargetFilter& filter);
+    int targetStep(const Elemental& unit, const GamePlayer& caster, const LaneFilter& filter);
     void countKill(Elemental& unit);
     void showKillPrompts(const Elemental& unit, uint64_t kills, double now);
     void addToSideGroup(Elemental& unit, const GamePlayer& side);

@@ -31,18 +31,6 @@ struct UnitOrder {
     UnitPlacement placement = UnitPlacement::Placed;
 };
 
-// Which units collectTargets takes: by owner, and by the lanes they stand in.
-struct TargetFilter {
-    bool unitsFriendly = false;
-    bool unitsEnemy = false;
-    bool lanesFriendly = false;
-    bool lanesNeutral = false;
-    bool lanesEnemy = false;
-    bool middle = false;
-    bool noFriendlyBase = false;
-    bool noEnemyBase = false;
-};
-
 // Which lanes isValidLane accepts for a caster.
 struct LaneFilter {
     bool lanesFriendly = false;
@@ -51,6 +39,13 @@ struct LaneFilter {
     bool middle = false;
     bool noFriendlyBase = false;
     bool noEnemyBase = false;
+};
+
+// Which units collectTargets takes: by owner, and by the lanes they stand in.
+struct TargetFilter {
+    bool unitsFriendly = false;
+    bool unitsEnemy = false;
+    LaneFilter lanes;
 };
 
 // What the rules ask of the match that runs them: units and effects enter and leave a match here.

@@ -114,14 +114,7 @@ EffectSkill::EffectSkill(MatchContext& context, int32_t category, int32_t index,
 MatchOperations& EffectSkill::match() const { return operationsOf(context_); }
 
 TargetFilter EffectSkill::targetFilter() const {
-    return {.unitsFriendly = unitsFriendly,
-            .unitsEnemy = unitsEnemy,
-            .lanesFriendly = lanesFriendly,
-            .lanesNeutral = lanesNeutral,
-            .lanesEnemy = lanesEnemy,
-            .middle = lanesMiddle,
-            .noFriendlyBase = noOwnBase,
-            .noEnemyBase = noEnemyBase};
+    return {.unitsFriendly = unitsFriendly, .unitsEnemy = unitsEnemy, .lanes = laneFilter()};
 }
 
 LaneFilter EffectSkill::laneFilter() const {

@@ -332,8 +332,8 @@ TEST_F(GameModuleUnitsTest, TargetsUnderTheCursorNearestFirst) {
     Elemental& elsewhere = unitAt(101, 1, 5);
     pointAt(1, 0, 0);
     std::vector<Elemental*> found;
-    const TargetFilter everyLane{.unitsFriendly = true, .lanesFriendly = true, .lanesNeutral = true,
-                                 .lanesEnemy = true, .middle = true};
+    const TargetFilter everyLane{
+        .unitsFriendly = true, .lanes = {.lanesFriendly = true, .lanesNeutral = true, .lanesEnemy = true, .middle = true}};
     match().collectTargets(side(1), everyLane, found);
     EXPECT_EQ(found, (std::vector<Elemental*>{&near, &far}));
     found.clear();
@@ -348,10 +348,10 @@ TEST_F(GameModuleUnitsTest, TargetsUnderTheCursorNearestFirst) {
     EXPECT_EQ(found, (std::vector<Elemental*>{&immuneEnemy, &enemy}));
     // By lane: the middle lane is neutral.
     found.clear();
-    match().collectTargets(side(1), {.unitsFriendly = true, .lanesNeutral = true}, found);
+    match().collectTargets(side(1), {.unitsFriendly = true, .lanes = {.lanesNeutral = true}}, found);
     EXPECT_EQ(found, (std::vector<Elemental*>{&near, &far}));
     found.clear();
-    match().collectTargets(side(1), {.unitsFriendly = true, .lanesFriendly = true}, found);
+    match().collectTargets(side(1), {.unitsFriendly = true, .lanes = {.lanesFriendly = true}}, found);
     EXPECT_TRUE(found.empty());
     EXPECT_NE(&elsewhere, nullptr);
 }

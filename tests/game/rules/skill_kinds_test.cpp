@@ -301,6 +301,7 @@ TEST_F(SkillKindsTest, PressesStartASelectionThatAnApplyOrACancelEnds) {
     EXPECT_EQ(skill.listeners.size(), 10u);
     EXPECT_TRUE(skill.isSelecting());
     fire("SkillApply_Player1");
+    EXPECT_TRUE(skill.applyTarget(side(1), ApplySource::Key));
     EXPECT_TRUE(skill.isSelecting());
     EXPECT_EQ(skill.charge, 1);
     EXPECT_TRUE(ends.empty());
@@ -735,6 +736,13 @@ TEST_F(SkillCastsDeterminismTest, TheSkillDefinitionsLoad) {
         EXPECT_FALSE(sentence.prototype->targets.friendly);
         EXPECT_TRUE(sentence.prototype->targets.enemy);
     }
+    // The shipped match casts the upgraded sentence; the basic one loads as well.
+    std::unique_ptr<Effect> basic = createEffect(harness.match().context, 4, 1, Variant::Basic);
+    ASSERT_NE(basic, nullptr);
+    EXPECT_EQ(basic->loadForSkill(&harness.resources, EffectVisual::Forget), tq::ResourceState::Loaded);
+    EXPECT_EQ(basic->kind, EffectSlotKind::Enchant);
+    EXPECT_FALSE(basic->targets.friendly);
+    EXPECT_TRUE(basic->targets.enemy);
     harness.unload();
 }
 
