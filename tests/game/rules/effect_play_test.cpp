@@ -4,7 +4,7 @@
 #include "game/rules/board_fx.h"
 #include "game/rules/elemental.h"
 #include "game/rules/game_player.h"
-#include "tests/game/match/harness_fixture.h"
+#include "tests/game/rules/cast_fixture.h"
 #include "tests/game/rules/effect_recorders.h"
 
 #include <gtest/gtest.h>
@@ -21,22 +21,10 @@ using tq::test::HookLog;
 using tq::test::RecordingBoardFX;
 using tq::test::RecordingEffect;
 
-// Recording effects in a begun combat match on board b3: lanes [-9, -3] (side 1's), [-3, 3]
-// (nobody's) and [3, 9] (side 2's).
-class EffectPlayTest : public tq::test::HarnessFixture {
+// Recording effects in the cast fixture's match; they write into the log until the match is gone,
+// which the fixture unloads before the log goes.
+class EffectPlayTest : public tq::test::CastFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(harness.load(profileFile(matchBody()), 5));
-        ASSERT_TRUE(harness.begin());
-    }
-    // The match's effects write into the log until the match is gone.
-    void TearDown() override { harness.unload(); }
-
-    GameModule& match() { return harness.match(); }
-    GamePlayer& side(int number) { return *match().player(number); }
-    BoardLane& lane(size_t index) { return match().board.lanes[index]; }
-    double now() { return match().context.matchTime(); }
-
     // A recording effect added to the match, not cast yet.
     RecordingEffect& make(SkillKey key, EffectSlotKind kind, double duration, const std::string& tag) {
         auto made = std::make_unique<RecordingEffect>(match().context, key, tag, log);
@@ -50,11 +38,6 @@ protected:
         Elemental* made = match().createElemental(key / 100, key % 100, false, 0, &side(number), false);
         EXPECT_NE(made, nullptr);
         return *made;
-    }
-
-    void frames(int count) {
-        for (int f = 0; f < count; ++f)
-            harness.frame();
     }
 
     HookLog take() { return std::exchange(log, {}); }
