@@ -43,11 +43,6 @@ protected:
         return *made;
     }
 
-    void frames(int count) {
-        for (int f = 0; f < count; ++f)
-            harness.frame();
-    }
-
     std::vector<std::string> log;
 };
 

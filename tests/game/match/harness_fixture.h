@@ -52,6 +52,17 @@ protected:
         return "<gamemode>" + mode + "</gamemode>" + boards + maps + "<difficulty show=\"1\"/>" + players;
     }
 
+    void frames(int count) {
+        for (int f = 0; f < count; ++f)
+            harness.frame();
+    }
+
+    // Frames until the match clock (whole milliseconds a frame) reaches the time.
+    void waitUntil(double time) {
+        while (harness.context().matchTime() < time - 1e-9)
+            harness.frame();
+    }
+
     static constexpr const char* kTwoPlayers =
         R"(<player id="1" towerhp="5"><resources air="10" water="10" fire="10" earth="10"/>
              <skill tier="1" number="1"/><skill tier="1" number="2"/><skill tier="1" number="3"/>

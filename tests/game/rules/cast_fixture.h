@@ -50,17 +50,6 @@ protected:
         return *made;
     }
 
-    void frames(int count) {
-        for (int f = 0; f < count; ++f)
-            harness.frame();
-    }
-
-    // Frames until the match clock (whole milliseconds a frame) reaches the time.
-    void waitUntil(double time) {
-        while (now() < time - 1e-9)
-            harness.frame();
-    }
-
     static StubElementalFX& lookOf(Elemental& unit) { return *dynamic_cast<StubElementalFX*>(unit.look); }
 };
 

@@ -37,11 +37,6 @@ protected:
         return *made;
     }
 
-    void frames(int count) {
-        for (int f = 0; f < count; ++f)
-            harness.frame();
-    }
-
     bool alive(const Elemental& u) { return u.hitPoints > 0 && u.state != ElementalState::Dead; }
 };
 

@@ -46,17 +46,6 @@ protected:
         return unit;
     }
 
-    void frames(int count) {
-        for (int f = 0; f < count; ++f)
-            harness.frame();
-    }
-
-    // Frames until the match clock (whole milliseconds a frame) reaches the time.
-    void waitUntil(double time) {
-        while (now() < time - 1e-9)
-            harness.frame();
-    }
-
     // Frames until the unit captures; false when it does not within two seconds.
     bool untilCapturing(Elemental& unit) {
         for (int f = 0; f < 120 && unit.state != ElementalState::Capturing; ++f)

@@ -3,6 +3,7 @@
 #include "engine/physics/physics_actor.h"
 #include "game/rules/board_checkpoint.h"
 #include "game/rules/factory_registries.h"
+#include "game/rules/skill.h"
 #include "tests/game/rules/cast_fixture.h"
 #include "tests/game/rules/effect_recorders.h"
 #include "tests/support/log_capture.h"
@@ -93,6 +94,35 @@ TEST_F(MovementEffectsTest, TheDefinitionsRead) {
     EXPECT_EQ(snowball.freezeDuration, snowball.duration);
 }
 
+// The shipped skills that cast them: their cost, charges, targets and the effect they make.
+TEST_F(MovementEffectsTest, TheSkillsRead) {
+    struct Case {
+        SkillKey key;
+        int32_t costElement;
+        float cost;
+        EffectTargetKind targetKind;
+    };
+    const Case cases[] = {{613, 1, 30, EffectTargetKind::None},
+                          {709, 1, 40, EffectTargetKind::Tile},
+                          {503, 2, 30, EffectTargetKind::Elemental}};
+    int slot = 0;
+    for (const Case& c : cases) {
+        side(1).setSkill(c.key / 100, c.key % 100, Variant::Basic, 0, slot);
+        ASSERT_NE(side(1).skills[static_cast<size_t>(slot)], nullptr) << c.key;
+        const Skill& skill = *side(1).skills[static_cast<size_t>(slot++)];
+        EXPECT_EQ(skill.costElement, c.costElement) << c.key;
+        EXPECT_EQ(skill.baseCost, c.cost) << c.key;
+        EXPECT_EQ(skill.maxCharge, 1.0f) << c.key;
+        EXPECT_EQ(skill.targetKind, c.targetKind) << c.key;
+        ASSERT_NE(skill.prototype, nullptr) << c.key;
+        EXPECT_EQ(skill.prototype->key(), c.key);
+    }
+    EXPECT_TRUE(side(1).skills[1]->lanesFriendly);
+    EXPECT_FALSE(side(1).skills[1]->lanesEnemy);
+    EXPECT_TRUE(side(1).skills[2]->unitsEnemy);
+    EXPECT_FALSE(side(1).skills[2]->unitsFriendly);
+}
+
 TEST_F(MovementEffectsTest, BrokenNumbersAreRefused) {
     tq::test::LogCapture log;
     const std::string path = files.write("push.xml", R"(<effect rid="EFFE"><properties>
@@ -172,6 +202,10 @@ TEST_F(MovementEffectsTest, APushedCaptureIsLostAndSideTwoCastsTowardsSideOne) {
     spawn<EffectPush>(613).cast(&side(2), nullptr, nullptr, nullptr);
     waitUntil(cast + 0.55);
     EXPECT_NEAR(target.transform.position.x, x - 3, 1e-4f);
+    // The capturing unit stood 10 of 18 from side 1's tower: pushed 1 + 2 (8/18)^2 back, while,
+    // its capture broken, it walks on towards side 1 at speed 1.
+    const float closeness = 8.0f / 18.0f;
+    EXPECT_NEAR(capturing.transform.position.x, 1.0f + 1 + 2 * closeness * closeness - 0.55f, 1e-3f);
 }
 
 // Gust 709 of side 1 on the middle lane [-3, 3]: enemies within 2 of x = 0 go back by half their
@@ -361,6 +395,16 @@ TEST_F(MovementEffectsTest, AFreezeOfNoTimeFreezesNobody) {
         // Cast on nothing, it takes nobody of the side either.
         freeze.cast(&side(1), nullptr, nullptr, nullptr);
         EXPECT_EQ(unit.state, ElementalState::Moving);
+    }
+    {
+        // Not an instant, cast on a player: nobody of the player's units.
+        EffectFreeze& freeze = freezeFromFile(503, R"(<duration>2</duration>
+            <target friendly="0" enemy="1"/><freeze/>)");
+        Elemental& unit = standing(2, 6);
+        freeze.cast(&side(1), &side(2), nullptr, nullptr);
+        ASSERT_EQ(freeze.players, std::vector<GamePlayer*>{&side(2)});
+        EXPECT_EQ(unit.state, ElementalState::Moving);
+        EXPECT_TRUE(freeze.frozenIds.empty());
     }
     {
         // An endless enchant without "freeze": its instants would inherit -1 s.

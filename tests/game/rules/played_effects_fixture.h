@@ -7,7 +7,7 @@
 #include "game/rules/factory_registries.h"
 #include "game/rules/game_player.h"
 #include "game/rules/stub_elemental_fx.h"
-#include "tests/game/match/harness_fixture.h"
+#include "tests/game/rules/cast_fixture.h"
 #include "tests/game/rules/effect_recorders.h"
 
 #include <gtest/gtest.h>
@@ -22,20 +22,9 @@ namespace tq::test {
 // Effects of the game's keys on a begun combat match on board b3, with units of the game's tier-1
 // kinds (movement 1, capture 4 in 1.5 s, stagger 0.25, a stub look): side 1 holds lane 0 [-9, -3],
 // nobody lane 1 [-3, 3], side 2 lane 2 [3, 9]; checkpoints at -6, 0 and 6.
-class PlayedEffectsFixture : public HarnessFixture {
+class PlayedEffectsFixture : public CastFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(harness.load(profileFile(matchBody()), 5));
-        ASSERT_TRUE(harness.begin());
-    }
-    // The match's effects point into the test's objects until the match is gone.
-    void TearDown() override { harness.unload(); }
-
-    GameModule& match() { return harness.match(); }
     MatchContext& context() { return match().context; }
-    GamePlayer& side(int number) { return *match().player(number); }
-    BoardLane& lane(size_t index) { return match().board.lanes[index]; }
-    double now() { return context().matchTime(); }
 
     // A unit of the key made for the side at its home end.
     Elemental& unitOf(int key, int number) {
@@ -43,8 +32,8 @@ protected:
         EXPECT_NE(unit, nullptr);
         return *unit;
     }
-    // The same, standing at x past its spawn, in the lane holding x.
-    Elemental& standing(int key, int number, float x) {
+    // The same, at x past its spawn, in the lane holding x, free to walk.
+    Elemental& walking(int key, int number, float x) {
         Elemental& unit = unitOf(key, number);
         unit.transform.moveTo({x, unit.transform.position.y, unit.transform.position.z});
         match().board.rezoneElementals();
@@ -83,10 +72,6 @@ protected:
         }
     }
 
-    void frames(int count) {
-        for (int f = 0; f < count; ++f)
-            harness.frame();
-    }
     // Frames until the effect has ended (at most a minute of match time); it is deleted at the
     // next frame.
     void untilEnded(const Effect& effect) {
@@ -95,7 +80,6 @@ protected:
     }
 
     static float velocityOf(Elemental& unit) { return unit.physicsActor()->linearVelocity.x; }
-    static StubElementalFX& lookOf(Elemental& unit) { return *dynamic_cast<StubElementalFX*>(unit.look); }
     static bool sameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
 
     // What the test's recording effects, bars and skills write.

@@ -286,9 +286,9 @@ TEST_F(PlayerEffectsTest, APotionRefillsTheNextOtherSkill) {
 }
 
 TEST_F(PlayerEffectsTest, TimeSlowsTheOpponentAndCutsItsIncome) {
-    Elemental& enemy = standing(103, 2, 5);
+    Elemental& enemy = walking(103, 2, 5);
     // A flier: the two never hurt each other.
-    Elemental& own = standing(101, 1, -5);
+    Elemental& own = walking(101, 1, -5);
     const SideNumbers opponent = numbersOf(side(2));
     const SideNumbers caster = numbersOf(side(1));
     auto& time = loaded<EffectTime>(507);
@@ -317,7 +317,7 @@ TEST_F(PlayerEffectsTest, TimeSlowsTheOpponentAndCutsItsIncome) {
 }
 
 TEST_F(PlayerEffectsTest, TimeLeavesAnEffectThatEndedOnItsOwnAlone) {
-    Elemental& enemy = standing(103, 2, 5);
+    Elemental& enemy = walking(103, 2, 5);
     auto& time = loaded<EffectTime>(507);
     time.cast(&side(1), &side(2), nullptr, nullptr);
     match().findEffect(time.slowEffect)->expire();

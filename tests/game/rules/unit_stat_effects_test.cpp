@@ -188,7 +188,7 @@ TEST_F(UnitStatEffectsTest, ChangesComeBackBitForBit) {
         {"all at once", {.speedMult = 0.3f, .strengthMult = 1e-6f, .timeMult = 3, .staggerAdd = 0.1f, .staggerMult = 7}},
     };
     for (const Case& c : cases) {
-        Elemental& unit = standing(103, 1, -5);
+        Elemental& unit = walking(103, 1, -5);
         const UnitNumbers before = numbersOf(unit);
         EffectStatsMod& effect = castOn(unit, c.change);
         EXPECT_NE(numbersOf(unit), before) << c.name;
@@ -197,14 +197,14 @@ TEST_F(UnitStatEffectsTest, ChangesComeBackBitForBit) {
         EXPECT_FALSE(carries(unit, effect)) << c.name;
     }
     // Speed 0 stops the unit, and so does the velocity; the look walks at 0.
-    Elemental& stopped = standing(103, 2, 5);
+    Elemental& stopped = walking(103, 2, 5);
     EffectStatsMod& halt = castOn(stopped, {.speedMult = 0});
     EXPECT_EQ(velocityOf(stopped), 0.0f);
     EXPECT_EQ(lookOf(stopped).moveSpeed, 0.0f);
     halt.expire();
     EXPECT_EQ(velocityOf(stopped), -1.0f);
     // Strength 0: nothing captured and faded; given back, the base and not faded.
-    Elemental& nerfed = standing(103, 1, -5);
+    Elemental& nerfed = walking(103, 1, -5);
     EffectStatsMod& nerf = castOn(nerfed, {.strengthMult = 0});
     EXPECT_EQ(nerfed.captureStrength.value, 0.0f);
     EXPECT_TRUE(nerfed.ghostLook);
@@ -217,7 +217,7 @@ TEST_F(UnitStatEffectsTest, ChangesComeBackBitForBit) {
 
 TEST_F(UnitStatEffectsTest, OverlappingChangesComeBackInEitherOrder) {
     for (bool firstEndsFirst : {true, false}) {
-        Elemental& unit = standing(103, 1, -5);
+        Elemental& unit = walking(103, 1, -5);
         const UnitNumbers before = numbersOf(unit);
         EffectStatsMod& faster = castOn(unit, {.speedMult = 1.5f});
         const UnitNumbers fasterOnly = numbersOf(unit);
@@ -232,7 +232,7 @@ TEST_F(UnitStatEffectsTest, OverlappingChangesComeBackInEitherOrder) {
         EXPECT_EQ(numbersOf(unit), before) << firstEndsFirst;
     }
     // A strength of 0 given back while a x1.5 stays: 1.5 and not faded.
-    Elemental& unit = standing(103, 1, -5);
+    Elemental& unit = walking(103, 1, -5);
     EffectStatsMod& more = castOn(unit, {.strengthMult = 1.5f});
     EffectStatsMod& none = castOn(unit, {.strengthMult = 0});
     EXPECT_TRUE(unit.ghostLook);
@@ -263,7 +263,7 @@ TEST_F(UnitStatEffectsTest, AUnitTheFilterNoLongerTakesIsGivenBackAllTheSame) {
         EXPECT_EQ(numbersOf(flier), before);
     }
     {
-        Elemental& unit = standing(102, 1, -5);
+        Elemental& unit = walking(102, 1, -5);
         const UnitNumbers before = numbersOf(unit);
         unit.freeze(0.5);
         EffectStatsMod& weakOnly = statEffect(EffectSlotKind::Instant, {.speedMult = 0.5f});
@@ -278,7 +278,7 @@ TEST_F(UnitStatEffectsTest, AUnitTheFilterNoLongerTakesIsGivenBackAllTheSame) {
 }
 
 TEST_F(UnitStatEffectsTest, AnEnchantChangesTheUnitsInItsLaneOnly) {
-    Elemental& enemy = standing(103, 2, -4);
+    Elemental& enemy = walking(103, 2, -4);
     const UnitNumbers before = numbersOf(enemy);
     auto& mire = loaded<EffectStatsMod>(409);
     mire.cast(&side(1), nullptr, &lane(0), nullptr);
@@ -297,12 +297,12 @@ TEST_F(UnitStatEffectsTest, AnEnchantChangesTheUnitsInItsLaneOnly) {
     EXPECT_EQ(enemy.movement.mult, 0.5f);
     EXPECT_TRUE(carries(enemy, mire));
     // A friend of the caster walking in is not touched.
-    Elemental& friendly = standing(103, 1, -4);
+    Elemental& friendly = walking(103, 1, -4);
     EXPECT_EQ(friendly.movement.mult, 1.0f);
     mire.expire();
     EXPECT_EQ(numbersOf(enemy), before);
     // On a lane nobody holds the enchant is cancelled rather than ended: still given back.
-    Elemental& walker = standing(103, 2, 0);
+    Elemental& walker = walking(103, 2, 0);
     const UnitNumbers unchanged = numbersOf(walker);
     auto& stray = loaded<EffectStatsMod>(409);
     stray.cast(&side(1), nullptr, &lane(1), nullptr);
@@ -315,7 +315,7 @@ TEST_F(UnitStatEffectsTest, SnowballsAndBuffImmuneUnits) {
     std::unique_ptr<Elemental> snowball = createElementalUnit(context(), 6, 2, Variant::Basic);
     snowball->owner = &side(2);
     snowball->water = 1;
-    Elemental& immune = standing(103, 2, 5);
+    Elemental& immune = walking(103, 2, 5);
     immune.buffinmune = true;
     auto& enchant = loaded<EffectStatsMod>(409);
     EffectStatsMod& buff = statEffect(EffectSlotKind::Buff, {});
@@ -328,7 +328,7 @@ TEST_F(UnitStatEffectsTest, SnowballsAndBuffImmuneUnits) {
 }
 
 TEST_F(UnitStatEffectsTest, DamageGivesTheChangeBackAndAReplacingCloneTakesItForced) {
-    Elemental& unit = standing(203, 1, -5);
+    Elemental& unit = walking(203, 1, -5);
     const UnitNumbers before = numbersOf(unit);
     auto& haste = loaded<EffectStatsMod>(204);
     haste.cast(&side(1), nullptr, nullptr, &unit);
@@ -376,7 +376,7 @@ TEST_F(UnitStatEffectsTest, ListedSkillsRestartTheirCooldownShortened) {
 
 TEST_F(UnitStatEffectsTest, TheCarrierOfAFlag) {
     RecordingFlag flag(match(), log);
-    Elemental& carrier = standing(103, 1, -1);
+    Elemental& carrier = walking(103, 1, -1);
     flag.interact(carrier);
     ASSERT_EQ(carrier.countEffectsWithKey(9907), 1);
     auto* hold = dynamic_cast<EffectFlagHold*>(carrier.effects.back());
@@ -391,14 +391,14 @@ TEST_F(UnitStatEffectsTest, TheCarrierOfAFlag) {
     EXPECT_EQ(carrier.weak, 1);
     EXPECT_EQ(carrier.strong, 0);
     // A second unit cannot take it from the carrier's effect.
-    Elemental& other = standing(103, 1, -2);
+    Elemental& other = walking(103, 1, -2);
     EXPECT_FALSE(hold->grab(&other));
     // The flag follows.
     frames(90);
     EXPECT_EQ(flag.x, carrier.transform.position.x);
     EXPECT_LT(carrier.transform.position.x, -1.2f);
     // Killed: dropped where it fell, and the killer takes it in the same step.
-    Elemental& killer = standing(102, 2, carrier.transform.position.x + 0.1f);
+    Elemental& killer = walking(102, 2, carrier.transform.position.x + 0.1f);
     log.clear();
     resolveCombat(carrier, killer, true);
     EXPECT_LE(carrier.hitPoints, 0);
@@ -418,21 +418,21 @@ TEST_F(UnitStatEffectsTest, TheFlagRefusesTornadoesAndFrozenUnitsAndPassesToAClo
     std::unique_ptr<Elemental> tornado = createElementalUnit(context(), 4, 5, Variant::Basic);
     tornado->owner = &side(1);
     tornado->air = 1;
-    Elemental& frozen = standing(103, 1, -5);
+    Elemental& frozen = walking(103, 1, -5);
     frozen.freeze(2);
-    Elemental& walker = standing(103, 1, -5);
+    Elemental& walker = walking(103, 1, -5);
     EXPECT_FALSE(hold.appliesTo(tornado.get()));
     EXPECT_FALSE(hold.appliesTo(&frozen));
     EXPECT_TRUE(hold.appliesTo(&walker));
     // An enemy only as a clone.
-    Elemental& enemy = standing(103, 2, 5);
+    Elemental& enemy = walking(103, 2, 5);
     EXPECT_FALSE(hold.appliesTo(&enemy));
     enemy.isClone = true;
     EXPECT_TRUE(hold.appliesTo(&enemy));
     hold.owner = nullptr;
 
     RecordingFlag flag(match(), log);
-    Elemental& carrier = standing(103, 1, -1);
+    Elemental& carrier = walking(103, 1, -1);
     flag.interact(carrier);
     auto* first = dynamic_cast<EffectFlagHold*>(carrier.effects.back());
     ASSERT_NE(first, nullptr);
@@ -452,7 +452,7 @@ TEST_F(UnitStatEffectsTest, TheFlagRefusesTornadoesAndFrozenUnitsAndPassesToAClo
 
 TEST_F(UnitStatEffectsTest, DeliveryEndsTheCarriersEffect) {
     RecordingFlag flag(match(), log);
-    Elemental& carrier = standing(103, 1, -1);
+    Elemental& carrier = walking(103, 1, -1);
     flag.interact(carrier);
     const uint64_t serial = carrier.effects.back()->serial;
     // What the goal does to the carrier that reaches it.
@@ -481,7 +481,7 @@ TEST_F(UnitStatEffectsTest, TheSpeedEnchantGivesOneHastePerUnitAndParent) {
     part->transform.moveTo({-5, 0, part->transform.position.z});
     match().placeElemental(*part, nullptr);
     EXPECT_EQ(part->countEffectsWithKey(204), 0);
-    standing(103, 2, -4);
+    walking(103, 2, -4);
     Elemental& another = unitOf(102, 1);
     EXPECT_EQ(another.countEffectsWithKey(204), 1);
     EXPECT_EQ(effectsOfKey(204), 2u);
