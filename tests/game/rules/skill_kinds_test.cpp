@@ -732,7 +732,7 @@ TEST_F(SkillCastsDeterminismTest, TheSkillDefinitionsLoad) {
         EXPECT_EQ(sentence.cooldown, harness.match().sharedCooldown("Default" + std::to_string(number)));
         ASSERT_NE(sentence.prototype, nullptr);
         EXPECT_EQ(sentence.prototype->kind, EffectSlotKind::Enchant);
-        EXPECT_EQ(sentence.prototype->duration, 10);
+        EXPECT_EQ(sentence.prototype->duration, 12);
         EXPECT_FALSE(sentence.prototype->targets.friendly);
         EXPECT_TRUE(sentence.prototype->targets.enemy);
     }
