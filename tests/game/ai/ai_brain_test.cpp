@@ -209,12 +209,13 @@ TEST_F(AIBrainTest, CastsByTargetKind) {
     EXPECT_TRUE(brain.castPlain(3));
 }
 
-// Every key the game ships a skill or a spell build for has a record in each shipped brain.
+// Every key the game ships a skill or a spell build for has a record in each shipped brain. The
+// folders of category 99 hold the effects the rules make themselves, which no side casts.
 TEST_F(AIBrainTest, TheShippedBrainsDescribeEveryShippedKey) {
     std::set<SkillKey> keys;
     for (const auto& entry : std::filesystem::directory_iterator("data/skills")) {
         const std::string name = entry.path().filename().string();
-        if (entry.is_directory() && name.size() == 5 && name[2] == '_')
+        if (entry.is_directory() && name.size() == 5 && name[2] == '_' && name.substr(0, 2) != "99")
             keys.insert(std::stoi(name.substr(0, 2)) * 100 + std::stoi(name.substr(3)));
     }
     for (const auto& entry : std::filesystem::directory_iterator("data/ai/spellbuilds")) {
