@@ -356,6 +356,8 @@ struct GiantScene {
         giants.giantOffset = 0.5f;
         giants.giantMaxSwaps = 2;
         giants.giantPending = scene.ids;
+        // The units are the enchant's owner's own.
+        giants.owner = scene.harness.match().player(1);
         const BoardLane& home = scene.harness.match().board.lanes[0];
         line = home.xStart + 0.5f * (home.xEnd - home.xStart);
     }
@@ -372,8 +374,8 @@ void BM_GiantPass(benchmark::State& state) {
         for (int frame = 0; frame < GiantScene::kFrames; ++frame)
             scene.giants.onTick();
     }
-    if (scene.giants.giantPending.size() != PendingScene::kUnits)
-        state.SkipWithError("a unit left the pending list");
+    if (scene.giants.giantPending.size() != PendingScene::kUnits || scene.scene.units.front()->giant)
+        state.SkipWithError("a unit left the pending list or turned giant");
 }
 BENCHMARK(BM_GiantPass)->Unit(benchmark::kMicrosecond);
 

@@ -263,7 +263,8 @@ private:
     void deleteDead(std::vector<std::unique_ptr<Elemental>> finished);
     // The unit joined the side's live list (its index entry first, so that whoever hears of the
     // new unit finds it).
-    void addToSide(GamePlayer& side, std::unique_ptr<Elemental> unit);    // The medal a challenge mode's end earned (-1 none), from its rewards' thresholds.
+    void addToSide(GamePlayer& side, std::unique_ptr<Elemental> unit);
+    // The medal a challenge mode's end earned (-1 none), from its rewards' thresholds.
     int32_t medalOf() const;
     // The end texts, the towers' ends and the series victories; the outcome.
     int32_t writeResults(int32_t result, bool challenge);

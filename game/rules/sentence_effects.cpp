@@ -114,37 +114,58 @@ void EffectSentence::spare(const GamePlayer* side) {
         sentencedIds.insert(unit->runningId);
 }
 
+bool EffectSentence::GiantLine::waits(const Elemental& unit) const {
+    return (unit.transform.position.x - x) * towardsHigh < 0;
+}
+
 // Each pending unit waits until it has walked giantOffset of the lane from its side's end; then,
 // on an owned lane, it turns giant when it may, or waits on. Vanished units, the turned and those
-// of an ownerless lane are dropped, the last entry taking their place.
+// of an ownerless lane are dropped, the last entry taking their place. Most units wait most frames:
+// the walk over the waiting ones is a loop of its own.
 void EffectSentence::onTick() {
     if (giantPending.empty())
         return;
-    const bool paced = kind == EffectSlotKind::Enchant && lane && owner;
-    const bool fromLow = paced && owner->side == 1;
-    const float walk = paced ? (lane->xEnd - lane->xStart) * giantOffset : 0;
-    const float line = !paced ? 0 : fromLow ? lane->xStart + walk : lane->xEnd - walk;
-    size_t i = 0;
+    const GiantLine line = giantLine();
+    size_t i = firstDue(context, giantPending, 0, line);
     while (i < giantPending.size()) {
         Elemental* unit = unitById(context, giantPending[i]);
-        if (unit && paced && (fromLow ? unit->transform.position.x < line : unit->transform.position.x > line)) {
-            ++i;
+        const bool owned = unit && lane && lane->owner;
+        if (owned && !mayTurnGiant(*unit)) {
+            i = firstDue(context, giantPending, i + 1, line);
             continue;
         }
-        if (unit && lane && lane->owner) {
-            if (!mayTurnGiant(*unit)) {
-                ++i;
-                continue;
-            }
+        if (owned)
             turnGiant(*unit);
-        }
         giantPending[i] = giantPending.back();
         giantPending.pop_back();
         if (giantMaxSwaps >= 0 && giantIds.size() >= static_cast<size_t>(giantMaxSwaps)) {
             endTime = context ? context->matchTime() : 0;
             return;
         }
+        i = firstDue(context, giantPending, i, line);
     }
+}
+
+EffectSentence::GiantLine EffectSentence::giantLine() const {
+    if (kind != EffectSlotKind::Enchant || !lane || !owner)
+        return {};
+    const float walk = (lane->xEnd - lane->xStart) * giantOffset;
+    const bool fromLow = owner->side == 1;
+    return {.paced = true, .towardsHigh = fromLow ? 1.0f : -1.0f, .x = fromLow ? lane->xStart + walk : lane->xEnd - walk};
+}
+
+size_t EffectSentence::firstDue(const MatchContext* context, const std::vector<uint64_t>& pending, size_t from,
+                                const GiantLine& line) {
+    if (!line.paced || !context)
+        return from;
+    const uint64_t* ids = pending.data();
+    const size_t count = pending.size();
+    for (size_t i = from; i < count; ++i) {
+        const Elemental* unit = unitById(context, ids[i]);
+        if (!unit || !line.waits(*unit))
+            return i;
+    }
+    return count;
 }
 
 bool EffectSentence::beatsTarget(const Elemental& unit) const {

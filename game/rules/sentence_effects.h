@@ -3,6 +3,7 @@
 #include "game/rules/effect.h"
 #include "game/rules/running_id_set.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -58,7 +59,22 @@ public:
 
 private:
     void readOwn(const tinyxml2::XMLElement* properties);
+    // The x a pending unit must pass, walking from its side's end of the lane; an effect that is
+    // no enchant on an owned lane paces nobody.
+    struct GiantLine {
+        bool paced = false;
+        // 1 for the side that walks towards higher x, -1 for the other: waiting is one sign test.
+        float towardsHigh = 1;
+        float x = 0;
+
+        bool waits(const Elemental& unit) const;
+    };
+
     bool reachedMaxKills() const { return maxKills >= 0 && sentencedCount >= maxKills; }
+    GiantLine giantLine() const;
+    // The first pending entry from `from` on whose unit no longer waits (or is gone).
+    static size_t firstDue(const MatchContext* context, const std::vector<uint64_t>& pending, size_t from,
+                           const GiantLine& line);
     void startOnPlayers();
     void spare(const GamePlayer* side);
     // The unit's water beats a fire target, its fire an earth target, its earth a water target.
