@@ -96,10 +96,6 @@ protected:
         return found;
     }
 
-    void frames(int count) {
-        for (int f = 0; f < count; ++f)
-            harness.frame();
-    }
     // Frames until match time has moved on by the seconds.
     void play(double seconds) {
         const double until = now() + seconds;
