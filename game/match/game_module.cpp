@@ -896,6 +896,10 @@ void GameModule::placeElemental(Elemental& unit, GamePlayer* owner) {
     board.placeElemental(unit, 0);
     addToSideGroup(unit, side);
     unit.enterBoard();
+    // The frame's contacts are found before the integrator moves the colliders: the new unit's
+    // collider starts where the unit stands, not where it was made (a flag in the middle would
+    // otherwise be taken by every unit entering the board).
+    unit.updateColliders();
 }
 
 void GameModule::addToSideGroup(Elemental& unit, const GamePlayer& side) {

@@ -66,6 +66,7 @@ protected:
         tq::Vector3 at = unit->transform.position;
         at.x = x;
         unit->transform.moveTo(at);
+        unit->updateColliders();
         match().board.rezoneElementals();
         unit->onStateTimer();
         return *unit;
