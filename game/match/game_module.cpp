@@ -27,12 +27,14 @@
 #include "game/rules/elemental_fx.h"
 #include "game/rules/factory_registries.h"
 #include "game/rules/game_controller.h"
+#include "game/rules/neutral_object.h"
 #include "game/rules/tower.h"
 #include "game/rules/visual_fx.h"
 
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -784,6 +786,8 @@ void GameModule::update() {
     resolveTowerHits(2);
     resolveCaptures(3);
     resolveCaptures(4);
+    resolveNeutralContacts(5);
+    resolveNeutralContacts(6);
 }
 
 // A unit may leave the list while it ticks: the list is walked as it was.
@@ -804,6 +808,28 @@ void GameModule::resolveCaptures(uint64_t rule) {
         if (unit && checkpoint)
             unit->startCapture(checkpoint);
     }
+}
+
+void GameModule::resolveNeutralContacts(uint64_t rule) {
+    for (const tq::Contact& contact : contacts.contacts(rule)) {
+        Elemental* unit = contact.itemA->asElemental() ? contact.itemA->asElemental() : contact.itemB->asElemental();
+        NeutralObject* object = contact.itemA->asNeutralObject() ? contact.itemA->asNeutralObject()
+                                                                  : contact.itemB->asNeutralObject();
+        if (!unit || !object)
+            continue;
+        postFlagInteract(*unit, *object);
+        object->interact(*unit);
+    }
+}
+
+void GameModule::postFlagInteract(Elemental& unit, NeutralObject& object) {
+    if (!context.role.online || !object.canInteract(unit))
+        return;
+    tq::Message message("HostFlagInteract");
+    const std::array<uint32_t, 3> fields{unit.netId, unit.peerNetId, static_cast<uint32_t>(object.id)};
+    std::memcpy(message.payload, fields.data(), sizeof fields);
+    message.size = sizeof fields;
+    context.bus.send(message);
 }
 
 void GameModule::cleanUp() {
@@ -870,6 +896,10 @@ void GameModule::placeElemental(Elemental& unit, GamePlayer* owner) {
     board.placeElemental(unit, 0);
     addToSideGroup(unit, side);
     unit.enterBoard();
+    // The frame's contacts are found before the integrator moves the colliders: the new unit's
+    // collider starts where the unit stands, not where it was made (a flag in the middle would
+    // otherwise be taken by every unit entering the board).
+    unit.updateColliders();
 }
 
 void GameModule::addToSideGroup(Elemental& unit, const GamePlayer& side) {
@@ -967,6 +997,18 @@ Elemental* GameModule::findElementalByScan(uint64_t runningId) const {
             return found;
     }
     return first(deadUnits);
+}
+
+Elemental* GameModule::findElementalByNetKey(uint32_t peerNetId, int side) {
+    if (peerNetId == 0)
+        return nullptr;
+    for (int each : {side == 2 ? 2 : 1, side == 2 ? 1 : 2}) {
+        for (const std::unique_ptr<Elemental>& unit : player(each)->units) {
+            if (unit->peerNetId == peerNetId)
+                return unit.get();
+        }
+    }
+    return nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -32,6 +32,7 @@ class AchievementsControl;
 class CombatPrompt;
 class Effect;
 class GameController;
+class NeutralObject;
 class VisualFX;
 
 // The rectangle the raw mouse keeps the cursor in, in window pixels, and whether one pointer
@@ -144,6 +145,7 @@ public:
     void shakeOnTowerHit(double delay) override;
     void recordTowerStrike(const Elemental& unit) override;
     int32_t endMatch(int32_t result) override;
+    Elemental* findElementalByNetKey(uint32_t peerNetId, int side) override;
     // Stores one of the end screen's fixed texts under the token.
     void setEndText(std::string_view token, std::string_view text);
 
@@ -292,6 +294,10 @@ private:
     void tickUnits(const std::vector<std::unique_ptr<Elemental>>& list);
     // The checkpoint contacts of rule 3 or 4 start captures.
     void resolveCaptures(uint64_t rule);
+    // The neutral contacts of rule 5 or 6: each unit interacts with the object it touches.
+    void resolveNeutralContacts(uint64_t rule);
+    // Online, "HostFlagInteract" for an interaction the object allows.
+    void postFlagInteract(Elemental& unit, NeutralObject& object);
 
     tq::Mutex readyLock_;
     bool startDone_ TQ_GUARDED_BY(readyLock_) = false;

@@ -72,6 +72,9 @@ struct MatchRole {
     // effects and tests the peer's casts; a guest replays what the host decided.
     bool authoritative = true;
     bool online = false;
+    // The peer of an online match has gone; it went for an error.
+    bool peerLeft = false;
+    bool peerError = false;
 };
 
 // What a match's game mode keeps and reads: the match time (channel 7's frame times of play), the

@@ -101,4 +101,7 @@ public:
     // stops, the texts and the end screen follow. Answers 1 when the result reads as a win (for a
     // lone human, that human won), 2 when a lone human lost, else the result.
     virtual int32_t endMatch(int32_t result) = 0;
+    // The live unit the other machine knows by the id (its peer network id), the side's units
+    // first, then the other side's; null for none, and for 0, which names no unit.
+    virtual Elemental* findElementalByNetKey(uint32_t peerNetId, int side) = 0;
 };

@@ -243,7 +243,7 @@ bool EffectFlagHold::onUnitDamaged(Elemental* unit, Elemental* killer) {
     if (flag && !unit->noKillCredit && unit->hitPoints <= 0) {
         flag->drop(carrierId, unit, FlagLanding::OnGround);
         if (killer)
-            flag->interact(*killer);
+            flag->handTo(*killer);
         endNow();
     }
     return true;
@@ -253,7 +253,7 @@ bool EffectFlagHold::onUnitCloned(Elemental* clone) {
     if (!flag)
         return false;
     flag->drop(carrierId, nullptr, FlagLanding::Handed);
-    flag->interact(*clone);
+    flag->handTo(*clone);
     flag = nullptr;
     return false;
 }

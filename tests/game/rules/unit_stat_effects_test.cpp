@@ -75,7 +75,7 @@ public:
         carrier = 0;
         dead = landing == FlagLanding::Handed;
     }
-    void interact(Elemental& unit) override {
+    void handTo(Elemental& unit) override {
         log_.push_back("take " + tq::test::unitName(&unit));
         if (carrier != 0 || unit.hitPoints < 1 || unit.countEffectsWithKey(9907) > 0)
             return;
@@ -377,7 +377,7 @@ TEST_F(UnitStatEffectsTest, ListedSkillsRestartTheirCooldownShortened) {
 TEST_F(UnitStatEffectsTest, TheCarrierOfAFlag) {
     RecordingFlag flag(match(), log);
     Elemental& carrier = walking(103, 1, -1);
-    flag.interact(carrier);
+    flag.handTo(carrier);
     ASSERT_EQ(carrier.countEffectsWithKey(9907), 1);
     auto* hold = dynamic_cast<EffectFlagHold*>(carrier.effects.back());
     ASSERT_NE(hold, nullptr);
@@ -433,7 +433,7 @@ TEST_F(UnitStatEffectsTest, TheFlagRefusesTornadoesAndFrozenUnitsAndPassesToAClo
 
     RecordingFlag flag(match(), log);
     Elemental& carrier = walking(103, 1, -1);
-    flag.interact(carrier);
+    flag.handTo(carrier);
     auto* first = dynamic_cast<EffectFlagHold*>(carrier.effects.back());
     ASSERT_NE(first, nullptr);
     log.clear();
@@ -453,7 +453,7 @@ TEST_F(UnitStatEffectsTest, TheFlagRefusesTornadoesAndFrozenUnitsAndPassesToAClo
 TEST_F(UnitStatEffectsTest, DeliveryEndsTheCarriersEffect) {
     RecordingFlag flag(match(), log);
     Elemental& carrier = walking(103, 1, -1);
-    flag.interact(carrier);
+    flag.handTo(carrier);
     const uint64_t serial = carrier.effects.back()->serial;
     // What the goal does to the carrier that reaches it.
     carrier.removeEffectsWithKey(9907);
