@@ -268,6 +268,18 @@ TEST_F(AIDecisionLoopTest, AThreatsUnitDeletedBeforeTheNextDecisionStillCounts) 
     EXPECT_EQ(values(brain.enemyTally), (std::array<int64_t, 5>{-1, 0, 0, -1, -1}));
 }
 
+// The next match may lay its lanes out anew and delete every unit: a bind keeps nothing of the
+// report its first count would read.
+TEST_F(AIDecisionLoopTest, ABindForgetsTheReportOfAnEarlierMatch) {
+    unit(2, 102, {.x = 5, .speed = -1});
+    decide();
+    ASSERT_FALSE(brain.report.lanes.empty());
+    ASSERT_FALSE(brain.report.threats.empty());
+    bindTo(brainFile(""));
+    EXPECT_TRUE(brain.report.lanes.empty());
+    EXPECT_TRUE(brain.report.threats.empty());
+}
+
 TEST_F(AIDecisionLoopTest, EdgesSortDescendingWithTheSentinelLast) {
     brain.report.clear();
     // After the count's -1: own water 4, fire 1, earth 4; enemy air 2, water 0, fire 4, earth 0.

@@ -96,7 +96,9 @@ TEST_F(SpellBuildPickTest, DrawsAmongCompatibleFilesOnly) {
         EXPECT_NEAR(picks[key], kSeeds / 3, 120) << key;
     EXPECT_EQ(pickedKey(5), pickedKey(5));
 
-    // Nothing compatible: the profile stays as it was, and a draw is not needed.
+    // Nothing compatible (the build that suits every mode gone): the profile stays as it was, and
+    // nothing is drawn.
+    std::filesystem::remove("data/ai/spellbuilds/g.xml");
     GameProfile profile;
     profile.gameMode = 3;
     profile.players[1].skills = {{301, false, 0}};
@@ -141,7 +143,7 @@ TEST_F(SpellBuildPickTest, OnlyAComputersSide2WithoutSkillsGetsABuild) {
         if (c.picks)
             untouched.u32();
         EXPECT_EQ(draws.u32(), untouched.u32()) << c.name;
-        const SkillKey first = profile.players[1].skills.empty() ? 0 : profile.players[1].skills.front().key;
+        const int first = profile.players[1].skills.empty() ? 0 : profile.players[1].skills.front().key;
         EXPECT_EQ(first, c.picks ? 101 : (c.skills.empty() ? 0 : c.skills.front().key)) << c.name;
         EXPECT_EQ(profile.players[1].ai, c.ai) << c.name;
         EXPECT_EQ(profile.players[1].aiBrainFile, "data/ai/brains/balanced.xml") << c.name;
