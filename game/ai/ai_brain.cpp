@@ -42,10 +42,6 @@ constexpr FloatField kPersonalityFloats[] = {
     {"defenseweight", &AIBrain::defenseweight},   {"supportweight", &AIBrain::supportweight},
     {"controlweight", &AIBrain::controlweight}};
 
-const Skill* skillIn(const std::vector<std::unique_ptr<Skill>>& bar, int32_t slot) {
-    return slot >= 0 && static_cast<size_t>(slot) < bar.size() ? bar[static_cast<size_t>(slot)].get() : nullptr;
-}
-
 } // namespace
 
 void AIBrain::seed(tq::Random& random) {
@@ -89,6 +85,8 @@ void AIBrain::readPersonality(const XMLElement& personality) {
 void AIBrain::bind(GameModule& match, GamePlayer& side) {
     match_ = &match;
     owner = &side;
+    // The last decision's report belongs to an earlier match, whose units and lanes may be gone.
+    report.clear();
     reload(tq::ResourceState::LoadRequested, match.context.resources);
     takeMatchRules();
 }
@@ -112,7 +110,7 @@ void AIBrain::takeMatchRules() {
 double AIBrain::gameTime() const { return match_ ? match_->context.clock.channelTime(kClockChannel) : 0.0; }
 
 bool AIBrain::castAt(int32_t slot, Elemental* unit, BoardLane* lane) {
-    const Skill* skill = owner ? skillIn(owner->skills, slot) : nullptr;
+    const Skill* skill = skillAt(slot);
     if (!skill)
         return false;
     switch (skill->targetKind) {
@@ -134,7 +132,7 @@ bool AIBrain::castAt(int32_t slot, Elemental* unit, BoardLane* lane) {
 }
 
 bool AIBrain::castPlain(int32_t slot) {
-    const Skill* skill = owner ? skillIn(owner->skills, slot) : nullptr;
+    const Skill* skill = skillAt(slot);
     if (!skill)
         return false;
     if (skill->targetKind == EffectTargetKind::Player)
@@ -142,6 +140,12 @@ bool AIBrain::castPlain(int32_t slot) {
     else if (skill->targetKind != EffectTargetKind::Tile)
         cast({.slot = slot});
     return true;
+}
+
+Skill* AIBrain::skillAt(int32_t slot) const {
+    if (!owner || slot < 0 || static_cast<size_t>(slot) >= owner->skills.size())
+        return nullptr;
+    return owner->skills[static_cast<size_t>(slot)].get();
 }
 
 void AIBrain::cast(const AISkillCast& order) {

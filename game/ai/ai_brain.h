@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <vector>
 
@@ -39,6 +40,17 @@ struct AITally {
 struct AIElementEdge {
     int64_t value = 0;
     int32_t element = 0;
+};
+
+// The four kinds of action a decision weighs, in the order equal scores are tried.
+enum class AICategory : int32_t { Attack = 0, Defense = 1, Support = 2, Control = 3 };
+
+// One category's score at a decision.
+struct AICategoryScore {
+    float score = 0;
+    AICategory category = AICategory::Attack;
+
+    bool operator==(const AICategoryScore&) const = default;
 };
 
 // The computer player of one side: its personality (what kind of action it prefers), its skill
@@ -88,9 +100,61 @@ class AIBrain : public tq::Resource, public MatchBrain {
     // holdLaneSkills by the first of the match's global effects that asks for one, and, on a
     // difficulty above 0 that the match offers a choice of, makes the brain never drunk.
     void bind(GameModule& match, GamePlayer& side) override;
-    // The brain does not decide yet: a step changes nothing.
-    void think() override {}
-    void noteSkillEffect(SkillKey /*key*/) override {}
+    // One frame: adds the frame's share of decisions (channel 3's frame time x decisiontime) and,
+    // once a whole one is due and the side's global cooldown is not running, decides: moves the
+    // tallies, rebuilds the report, scores the four categories and tries their actions from the
+    // best score down until one acts. Nothing while the match is paused, nor for a brain without a
+    // side or a board.
+    void think() override;
+    // A death of key 1002 makes the brain want skill 807 when it is ready; a spawner (505, 506, 508,
+    // 511, 604, 611) holds the next spawn on the base lane back for spawnDelay.
+    void noteSkillEffect(SkillKey key) override;
+    // The death of key 1002 ended: 807 is no longer wanted for it.
+    void clearSkillEffectMark(SkillKey key) override;
+
+    // Moves both tallies by what the last decision's report counted (threats and attacks through
+    // the values they kept, lanes as they are now), then sorts elementEdge and enemyElements.
+    void countPressure();
+    // The report's four category scores, best first, equal scores in category order.
+    std::array<AICategoryScore, 4> scoreCategories() const;
+
+    // The category actions: each true when it acted, which ends the decision. None acts yet.
+    bool actEmergency() { return false; }
+    bool actAttack() { return false; }
+    bool actDefense() { return false; }
+    bool actSupport() { return false; }
+    bool actControl() { return false; }
+
+    // The casts of skills the brain knows by key, each under conditions of its own: true when it
+    // acted (cast, or chose a lane skill where no lane is known). Events are the report's.
+    // Who wins a fight by the units' water, fire and earth values: 2 the own unit, 3 the enemy,
+    // 4 a tie of equal elements, 0 no verdict.
+    static int32_t elementVerdict(const Elemental& own, const Elemental& enemy);
+    // The companion cast made before several others: 407 when castable.
+    bool cast407();
+    bool cast1001OnLoser(const AIEvent& event);
+    bool cast1001OnFrozen(const AIEvent& event);
+    bool cast204or410Paired(const AIEvent& event);
+    bool cast503OnGroundUnit(const AIEvent& event);
+    // `next`: the threat after the event's, or null.
+    bool castCounterUnit(const AIEvent& event, const AIEvent* next);
+    bool cast201On501();
+    bool castSpellAtUnit(const AIEvent& event);
+    bool cast512OnRunner(const AIEvent& event);
+    bool cast507or613NearBase(const AIEvent& event);
+    bool cast613NearEnemyTower(const AIEvent& event);
+    bool cast310Duel(const AIEvent& event);
+    bool cast910();
+    bool cast902();
+    bool cast1002();
+    bool cast1004();
+    bool cast807();
+    // `event`: the threat being answered, or null.
+    bool castSpawners(const AIEvent* event);
+    bool cast801();
+    bool castHomeEnchant();
+    bool cast1005();
+    bool cast204(const AIEvent& event);
 
     // Casts the slot's skill at what an event names, by its target kind: a lane skill on the lane
     // (nothing without one), a unit skill on the unit, a player skill on the unit's side (the own
@@ -141,6 +205,8 @@ class AIBrain : public tq::Resource, public MatchBrain {
     int32_t readySlot = -1;
     int32_t rallyCounter = 0;
     float nextSpawnAt = 0.0f;
+    // The last decision's scores, best first.
+    std::array<AICategoryScore, 4> lastScores{};
     // Where casts go: the side's cast entry, once the players have one (tests record here).
     // Empty, casts go nowhere.
     AICastFunction castSkill;
@@ -149,6 +215,45 @@ private:
     void readPersonality(const tinyxml2::XMLElement& personality);
     void takeMatchRules();
     void cast(const AISkillCast& order);
+    void decide();
+    void refreshSightings();
+    bool tryCategory(AICategory category);
+    void countArrivals(const std::vector<AIEvent>& list, AITally& tally) const;
+    void countLanes();
+    void sortEdges();
+
+    // What the special casts read of the match.
+    int32_t castableSlot(SkillKey key) const { return skills.pickByKey(key); }
+    int32_t firstCastable(std::initializer_list<SkillKey> keys) const;
+    // The skill in the side's bar slot; null for an empty or missing slot.
+    Skill* skillAt(int32_t slot) const;
+    GamePlayer* enemy() const;
+    BoardLane* ownBaseLane() const;
+    BoardLane* enemyBaseLane() const;
+    // The lane listing the unit; null when none does.
+    BoardLane* laneHolding(const Elemental& unit) const;
+    bool onAir(const Elemental& unit) const;
+    // Whether the side's effect list holds an effect of the key.
+    bool sideHolds(SkillKey key) const;
+    // The cooldown time a skill has left: 0 while it is not cooling.
+    double cooldownLeft(const Skill& skill) const;
+    // Whether the enemy holds a skill of one of the keys with less than `seconds` of cooldown left.
+    bool enemyReadySoon(std::initializer_list<SkillKey> keys, double seconds) const;
+
+    // Parts of the special casts.
+    int32_t counterUnitSlot(const AIEvent& event, const AIEvent* next);
+    // The nearest enemy unit on the unit's line walking toward it, `except` left out.
+    Elemental* nearestChaser(Elemental& unit, const Elemental* except) const;
+    const AIEvent* target910() const;
+    bool meteorOnLateThreats(int32_t slot);
+    bool recallCounts() const;
+    Elemental* spawnerCarrier(double readyAge) const;
+    bool cast807OnLane(int32_t slot);
+    bool dropReadySlot();
+    bool cast807OnAttacks(int32_t slot);
+    bool cast807OnEncounters(int32_t slot);
+    bool cast807NearRunner(int32_t slot);
+    BoardLane* lane801For(BoardLane* lastOwnWithout) const;
 
     GameModule* match_ = nullptr;
 };

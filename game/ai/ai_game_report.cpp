@@ -50,8 +50,6 @@ bool heldOutOfPlay(const Elemental& unit) {
 
 bool mayMeet(const Elemental& unit) { return !heldOutOfPlay(unit) && !unit.fightInmune && unit.key() != kTornadoKey; }
 
-float towerX(GamePlayer& side) { return side.tower ? side.tower->transform().position.x : 0.0f; }
-
 // Whether a later unit reaches a lane before the unit at x walking through it with that speed
 // leaves it: the later unit's distance to the lane's back edge, scaled by a margin, is below the
 // other's distance to the front edge (both edges taken in the direction of that speed).
@@ -136,6 +134,17 @@ void countElements(const Elemental& unit, AILaneInfo& info, int32_t AILaneInfo::
 
 } // namespace
 
+void AIGameReport::clear() {
+    clearEvents();
+    lanes.clear();
+}
+
+void AIGameReport::clearEvents() {
+    for (std::vector<AIEvent>* list :
+         {&encounters, &attacks, &threats, &ownCheckpoints, &enemyCheckpoints, &ownHomeWalkers, &enemyHomeWalkers})
+        list->clear();
+}
+
 void AIGameReport::build(MatchContext& match, int side) {
     TQ_ASSERT(side == 1 || side == 2);
     match_ = &match;
@@ -143,9 +152,7 @@ void AIGameReport::build(MatchContext& match, int side) {
     own_ = match.player(side);
     enemy_ = match.player(3 - side);
     rail_ = match.settings.aerialRail;
-    for (std::vector<AIEvent>* list :
-         {&encounters, &attacks, &threats, &ownCheckpoints, &enemyCheckpoints, &ownHomeWalkers, &enemyHomeWalkers})
-        list->clear();
+    clearEvents();
     takeViews();
     predictEncounters();
     addWalkers(Role::Enemy);
@@ -254,6 +261,8 @@ void AIGameReport::addArrival(std::vector<AIEvent>& list, const UnitView& view, 
         return;
     AIEvent event{.kind = kind, .distance = std::fabs(view.x - targetX), .time = (targetX - view.x) / view.speed};
     placeUnit(event, view.unit, lane, role);
+    event.arrivalElements = elementMask(*view.unit);
+    event.arrivalSpecial = view.unit->special;
     list.push_back(event);
 }
 

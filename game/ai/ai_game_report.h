@@ -42,6 +42,10 @@ struct AIEvent {
     int32_t ownLaneKin = 0;
     int32_t ownFollowers = 0;
     int32_t ownFollowersKin = 0;
+    // Arrivals only: what the arriving unit adds to its side's tally at the next decision, its
+    // elementMask and "special" flag, kept as values, since the match may delete the unit first.
+    uint32_t arrivalElements = 0;
+    bool arrivalSpecial = false;
 
     bool operator==(const AIEvent&) const = default;
 };
@@ -92,6 +96,8 @@ class AIGameReport {
 public:
     // Rebuilds every list for the side (1 or 2) of the match.
     void build(MatchContext& match, int side);
+    // Empties every list and the lane records: nothing of an earlier match stays.
+    void clear();
 
     // Fights still expected after earlier ones, by time.
     std::vector<AIEvent> encounters;
@@ -147,6 +153,7 @@ private:
     };
     enum class Role : bool { Own, Enemy };
 
+    void clearEvents();
     void takeViews();
     void predictEncounters();
     void addWalkers(Role role);

@@ -76,8 +76,6 @@ AISkillProperties recordOf(const XMLElement& element, Skill& skill, int32_t slot
     return record;
 }
 
-bool castable(const Skill& skill) { return skill.charge >= 1.0f && !(skill.cooldown && skill.cooldown->active); }
-
 // The sum of the purposes' scores the mask asks for.
 int64_t purposes(uint32_t scores, int32_t defense, int32_t attack, int32_t control) {
     int64_t points = 0;
@@ -134,7 +132,7 @@ int32_t AISkillTable::pick(const AIPickRequest& request) const {
 int32_t AISkillTable::pickByKey(SkillKey key, BoardLane* lane, Elemental* unit) const {
     for (const AISkillProperties& record : records) {
         if (record.key == key)
-            return castable(*record.skill) && canTarget(record, lane, unit) ? record.slot : -1;
+            return skillCastable(*record.skill) && canTarget(record, lane, unit) ? record.slot : -1;
     }
     return -1;
 }
@@ -147,7 +145,7 @@ bool AISkillTable::canTarget(const AISkillProperties& record, BoardLane* lane, E
 }
 
 bool AISkillTable::passes(const AISkillProperties& record, const AIPickRequest& request) const {
-    if (!castable(*record.skill))
+    if (!skillCastable(*record.skill))
         return false;
     for (size_t bit = 0; bit < std::size(kKindFlags); ++bit) {
         if (record.*kKindFlags[bit].field != (((request.kinds >> bit) & 1u) != 0))
@@ -197,6 +195,8 @@ bool AISkillTable::ownLaneCarries(SkillKey key, Effect* BoardLane::*slot) const 
     }
     return false;
 }
+
+bool skillCastable(const Skill& skill) { return skill.charge >= 1.0f && !(skill.cooldown && skill.cooldown->active); }
 
 uint32_t unitElementBits(const Elemental& unit, AirAndTier airAndTier) {
     uint32_t bits = 0;

@@ -139,6 +139,9 @@ private:
     GameModule* match_ = nullptr;
 };
 
+// A charge of 1 or more outside its cooldown.
+bool skillCastable(const Skill& skill);
+
 // Whether unitElementBits counts the unit's air value and tier.
 enum class AirAndTier : bool { Counted, LeftOut };
 

@@ -1,6 +1,8 @@
 #include "game/ai/ai_units.h"
 
 #include "engine/physics/physics_actor.h"
+#include "game/rules/game_player.h"
+#include "game/rules/tower.h"
 
 uint32_t elementMask(const Elemental& unit) {
     uint32_t mask = 0;
@@ -13,3 +15,5 @@ float unitSpeed(Elemental& unit) {
     const tq::PhysicsActor* actor = unit.physicsActor();
     return actor ? actor->linearVelocity.x : 0.0f;
 }
+
+float towerX(GamePlayer& side) { return side.tower ? side.tower->transform().position.x : 0.0f; }

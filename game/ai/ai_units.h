@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class GamePlayer;
+
 // What the computer opponent reads of units.
 
 // A unit's six element values, in the order air, water, fire, earth, weak, strong.
@@ -20,3 +22,5 @@ inline bool shareElement(const Elemental& a, const Elemental& b) { return (eleme
 inline bool onAirLine(const Elemental& unit, float rail) { return unit.transform.position.y >= rail; }
 // The unit's velocity along the lanes' axis; 0 without a body.
 float unitSpeed(Elemental& unit);
+// Where the side's tower stands along the lanes' axis; 0 without a tower.
+float towerX(GamePlayer& side);

@@ -1069,17 +1069,18 @@ void GameModule::addNeutralCollider(tq::EntityInterface* entity, NeutralVisibili
 
 void GameModule::addTransientFX(std::unique_ptr<VisualFX> fx) { transientFX.push_back(std::move(fx)); }
 
+// Every brain of the match hears of it, side 1's first, whether the computer plays its side or not.
 void GameModule::noteSkillEffect(SkillKey key) {
-    for (size_t i = 0; i < brains.size(); ++i) {
-        if (brainStepped[i] && brains[i])
-            brains[i]->noteSkillEffect(key);
+    for (const std::unique_ptr<MatchBrain>& brain : brains) {
+        if (brain)
+            brain->noteSkillEffect(key);
     }
 }
 
 void GameModule::clearSkillEffectMark(SkillKey key) {
-    for (size_t i = 0; i < brains.size(); ++i) {
-        if (brainStepped[i] && brains[i])
-            brains[i]->clearSkillEffectMark(key);
+    for (const std::unique_ptr<MatchBrain>& brain : brains) {
+        if (brain)
+            brain->clearSkillEffectMark(key);
     }
 }
 

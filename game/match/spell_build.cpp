@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr const char* kSpellBuildFolder = "data/ai/spellbuilds/";
 
 bool groupAdmits(const tinyxml2::XMLElement* compatibility, const char* name, const std::function<bool(int)>& matches) {
     const tinyxml2::XMLElement* group = compatibility->FirstChildElement(name);
@@ -35,15 +34,18 @@ bool groupAdmits(const tinyxml2::XMLElement* compatibility, const char* name, co
 std::vector<std::string> spellBuildFiles() {
     std::vector<std::string> files;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(kSpellBuildFolder, error)) {
+    const std::filesystem::path folder = aiSpellBuildsFolder();
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         if (entry.is_regular_file(error))
-            files.push_back(kSpellBuildFolder + entry.path().filename().string());
+            files.push_back((folder / entry.path().filename()).string());
     }
     std::sort(files.begin(), files.end());
     return files;
 }
 
 } // namespace
+
+std::filesystem::path aiSpellBuildsFolder() { return "data/ai/spellbuilds/"; }
 
 bool isSpellBuildCompatible(const tinyxml2::XMLElement* compatibility, const GameProfile& profile) {
     const auto equals = [](int wanted) { return [wanted](int value) { return value == wanted; }; };
@@ -55,7 +57,7 @@ bool isSpellBuildCompatible(const tinyxml2::XMLElement* compatibility, const Gam
            groupAdmits(compatibility, "difficulty", equals(profile.difficulty));
 }
 
-bool pickAiSpellBuild(GameProfile& profile) {
+bool pickAiSpellBuild(GameProfile& profile, tq::Random& random) {
     tq::ResourceManager* manager = tq::ResourceManager::global.load();
     if (!manager) {
         tq::logLine("No resource manager to read spell builds with");
@@ -71,10 +73,21 @@ bool pickAiSpellBuild(GameProfile& profile) {
             candidates.push_back(path);
     }
     while (!candidates.empty()) {
-        const size_t chosen = tq::RandomU32() % candidates.size();
+        const size_t chosen = random.u32() % candidates.size();
         if (profile.load(candidates[chosen]))
             return true;
         candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(chosen));
     }
     return false;
+}
+
+bool prepareComputerSide(GameProfile& profile, tq::Random& random) {
+    PlayerSetup& computer = profile.players[1];
+    if (!computer.ai || !computer.skills.empty())
+        return false;
+    const bool picked = pickAiSpellBuild(profile, random);
+    // The reader takes the flag from the build's player entry, which names no brain: the side stays
+    // the computer's, with the brain it had.
+    computer.ai = true;
+    return picked;
 }

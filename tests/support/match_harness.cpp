@@ -3,6 +3,7 @@
 #include "engine/core/log.h"
 #include "engine/core/platform_settings.h"
 #include "game/ai/ai_brain.h"
+#include "game/match/spell_build.h"
 #include "game/rules/elemental.h"
 #include "game/rules/game_player.h"
 
@@ -74,6 +75,10 @@ bool MatchHarness::startMatch(uint32_t seed) {
     clock.reset();
     clock.tick();
     module.context.random.seed(seed);
+    {
+        const ScopedResources published(&resources);
+        prepareComputerSide(profile, module.context.random);
+    }
     ready_ = false;
     readySubscription_ = bus.subscribe("GameModule_Ready", [this](const Message&) {
         ready_ = true;

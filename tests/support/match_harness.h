@@ -83,7 +83,8 @@ public:
     bool load(const std::string& profilePath, uint32_t seed);
     // Reads the match definition into `profile`.
     bool readProfile(const std::string& profilePath);
-    // The seed into the match's generator; prepare, load and start with `profile`; then the bus
+    // The seed into the match's generator; a spell build for a computer's side 2 without skills
+    // (drawn from that generator); prepare, load and start with `profile`; then the bus
     // pumped without ticking until "GameModule_Ready" (bounded). False when a step fails or Ready
     // does not come.
     bool startMatch(uint32_t seed);

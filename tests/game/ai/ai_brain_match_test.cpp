@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -94,6 +98,66 @@ TEST_F(AIBrainMatchTest, AComputerSideWithoutABrainIsNotStepped) {
         harness.run(10);
         harness.unload();
     }
+}
+
+TEST_F(AIBrainMatchTest, AComputerSideWithoutSkillsPlaysASpellBuild) {
+    ASSERT_TRUE(start("", false, "data/ai/brains/balanced.xml", true,
+                      [](GameProfile& profile) { profile.players[1].skills.clear(); }));
+    ASSERT_TRUE(stepped(2));
+    std::vector<SkillKey> keys;
+    for (const std::unique_ptr<Skill>& skill : harness.match().player(2)->skills)
+        keys.push_back(skill->key());
+    EXPECT_EQ(keys, (std::vector<SkillKey>{101, 102, 103, 104}));
+    EXPECT_EQ(brainOf(2)->skills.records.size(), 4u);
+}
+
+// What a run of the computer did: at every frame that made a decision, the frame, the sorted
+// scores, both tallies and the element edges; and each cast it asked for.
+std::string playScripted(tq::test::MatchHarness& harness, AIBrain& brain, const std::vector<tq::test::ScriptedCast>& script) {
+    std::ostringstream record;
+    brain.castSkill = [&record, &harness](GamePlayer& side, const AISkillCast& cast) {
+        record << "cast " << harness.frameNumber() << " " << side.side << " " << cast.slot << "\n";
+    };
+    const auto tally = [&record](const AITally& t) { record << t.air << "," << t.water << "," << t.fire << "," << t.earth << "," << t.special << " "; };
+    for (int frame = 0; frame < 1800 && harness.match().inProgress; ++frame) {
+        const float before = brain.accumulator;
+        harness.cast(script);
+        harness.frame();
+        if (brain.accumulator >= before)
+            continue;
+        record << harness.frameNumber() << ":";
+        for (const AICategoryScore& score : brain.lastScores)
+            record << " " << static_cast<int>(score.category) << "=" << score.score;
+        record << " | ";
+        tally(brain.ownTally);
+        tally(brain.enemyTally);
+        for (const AIElementEdge& edge : brain.elementEdge)
+            record << edge.element << "=" << edge.value << " ";
+        record << "\n";
+    }
+    return record.str();
+}
+
+TEST_F(AIBrainMatchTest, OneSeedRepeatsEveryDecision) {
+    std::vector<tq::test::ScriptedCast> script;
+    const SkillKey keys[] = {102, 103, 104, 101};
+    for (int i = 0; i < 20; ++i)
+        script.push_back({.frame = 30 + 85 * i, .side = 1 + i % 2, .key = keys[i % 4]});
+    const auto play = [&script](tq::test::MatchHarness& h) {
+        return playScripted(h, *dynamic_cast<AIBrain*>(h.match().brains[1].get()), script);
+    };
+    ASSERT_TRUE(start("", false, "data/ai/brains/balanced.xml", true));
+    const GameProfile definition = harness.profile;
+    const std::string first = play(harness);
+    EXPECT_GT(std::count(first.begin(), first.end(), '\n'), 20);
+    // The same match again, then beside it in a second harness of the same process.
+    harness.unload();
+    ASSERT_TRUE(start("", false, "data/ai/brains/balanced.xml", true));
+    EXPECT_EQ(play(harness), first);
+    tq::test::MatchHarness other;
+    other.profile = definition;
+    ASSERT_TRUE(other.startMatch(5) && other.begin());
+    EXPECT_EQ(play(other), first);
 }
 
 } // namespace

@@ -1,10 +1,14 @@
 // Offers arbitrary bytes as the match definition a host sends, plain and scrambled with the
 // exchange key. A definition that is accepted must hold only what a host's writer writes, within
-// a draft's limits, and is saved and read again, keeping every field the writer keeps.
+// a draft's limits, and is saved and read again, keeping every field the writer keeps. Every
+// document the bytes parse to is also tested as a spell build's compatibility.
 #include "engine/core/platform_settings.h"
 #include "engine/core/resource_manager.h"
 #include "game/match/game_profile.h"
+#include "game/match/spell_build.h"
 #include "tests/support/temp_dir.h"
+
+#include <tinyxml2.h>
 
 #include <cmath>
 #include <cstdint>
@@ -81,6 +85,22 @@ void offer(const std::vector<uint8_t>& bytes, const std::string& againPath) {
     checkSaveAndReload(profile, againPath);
 }
 
+// The root and its "compatibility" child, each as a build's compatibility element, against a match
+// that its lists may or may not name.
+void testCompatibility(const uint8_t* data, size_t size) {
+    tinyxml2::XMLDocument doc;
+    if (doc.Parse(reinterpret_cast<const char*>(data), size) != tinyxml2::XML_SUCCESS || !doc.RootElement())
+        return;
+    GameProfile match;
+    match.gameMode = 1;
+    match.difficulty = 2;
+    match.globalEffects = {3, 12};
+    const tinyxml2::XMLElement* root = doc.RootElement();
+    static_cast<void>(isSpellBuildCompatible(root, match));
+    if (const tinyxml2::XMLElement* compatibility = root->FirstChildElement("compatibility"))
+        static_cast<void>(isSpellBuildCompatible(compatibility, match));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -101,5 +121,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint8_t byte : plain)
         scrambled.push_back(byte ^ tq::platformSettings().profileExchangeKey);
     offer(scrambled, againPath);
+    testCompatibility(data, size);
     return 0;
 }

@@ -2,6 +2,7 @@
 // opponent's pick, for a combat match of difficulty 0 with global effect 3; a build that is
 // picked is read into the profile, whose rewards are then summed at every level.
 #include "engine/core/log.h"
+#include "engine/core/random.h"
 #include "engine/core/resource_manager.h"
 #include "game/match/spell_build.h"
 #include "tests/support/temp_dir.h"
@@ -23,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     GameProfile profile;
     profile.gameMode = 1;
     profile.globalEffects = {3};
-    if (pickAiSpellBuild(profile)) {
+    tq::Random draws(static_cast<uint32_t>(size));
+    if (pickAiSpellBuild(profile, draws)) {
         for (int level = -1; level <= static_cast<int>(profile.rewards.size()); ++level)
             profile.sumRewards(level - 1, level);
     }
