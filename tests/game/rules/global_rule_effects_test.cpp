@@ -2,6 +2,7 @@
 
 #include "game/rules/elemental_variants.h"
 #include "game/rules/factory_registries.h"
+#include "game/rules/tower.h"
 #include "game/rules/movement_effects.h"
 #include "game/rules/unit_stat_effects.h"
 #include "tests/game/rules/played_effects_fixture.h"
