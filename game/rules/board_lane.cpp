@@ -39,6 +39,10 @@ bool BoardLane::addCapture(GamePlayer* player, float amount) {
         return true;
     }
     if (owner) {
+        // A lane of infinite maximum is neither taken nor lost by capture, even while its owner
+        // holds it at a finite value (a maximum raised during play).
+        if (captureMax == std::numeric_limits<float>::infinity())
+            return true;
         const float s = sign(*owner);
         const float previous = captureValue;
         captureValue = std::min((captureValue - s * amount) * s, captureMax) * s;

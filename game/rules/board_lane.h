@@ -23,7 +23,8 @@ public:
 
     // Moves the capture value toward the player's side by the amount (0 asks whether the side can
     // take the lane at all): false on a lane that cannot be captured or that the player already
-    // holds in full. A lane lost passes through neutral; an overshoot carries over.
+    // holds in full. A lane lost passes through neutral; an overshoot carries over. An owned lane
+    // of infinite captureMax keeps its owner and value.
     bool addCapture(GamePlayer* player, float amount);
     // Hands the lane to the player (null: nobody), telling the buff and the enchant; with Reset the
     // capture value becomes the new owner's full value (0 for nobody), and no message shows.

@@ -10,6 +10,7 @@
 #include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
 #include "game/rules/match_operations.h"
+#include "game/rules/skill_bar_view.h"
 
 #include <tinyxml2.h>
 
@@ -455,4 +456,37 @@ void Effect::notifyUnitSpawned(Elemental* unit) {
     visual->spawned(*unit);
     if (acted)
         visual->applied(*unit);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Global effects
+
+void Effect::startGlobally() {
+    if (context) {
+        for (int side = 1; side <= 2; ++side)
+            attachPlayer(context->player(side));
+    }
+    endTime = -1;
+    showOnSkillBars();
+}
+
+void Effect::attachPlayersSilently() {
+    if (!context)
+        return;
+    for (int side = 1; side <= 2; ++side) {
+        GamePlayer* player = context->player(side);
+        if (!lists(players, player))
+            players.push_back(player);
+    }
+}
+
+void Effect::showOnSkillBars() const {
+    if (!context)
+        return;
+    char token[32];
+    std::snprintf(token, sizeof token, "@GE_%04d_Description@", static_cast<int>(index));
+    for (GamePlayer& player : context->players) {
+        if (player.skillBar)
+            player.skillBar->showGlobalEffect(iconId, token);
+    }
 }

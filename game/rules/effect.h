@@ -162,6 +162,17 @@ class Effect : public tq::Resource {
     void detachPlayer(GamePlayer* player);
     // Owner, lane, a unit or a player: only an attached effect ticks and expires.
     bool isAttached() const;
+
+    // What the global effects of a match share (they belong to nobody and change the rules for
+    // both sides; each ends only with the match reset, which runs its onEnd):
+    // The common start: side 1's and then side 2's player attached with attachPlayer, no end time,
+    // and the icon on both skill bars.
+    void startGlobally();
+    // Both players listed on the effect without listing it back: it counts as attached (it ticks
+    // and the reset ends it), but no player hook reaches it.
+    void attachPlayersSilently();
+    // The icon and "@GE_IIII_Description@" (the index in four digits) on both sides' skill bars.
+    void showOnSkillBars() const;
     // Attached to nothing and its visual (if any) finished: the match may delete it.
     bool isFinished() const;
 

@@ -26,6 +26,9 @@ public:
 class ElementalSnowball : public Elemental {
 public:
     using Elemental::Elemental;
+
+    // Seconds a unit it meets stays frozen.
+    float freezeDuration = 0;
 };
 
 class ElementalAsh : public Elemental {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 
 class Effect;
 
@@ -39,4 +41,7 @@ public:
     // The icons of the side's own effects and of those set on it by the other side; null for none.
     virtual BuffBarView* buffBar() = 0;
     virtual BuffBarView* debuffBar() = 0;
+    // A global effect of the match: its icon and the token of its description. The HUD shows it
+    // from the presentation on; until then nothing is shown.
+    virtual void showGlobalEffect(uint32_t /*icon*/, const std::string& /*description*/) {}
 };

@@ -200,6 +200,7 @@ public:
     void end() override { note("end"); }
     void cancel() override { note("cancel"); }
     void gust() override { note("gust"); }
+    void mute(bool muted) override { note(muted ? "muted" : "unmuted"); }
     bool isFinished() const override { return finished; }
 
     bool finished = false;
@@ -252,6 +253,9 @@ public:
     void setResourceTexts(float, float, float, float) override {}
     BuffBarView* buffBar() override { return &buffs_; }
     BuffBarView* debuffBar() override { return &debuffs_; }
+    void showGlobalEffect(uint32_t icon, const std::string& description) override {
+        note("global " + std::to_string(icon) + " " + description);
+    }
 
 private:
     static std::string number(float v) {
