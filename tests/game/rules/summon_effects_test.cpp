@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -451,6 +452,86 @@ TEST_F(SummonTest, AnUpgradedDispelEnchantRestartsTheListedKeys) {
     EXPECT_TRUE(skillOf(2, 308).cooldown->active) << "listed";
     EXPECT_FALSE(skillOf(2, 801).cooldown->active) << "not listed";
     EXPECT_FALSE(skillOf(1, 1108).cooldown->active) << "the caster's own";
+}
+
+// -------------------------------------------------------------------------------------------------
+// Determinism
+
+// An effect cast by a side at a frame of play: on a lane, or on the other side's first unit.
+struct ScriptedEffect {
+    int frame = 0;
+    int side = 1;
+    SkillKey key = 0;
+    int lane = -1;
+};
+
+// What a seeded match with these effects came to: its frames, and every unit left with its key,
+// side and place.
+struct LaneEffectsRun {
+    tq::test::HarnessReport report;
+    std::vector<std::array<float, 3>> units;
+
+    bool operator==(const LaneEffectsRun&) const = default;
+};
+
+class LaneEffectsDeterminismTest : public tq::test::LaneEffectsFixture {
+protected:
+    void SetUp() override {}
+
+    LaneEffectsRun play(uint32_t seed) {
+        std::vector<tq::test::ScriptedCast> units;
+        for (int i = 0; i < 16; ++i)
+            units.push_back({.frame = 40 * i, .side = 1 + i % 2, .key = 101 + i % 4});
+        const std::vector<ScriptedEffect> effects = {
+            {.frame = 10, .side = 1, .key = 308, .lane = 0},  {.frame = 20, .side = 2, .key = 1108, .lane = 2},
+            {.frame = 60, .side = 1, .key = 505},              {.frame = 90, .side = 2, .key = 611, .lane = 2},
+            {.frame = 150, .side = 1, .key = 801, .lane = 0},  {.frame = 200, .side = 1, .key = 802},
+            {.frame = 260, .side = 2, .key = 801, .lane = 2},  {.frame = 300, .side = 1, .key = 402, .lane = 2}};
+        tq::test::MatchHarness played;
+        EXPECT_TRUE(played.load(profile, seed));
+        EXPECT_TRUE(played.begin());
+        LaneEffectsRun run;
+        for (int frame = 0; frame < 900; ++frame) {
+            for (const ScriptedEffect& entry : effects) {
+                if (entry.frame == frame)
+                    castScripted(played, entry);
+            }
+            const tq::test::HarnessReport step = played.run(1, units);
+            run.report.frames.insert(run.report.frames.end(), step.frames.begin(), step.frames.end());
+            run.report.endFrame = step.endFrame;
+        }
+        for (int number = 1; number <= 2; ++number) {
+            for (const auto& unit : played.match().player(number)->units)
+                run.units.push_back({static_cast<float>(unit->key()), static_cast<float>(number), unit->transform.position.x});
+        }
+        played.unload();
+        return run;
+    }
+
+    static void castScripted(tq::test::MatchHarness& played, const ScriptedEffect& entry) {
+        GameModule& match = played.match();
+        Effect* effect = match.spawnEffect(entry.key / 100, entry.key % 100, Variant::Basic);
+        ASSERT_NE(effect, nullptr) << entry.key;
+        BoardLane* target = entry.lane >= 0 ? &match.board.lanes[static_cast<size_t>(entry.lane)] : nullptr;
+        GamePlayer* other = match.player(3 - entry.side);
+        Elemental* unit = !target && effect->kind == EffectSlotKind::None && !other->units.empty()
+                              ? other->units.front().get()
+                              : nullptr;
+        effect->cast(match.player(entry.side), nullptr, target, unit);
+    }
+
+    std::string profile = profileFile(matchBody("data/gamemodes/combat.xml", "<board>data/boards/b3.xml</board>",
+                                                "<map>data/maps/combat.xml</map>", kLanePlayers));
+};
+
+TEST_F(LaneEffectsDeterminismTest, TheSameSeedPlaysTheSameTwiceInOneProcess) {
+    const LaneEffectsRun first = play(17);
+    const LaneEffectsRun second = play(17);
+    EXPECT_EQ(first, second);
+    EXPECT_FALSE(first.units.empty());
+    const auto most = std::max_element(first.report.frames.begin(), first.report.frames.end(),
+                                       [](const auto& a, const auto& b) { return a.effects < b.effects; });
+    EXPECT_GE(most->effects, 4u);
 }
 
 } // namespace
