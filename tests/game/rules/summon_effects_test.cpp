@@ -318,7 +318,24 @@ TEST_F(SummonTest, TheGuestRaisesOnTheHostsWordOnly) {
     EXPECT_EQ(graveyard.maxSouls, -1);
     EXPECT_NEAR(graveyard.endTime, now() + 0.2, 1e-6);
     frames(1);
-    EXPECT_EQ(side(1).units.size(), 1u) << "the soul rose";
+    ASSERT_EQ(side(1).units.size(), 1u) << "the soul rose";
+    // Counted from 0 on this path too: at 30 % of the lane, as on the host.
+    EXPECT_NEAR(side(1).units[0]->transform.position.x, lane(0).xStart + 0.3f * (lane(0).xEnd - lane(0).xStart), 0.05f);
+}
+
+TEST_F(SummonTest, ASoulThatCannotRiseIsDropped) {
+    auto& graveyard = spawn<EffectGraveyard>(1108);
+    graveyard.cast(&side(1), nullptr, &lane(0), nullptr);
+    graveyard.souls = {{.key = 102}, {.key = 9977}};
+    tq::test::LogCapture log;
+    kill(standing(2, -5, 103));
+    EXPECT_EQ(graveyard.maxSouls, -1);
+    frames(30);
+    std::vector<SkillKey> risen;
+    for (const std::unique_ptr<Elemental>& unit : side(1).units)
+        risen.push_back(unit->key());
+    EXPECT_EQ(risen, (std::vector<SkillKey>{103, 102}));
+    EXPECT_NE(log.text().find("cannot rise"), std::string::npos);
 }
 
 TEST_F(SummonTest, AGraveyardMayGoBeforeTheDeadUnitItCollected) {
