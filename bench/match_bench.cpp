@@ -796,7 +796,7 @@ BENCHMARK(BM_MatchSummonersBaseline)->Iterations(1)->Unit(benchmark::kMillisecon
 } // namespace
 
 TQ_BENCH_COMPARE("BM_MatchMovers", "BM_MatchMoversBaseline");
-TQ_BENCH_COMPARE("BM_MatchSummoners", "BM_MatchSummonersBaseline");
+TQ_BENCH_COMPARE("BM_MatchSummoners/iterations:1", "BM_MatchSummonersBaseline/iterations:1");
 TQ_BENCH_COMPARE("BM_BuffSetUpAndHandOver/1000", "BM_BuffAppendBaseline/1000");
 TQ_BENCH_COMPARE("BM_FightStep/50", "BM_FightNestedLoopBaseline/50");
 TQ_BENCH_COMPARE("BM_FightStep/200", "BM_FightNestedLoopBaseline/200");
