@@ -1,5 +1,5 @@
 // Offers arbitrary bytes as an effect's definition, read by the base effect and by each class that
-// kills, made by key. Whatever reads, the effect has a kind of 0 to 3 and finite times, cast or
+// kills, transforms, summons or acts on a lane, made by key. Whatever reads, the effect has a kind of 0 to 3 and finite times, cast or
 // not, and a visual only of the board family; its own numbers are finite. Then the effects of the
 // unit-stat and player keys read the same bytes and are cast on the board of a begun match with
 // units of both sides, a skill cast and a new unit among their frames: every stat of every unit,
@@ -17,6 +17,8 @@
 #include "game/rules/factory_registries.h"
 #include "game/rules/game_player.h"
 #include "game/rules/sentence_effects.h"
+#include "game/rules/summon_effects.h"
+#include "game/rules/transformation_effects.h"
 #include "tests/game/rules/own_match_context.h"
 #include "tests/support/match_harness.h"
 #include "tests/support/source_dir.h"
@@ -159,8 +161,9 @@ void castOnTheBoard(const std::string& path) {
 namespace {
 
 // 0: the base effect itself, in folder 09_02; then the death, the lightning, black magic, the
-// sentence and the plague.
-constexpr SkillKey kKeys[] = {0, 201, 601, 1004, 401, 1137};
+// sentence and the plague; the swap, the confusion, the prey turn, the spawner, the graveyard, the
+// forest and the dispel.
+constexpr SkillKey kKeys[] = {0, 201, 601, 1004, 401, 1137, 308, 802, 1001, 505, 1108, 801, 402};
 
 bool finite(std::initializer_list<float> values) {
     for (float value : values) {
@@ -180,6 +183,14 @@ bool ownNumbersFinite(const Effect& effect) {
         return finite({magic->sentenceDelay});
     if (const auto* sentence = dynamic_cast<const EffectSentence*>(&effect))
         return finite({sentence->delay, sentence->costIncrease, sentence->giantOffset});
+    if (const auto* swap = dynamic_cast<const EffectElementalSwap*>(&effect))
+        return finite({swap->offset, swap->costIncrease});
+    if (const auto* spawner = dynamic_cast<const EffectSpawner*>(&effect))
+        return finite({spawner->offset, spawner->delay, spawner->firstDelay, spawner->sentence});
+    if (const auto* graveyard = dynamic_cast<const EffectGraveyard*>(&effect))
+        return finite({graveyard->percent, graveyard->cap, graveyard->interval, graveyard->sentence});
+    if (const auto* forest = dynamic_cast<const EffectForest*>(&effect))
+        return finite({forest->healing, static_cast<float>(forest->reduction)});
     return true;
 }
 
