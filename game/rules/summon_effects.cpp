@@ -217,8 +217,14 @@ void EffectSpawner::readSpawn(const XMLElement* spawn) {
 void EffectSpawner::onStart() {
     nextSpawn = spawnClock(context) + firstDelay;
     showOwnerIcon(*this);
-    if (kind != EffectSlotKind::Enchant || !context)
+    if (!context)
         return;
+    if (kind != EffectSlotKind::Enchant) {
+        // The computer players plan their next spawns around the other side's spawners too.
+        if (context->match)
+            context->match->noteSkillEffect(key());
+        return;
+    }
     for (SkillKey cancelled : cancelKeys) {
         if (cancelled != key())
             context->board.expireLaneEffects(cancelled, owner);

@@ -11,25 +11,27 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tq::test {
 
 // A computer player that writes down what the match tells it of skill effects ("note 1002",
-// "clear 1002") and does nothing else.
+// "clear 1002", after its name when it has one) and does nothing else.
 class RecordingBrain : public MatchBrain {
 public:
-    explicit RecordingBrain(std::vector<std::string>& log) : log_(log) {}
+    explicit RecordingBrain(std::vector<std::string>& log, std::string name = "") : log_(log), name_(std::move(name)) {}
 
     void clear() override {}
     void seed(Random&) override {}
     void bind(GameModule&, GamePlayer&) override {}
     void think() override {}
-    void noteSkillEffect(SkillKey key) override { log_.push_back("note " + std::to_string(key)); }
-    void clearSkillEffectMark(SkillKey key) override { log_.push_back("clear " + std::to_string(key)); }
+    void noteSkillEffect(SkillKey key) override { log_.push_back(name_ + "note " + std::to_string(key)); }
+    void clearSkillEffectMark(SkillKey key) override { log_.push_back(name_ + "clear " + std::to_string(key)); }
 
 private:
     std::vector<std::string>& log_;
+    std::string name_;
 };
 
 // A begun combat match on board b3: lanes [-9, -3] (side 1's), [-3, 3] (nobody's) and [3, 9]

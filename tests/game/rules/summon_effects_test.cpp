@@ -6,6 +6,7 @@
 #include "game/rules/cooldown.h"
 #include "game/rules/skill.h"
 #include "game/rules/tower.h"
+#include "tests/game/rules/killing_fixture.h"
 #include "tests/game/rules/lane_effects_fixture.h"
 #include "tests/support/log_capture.h"
 
@@ -114,6 +115,21 @@ TEST_F(SummonTest, AnEnchantSpawnerNerfsItsLaterUnitsAndDoomsEach) {
     EXPECT_GT(first.hitPoints, 0);
     play(0.2);
     EXPECT_LE(first.hitPoints, 0);
+}
+
+// Both computer players hear of a spawner that takes no lane slot, side 1's first, whoever cast it;
+// an enchant spawner tells nobody.
+TEST_F(SummonTest, TheComputerPlayersHearOfSpawnersOutsideTheEnchantSlot) {
+    std::vector<std::string> told;
+    for (size_t i = 0; i < 2; ++i)
+        match().brains[i] = std::make_unique<tq::test::RecordingBrain>(told, "side " + std::to_string(i + 1) + " ");
+    spawn<EffectSpawner>(505).cast(&side(2), nullptr, nullptr, nullptr);
+    EXPECT_EQ(told, (std::vector<std::string>{"side 1 note 505", "side 2 note 505"}));
+    told.clear();
+    spawn<EffectSpawner>(611).cast(&side(1), nullptr, &lane(0), nullptr);
+    EXPECT_TRUE(told.empty());
+    for (auto& brain : match().brains)
+        brain.reset();
 }
 
 TEST_F(SummonTest, AnEnchantSpawnerEndsTheListedLaneEffectsOfItsOwner) {
