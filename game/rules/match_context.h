@@ -72,6 +72,9 @@ struct MatchRole {
     // effects and tests the peer's casts; a guest replays what the host decided.
     bool authoritative = true;
     bool online = false;
+    // The online peer left the match, and whether for an error: a guest then decides alone.
+    bool peerLeft = false;
+    bool peerError = false;
 };
 
 // What a match's game mode keeps and reads: the match time (channel 7's frame times of play), the
