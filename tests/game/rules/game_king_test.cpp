@@ -2,6 +2,7 @@
 
 #include "engine/core/message_bus.h"
 #include "game/rules/board_lane.h"
+#include "game/rules/player_effects.h"
 #include "game/rules/tower_healing.h"
 #include "tests/game/rules/game_mode_fixture.h"
 #include "tests/support/log_capture.h"
@@ -147,7 +148,9 @@ TEST_F(GameKingTest, TheMarkerFollowsTheDrainedSide) {
 TEST_F(GameKingTest, AMarkerDeletedWithinTheMatchIsNotExpiredAgain) {
     step(-1);
     Effect* marker = king().drainMarker();
-    ASSERT_NE(marker, nullptr);
+    ASSERT_NE(dynamic_cast<EffectResourceMod*>(marker), nullptr);
+    // The shipped marker lasts; this one is given a time.
+    EXPECT_EQ(marker->duration, -1.0);
     marker->duration = 0.1;
     marker->refreshEndTime();
     frames(20);
