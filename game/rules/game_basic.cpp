@@ -29,6 +29,9 @@ constexpr float kEndFade = 0.5f;
 constexpr int32_t kCampfireCategory = 2;
 constexpr int32_t kCampfireIndex = 10;
 constexpr int32_t kGlobalEffectCategory = 100;
+// The tower shield of the modes (key 9999).
+constexpr int32_t kShieldCategory = 99;
+constexpr int32_t kShieldIndex = 99;
 
 } // namespace
 
@@ -72,7 +75,7 @@ void GameBasic::start(const std::vector<int32_t>& globalEffects) {
     musicStage = 0;
     lightCampfires();
     castGlobalEffects(globalEffects);
-    hideTimeBoard();
+    showBoard("TimeBoard", BoardShown::Hidden);
 }
 
 void GameBasic::lightCampfires() {
@@ -99,12 +102,22 @@ void GameBasic::castGlobalEffects(const std::vector<int32_t>& indices) {
     }
 }
 
-void GameBasic::hideTimeBoard() {
+void GameBasic::castTowerShield(GamePlayer& player) {
+    if (Effect* shield = context_->match->spawnEffect(kShieldCategory, kShieldIndex, Variant::Basic))
+        shield->cast(&player, &player, nullptr, nullptr);
+}
+
+void GameBasic::showBoard(std::string_view name, BoardShown shown) {
     if (!context_->world)
         return;
     std::vector<tq::BaseInterface*> found;
-    context_->world->findItems(tq::hashString("TimeBoard"), found);
-    if (auto* board = found.empty() ? nullptr : dynamic_cast<tq::EntityInterface*>(found.front()))
+    context_->world->findItems(tq::hashString(name), found);
+    auto* board = found.empty() ? nullptr : dynamic_cast<tq::EntityInterface*>(found.front());
+    if (!board)
+        return;
+    if (shown == BoardShown::Shown)
+        board->renderFlags |= tq::RenderFlag::kVisible;
+    else
         board->renderFlags &= ~tq::RenderFlag::kVisible;
 }
 
@@ -118,9 +131,10 @@ void GameBasic::update() {
     updateMusic();
     if (state.score[0] > 0 && state.score[1] > 0)
         return;
-    const int32_t result = state.score[0] > 0 ? 1 : state.score[1] > 0 ? 2 : 0;
-    playEndMusic(context_->match->endMatch(result));
+    finish(state.score[0] > 0 ? 1 : state.score[1] > 0 ? 2 : 0);
 }
+
+void GameBasic::finish(int32_t result) { playEndMusic(context_->match->endMatch(result)); }
 
 void GameBasic::playEndMusic(int32_t outcome) {
     crossFade(outcome == 1 ? "BGMVictory" : "BGMDefeat", kEndFade);
@@ -137,12 +151,17 @@ void GameBasic::forceEnd(int32_t winner) {
 void GameBasic::updateMusic() {
     const MatchState& state = context_->state;
     // Effects may take a tower's hit points as far as the largest int: summed wide.
-    const int64_t total = int64_t{state.score[0]} + state.score[1];
-    float capacity = 0;
-    for (int side = 1; side <= 2; ++side) {
-        const Tower* tower = context_->player(side)->tower.get();
-        capacity += tower ? static_cast<float>(tower->maxHitpoints) : 0.0f;
-    }
+    advanceMusic(static_cast<double>(state.score[0]) + state.score[1], towerMaximum(1) + towerMaximum(2));
+}
+
+float GameBasic::towerMaximum(int side) const {
+    const Tower* tower = context_->player(side)->tower.get();
+    return tower ? static_cast<float>(tower->maxHitpoints) : 0.0f;
+}
+
+// The thresholds are truncated toward zero in single precision, as the scores are whole numbers.
+void GameBasic::advanceMusic(double total, float capacity) {
+    const MatchState& state = context_->state;
     switch (musicStage) {
     case 0:
         crossFade("BGMIntro", kIntroFade);

@@ -5,6 +5,11 @@
 #include <string>
 #include <string_view>
 
+class GamePlayer;
+
+// Whether a board of the match's world ("TimeBoard", "RedBoard") is shown.
+enum class BoardShown : bool { Hidden, Shown };
+
 // The basic rules, the combat mode: a side loses when its tower falls. The base of every mode.
 // Its file ("GameBasic" or "GC01") names the two towers' files in "towerp1" and "towerp2".
 class GameBasic : public GameController {
@@ -32,10 +37,20 @@ class GameBasic : public GameController {
 protected:
     // The end's music: victory when the match's answer was a win, defeat otherwise.
     void playEndMusic(int32_t outcome);
+    // The match ends with the result, then the end's music.
+    void finish(int32_t result);
     void crossFade(std::string_view cue, float seconds);
+    // One stage a call: the intro, then the middle music once the total falls below the capacity
+    // times `mid`, then the action music below the capacity times `end` (each threshold truncated).
+    void advanceMusic(double total, float capacity);
+    // The side's tower maximum; 0 without a tower.
+    float towerMaximum(int side) const;
     void lightCampfires();
     void castGlobalEffects(const std::vector<int32_t>& indices);
-    void hideTimeBoard();
+    // The modes' tower shield (key 9999) on the player, cast by the player itself.
+    void castTowerShield(GamePlayer& player);
+    // The first world item of the name; nothing when the world holds none.
+    void showBoard(std::string_view name, BoardShown shown);
 
     MatchContext* context_ = nullptr;
 };

@@ -72,7 +72,7 @@ struct MatchRole {
     // effects and tests the peer's casts; a guest replays what the host decided.
     bool authoritative = true;
     bool online = false;
-    // The peer of an online match has gone; it went for an error.
+    // The online peer left the match, and whether for an error: a guest then decides alone.
     bool peerLeft = false;
     bool peerError = false;
 };

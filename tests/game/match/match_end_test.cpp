@@ -9,6 +9,7 @@
 #include "game/rules/visual_fx.h"
 #include "tests/game/match/harness_fixture.h"
 #include "tests/game/match/recording_screens.h"
+#include "tests/game/rules/recording_sounds.h"
 #include "tests/game/rules/recording_tower_display.h"
 #include "tests/support/log_capture.h"
 
@@ -19,18 +20,6 @@
 #include <vector>
 
 namespace {
-
-// What the mode plays, as "cue seconds" (interface sounds as "ui cue").
-struct RecordingSounds : MatchSounds {
-    explicit RecordingSounds(std::vector<std::string>& log) : log(log) {}
-    void crossFadeMusic(std::string_view cue, float seconds) override {
-        char text[64];
-        std::snprintf(text, sizeof text, "%s %g", std::string(cue).c_str(), static_cast<double>(seconds));
-        log.push_back(text);
-    }
-    void playUiSound(std::string_view cue) override { log.push_back("ui " + std::string(cue)); }
-    std::vector<std::string>& log;
-};
 
 // A begun combat match (towers of 5 on board b3) with recorded screens, sounds and towers.
 class MatchEndTest : public tq::test::HarnessFixture {
@@ -46,7 +35,7 @@ protected:
         ASSERT_TRUE(harness.readProfile(profileFile(body)));
         harness.profile.gameMode = mode;
         ASSERT_TRUE(harness.startMatch(3));
-        match().context.sounds = std::make_unique<RecordingSounds>(music);
+        match().context.sounds = std::make_unique<tq::test::RecordingSounds>(music);
         match().screens = std::make_unique<tq::test::RecordingScreens>(shown);
         for (int side = 1; side <= 2; ++side) {
             auto display = std::make_unique<tq::test::RecordingTowerDisplay>();
