@@ -1,5 +1,7 @@
 #include "game/rules/game_capture.h"
 
+#include "game/rules/tower_healing.h"
+
 #include "engine/core/game_clock.h"
 #include "engine/core/log.h"
 #include "engine/core/message_bus.h"
@@ -13,6 +15,7 @@
 #include "game/rules/match_context.h"
 #include "game/rules/match_operations.h"
 #include "game/rules/tower.h"
+#include "game/rules/tower_healing.h"
 
 #include <tinyxml2.h>
 
@@ -21,6 +24,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <optional>
 
 TQ_REGISTER_RESOURCE(GameCapture, "GC05");
 
@@ -339,19 +343,11 @@ void GameCapture::forceEnd(int32_t winner) {
 // Messages
 
 void GameCapture::onTowerHealing(const tq::Message& message) {
-    std::array<float, 2> fields{};
-    if (message.size < sizeof fields) {
-        tq::logLine("TowerHealing ignored: %u bytes", message.size);
+    const std::optional<TowerHealing> healing = readTowerHealing(message);
+    if (!healing)
         return;
-    }
-    std::memcpy(fields.data(), message.payload, sizeof fields);
-    const auto [side, fraction] = fields;
-    if (!std::isfinite(side) || !std::isfinite(fraction)) {
-        tq::logLine("TowerHealing ignored: side %g, fraction %g", side, fraction);
-        return;
-    }
-    const double given = std::ceil(fraction * 10.0f);
-    CaptureModeGoal& goal = side < 1.5f ? *goal2 : *goal1;
+    const double given = std::ceil(healing->fraction * 10.0f);
+    CaptureModeGoal& goal = healing->side < 1.5f ? *goal2 : *goal1;
     const double left = static_cast<double>(goal.goals) - given;
     goal.goals = left <= 0 ? 0 : static_cast<uint64_t>(std::min(left, 1e15));
 }

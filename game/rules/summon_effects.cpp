@@ -16,6 +16,7 @@
 #include "game/rules/match_operations.h"
 #include "game/rules/skill.h"
 #include "game/rules/tower.h"
+#include "game/rules/tower_healing.h"
 #include "game/rules/visual_fx.h"
 
 #include <tinyxml2.h>
@@ -338,11 +339,7 @@ void EffectForest::healTower(GamePlayer& side) {
         const float share = std::ceil(static_cast<float>(tower->maxHitpoints) * healing);
         tower->applyDamage(static_cast<int32_t>(share), HitpointBounds::Clamped, HitLayer::Still);
     }
-    tq::Message healed("TowerHealing");
-    const std::array<float, 2> payload = {static_cast<float>(side.side), healing};
-    std::memcpy(healed.payload, payload.data(), sizeof(payload));
-    healed.size = sizeof(payload);
-    context->bus.enqueue(healed);
+    context->bus.enqueue(makeTowerHealing({.side = static_cast<float>(side.side), .fraction = healing}));
     VisualFX* fx = tower ? createVisualFX(*context, kTowerFixVisual) : nullptr;
     if (!fx)
         return;

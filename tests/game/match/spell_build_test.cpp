@@ -193,7 +193,9 @@ TEST(SpellBuildDataTest, TheShippedBuilds) {
         }
     }
     for (const auto& entry : std::filesystem::directory_iterator("data/gamemodes")) {
-        GameProfile match;
+        // Folders hold what a mode's file lists (the endless mode's buffs).
+        if (!entry.is_regular_file())
+            continue;
         tinyxml2::XMLDocument doc;
         ASSERT_EQ(doc.LoadFile(entry.path().c_str()), tinyxml2::XML_SUCCESS) << entry.path();
         const char* rid = doc.RootElement()->Attribute("rid");
