@@ -1,9 +1,11 @@
-// Offers arbitrary bytes as a game-mode file to the attack, endless and king readers. Each mode
-// reads the file or refuses it; what reads has a finite time (attack), finite buff times with a
-// definition each (endless), an interval of finite seconds above 0 and finite factors (king).
+// Offers arbitrary bytes as a game-mode file to the attack, endless, king and capture readers. Each
+// mode reads the file or refuses it; what reads has a finite time (attack), finite buff times with a
+// definition each (endless), an interval of finite seconds above 0 and finite factors (king), both
+// goals and finite flag numbers (capture).
 // Nothing read is kept past the input: the leak checker sees every buff and document freed.
 #include "engine/core/resource_manager.h"
 #include "game/rules/game_attack.h"
+#include "game/rules/game_capture.h"
 #include "game/rules/game_endless.h"
 #include "game/rules/game_king.h"
 
@@ -43,6 +45,15 @@ void readKing(const tinyxml2::XMLElement* root, tq::ResourceManager& manager) {
     check(std::isfinite(king.scoreFeed) && std::isfinite(king.attenuation));
 }
 
+void readCapture(const tinyxml2::XMLElement* root, tq::ResourceManager& manager) {
+    GameCapture capture;
+    if (capture.loadFromXml(root, &manager) != tq::ResourceState::Loaded)
+        return;
+    check(capture.goal1 && capture.goal2);
+    check(std::isfinite(capture.spawnInterval) && std::isfinite(capture.intervalVariation) &&
+          std::isfinite(capture.groundChance) && std::isfinite(capture.xVariation));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -54,5 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     readAttack(doc.RootElement(), manager);
     readEndless(doc.RootElement(), manager);
     readKing(doc.RootElement(), manager);
+    readCapture(doc.RootElement(), manager);
     return 0;
 }
