@@ -8,11 +8,15 @@
 #include "game/rules/player_effects.h"
 #include "game/rules/skill.h"
 #include "game/rules/stub_elemental_fx.h"
+#include "game/rules/tower.h"
 #include "tests/game/rules/killing_fixture.h"
+#include "tests/support/source_dir.h"
+#include "tests/support/working_directory.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -587,6 +591,57 @@ TEST_F(ElementalVariantsTest, ATornadoDiesAtItsTimeToLiveAndTheEffectsHearTwoDea
     Elemental& fire = standing(103, 2, 6);
     EXPECT_TRUE(other.takeHit(&fire, 5));
     EXPECT_EQ(other.hitPoints, 1);
+}
+
+// What a run of the nine kinds left: the report and, per side, the tower and the units' sum of
+// positions and hit points.
+struct VariantsRun {
+    tq::test::HarnessReport report;
+    std::array<int32_t, 2> towers{};
+    std::array<double, 2> positions{};
+    std::array<int64_t, 2> hitPoints{};
+    bool operator==(const VariantsRun&) const = default;
+};
+
+VariantsRun playVariants(tq::test::MatchHarness& harness) {
+    VariantsRun run;
+    EXPECT_TRUE(harness.load("data/bralls/test/busy.xml", 23));
+    EXPECT_TRUE(harness.begin());
+    constexpr int kKinds[] = {406, 208, 602, 603, 607, 706, 1005, 501, 405};
+    std::vector<tq::test::ScriptedCast> script;
+    for (int i = 0; i < 90; ++i) {
+        script.push_back({.frame = i * 60, .side = 1, .key = kKinds[i % 9]});
+        script.push_back({.frame = i * 60 + 30, .side = 2, .key = kKinds[(i + 4) % 9]});
+    }
+    run.report = harness.run(6000, script);
+    for (int side = 1; side <= 2; ++side) {
+        const GamePlayer& player = *harness.match().player(side);
+        const size_t s = static_cast<size_t>(side - 1);
+        run.towers[s] = player.tower->hitpoints;
+        for (const std::unique_ptr<Elemental>& unit : player.units) {
+            run.positions[s] += unit->transform.position.x + unit->transform.position.y;
+            run.hitPoints[s] += unit->hitPoints;
+        }
+    }
+    return run;
+}
+
+TEST(ElementalVariantsDeterminismTest, NineKindsOnFiveLanesRepeatFromTheSeed) {
+    tq::test::WorkingDirectory cwd{tq::test::sourceDir()};
+    VariantsRun first;
+    {
+        tq::test::MatchHarness harness;
+        first = playVariants(harness);
+        EXPECT_GT(first.report.frames.size(), 1000u);
+        size_t mostUnits = 0;
+        for (const tq::test::FrameFigures& figures : first.report.frames)
+            mostUnits = std::max(mostUnits, figures.units[0] + figures.units[1]);
+        EXPECT_GT(mostUnits, 10u);
+        harness.unload();
+        EXPECT_EQ(playVariants(harness), first);
+    }
+    tq::test::MatchHarness again;
+    EXPECT_EQ(playVariants(again), first);
 }
 
 } // namespace
