@@ -11,7 +11,8 @@
 // with 1,000 pending units ("giants-1000") against a loop reading their x through held pointers,
 // each with the old lookup of a unit by a walk over the match's lists beside; frames of a match
 // whose five lanes each carry a gust and a freeze enchant ("movers": 200 units a side), against
-// the same frames without them.
+// the same frames without them; frames of a match with 100 units a side of the nine special kinds
+// ("variants"), against the same with 100 tier-1 units a side.
 #include "engine/core/game_clock.h"
 #include "engine/core/message_bus.h"
 #include "engine/core/random.h"
@@ -41,6 +42,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -795,10 +797,70 @@ BENCHMARK(BM_MatchSummoners)->Iterations(1)->Unit(benchmark::kMillisecond);
 void BM_MatchSummonersBaseline(benchmark::State& state) { summonerMinutes(state, false); }
 BENCHMARK(BM_MatchSummonersBaseline)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The busy match's five lanes with 100 units a side past their spawn, spread from a fixed
+// generator over their own half of the board, so that they meet over the next seconds: the nine
+// special kinds in turn, or the four tier-1 kinds in turn for the baseline.
+struct VariantsScene {
+    static constexpr int kUnitsASide = 100;
+    static constexpr int kSpecialKeys[] = {406, 208, 602, 603, 607, 706, 1005, 501, 405};
+
+    explicit VariantsScene(bool special) {
+        if (!harness.load("data/bralls/test/busy.xml", 11) || !harness.begin())
+            std::abort();
+        GameModule& match = harness.match();
+        tq::Random draw(17);
+        for (int i = 0; i < 2 * kUnitsASide; ++i) {
+            const int n = i / 2;
+            const int side = 1 + i % 2;
+            const int key = special ? kSpecialKeys[n % 9] : 101 + n % 4;
+            Elemental* unit = match.createElemental(key / 100, key % 100, false, 0, match.player(side), false);
+            if (!unit)
+                std::abort();
+            const float x = (side == 1 ? -1.0f : 1.0f) * (1 + 8 * draw.unit());
+            unit->transform.moveTo({x, unit->transform.position.y, unit->transform.position.z});
+            unit->onStateTimer();
+        }
+        match.board.rezoneElementals();
+    }
+
+    tq::test::MatchHarness harness;
+};
+
+// Five simulated seconds from a fresh scene (made and dropped outside the timing), while the
+// units still meet; the live units and effects at their end are counters.
+void variantFrames(benchmark::State& state, bool special) {
+    size_t units = 0;
+    size_t effects = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto scene = std::make_unique<VariantsScene>(special);
+        state.ResumeTiming();
+        for (int f = 0; f < 300; ++f)
+            scene->harness.frame();
+        state.PauseTiming();
+        GameModule& match = scene->harness.match();
+        units = match.player(1)->units.size() + match.player(2)->units.size();
+        effects = match.effects.size();
+        scene.reset();
+        state.ResumeTiming();
+    }
+    state.counters["units"] = static_cast<double>(units);
+    state.counters["effects"] = static_cast<double>(effects);
+}
+
+// Frames of the scene with the nine special kinds.
+void BM_MatchVariants(benchmark::State& state) { variantFrames(state, true); }
+BENCHMARK(BM_MatchVariants)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// Baseline: the same with tier-1 units.
+void BM_MatchVariantsBaseline(benchmark::State& state) { variantFrames(state, false); }
+BENCHMARK(BM_MatchVariantsBaseline)->Iterations(20)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 TQ_BENCH_COMPARE("BM_MatchMovers", "BM_MatchMoversBaseline");
 TQ_BENCH_COMPARE("BM_MatchSummoners/iterations:1", "BM_MatchSummonersBaseline/iterations:1");
+TQ_BENCH_COMPARE("BM_MatchVariants/iterations:20", "BM_MatchVariantsBaseline/iterations:20");
 TQ_BENCH_COMPARE("BM_BuffSetUpAndHandOver/1000", "BM_BuffAppendBaseline/1000");
 TQ_BENCH_COMPARE("BM_FightStep/50", "BM_FightNestedLoopBaseline/50");
 TQ_BENCH_COMPARE("BM_FightStep/200", "BM_FightNestedLoopBaseline/200");

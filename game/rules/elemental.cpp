@@ -729,12 +729,16 @@ bool Elemental::takeHit(Elemental* attacker, int32_t score) {
     if (state != ElementalState::Frozen && !(groundedFlier && score <= 0))
         stagger();
     hitPoints -= std::min(score, 1);
+    tellEffectsOfHit(attacker);
+    return true;
+}
+
+void Elemental::tellEffectsOfHit(Elemental* attacker) {
     const std::vector<Effect*> listed = effects;
     for (Effect* effect : listed) {
         if (effect)
             effect->notifyUnitHit(this, attacker);
     }
-    return true;
 }
 
 int Elemental::onKill(Elemental& victim) {

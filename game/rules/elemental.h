@@ -104,6 +104,8 @@ class Elemental : public tq::CollisionableInterface, public tq::Resource {
     virtual bool fightStart(Elemental& other, int32_t stage);
     // Takes a hit of the score (a positive score costs one hit point); whether it was taken.
     virtual bool takeHit(Elemental* attacker, int32_t score);
+    // Every attached effect hears of the hit, in list order (the hit's last step).
+    void tellEffectsOfHit(Elemental* attacker);
     // Dies when out of hit points and no effect restored some; whether it is dead.
     virtual bool die(Elemental* killer, int32_t cause);
     // Kill credit: a tier-1 unit grows into a giant after enough kills of its prey.

@@ -49,4 +49,6 @@ public:
     virtual void setSkin(int32_t skin) = 0;
     // The burst of particles at the end of a match.
     virtual void burst() {}
+    // The Tempest's strike-ready look.
+    virtual void setNukeReady(bool /*ready*/) {}
 };

@@ -38,6 +38,7 @@ class StubElementalFX : public ElementalFX {
     void setSoundOn(bool on) override { soundOn = on; }
     void setSkin(int32_t value) override { skin = value; }
     void burst() override { ++bursts; }
+    void setNukeReady(bool value) override { nukeReady = value; }
 
     // Seconds each state holds; 0 is untimed.
     std::array<double, kStateCount> holds{};
@@ -57,6 +58,7 @@ class StubElementalFX : public ElementalFX {
     bool giant = false;
     bool faded = false;
     bool soundOn = true;
+    bool nukeReady = false;
     int32_t skin = 0;
 
 private:

@@ -1,9 +1,11 @@
-// Offers arbitrary bytes as a unit's definition. The unit either is refused, or reads with a body
-// of its own that follows it, finite numbers where the file gave any, and at least two attachment
-// transforms.
+// Offers arbitrary bytes as a unit's definition, read by the plain unit and by the special kinds
+// with keys of their own. Each either is refused, or reads with a body of its own that follows it,
+// finite numbers where the file gave any (a number that is not finite keeps its default), and at
+// least two attachment transforms.
 #include "engine/core/resource_manager.h"
 #include "engine/physics/physics_body.h"
 #include "game/rules/elemental.h"
+#include "game/rules/elemental_variants.h"
 #include "tests/game/rules/own_match_context.h"
 #include "tests/support/temp_dir.h"
 
@@ -11,7 +13,42 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <string_view>
+
+namespace {
+
+bool finite(std::initializer_list<float> values) {
+    for (float value : values)
+        if (!std::isfinite(value))
+            return false;
+    return true;
+}
+
+// The numbers each kind reads of its own.
+bool ownNumbersFinite(const Elemental& unit) {
+    if (const auto* snowball = dynamic_cast<const ElementalSnowball*>(&unit))
+        return finite({snowball->freezeDuration, snowball->acceleration});
+    if (const auto* layered = dynamic_cast<const UnitLayers*>(&unit))
+        return finite({layered->speedAdd, layered->speedMult});
+    if (const auto* tempest = dynamic_cast<const ElementalTempest*>(&unit))
+        return finite({tempest->lightningCooldown});
+    if (const auto* tornado = dynamic_cast<const ElementalTornado*>(&unit))
+        return finite({tornado->timeToLive});
+    return true;
+}
+
+void check(Elemental& unit, tq::ResourceState read) {
+    if (read != tq::ResourceState::Loaded)
+        return;
+    if (!unit.body || unit.body->transform() != &unit.transform || unit.attachmentTransforms.size() < 2)
+        std::abort();
+    if (!finite({unit.movement.value, unit.captureStrength.value, unit.captureTime.value, unit.staggerTime.value}) ||
+        !ownNumbersFinite(unit))
+        std::abort();
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const tq::test::TempDir dir;
@@ -24,16 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
     tq::test::OwnMatchContext own(&manager);
-    Elemental unit(9, 1, Variant::Basic);
-    unit.context = &own.context;
-    const tq::ResourceState read = unit.loadDefinition();
+    Elemental plain(9, 1, Variant::Basic);
+    ElementalSnowball snowball(9, 1, Variant::Basic);
+    ElementalAsh ash(9, 1, Variant::Basic);
+    ElementalTempest tempest(9, 1, Variant::Basic);
+    ElementalTornado tornado(9, 1, Variant::Basic);
+    for (Elemental* unit : std::initializer_list<Elemental*>{&plain, &snowball, &ash, &tempest, &tornado}) {
+        unit->context = &own.context;
+        const tq::ResourceState read = unit->loadDefinition();
+        check(*unit, read);
+    }
     std::filesystem::current_path(previous);
-    if (read != tq::ResourceState::Loaded)
-        return 0;
-    if (!unit.body || unit.body->transform() != &unit.transform || unit.attachmentTransforms.size() < 2)
-        std::abort();
-    for (float value : {unit.movement.value, unit.captureStrength.value, unit.captureTime.value, unit.staggerTime.value})
-        if (!std::isfinite(value))
-            std::abort();
     return 0;
 }
