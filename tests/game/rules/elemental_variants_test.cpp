@@ -552,18 +552,16 @@ TEST_F(ElementalVariantsTest, ATornadoWithoutATimeIsSpentOnTheFirstGroundedUnitI
         const auto contactsMade = [&] { return std::count(witness.addedKeys.begin(), witness.addedKeys.end(), 9904); };
         Elemental& other = standing(c.key, 2, x + 0.4f, 0);
         other.skillinmune = c.skillImmune;
+        const uint64_t otherId = other.runningId;
         frames(1);
-        // The contacts of the frame (another Tornado's may be among them).
-        const std::vector<Effect*> contacts = effectsOf(9904);
-        ASSERT_FALSE(contacts.empty()) << c.name;
-        const bool taken = std::any_of(contacts.begin(), contacts.end(), [&](const Effect* contact) {
-            return contact->owner == &side(1) &&
-                   std::find(contact->units.begin(), contact->units.end(), &other) != contact->units.end();
-        });
-        EXPECT_EQ(taken, c.taken) << c.name;
-        EXPECT_TRUE(fought(tornado, other)) << c.name << ": met";
+        // A taken unit crosses to the Tornado's side as a clone with its running id.
+        ASSERT_EQ(contactsMade(), 1) << c.name;
+        Elemental* now = match().findElementalById(otherId);
+        ASSERT_NE(now, nullptr) << c.name;
+        EXPECT_EQ(now->owner == &side(1), c.taken) << c.name;
+        EXPECT_TRUE(alive(*now)) << c.name;
+        EXPECT_TRUE(tornado.foughtIds.contains(otherId)) << c.name << ": met";
         EXPECT_EQ(alive(tornado), !c.spends) << c.name;
-        EXPECT_TRUE(alive(other)) << c.name;
         x += 6;
         if (c.spends)
             continue;
