@@ -1,8 +1,10 @@
 #include "engine/simulation/collision_detector.h"
 
+#include "engine/physics/aligned_box.h"
 #include "engine/scene/linear_space.h"
 #include "engine/scene/quadtree.h"
 #include "engine/scene/world_manager.h"
+#include "engine/simulation/physics_integrator.h"
 #include "tests/engine/simulation/collision_items.h"
 #include "tests/engine/simulation/surface_items.h"
 #include "tests/support/log_capture.h"
@@ -184,6 +186,63 @@ TEST(CollisionDetectorTest, ParticleGroupsAreSwept) {
     detector.addGroupRule(&other, &group, &result, 1, nullptr, kPersistent);
     detector.detect(0.5f);
     EXPECT_EQ(result.contacts(1).size(), 1u);
+}
+
+// A match's frame: the first pass, detection, the second pass. The first pass leaves a particle
+// group's colliders where they were last updated, so a body held still and moved between frames
+// is found where it stands at once when whatever moved it updated its colliders, and otherwise
+// only once the second pass has. The held body keeps the velocity it walked with and is not
+// moved by it.
+TEST(CollisionDetectorTest, AHeldParticleMovedBetweenFramesIsFoundWhereItsCollidersWereUpdated) {
+    const struct {
+        const char* name;
+        bool moverUpdates;
+        size_t foundAtOnce;
+    } cases[] = {
+        {"the mover updates the colliders", true, 1},
+        {"only the second pass updates them", false, 0},
+    };
+    constexpr float kStep = 1.0f / 60;
+    const auto box = [] {
+        auto made = std::make_unique<tq::AlignedBox>();
+        made->setLengths({0.5f, 1, 1});
+        return made;
+    };
+    for (const auto& c : cases) {
+        Linear side1;
+        Linear side2;
+        side1.flags |= tq::PartitionFlag::kParticle;
+        side2.flags |= tq::PartitionFlag::kParticle;
+        BodyItem held({0, 0, 0}, box());
+        held.actor.linearDamping = 1;
+        held.actor.linearVelocity = {-1, 0, 0};
+        held.actor.frozen = true;
+        side1.add(&held);
+        tq::PhysicsIntegrator integrator;
+        integrator.addGroup(&side1);
+        integrator.addGroup(&side2);
+        CollisionResult result;
+        CollisionDetector detector;
+        detector.addGroupRule(&side1, &side2, &result, 0, nullptr, kPersistent);
+        const auto frame = [&] {
+            integrator.step(kStep, tq::PhysicsIntegrator::kFirstPass);
+            detector.detect(kStep);
+            const size_t found = result.contacts(0).size();
+            integrator.step(kStep, tq::PhysicsIntegrator::kSecondPass);
+            return found;
+        };
+        EXPECT_EQ(frame(), 0u) << c.name;
+
+        held.placement.moveTo({5, 0, 0});
+        if (c.moverUpdates)
+            held.updateColliders();
+        // Made against it: attaching its collider updates it.
+        BodyItem placed({5.4f, 0, 0}, box());
+        side2.add(&placed);
+        EXPECT_EQ(frame(), c.foundAtOnce) << c.name;
+        EXPECT_EQ(frame(), 1u) << c.name;
+        EXPECT_EQ(held.placement.position, (Vector3{5, 0, 0})) << c.name;
+    }
 }
 
 TEST(CollisionDetectorTest, AreaBindingsFollowTheActiveAreas) {

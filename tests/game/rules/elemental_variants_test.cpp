@@ -487,6 +487,8 @@ TEST_F(ElementalVariantsTest, TheTempestStrikesBelowItOncePerCooldown) {
     // Half a unit aside: touching, but not below it.
     Elemental& aside = standing(104, 2, -5.5f);
     Elemental& first = standing(103, 2, -5.95f);
+    EXPECT_TRUE(tempest.canFightWith(first));
+    EXPECT_FALSE(tempest.canFightWith(aside));
     frames(1);
     EXPECT_FALSE(alive(first));
     EXPECT_TRUE(alive(aside));
@@ -496,18 +498,20 @@ TEST_F(ElementalVariantsTest, TheTempestStrikesBelowItOncePerCooldown) {
     frames(1);
     EXPECT_FALSE(look.nukeReady);
 
-    // Below it again before the cooldown has run: nothing; once it has, struck.
+    // Below it again before the cooldown has run: nothing; the frame whose contacts come once it
+    // has strikes it.
     Elemental& second = standing(103, 2, -6.05f);
-    EXPECT_FALSE(tempest.canFightWith(second));
-    while (timeF() < tempest.lightningReady) {
-        EXPECT_FALSE(tempest.meet(second, false));
+    const float ready = tempest.lightningReady;
+    while (timeF() < ready) {
+        EXPECT_FALSE(tempest.canFightWith(second));
+        EXPECT_FALSE(tempest.meet(second, false)) << "no fight by elements across heights";
         ASSERT_TRUE(alive(second)) << "struck before its cooldown, at " << timeF();
         frames(1);
     }
-    EXPECT_TRUE(tempest.canFightWith(second));
-    EXPECT_FALSE(tempest.meet(second, false)) << "no fight by elements across heights";
     EXPECT_FALSE(alive(second));
     EXPECT_EQ(strikes(), 2);
+    EXPECT_FLOAT_EQ(tempest.lightningReady, timeF() + 2.0f);
+    EXPECT_TRUE(tempest.foughtIds.empty()) << "no fight by elements";
     EXPECT_TRUE(alive(aside));
     EXPECT_TRUE(alive(tempest));
 
