@@ -112,11 +112,11 @@ void GEAutoCast::onTick() {
 }
 
 void GEAutoCast::castFront(double now) {
-    const Spell front = pending.front();
+    const PendingCast front = pending.front();
     pending.pop_front();
     for (int side = 1; side <= 2; ++side) {
-        if (bounce.takes(side))
-            castFor(front, side);
+        if (front.side == 0 || front.side == side)
+            castFor(front.spell, side);
     }
     nextCast = now + delay;
     if (context->role.authoritative) {
@@ -133,8 +133,9 @@ void GEAutoCast::startWave(double now) {
     spellIndex = (spellIndex + 1) % spells.size();
     if (pending.empty())
         nextCast = context->role.authoritative ? now + delay : kNoCast;
+    const PendingCast cast = {.spell = spell, .side = bounce.side ? bounce.side->side : 0};
     for (int32_t i = 0; i < spell.count; ++i)
-        pending.push_back(spell);
+        pending.push_back(cast);
     nextWave = now + loop;
     const float spacing = static_cast<float>(nextWave - now);
     loop = std::max(minLoop, loop - spacing * loopDecay);

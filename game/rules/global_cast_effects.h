@@ -18,7 +18,8 @@ struct Message;
 // delay, for both sides (or, bouncing, one side at a time) on the target the spell's mode names:
 //   0 every lane, 1 the side's home lane, 2 the middle lane, 3 the side's player, 4 the other
 //   player, 5 each unit of the side, 6 each unit of the other side; other modes cast nothing.
-// Side 2's effects are muted, so each sound plays once. The deciding machine casts on time and,
+// Side 2's effects are muted, so each sound plays once. A bounced wave's casts stay with the side
+// whose turn it was when the wave came, although the turn passes at once. The deciding machine casts on time and,
 // online, tells the other after each cast ("HostGEAutoCast"); the guest casts only when told
 // ("ServerGEAutoCast"), one cast per signal. Keys 10022, 10028.
 class GEAutoCast : public Effect {
@@ -28,6 +29,12 @@ public:
         bool enhanced = false;
         int32_t count = 0;
         int32_t mode = 0;
+    };
+
+    // A cast waiting, for the side whose turn it was when its wave came (0: both).
+    struct PendingCast {
+        Spell spell;
+        int side = 0;
     };
 
     using Effect::Effect;
@@ -40,7 +47,7 @@ public:
     void onTick() override;
     bool onTowerHit(Elemental* unit) override;
 
-    std::deque<Spell> pending;
+    std::deque<PendingCast> pending;
     float loop = 0;
     float minLoop = 0;
     float loopDecay = 0;

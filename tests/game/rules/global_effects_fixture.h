@@ -115,11 +115,20 @@ protected:
         while (spawnNow() < time - 1e-9)
             harness.frame();
     }
-    // n lanes of capacity 10, the home lanes claimed.
+    // n lanes of capacity 10, the home lanes claimed; the effects on the old lanes end first.
     void rebuildLanes(uint32_t n) {
+        for (const std::unique_ptr<Effect>& effect : match().effects)
+            if (effect->lane)
+                effect->expire();
         ASSERT_TRUE(match().board.buildUniformLanes(n, 2, 10));
         for (int number = 1; number <= 2; ++number)
             match().board.claimHomeLanes(side(number));
+    }
+    // Every new effect of the key gets a recording visual, for as long as the match runs.
+    void giveVisualsTo(SkillKey key) {
+        Effect* giver = match().addEffect(std::make_unique<VisualGiver>(context(), key, log));
+        giver->endTime = -1;
+        giver->attachPlayer(&side(1));
     }
     // A unit that dies of a skill: no killer, all of its hit points.
     static void killBySkill(Elemental& unit) { unit.takeDamage({}); }

@@ -235,7 +235,7 @@ TEST_F(GlobalSpawnEffectsTest, FireSkillsGiveTheirCasterAnUpgradedUnitOfTheFireK
 // An effect on every new unit
 
 TEST_F(GlobalSpawnEffectsTest, NewTierOneUnitsGetTheEffectOnceMutedAndNoOtherUnitDoes) {
-    match().addEffect(std::make_unique<tq::test::VisualGiver>(context(), 204, log));
+    giveVisualsTo(204);
     auto& global = loaded<GEAutoEffect>(10012);
     EXPECT_EQ(global.effectKey, 204);
     EXPECT_FALSE(global.tier2);
