@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -134,8 +135,15 @@ void GEAutoCast::startWave(double now) {
     if (pending.empty())
         nextCast = context->role.authoritative ? now + delay : kNoCast;
     const PendingCast cast = {.spell = spell, .side = bounce.side ? bounce.side->side : 0};
-    for (int32_t i = 0; i < spell.count; ++i)
+    for (int32_t i = 0; i < spell.count; ++i) {
+        if (pending.size() >= PendingUnits::kCapacity) {
+            if (!std::exchange(dropNoticed_, true))
+                tq::logLine("Effect %s: %zu casts wait already; further casts are dropped", getPath().c_str(),
+                            PendingUnits::kCapacity);
+            break;
+        }
         pending.push_back(cast);
+    }
     nextWave = now + loop;
     const float spacing = static_cast<float>(nextWave - now);
     loop = std::max(minLoop, loop - spacing * loopDecay);

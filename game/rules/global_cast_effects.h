@@ -47,6 +47,7 @@ public:
     void onTick() override;
     bool onTowerHit(Elemental* unit) override;
 
+    // At most PendingUnits::kCapacity; casts past it are dropped, said once.
     std::deque<PendingCast> pending;
     float loop = 0;
     float minLoop = 0;
@@ -73,6 +74,8 @@ private:
     void castOne(const Spell& spell, GamePlayer& caster, GamePlayer* player, BoardLane* lane, Elemental* unit);
     void castOnEveryLane(const Spell& spell, GamePlayer& caster);
     bool onServerAutoCast(const tq::Message& message);
+
+    bool dropNoticed_ = false;
 };
 
 // An automatic caster whose casts turn their victims: an internal death clone (every element,

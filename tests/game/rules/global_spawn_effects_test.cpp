@@ -438,3 +438,61 @@ TEST_F(GlobalSpawnEffectsTest, WithoutADelayDeathClonesStillComeASecondApart) {
 }
 
 } // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Determinism
+
+// The figures of every 600th frame, and how many units the match made.
+struct GlobalRun {
+    std::vector<tq::test::FrameFigures> sampled;
+    uint64_t made = 0;
+    bool operator==(const GlobalRun&) const = default;
+};
+
+class GlobalEffectsDeterminismTest : public tq::test::HarnessFixture {
+protected:
+    // A minute of a five-lane match with copies, turncoats, waves and meteors, both sides casting
+    // a unit every second.
+    GlobalRun play(tq::test::MatchHarness& match, const std::string& profile) {
+        EXPECT_TRUE(match.load(profile, 23));
+        EXPECT_TRUE(match.begin());
+        // Running ids go on from match to match of one module.
+        const uint64_t firstId = match.context().ids.nextRunningId;
+        std::vector<tq::test::ScriptedCast> script;
+        for (int frame = 0; frame < 3600; frame += 60) {
+            script.push_back({.frame = frame, .side = 1, .key = 101 + (frame / 60) % 4});
+            script.push_back({.frame = frame + 30, .side = 2, .key = 104 - (frame / 60) % 4});
+        }
+        const tq::test::HarnessReport report = match.run(3600, script);
+        EXPECT_FALSE(report.ended);
+        GlobalRun run{.made = match.context().ids.nextRunningId - firstId};
+        for (const tq::test::FrameFigures& figures : report.frames)
+            if (figures.frame % 600 == 0)
+                run.sampled.push_back(figures);
+        return run;
+    }
+};
+
+TEST_F(GlobalEffectsDeterminismTest, AMatchOfSpawningAndCastingGlobalEffectsRepeatsFromItsSeed) {
+    const std::string players = R"(<player id="1" towerhp="100000"><resources air="10" water="10" fire="10" earth="10"/>
+             <skill tier="1" number="1"/></player>
+           <player id="2" towerhp="100000"><resources air="10" water="10" fire="10" earth="10"/>
+             <skill tier="1" number="1"/></player>
+           <geffect id="17"/><geffect id="18"/><geffect id="19"/><geffect id="20"/>)";
+    const std::string profile =
+        profileFile(matchBody("data/gamemodes/combat.xml", "<board>data/boards/b5.xml</board>",
+                              "<map>data/maps/combat.xml</map>", players));
+    const GlobalRun first = play(harness, profile);
+    ASSERT_EQ(first.sampled.size(), 6u);
+    // The copies of the 120 units cast come one per half second, past the queue's bound; waves
+    // and turncoats come on top.
+    EXPECT_GT(first.made, 240u);
+    harness.unload();
+    EXPECT_EQ(play(harness, profile), first);
+    tq::test::MatchHarness again;
+    EXPECT_EQ(play(again, profile), first);
+}
+
+} // namespace
