@@ -313,6 +313,22 @@ TEST_F(GlobalSpawnEffectsTest, BannedKeysAndUnitsPastTheirFirstStateAreNotCopied
     EXPECT_EQ(recorder->spawned.size(), before);
 }
 
+TEST_F(GlobalSpawnEffectsTest, AnEntryOfACopyIsSkippedWithoutCostingADelay) {
+    // A copy made before, standing for one whose source was queued.
+    Elemental& copy = unitOf(101, 2);
+    auto& global = loaded<GEAutoClone>(10017);
+    castGlobal(global);
+    global.cloned.insert(copy.runningId, [](uint64_t) { return true; });
+    global.queue.append({.key = 101, .player = &side(1), .source = copy.runningId}, 1, spawnNow(), global);
+    global.queue.append({.key = 102, .player = &side(1), .source = 999}, 1, spawnNow(), global);
+    const double start = spawnNow();
+    harness.frame();
+    const std::vector<SpawnRecord> made = spawnedSince(start, 1);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made[0].key, 102);
+    EXPECT_TRUE(global.queue.entries.empty());
+}
+
 TEST_F(GlobalSpawnEffectsTest, AQueueHoldsAtMostItsBoundAndSaysSoOnce) {
     LogCapture captured;
     auto& global = loaded<GEAutoClone>(10017);
