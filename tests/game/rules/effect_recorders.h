@@ -271,4 +271,23 @@ private:
     RecordingBuffBar debuffs_;
 };
 
+// Gives every new effect of the key a recording visual as it joins the match, before whoever made
+// it touches the visual.
+class VisualGiver : public Effect {
+public:
+    VisualGiver(MatchContext& match, SkillKey key, HookLog& log) : Effect(99, 98, Variant::Basic), key_(key), log_(log) {
+        context = &match;
+        listener = true;
+    }
+    bool onEffectAdded(Effect* added) override {
+        if (added->key() == key_ && !added->visual)
+            giveVisual(*added, log_);
+        return false;
+    }
+
+private:
+    SkillKey key_;
+    HookLog& log_;
+};
+
 } // namespace tq::test

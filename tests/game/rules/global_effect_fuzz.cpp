@@ -1,9 +1,12 @@
 // The first byte picks a global effect class (by one of its keys), the rest is its definition.
 // Whatever reads, the class's own numbers are finite; cast on a match of three lanes with a skill
-// on each side and ended again, it leaves no lane capacity, income rate, cooldown modifier or skill
-// cost that is not a number.
+// on each side, stepped through a minute of the spawn clock and ended again, it leaves no lane
+// capacity, income rate, cooldown modifier or skill cost that is not a number, and no queue past
+// its bound.
 #include "game/rules/factory_registries.h"
+#include "game/rules/global_cast_effects.h"
 #include "game/rules/global_rule_effects.h"
+#include "game/rules/global_spawn_effects.h"
 #include "game/rules/skill.h"
 #include "tests/game/rules/own_match_context.h"
 
@@ -18,7 +21,8 @@
 
 namespace {
 
-constexpr SkillKey kKeys[] = {10001, 10005, 10006, 10007, 10008, 10009, 10011, 10021, 10023, 10024};
+constexpr SkillKey kKeys[] = {10001, 10005, 10006, 10007, 10008, 10009, 10011, 10021, 10023, 10024,
+                              10012, 10016, 10017, 10018, 10019, 10020, 10022};
 
 bool finite(std::initializer_list<float> values) {
     for (float value : values) {
@@ -41,7 +45,26 @@ bool ownNumbersFinite(const Effect& effect) {
         return finite({duration->add, duration->mult});
     if (const auto* enchants = dynamic_cast<const GEGlobalEnchants*>(&effect))
         return finite({enchants->reduction});
+    if (const auto* spawn = dynamic_cast<const GEAutoSpawn*>(&effect))
+        return finite({spawn->loop, spawn->minLoop, spawn->loopDecay, spawn->delay});
+    if (const auto* clone = dynamic_cast<const GEAutoClone*>(&effect))
+        return finite({clone->delay});
+    if (const auto* death = dynamic_cast<const GEDeathClone*>(&effect))
+        return finite({death->delay});
+    if (const auto* cast = dynamic_cast<const GEAutoCast*>(&effect))
+        return finite({cast->loop, cast->minLoop, cast->loopDecay, cast->delay});
     return std::isfinite(effect.duration);
+}
+
+bool queuesBounded(const Effect& effect) {
+    constexpr size_t bound = PendingUnits::kCapacity;
+    if (const auto* spawn = dynamic_cast<const GEAutoSpawn*>(&effect))
+        return spawn->queue1.entries.size() <= bound && spawn->queue2.entries.size() <= bound;
+    if (const auto* clone = dynamic_cast<const GEAutoClone*>(&effect))
+        return clone->queue.entries.size() <= bound;
+    if (const auto* death = dynamic_cast<const GEDeathClone*>(&effect))
+        return death->queue1.entries.size() <= bound && death->queue2.entries.size() <= bound;
+    return true;
 }
 
 void checkMatch(MatchContext& context) {
@@ -89,6 +112,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::abort();
     effect->cast(nullptr, nullptr, nullptr, nullptr);
     checkMatch(context);
+    for (int second = 0; second < 60; ++second) {
+        own.ticks += 1'000'000'000;
+        own.clock.tick();
+        effect->update();
+    }
+    if (!queuesBounded(*effect))
+        std::abort();
     if (effect->isAttached())
         effect->expire();
     checkMatch(context);

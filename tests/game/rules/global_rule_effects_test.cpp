@@ -21,27 +21,9 @@ namespace {
 using tq::test::HookLog;
 using tq::test::LogCapture;
 using tq::test::RecordingSkillBar;
+using tq::test::VisualGiver;
 
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
-
-// Gives every new effect of the key a recording visual as it joins the match, before whoever made
-// it touches the visual.
-class VisualGiver : public Effect {
-public:
-    VisualGiver(MatchContext& match, SkillKey key, HookLog& log) : Effect(99, 98, Variant::Basic), key_(key), log_(log) {
-        context = &match;
-        listener = true;
-    }
-    bool onEffectAdded(Effect* added) override {
-        if (added->key() == key_ && !added->visual)
-            tq::test::giveVisual(*added, log_);
-        return false;
-    }
-
-private:
-    SkillKey key_;
-    HookLog& log_;
-};
 
 class GlobalRuleEffectsTest : public tq::test::PlayedEffectsFixture {
 protected:
