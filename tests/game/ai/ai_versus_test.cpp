@@ -120,7 +120,12 @@ protected:
 
 class AIVersusLongTest : public AIVersus {};
 
-TEST_F(AIVersus, TwoComputersPlayTenSeedsToTheirEnd) { playSeeds(kProfile, 0, 10); }
+// One seed a test, so that one seed runs on its own (--gtest_filter='Seeds/AIVersusSeed.Play/5').
+class AIVersusSeed : public AIVersus, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(AIVersusSeed, Play) { playSeeds(kProfile, GetParam(), 1); }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, AIVersusSeed, ::testing::Range(0u, 10u));
 
 TEST_F(AIVersusLongTest, TwoComputersPlayAHundredSeedsToTheirEnd) { playSeeds(kProfile, 0, 100); }
 
