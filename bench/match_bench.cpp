@@ -796,8 +796,8 @@ BENCHMARK(BM_MatchSummoners)->Iterations(1)->Unit(benchmark::kMillisecond);
 void BM_MatchSummonersBaseline(benchmark::State& state) { summonerMinutes(state, false); }
 BENCHMARK(BM_MatchSummonersBaseline)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The busy match's five lanes with `units` tier-1 units a side spread over the board from a fixed
-// generator, and a brain per side (data/ai/brains/balanced.xml) bound to it, its casts going into a
+// The busy match's five lanes with `units` slow tier-1 units a side spread over the board from a
+// fixed generator, and a brain per side (data/ai/brains/balanced.xml) bound to it, its casts going into a
 // recorder so that the scene stays as it is.
 struct BrainScene {
     explicit BrainScene(int units) {
@@ -809,7 +809,12 @@ struct BrainScene {
             Elemental* unit = match.createElemental(1, 1 + i % 4, false, 0, match.player(1 + i % 2), false);
             if (!unit)
                 std::abort();
+            // Weak and of no element: the units fight once, survive and stay.
+            unit->water = unit->fire = unit->earth = 0;
+            unit->weak = 1;
+            unit->modifyMovement(0, 0.05f);
             unit->transform.moveTo({-8 + 16 * draw.unit(), unit->transform.position.y, unit->transform.position.z});
+            unit->onStateTimer();
         }
         match.board.rezoneElementals();
         for (int side = 1; side <= 2; ++side) {
@@ -819,6 +824,10 @@ struct BrainScene {
             brain.bind(match, *match.player(side));
         }
         harness.frame();
+    }
+
+    size_t liveUnits() {
+        return harness.match().player(1)->units.size() + harness.match().player(2)->units.size();
     }
 
     tq::test::MatchHarness harness;
@@ -842,16 +851,19 @@ void BM_MatchBrainDecision(benchmark::State& state) {
     }
     state.counters["events_per_report"] = static_cast<double>(events) / static_cast<double>(std::max<int64_t>(decisions, 1));
     state.counters["casts"] = static_cast<double>(scene.casts);
+    state.counters["units"] = static_cast<double>(scene.liveUnits());
 }
 BENCHMARK(BM_MatchBrainDecision)->Name("ai_200")->Arg(10)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);
 
-// Baseline: one harness frame of the same scene, the brains off.
+// Baseline: one harness frame of the same scene, the brains off; ten simulated seconds, before the
+// slow units have walked far.
 void BM_MatchBrainSceneFrame(benchmark::State& state) {
     BrainScene scene(static_cast<int>(state.range(0)));
     for (auto _ : state)
         scene.harness.frame();
+    state.counters["units"] = static_cast<double>(scene.liveUnits());
 }
-BENCHMARK(BM_MatchBrainSceneFrame)->Arg(10)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MatchBrainSceneFrame)->Arg(10)->Arg(50)->Arg(200)->Iterations(600)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
@@ -869,8 +881,8 @@ TQ_BENCH_COMPARE("BM_DeathEnd", "BM_DeathDamageBaseline");
 TQ_BENCH_COMPARE("BM_DeathDamageByScan", "BM_DeathDamageBaseline");
 TQ_BENCH_COMPARE("BM_GiantPass", "BM_GiantXBaseline");
 TQ_BENCH_COMPARE("BM_GiantXByScan", "BM_GiantXBaseline");
-TQ_BENCH_COMPARE("ai_200/10", "BM_MatchBrainSceneFrame/10");
-TQ_BENCH_COMPARE("ai_200/50", "BM_MatchBrainSceneFrame/50");
-TQ_BENCH_COMPARE("ai_200/200", "BM_MatchBrainSceneFrame/200");
+TQ_BENCH_COMPARE("ai_200/10", "BM_MatchBrainSceneFrame/10/iterations:600");
+TQ_BENCH_COMPARE("ai_200/50", "BM_MatchBrainSceneFrame/50/iterations:600");
+TQ_BENCH_COMPARE("ai_200/200", "BM_MatchBrainSceneFrame/200/iterations:600");
 
 TQ_BENCH_MAIN()
