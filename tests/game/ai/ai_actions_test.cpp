@@ -389,4 +389,14 @@ TEST_F(AIActionsTest, OneDecisionCastsOneSkillAndItsCompanion) {
     }
 }
 
+// Without a recorder the casts go to the side's cast entry; what it refuses is counted, and the
+// action still counts as acted.
+TEST_F(AIActionsTest, RefusedCastsAreCounted) {
+    hold({{102, EffectTargetKind::None, kPureGround}});
+    brain.castSkill = nullptr;
+    held(102).cooldown->active = true;
+    EXPECT_TRUE(brain.castPlain(0));
+    EXPECT_EQ(brain.refusedCasts, 1);
+}
+
 } // namespace
