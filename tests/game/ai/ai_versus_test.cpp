@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -75,10 +76,13 @@ enum class Repeat : bool { Once, Twice };
 
 // A mode's test match, whether it must end, and whether its seeds are repeated.
 struct ModeRun {
+    const char* name;
     const char* profile;
     MustEnd mustEnd;
     Repeat repeat;
 };
+
+void PrintTo(const ModeRun& mode, std::ostream* out) { *out << mode.profile; }
 
 class AIVersus : public tq::test::HarnessFixture {
 protected:
@@ -139,10 +143,11 @@ TEST_P(AIVersusModes, TenSeeds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, AIVersusModes,
-                         ::testing::Values(ModeRun{"data/bralls/test/attack.xml", MustEnd::Yes, Repeat::Twice},
-                                           ModeRun{"data/bralls/test/king.xml", MustEnd::Yes, Repeat::Twice},
-                                           ModeRun{"data/bralls/test/capture.xml", MustEnd::Yes, Repeat::Twice},
-                                           ModeRun{"data/bralls/test/endless.xml", MustEnd::No, Repeat::Once}));
+                         ::testing::Values(ModeRun{"Attack", "data/bralls/test/attack.xml", MustEnd::Yes, Repeat::Twice},
+                                           ModeRun{"King", "data/bralls/test/king.xml", MustEnd::Yes, Repeat::Twice},
+                                           ModeRun{"Capture", "data/bralls/test/capture.xml", MustEnd::Yes, Repeat::Twice},
+                                           ModeRun{"Endless", "data/bralls/test/endless.xml", MustEnd::No, Repeat::Once}),
+                         [](const ::testing::TestParamInfo<ModeRun>& info) { return std::string(info.param.name); });
 
 // Side 1 follows a script of units; side 2 is the computer's, its build drawn at the start.
 TEST_F(AIVersus, AScriptedSideAgainstAComputerWithADrawnBuild) {
