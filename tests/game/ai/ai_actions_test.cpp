@@ -228,6 +228,21 @@ TEST_F(AIActionsTest, DefenseSpellsAtThreats) {
     }
 }
 
+// A strong threat (kind 6) is answered by its elements only: its tier does not count.
+TEST_F(AIActionsTest, DefenseLeavesTheTierOfAStrongThreatOut) {
+    Elemental& strong = unitOfKey(2, 203, {.x = 0, .speed = -1, .hitPoints = 2});
+    strong.fire = 1;
+    hold({{201, EffectTargetKind::Elemental, R"(spell="1" targets="1" tier2firedefense="5")"}});
+    for (const int32_t kind : {0, AIEvent::kStrongThreat}) {
+        casts.clear();
+        AIEvent event = threat(strong, lane(2), 2, 6);
+        event.kind = kind;
+        brain.report.threats = {event};
+        EXPECT_EQ(brain.actDefense(), kind == 0) << kind;
+        EXPECT_EQ(casts.size(), kind == 0 ? 1u : 0u) << kind;
+    }
+}
+
 TEST_F(AIActionsTest, DefenseEscort) {
     Elemental& near = unit(2, 103, {.x = 0, .speed = -1});
     Elemental& strong = unitOfKey(2, 203, {.x = 2, .speed = -1});
