@@ -149,8 +149,13 @@ Skill* AIBrain::skillAt(int32_t slot) const {
 }
 
 void AIBrain::cast(const AISkillCast& order) {
-    if (castSkill)
+    if (castSkill) {
         castSkill(*owner, order);
+        return;
+    }
+    const CastResult result = owner->castSkill(order.slot, order.player, order.lane, order.unit, order.force);
+    if (result != CastResult::Cast && result != CastResult::SelectionStarted)
+        ++refusedCasts;
 }
 
 void registerAIBrain() { tq::ResourceTypeRegistry::registerClass<AIBrain>({}); }

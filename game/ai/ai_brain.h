@@ -42,6 +42,10 @@ struct AIElementEdge {
     int32_t element = 0;
 };
 
+// The line a push works on, and whether it may go past a lane enchant.
+enum class AILine : bool { Air, Ground };
+enum class AIPushForce : bool { Unforced, Forced };
+
 // The four kinds of action a decision weighs, in the order equal scores are tried.
 enum class AICategory : int32_t { Attack = 0, Defense = 1, Support = 2, Control = 3 };
 
@@ -118,12 +122,29 @@ class AIBrain : public tq::Resource, public MatchBrain {
     // The report's four category scores, best first, equal scores in category order.
     std::array<AICategoryScore, 4> scoreCategories() const;
 
-    // The category actions: each true when it acted, which ends the decision. None acts yet.
-    bool actEmergency() { return false; }
-    bool actAttack() { return false; }
-    bool actDefense() { return false; }
-    bool actSupport() { return false; }
-    bool actControl() { return false; }
+    // The category actions: each true when it acted, which ends the decision.
+    // A type-4 brain in the capture mode pushes for the first flag nobody carries.
+    bool actEmergency();
+    bool actAttack();
+    bool actDefense();
+    bool actSupport();
+    // The lane steps in their order: buffs, enchants, crowded lane, group buff, failing capture,
+    // capture, and for type 3 the capture guard.
+    bool actControl();
+    // A tower-attack lane enchant, then (forced only) a unit for the line.
+    bool push(AILine line, AIPushForce force);
+    // The lane whose enchant is missing or ends soonest, walking from the enemy base; null without
+    // lanes.
+    BoardLane* pickEnchantLane() const;
+
+    // The lane control steps.
+    bool controlBuffs();
+    bool controlEnchants();
+    bool controlCrowdedLane();
+    bool controlGroupBuff();
+    bool cast507or613OnCapture();
+    bool cast706();
+    bool cast310OnCapture();
 
     // The casts of skills the brain knows by key, each under conditions of its own: true when it
     // acted (cast, or chose a lane skill where no lane is known). Events are the report's.
@@ -207,9 +228,10 @@ class AIBrain : public tq::Resource, public MatchBrain {
     float nextSpawnAt = 0.0f;
     // The last decision's scores, best first.
     std::array<AICategoryScore, 4> lastScores{};
-    // Where casts go: the side's cast entry, once the players have one (tests record here).
-    // Empty, casts go nowhere.
+    // Where casts go (tests record here). Empty: the side's own cast entry, whose refusals are
+    // counted in refusedCasts.
     AICastFunction castSkill;
+    int64_t refusedCasts = 0;
 
 private:
     void readPersonality(const tinyxml2::XMLElement& personality);
@@ -254,6 +276,40 @@ private:
     bool cast807OnEncounters(int32_t slot);
     bool cast807NearRunner(int32_t slot);
     BoardLane* lane801For(BoardLane* lastOwnWithout) const;
+
+    // Parts of the category actions.
+    // The slot of the best castable pure elemental by the record's score; -1 for none.
+    int32_t bestPureElemental(int64_t (*scoreOf)(const AISkillProperties&)) const;
+    bool guardInOwnBase() const;
+    bool groundWave();
+    bool airWave();
+    bool pushUnit(AILine line);
+    // What one threat's answer left: go on, cast, or end the action without a cast.
+    enum class AIStep { Next, Acted, Stop };
+    AIStep defendAgainst(size_t index, uint32_t (&running)[2], int32_t& allowance);
+    bool defendWithSpawns(size_t index, uint32_t running, int32_t& allowance);
+    bool escort(const AIEvent& threat, uint32_t mask);
+    bool answerAtThreat(const AIEvent& threat, uint32_t mask);
+    bool answerHomeWalker(const AIEvent& walker);
+    bool supportEncounter(const AIEvent& encounter);
+    bool areaCast(const AIEvent& encounter, int32_t slot);
+    bool supportAttack(const AIEvent& attack);
+    bool baseEnchant(Elemental& unit, BoardLane* lane, uint32_t extra);
+    bool isBaseLane(const BoardLane* lane) const;
+    bool isMiddleLane(const BoardLane& lane) const;
+    // Seconds of effect time an effect has left (+infinity without an end) and has lasted.
+    double timeLeft(const Effect& effect) const;
+    double effectAgeOf(const Effect& effect) const;
+    bool ownBuffLane(BoardLane& lane, bool enemyBuffSeen);
+    bool emptyOwnBuffLane(BoardLane& lane);
+    bool ownEnchantLane(BoardLane& lane, bool pastMiddle, bool own1108);
+    // Whether another lane the side holds carries an enchant of the key.
+    bool otherOwnLaneCarries(BoardLane& lane, SkillKey key) const;
+    bool crowdedElementCast();
+    // Whether an enemy unit in the lane dies in a predicted fight; whether an own unit in it
+    // fights one that ends otherwise.
+    bool enemyDiesInLane(const BoardLane& lane) const;
+    bool ownUnitFightsInLane(const BoardLane& lane) const;
 
     GameModule* match_ = nullptr;
 };

@@ -50,6 +50,9 @@ inline constexpr uint32_t TowerDefense = 8192;
 inline constexpr uint32_t ExactTargets = 16384;
 } // namespace AIScore
 
+// The four element bits with the unused bit 2, as the lane and area requests ask them.
+inline constexpr uint32_t kAllElements = 31;
+
 // How useful one skill of the side is to the computer: its kinds, the targets it needs and its
 // scores per purpose, from the brain file's "skill" element of its key.
 struct AISkillProperties {

@@ -315,7 +315,8 @@ TEST_F(AIDecisionLoopTest, EachDecisionLooksAtTheSidesAgain) {
     EXPECT_TRUE(brain.enemyHas405);
     EXPECT_FALSE(brain.enemyHas706);
     EXPECT_TRUE(brain.ownHas902);
-    EXPECT_FALSE(brain.skills.noElementals);
+    // Cleared by the loop, set again by the actions from what was seen.
+    EXPECT_TRUE(brain.skills.noElementals);
     EXPECT_FALSE(brain.drunk);
     // A living 706; the 405 dies; the game time passes drunkAt.
     dead.state = ElementalState::Moving;
@@ -326,6 +327,7 @@ TEST_F(AIDecisionLoopTest, EachDecisionLooksAtTheSidesAgain) {
     EXPECT_FALSE(brain.enemyHas405);
     EXPECT_TRUE(brain.enemyHas706);
     EXPECT_FALSE(brain.ownHas902);
+    EXPECT_FALSE(brain.skills.noElementals);
     EXPECT_TRUE(brain.drunk);
 }
 

@@ -1,0 +1,167 @@
+#include "game/ai/ai_brain.h"
+
+#include "tests/game/match/harness_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kProfile = "data/bralls/test/ai_vs_ai.xml";
+// Every match must end before this frame (ten minutes of play).
+constexpr int kFrameLimit = 36'000;
+constexpr int kFigureEvery = 600;
+
+// How one match of computers went: its end (-1 while none), its result, the counts at every
+// 600th frame, and the casts the sides refused the brains.
+struct VersusRun {
+    int endFrame = -1;
+    int result = -1;
+    std::vector<tq::test::FrameFigures> figures;
+    int64_t refused = 0;
+
+    bool sameGame(const VersusRun& other) const {
+        return endFrame == other.endFrame && result == other.result && figures == other.figures;
+    }
+};
+
+AIBrain* brainOf(tq::test::MatchHarness& harness, int side) {
+    return dynamic_cast<AIBrain*>(harness.match().brains[static_cast<size_t>(side - 1)].get());
+}
+
+// Plays the read definition with the seed until the match ends or the frame limit.
+VersusRun play(tq::test::MatchHarness& harness, uint32_t seed, const std::vector<tq::test::ScriptedCast>& script = {}) {
+    VersusRun run;
+    if (!harness.startMatch(seed) || !harness.begin())
+        return run;
+    for (int frame = 1; frame < kFrameLimit && harness.match().inProgress; ++frame) {
+        harness.cast(script);
+        harness.frame();
+        if (frame % kFigureEvery == 0)
+            run.figures.push_back(harness.figures());
+    }
+    if (!harness.match().inProgress) {
+        run.endFrame = harness.frameNumber();
+        run.result = harness.match().lastResult;
+    }
+    for (int side = 1; side <= 2; ++side) {
+        if (const AIBrain* brain = brainOf(harness, side))
+            run.refused += brain->refusedCasts;
+    }
+    harness.unload();
+    return run;
+}
+
+// Both sides the computer's, with the two shipped brains, and short matches: 3 tower hit points
+// (points in the capture mode).
+void bothComputers(GameProfile& profile) {
+    const char* brains[] = {"data/ai/brains/balanced.xml", "data/ai/brains/rusher.xml"};
+    for (size_t i = 0; i < 2; ++i) {
+        profile.players[i].ai = true;
+        profile.players[i].aiBrainFile = brains[i];
+        profile.players[i].towerHp = 3;
+    }
+}
+
+// The survival mode ends only when side 1's tower falls: a side that holds out may outlast the limit.
+enum class MustEnd : bool { No, Yes };
+// Whether each seed is played a second time, in a second harness, and compared.
+enum class Repeat : bool { Once, Twice };
+
+// A mode's test match, whether it must end, and whether its seeds are repeated.
+struct ModeRun {
+    const char* name;
+    const char* profile;
+    MustEnd mustEnd;
+    Repeat repeat;
+};
+
+void PrintTo(const ModeRun& mode, std::ostream* out) { *out << mode.profile; }
+
+class AIVersus : public tq::test::HarnessFixture {
+protected:
+    // Each seed twice, in this harness and in a second one of the same process: both end before
+    // the limit with a result and play the same game. Prints the spread of end frames and the
+    // refused casts.
+    void playSeeds(const std::string& profile, uint32_t first, uint32_t count, void (*change)(GameProfile&) = nullptr,
+                   MustEnd mustEnd = MustEnd::Yes, Repeat repeat = Repeat::Twice) {
+        std::vector<int> ends;
+        int64_t refused = 0;
+        for (uint32_t seed = first; seed < first + count; ++seed) {
+            ASSERT_TRUE(harness.readProfile(profile));
+            if (change)
+                change(harness.profile);
+            const GameProfile definition = harness.profile;
+            const VersusRun once = play(harness, seed);
+            if (repeat == Repeat::Twice) {
+                tq::test::MatchHarness other;
+                other.profile = definition;
+                const VersusRun again = play(other, seed);
+                EXPECT_TRUE(once.sameGame(again)) << profile << " seed " << seed << ": " << once.endFrame << " then "
+                                                  << again.endFrame;
+            }
+            if (mustEnd == MustEnd::Yes) {
+                ASSERT_GE(once.endFrame, 0) << profile << " seed " << seed << " did not end";
+                EXPECT_GE(once.result, 0) << profile << " seed " << seed;
+            }
+            if (once.endFrame >= 0)
+                ends.push_back(once.endFrame);
+            refused += once.refused;
+        }
+        std::sort(ends.begin(), ends.end());
+        const auto at = [&ends](size_t i) { return ends.empty() ? -1 : ends[i]; };
+        std::printf("%s, seeds %u to %u: %zu ended, end frames %d (min) %d (median) %d (max); refused casts %lld\n",
+                    profile.c_str(), first, first + count - 1, ends.size(), at(0), at(ends.size() / 2),
+                    at(ends.empty() ? 0 : ends.size() - 1), static_cast<long long>(refused));
+    }
+};
+
+class AIVersusLongTest : public AIVersus {};
+
+// One seed a test, so that one seed runs on its own (--gtest_filter='Seeds/AIVersusSeed.Play/5').
+class AIVersusSeed : public AIVersus, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(AIVersusSeed, Play) { playSeeds(kProfile, GetParam(), 1); }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, AIVersusSeed, ::testing::Range(0u, 10u));
+
+TEST_F(AIVersusLongTest, TwoComputersPlayAHundredSeedsToTheirEnd) { playSeeds(kProfile, 0, 100); }
+
+class AIVersusModes : public AIVersus, public ::testing::WithParamInterface<ModeRun> {};
+
+// Ten seeds of each other mode with two computers. The survival mode's seeds may outlast the
+// limit; they are played once, as its long matches do not yet repeat from one process to the next.
+TEST_P(AIVersusModes, TenSeeds) {
+    const ModeRun& mode = GetParam();
+    playSeeds(mode.profile, 0, 10, bothComputers, mode.mustEnd, mode.repeat);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, AIVersusModes,
+                         ::testing::Values(ModeRun{"Attack", "data/bralls/test/attack.xml", MustEnd::Yes, Repeat::Twice},
+                                           ModeRun{"King", "data/bralls/test/king.xml", MustEnd::Yes, Repeat::Twice},
+                                           ModeRun{"Capture", "data/bralls/test/capture.xml", MustEnd::Yes, Repeat::Twice},
+                                           ModeRun{"Endless", "data/bralls/test/endless.xml", MustEnd::No, Repeat::Once}),
+                         [](const ::testing::TestParamInfo<ModeRun>& info) { return std::string(info.param.name); });
+
+// Side 1 follows a script of units; side 2 is the computer's, its build drawn at the start.
+TEST_F(AIVersus, AScriptedSideAgainstAComputerWithADrawnBuild) {
+    ASSERT_TRUE(harness.readProfile(kProfile));
+    harness.profile.players[0].ai = false;
+    harness.profile.players[0].aiBrainFile.clear();
+    harness.profile.players[1].skills.clear();
+    std::vector<tq::test::ScriptedCast> script;
+    const int keys[] = {101, 102, 103, 104};
+    for (int i = 0; i < 200; ++i)
+        script.push_back({.frame = 60 + 150 * i, .side = 1, .key = keys[i % 4]});
+    const VersusRun run = play(harness, 3, script);
+    EXPECT_GE(run.endFrame, 0);
+    EXPECT_GE(run.result, 0);
+}
+
+} // namespace
