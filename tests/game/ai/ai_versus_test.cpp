@@ -136,7 +136,7 @@ TEST_F(AIVersusLongTest, TwoComputersPlayAHundredSeedsToTheirEnd) { playSeeds(kP
 class AIVersusModes : public AIVersus, public ::testing::WithParamInterface<ModeRun> {};
 
 // Ten seeds of each other mode with two computers. The survival mode's seeds may outlast the
-// limit; they are played once, as its long matches do not yet repeat from one process to the next.
+// limit; being the longest, they are played once to keep the suite's time.
 TEST_P(AIVersusModes, TenSeeds) {
     const ModeRun& mode = GetParam();
     playSeeds(mode.profile, 0, 10, bothComputers, mode.mustEnd, mode.repeat);
