@@ -107,7 +107,7 @@ void SimulatedLink::send(SimulatedMachine& from, std::vector<uint8_t> bytes) {
     if (!connected_)
         return;
     ++sentOfType[bytes[0]];
-    bytes[0] = static_cast<uint8_t>(bytes[0] + kRelayOffset);
+    bytes[0] = bytes[0] == kCastType ? kRelayedCast : static_cast<uint8_t>(bytes[0] + kRelayOffset);
     inFlight_.push_back({.due = frame_ + 1 + latency_, .to = &other(from), .bytes = std::move(bytes)});
 }
 

@@ -40,7 +40,7 @@ public:
 
 // The online link between two machines in one process, as the online system carries it: the bus
 // messages of each machine ("ClientSkillUsed", the Host* events) become packets of types 7 to 17,
-// which the server relays as type t + 20 after `latency` frames, in order. Before a cast and
+// which the server relays after `latency` frames, in order: a cast as type 26, the others as t + 20. Before a cast and
 // before each Host* event but "HostGameEnd", the sender's snapshot goes first (reason 1). A type
 // 26 reaching the host sends an urgent snapshot, echoes the cast with its targets exchanged and
 // runs it there ("Player_SkillExecute"); on the guest it only runs. From one second (channel 6)
