@@ -11,7 +11,9 @@
 // with 1,000 pending units ("giants-1000") against a loop reading their x through held pointers,
 // each with the old lookup of a unit by a walk over the match's lists beside; frames of a match
 // whose five lanes each carry a gust and a freeze enchant ("movers": 200 units a side), against
-// the same frames without them.
+// the same frames without them; a guest's snapshot check at 50 and 200 units a side ("snapshot"),
+// against a loop that applies each record to the unit it is known to name, and against itself at
+// a quarter of the units (linear: 4x, quadratic: 16x).
 #include "engine/core/game_clock.h"
 #include "engine/core/message_bus.h"
 #include "engine/core/random.h"
@@ -20,6 +22,7 @@
 #include "engine/ui/ui_pointer.h"
 #include "game/match/game_module.h"
 #include "game/match/game_profile.h"
+#include "game/match/net_snapshot.h"
 #include "game/rules/combat.h"
 #include "game/rules/death_effects.h"
 #include "game/rules/effect.h"
@@ -795,8 +798,72 @@ BENCHMARK(BM_MatchSummoners)->Iterations(1)->Unit(benchmark::kMillisecond);
 void BM_MatchSummonersBaseline(benchmark::State& state) { summonerMinutes(state, false); }
 BENCHMARK(BM_MatchSummonersBaseline)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// The guest of an online match (data/bralls/test/online.xml) with `units` units a side, and the
+// host's urgent snapshot naming each of them by both ids, so that every record pairs and is
+// applied in full.
+struct SnapshotScene {
+    explicit SnapshotScene(int units) {
+        if (!harness.readProfile("data/bralls/test/online.xml"))
+            std::abort();
+        harness.profile.authoritative = false;
+        harness.profile.players[0].remote = true;
+        if (!harness.startMatch(1) || !harness.begin())
+            std::abort();
+        GameModule& match = harness.match();
+        for (int side = 1; side <= 2; ++side) {
+            for (int i = 0; i < units; ++i) {
+                Elemental* unit = match.createElemental(1, 1 + i % 4, false, 0, match.player(side), false);
+                if (!unit)
+                    std::abort();
+                unit->transform.moveTo({static_cast<float>(i % 40) * 0.25f - 5, 0, 0});
+            }
+        }
+        snapshot.reason = 1;
+        snapshot.build(match);
+        for (auto* side : {&snapshot.side1, &snapshot.side2}) {
+            for (NetElementalState& record : *side) {
+                record.peerId = record.id;
+                record.id += kHostIds;
+            }
+        }
+        match.applySnapshot(snapshot, GameModule::SnapshotScope::Whole);
+    }
+
+    static constexpr int32_t kHostIds = 100000;
+    tq::test::MatchHarness harness;
+    NetSnapshot snapshot;
+};
+
+void BM_ApplySnapshot(benchmark::State& state) {
+    SnapshotScene scene(static_cast<int>(state.range(0)));
+    GameModule& match = scene.harness.match();
+    for (auto _ : state)
+        match.applySnapshot(scene.snapshot, GameModule::SnapshotScope::Whole);
+    state.SetItemsProcessed(state.iterations() * state.range(0) * 2);
+}
+BENCHMARK(BM_ApplySnapshot)->Arg(50)->Arg(200);
+
+// Baseline: each record applied to the unit of the same index, known in advance.
+void BM_ApplySnapshotByIndexBaseline(benchmark::State& state) {
+    SnapshotScene scene(static_cast<int>(state.range(0)));
+    GameModule& match = scene.harness.match();
+    for (auto _ : state) {
+        for (int side = 1; side <= 2; ++side) {
+            const auto& records = side == 1 ? scene.snapshot.side1 : scene.snapshot.side2;
+            const auto& units = match.player(side)->units;
+            for (size_t i = 0; i < records.size(); ++i)
+                records[i].apply(*units[i], NetElementalState::Reach::Full);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0) * 2);
+}
+BENCHMARK(BM_ApplySnapshotByIndexBaseline)->Arg(200);
+
 } // namespace
 
+TQ_BENCH_COMPARE("BM_ApplySnapshot/200", "BM_ApplySnapshotByIndexBaseline/200");
+TQ_BENCH_COMPARE("BM_ApplySnapshot/200", "BM_ApplySnapshot/50");
 TQ_BENCH_COMPARE("BM_MatchMovers", "BM_MatchMoversBaseline");
 TQ_BENCH_COMPARE("BM_MatchSummoners/iterations:1", "BM_MatchSummonersBaseline/iterations:1");
 TQ_BENCH_COMPARE("BM_BuffSetUpAndHandOver/1000", "BM_BuffAppendBaseline/1000");

@@ -262,8 +262,8 @@ public:
     // host's whole (Whole).
     enum class SnapshotScope : bool { Whole, Partial };
     void applySnapshot(const NetSnapshot& snapshot, SnapshotScope scope);
-    // The side's unit already paired with the record, else the nearest unpaired unit of its key
-    // within 1 (the first of equals); null otherwise.
+    // During applySnapshot: the side's unit already paired with the record, else the nearest
+    // unpaired unit of its key within 1 (the first of equals); null otherwise.
     Elemental* matchSnapshotUnit(const NetElementalState& record, int sideIndex);
     Elemental* createSnapshotUnit(const NetElementalState& record, GamePlayer& side);
     // The unit of the network id, the side's list first; null for 0 or none.
@@ -349,9 +349,18 @@ private:
 
     void subscribeNetHandlers();
     void resetSyncState();
-    void indexSnapshot(const NetSnapshot& snapshot);
+    void indexSnapshot();
+    void indexPairing(int sideIndex);
+    void indexRecords(const std::vector<NetElementalState>& records, int sideIndex);
     void syncUnits(const NetSnapshot& snapshot, SnapshotScope scope);
-    void syncRecord(const NetElementalState& record, int sideIndex, const NetSnapshot& snapshot, SnapshotScope scope);
+    // A record, its side (0 or 1) and its place in the side's list.
+    struct ListedRecord {
+        const NetElementalState& record;
+        int sideIndex;
+        size_t position;
+    };
+    void syncRecord(const ListedRecord& listed, const NetSnapshot& snapshot, SnapshotScope scope);
+    Elemental* unitOfNetId(uint32_t netId, int sideIndex, size_t position);
     void syncTowers(const NetSnapshot& snapshot);
     void syncLanes(const NetSnapshot& snapshot);
     void syncLaneOwner(BoardLane& lane, size_t i, const NetSnapshot& snapshot);
@@ -360,7 +369,7 @@ private:
     void syncFlags(const NetSnapshot& snapshot);
     void syncFlag(CaptureModeFlag& flag, const NetFlagState& record);
     void strikeUnknownFlag(const NetFlagState& record, int32_t reason);
-    void killStrayUnits();
+    void killStrayUnits(const NetSnapshot& snapshot);
     // The host's last snapshot of an online match, so that the guest ends on its state.
     void sendEndSnapshot();
     // On the end screen, the peer's departure shows once.
@@ -370,6 +379,9 @@ private:
     SnapshotIndex snapshotIndex_;
     std::vector<Elemental*> unitsToKill_;
     bool extraLanesLogged_ = false;
+    // A unit made from a record took an own id from the host: two units may share one from now on,
+    // so ids are looked up in list order rather than at the record's position.
+    bool netIdsShared_ = false;
     std::vector<tq::Subscription> netSubscriptions_;
 
     tq::Mutex readyLock_;

@@ -79,6 +79,7 @@ void GameModule::resetSyncState() {
     towerStrikes = {};
     context.role.peerLeft = context.role.peerError = false;
     extraLanesLogged_ = false;
+    netIdsShared_ = false;
 }
 
 size_t GameModule::syncedLanes() {
@@ -241,7 +242,7 @@ void GameModule::applySnapshot(const NetSnapshot& snapshot, SnapshotScope scope)
     context.owner.claim();
     if (!inProgress || !player(1)->tower || !player(2)->tower)
         return;
-    indexSnapshot(snapshot);
+    indexSnapshot();
     syncUnits(snapshot, scope);
     if (scope == SnapshotScope::Partial)
         return;
@@ -249,67 +250,105 @@ void GameModule::applySnapshot(const NetSnapshot& snapshot, SnapshotScope scope)
     syncLanes(snapshot);
     syncRates(snapshot);
     syncFlags(snapshot);
-    killStrayUnits();
+    killStrayUnits(snapshot);
     tq::ClockChannel& spawn = context.clock.channels[MatchContext::kSpawnChannel];
     spawn.time = snapshot.time;
     spawn.timeF = static_cast<float>(snapshot.time);
     board.rezoneElementals();
 }
 
-// Units made from records during the walk join the tables, so room is kept for them.
-void GameModule::indexSnapshot(const NetSnapshot& snapshot) {
-    for (int sideIndex = 0; sideIndex < 2; ++sideIndex) {
-        SnapshotIndex::Side& index = snapshotIndex_.sides[sideIndex];
-        const std::vector<std::unique_ptr<Elemental>>& units = player(sideIndex + 1)->units;
-        const std::vector<NetElementalState>& records = sideIndex == 0 ? snapshot.side1 : snapshot.side2;
-        index.byNetId.reset(units.size() + records.size());
-        index.byPeerId.reset(units.size() + records.size());
-        index.unpairedByKey.clear();
-        for (const std::unique_ptr<Elemental>& unit : units) {
+// The tables wait until a record or a unit that is not simply paired asks for them: in the steady
+// state the records name the units in list order, and nothing is built.
+void GameModule::indexSnapshot() {
+    ++snapshotIndex_.generation;
+    for (SnapshotIndex::Side& index : snapshotIndex_.sides)
+        index.unitsBuilt = index.pairingBuilt = index.recordsBuilt = false;
+}
+
+// The unit of the side with the own id: the unit at the record's position when it has the id (and
+// no two units may share it), else the first in list order.
+Elemental* GameModule::unitOfNetId(uint32_t netId, int sideIndex, size_t position) {
+    const std::vector<std::unique_ptr<Elemental>>& units = player(sideIndex + 1)->units;
+    if (!netIdsShared_ && position < units.size() && units[position]->netId == netId)
+        return units[position].get();
+    SnapshotIndex::Side& index = snapshotIndex_.sides[sideIndex];
+    if (!index.unitsBuilt) {
+        index.unitsBuilt = true;
+        index.byNetId.reset(units.size());
+        for (const std::unique_ptr<Elemental>& unit : units)
             index.byNetId.add(unit->netId, unit.get());
-            index.byPeerId.add(unit->peerNetId, unit.get());
-            if (unit->peerNetId == 0)
-                index.unpairedByKey.emplace_back(makeSkillKey(unit->category, unit->index), unit.get());
-        }
-        std::ranges::stable_sort(index.unpairedByKey, {}, &std::pair<int32_t, Elemental*>::first);
-        index.recordsById.reset(records.size());
-        index.recordsByPeerId.reset(records.size());
-        for (const NetElementalState& record : records) {
-            index.recordsById.add(static_cast<uint32_t>(record.id), &record);
-            index.recordsByPeerId.add(static_cast<uint32_t>(record.peerId), &record);
-        }
+    }
+    return index.byNetId.find(netId);
+}
+
+void GameModule::indexPairing(int sideIndex) {
+    SnapshotIndex::Side& index = snapshotIndex_.sides[sideIndex];
+    if (index.pairingBuilt)
+        return;
+    index.pairingBuilt = true;
+    const std::vector<std::unique_ptr<Elemental>>& units = player(sideIndex + 1)->units;
+    index.byPeerId.reset(units.size());
+    index.unpairedByKey.clear();
+    for (const std::unique_ptr<Elemental>& unit : units) {
+        index.byPeerId.add(unit->peerNetId, unit.get());
+        if (unit->peerNetId == 0)
+            index.unpairedByKey.emplace_back(makeSkillKey(unit->category, unit->index), unit.get());
+    }
+    std::ranges::stable_sort(index.unpairedByKey, {}, &std::pair<int32_t, Elemental*>::first);
+}
+
+void GameModule::indexRecords(const std::vector<NetElementalState>& records, int sideIndex) {
+    SnapshotIndex::Side& index = snapshotIndex_.sides[sideIndex];
+    if (index.recordsBuilt)
+        return;
+    index.recordsBuilt = true;
+    index.recordsById.reset(records.size());
+    index.recordsByPeerId.reset(records.size());
+    for (const NetElementalState& record : records) {
+        index.recordsById.add(static_cast<uint32_t>(record.id), &record);
+        index.recordsByPeerId.add(static_cast<uint32_t>(record.peerId), &record);
     }
 }
 
 void GameModule::syncUnits(const NetSnapshot& snapshot, SnapshotScope scope) {
-    for (const NetElementalState& record : snapshot.side1)
-        syncRecord(record, 0, snapshot, scope);
-    for (const NetElementalState& record : snapshot.side2)
-        syncRecord(record, 1, snapshot, scope);
+    for (size_t i = 0; i < snapshot.side1.size(); ++i)
+        syncRecord({.record = snapshot.side1[i], .sideIndex = 0, .position = i}, snapshot, scope);
+    for (size_t i = 0; i < snapshot.side2.size(); ++i)
+        syncRecord({.record = snapshot.side2[i], .sideIndex = 1, .position = i}, snapshot, scope);
 }
 
-void GameModule::syncRecord(const NetElementalState& record, int sideIndex, const NetSnapshot& snapshot,
-                            SnapshotScope scope) {
+// A unit of the record's own side that the record names is marked, so that the stray count passes
+// it by.
+void GameModule::syncRecord(const ListedRecord& listed, const NetSnapshot& snapshot, SnapshotScope scope) {
+    const NetElementalState& record = listed.record;
+    const int sideIndex = listed.sideIndex;
     const auto hostId = static_cast<uint32_t>(record.id);
     const NetElementalState::Reach reach = scope == SnapshotScope::Whole && snapshot.reason != 0
                                                ? NetElementalState::Reach::Full
                                                : NetElementalState::Reach::PeerIdOnly;
+    SnapshotIndex::Side& index = snapshotIndex_.sides[sideIndex];
     Elemental* unit = nullptr;
     if (record.peerId != 0) {
         const auto ownId = static_cast<uint32_t>(record.peerId);
-        unit = snapshotIndex_.sides[sideIndex].byNetId.find(ownId);
-        unit = unit ? unit : snapshotIndex_.sides[1 - sideIndex].byNetId.find(ownId);
+        unit = unitOfNetId(ownId, sideIndex, listed.position);
+        if (unit)
+            unit->namedInSnapshot = snapshotIndex_.generation;
+        else
+            unit = unitOfNetId(ownId, 1 - sideIndex, SIZE_MAX);
         if (unit && unit->peerNetId != 0 && unit->peerNetId != hostId) {
             tq::logLine("MISSMATCHED ELEMENT: %u -> %u", hostId, unit->peerNetId);
             return;
         }
-    } else {
-        unit = matchSnapshotUnit(record, sideIndex);
+    } else if ((unit = matchSnapshotUnit(record, sideIndex))) {
+        unit->namedInSnapshot = snapshotIndex_.generation;
     }
     if (unit) {
+        const bool newPair = unit->peerNetId != hostId;
         record.apply(*unit, reach);
-        snapshotIndex_.sides[sideIndex].byPeerId.add(hostId, unit);
-        unitStrikes.erase(hostId);
+        if (newPair && index.pairingBuilt)
+            index.byPeerId.add(hostId, unit);
+        if (!unitStrikes.empty())
+            unitStrikes.erase(hostId);
         return;
     }
     if (scope == SnapshotScope::Partial)
@@ -317,14 +356,18 @@ void GameModule::syncRecord(const NetElementalState& record, int sideIndex, cons
     const int32_t strikes = ++unitStrikes[hostId];
     if (strikes > strikeLimit || (snapshot.reason != 0 && strikes >= 2)) {
         if (Elemental* made = createSnapshotUnit(record, *player(sideIndex + 1))) {
-            snapshotIndex_.sides[sideIndex].byNetId.add(made->netId, made);
-            snapshotIndex_.sides[sideIndex].byPeerId.add(hostId, made);
+            made->namedInSnapshot = snapshotIndex_.generation;
+            if (index.unitsBuilt)
+                index.byNetId.add(made->netId, made);
+            if (index.pairingBuilt)
+                index.byPeerId.add(hostId, made);
             unitStrikes.erase(hostId);
         }
     }
 }
 
 Elemental* GameModule::matchSnapshotUnit(const NetElementalState& record, int sideIndex) {
+    indexPairing(sideIndex);
     const SnapshotIndex::Side& index = snapshotIndex_.sides[sideIndex];
     const auto hostId = static_cast<uint32_t>(record.id);
     if (Elemental* paired = index.byPeerId.find(hostId); paired && paired->peerNetId == hostId)
@@ -358,8 +401,11 @@ Elemental* GameModule::createSnapshotUnit(const NetElementalState& record, GameP
     if (!unit)
         return nullptr;
     record.apply(*unit, NetElementalState::Reach::Full);
-    if (record.peerId != 0)
+    if (record.peerId != 0) {
+        // The id may come from the match's own count later, or be another unit's already.
+        netIdsShared_ = true;
         unit->netId = static_cast<uint32_t>(record.peerId);
+    }
     placeElemental(*unit, &side);
     return unit;
 }
@@ -499,11 +545,15 @@ void GameModule::strikeUnknownFlag(const NetFlagState& record, int32_t reason) {
     context.bus.enqueue(interact);
 }
 
-void GameModule::killStrayUnits() {
+void GameModule::killStrayUnits(const NetSnapshot& snapshot) {
     unitsToKill_.clear();
     for (int sideIndex = 0; sideIndex < 2; ++sideIndex) {
+        const std::vector<NetElementalState>& records = sideIndex == 0 ? snapshot.side1 : snapshot.side2;
         const SnapshotIndex::Side& index = snapshotIndex_.sides[sideIndex];
         for (const std::unique_ptr<Elemental>& unit : player(sideIndex + 1)->units) {
+            if (unit->namedInSnapshot == snapshotIndex_.generation)
+                continue;
+            indexRecords(records, sideIndex);
             if (index.recordsByPeerId.find(unit->netId) || index.recordsById.find(unit->peerNetId))
                 continue;
             if (++strayUnitStrikes[unit->netId] > strikeLimit)

@@ -180,6 +180,8 @@ class Elemental : public tq::CollisionableInterface, public tq::Resource {
     // snapshot last listed them all.
     uint32_t appliedSnapshots = 0;
     int32_t unmatchedEffects = 0;
+    // The last snapshot check that found a record of the unit's side naming it.
+    uint64_t namedInSnapshot = 0;
     ElementalState state = ElementalState::Created;
     ElementalState previousState = ElementalState::Created;
     int32_t hitPoints = 1;

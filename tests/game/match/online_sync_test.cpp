@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -377,6 +378,21 @@ TEST_F(OnlineMatchingTest, ARecordNamingAUnitPairedElsewhereIsReportedAndLeftAlo
     EXPECT_NE(log.take().find("MISSMATCHED ELEMENT: 600 -> 500"), std::string::npos);
     EXPECT_EQ(unit.peerNetId, 500u);
     EXPECT_EQ(unit.transform.position.x, -5);
+}
+
+TEST_F(OnlineMatchingTest, RecordsInAnotherOrderFindTheirOwnUnits) {
+    std::vector<Elemental*> units;
+    for (float x : {-8.0f, -6.0f, -4.0f})
+        units.push_back(&unitAt(match(), 101, 1, x));
+    NetSnapshot snapshot = hostView(match(), 1);
+    for (NetElementalState& record : snapshot.side1)
+        record.positionX += 0.5f;
+    std::reverse(snapshot.side1.begin(), snapshot.side1.end());
+    match().applySnapshot(snapshot, GameModule::SnapshotScope::Whole);
+    for (size_t i = 0; i < units.size(); ++i) {
+        EXPECT_EQ(units[i]->transform.position.x, -7.5f + 2.0f * static_cast<float>(i));
+        EXPECT_EQ(units[i]->peerNetId, units[i]->netId + kHostIdOffset);
+    }
 }
 
 TEST_F(OnlineMatchingTest, TheHostOnlyLearnsPeerIdsAndAPeriodicSnapshotTeachesTheGuestNoMore) {
