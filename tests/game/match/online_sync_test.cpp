@@ -494,6 +494,18 @@ TEST_F(OnlineLinkTest, TheHostsEventsReachTheGuestAfterAnUrgentSnapshot) {
     EXPECT_EQ(log.text().find("WARNING"), std::string::npos);
 }
 
+TEST_F(OnlineLinkTest, TheHostsEndSendsAnUrgentSnapshotThatEndsTheGuestAlike) {
+    startBoth(0);
+    host.match().player(2)->tower->setHitpoints(0);
+    link->frame();
+    ASSERT_FALSE(host.match().inProgress);
+    EXPECT_EQ(host.snapshot.reason, 1);
+    for (int f = 0; f < 3; ++f)
+        link->frame();
+    EXPECT_EQ(guest.match().player(2)->tower->hitpoints, 0);
+    EXPECT_EQ(guest.match().lastResult, host.match().lastResult);
+}
+
 TEST_F(OnlineLinkTest, TheGlobalEffectsMessagesCrossTheLink) {
     startBoth(0);
     std::vector<std::pair<std::string, uint32_t>> heard;
