@@ -22,6 +22,7 @@
 #include "game/ai/ai_brain.h"
 #include "game/match/game_module.h"
 #include "game/match/game_profile.h"
+#include "game/match/net_snapshot.h"
 #include "game/rules/combat.h"
 #include "game/rules/death_effects.h"
 #include "game/rules/effect.h"
@@ -1049,6 +1050,68 @@ void BM_MatchBrainSceneFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_MatchBrainSceneFrame)->Arg(10)->Arg(50)->Arg(200)->Iterations(600)->Unit(benchmark::kMicrosecond);
 
+// The guest of an online match (data/bralls/test/online.xml) with `units` units a side, and the
+// host's urgent snapshot naming each of them by both ids, so that every record pairs and is
+// applied in full.
+struct SnapshotScene {
+    explicit SnapshotScene(int units) {
+        if (!harness.readProfile("data/bralls/test/online.xml"))
+            std::abort();
+        harness.profile.authoritative = false;
+        harness.profile.players[0].remote = true;
+        if (!harness.startMatch(1) || !harness.begin())
+            std::abort();
+        GameModule& match = harness.match();
+        for (int side = 1; side <= 2; ++side) {
+            for (int i = 0; i < units; ++i) {
+                Elemental* unit = match.createElemental(1, 1 + i % 4, false, 0, match.player(side), false);
+                if (!unit)
+                    std::abort();
+                unit->transform.moveTo({static_cast<float>(i % 40) * 0.25f - 5, 0, 0});
+            }
+        }
+        snapshot.reason = 1;
+        snapshot.build(match);
+        for (auto* side : {&snapshot.side1, &snapshot.side2}) {
+            for (NetElementalState& record : *side) {
+                record.peerId = record.id;
+                record.id += kHostIds;
+            }
+        }
+        match.applySnapshot(snapshot, GameModule::SnapshotScope::Whole);
+    }
+
+    static constexpr int32_t kHostIds = 100000;
+    tq::test::MatchHarness harness;
+    NetSnapshot snapshot;
+};
+
+void BM_ApplySnapshot(benchmark::State& state) {
+    SnapshotScene scene(static_cast<int>(state.range(0)));
+    GameModule& match = scene.harness.match();
+    for (auto _ : state)
+        match.applySnapshot(scene.snapshot, GameModule::SnapshotScope::Whole);
+    state.SetItemsProcessed(state.iterations() * state.range(0) * 2);
+}
+BENCHMARK(BM_ApplySnapshot)->Arg(50)->Arg(200);
+
+// Baseline: each record applied to the unit of the same index, known in advance.
+void BM_ApplySnapshotByIndexBaseline(benchmark::State& state) {
+    SnapshotScene scene(static_cast<int>(state.range(0)));
+    GameModule& match = scene.harness.match();
+    for (auto _ : state) {
+        for (int side = 1; side <= 2; ++side) {
+            const auto& records = side == 1 ? scene.snapshot.side1 : scene.snapshot.side2;
+            const auto& units = match.player(side)->units;
+            for (size_t i = 0; i < records.size(); ++i)
+                records[i].apply(*units[i], NetElementalState::Reach::Full);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0) * 2);
+}
+BENCHMARK(BM_ApplySnapshotByIndexBaseline)->Arg(200);
+
 } // namespace
 
 TQ_BENCH_COMPARE("BM_GlobalClonesLong/iterations:1", "BM_GlobalClonesLongBaseline/iterations:1");
@@ -1070,5 +1133,7 @@ TQ_BENCH_COMPARE("BM_GiantXByScan", "BM_GiantXBaseline");
 TQ_BENCH_COMPARE("ai_200/10", "BM_MatchBrainSceneFrame/10/iterations:600");
 TQ_BENCH_COMPARE("ai_200/50", "BM_MatchBrainSceneFrame/50/iterations:600");
 TQ_BENCH_COMPARE("ai_200/200", "BM_MatchBrainSceneFrame/200/iterations:600");
+TQ_BENCH_COMPARE("BM_ApplySnapshot/200", "BM_ApplySnapshotByIndexBaseline/200");
+TQ_BENCH_COMPARE("BM_ApplySnapshot/200", "BM_ApplySnapshot/50");
 
 TQ_BENCH_MAIN()

@@ -495,6 +495,7 @@ bool GameModule::loadMap() {
             setPaused(!paused);
         return true;
     }));
+    subscribeNetHandlers();
     const std::vector<std::string>& maps = profile->maps;
     if (maps.empty()) {
         tq::logLine("Match not started: the match names no map");
@@ -598,6 +599,7 @@ bool GameModule::beginMatch() {
         }
     }
     reset();
+    resetSyncState();
     running = inProgress = true;
     paused = false;
     for (int side = 1; side <= 2; ++side)
@@ -741,6 +743,7 @@ void GameModule::unload() {
     board.clear();
     gameMode.reset();
     matchSubscriptions_.clear();
+    netSubscriptions_.clear();
     resizeSubscription_.reset();
     pauseListener_.reset();
     countdownSubscription_.reset();
@@ -805,8 +808,10 @@ void GameModule::resolveCaptures(uint64_t rule) {
         Elemental* unit = contact.itemA->asElemental() ? contact.itemA->asElemental() : contact.itemB->asElemental();
         BoardCheckpoint* checkpoint = contact.itemA->asBoardCheckpoint() ? contact.itemA->asBoardCheckpoint()
                                                                          : contact.itemB->asBoardCheckpoint();
-        if (unit && checkpoint)
-            unit->startCapture(checkpoint);
+        if (!unit || !checkpoint)
+            continue;
+        postCheckpointCapture(*unit, *checkpoint);
+        unit->startCapture(checkpoint);
     }
 }
 
@@ -918,6 +923,7 @@ bool GameModule::registerElementalDeath(Elemental& unit) {
     context.owner.claim();
     if (holds(deadUnits, &unit))
         return true;
+    strayUnitStrikes.erase(unit.netId);
     if (countsAsKill(unit))
         countKill(unit);
     // The unit joins the dead before the lanes let go of it, so that whatever their effects look
@@ -1234,6 +1240,7 @@ void GameModule::resolveFights() {
             continue;
         if (a->owner && a->owner->side == 2)
             std::swap(a, b);
+        postCombatEvent(*a, *b);
         resolveCombat(*a, *b, false);
     }
 }
@@ -1242,8 +1249,10 @@ void GameModule::resolveTowerHits(uint64_t rule) {
     for (const tq::Contact& contact : contacts.contacts(rule)) {
         Elemental* unit = contact.itemA->asElemental() ? contact.itemA->asElemental() : contact.itemB->asElemental();
         Tower* tower = contact.itemA->asTower() ? contact.itemA->asTower() : contact.itemB->asTower();
-        if (unit && tower)
-            unit->hitTower(*tower);
+        if (!unit || !tower)
+            continue;
+        postTowerHitEvent(*unit, *tower);
+        unit->hitTower(*tower);
     }
 }
 
@@ -1380,6 +1389,7 @@ int32_t GameModule::endMatch(int32_t result) {
                              .matchTime = matchTime};
     PlayerProfile* progress = context.currentProfile();
     showResults(result, outcome == 1 && progress && progress->isBestResult(record));
+    sendEndSnapshot();
     if (progress) {
         progress->lastGEs.clear();
         progress->addMatchRecord(record);
@@ -1479,7 +1489,7 @@ void GameModule::showResults(int32_t result, bool best) {
     if (!same)
         screens->showPvEResults(result, best);
     else if (profile->online)
-        screens->showOnlineResults(result, false, false);
+        screens->showOnlineResults(result, context.role.peerLeft, context.role.peerError);
     else
         screens->showVersusResults(result);
     screens->showEnd();

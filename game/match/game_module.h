@@ -8,6 +8,8 @@
 #include "game/match/match_brain.h"
 #include "engine/input/input_subscription.h"
 #include "game/match/match_screens.h"
+#include "game/match/net_link.h"
+#include "game/match/snapshot_index.h"
 #include "game/match/screen_shake.h"
 #include "game/rules/match_context.h"
 #include "game/rules/match_operations.h"
@@ -18,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tinyxml2 {
@@ -33,6 +36,13 @@ class CombatPrompt;
 class Effect;
 class GameController;
 class NeutralObject;
+class CaptureModeFlag;
+class BoardCheckpoint;
+class BoardLane;
+class Tower;
+struct NetFlagState;
+class NetSnapshot;
+struct NetElementalState;
 class VisualFX;
 
 // The rectangle the raw mouse keeps the cursor in, in window pixels, and whether one pointer
@@ -235,6 +245,44 @@ public:
     int32_t windowHeight = 720;
     CursorArea cursorArea;
 
+    // Online play between a deciding host and a replaying guest. The host announces what it
+    // decides (delivered at once on the bus, where the link takes it); the guest replays the
+    // announcements on its own units; the host's snapshots bring the guest in line after repeated
+    // disagreement (strikes) or at once when urgent. Ids are network ids: a unit's own, and the
+    // one the peer gave it.
+    void postCombatEvent(Elemental& first, Elemental& second);
+    void postTowerHitEvent(Elemental& unit, Tower& tower);
+    void postCheckpointCapture(Elemental& unit, BoardCheckpoint& checkpoint);
+    bool onServerCombatEvent(const tq::Message& message);
+    bool onServerTowerHitEvent(const tq::Message& message);
+    bool onServerCheckpointCapture(const tq::Message& message);
+    bool onServerCreateElemental(const tq::Message& message);
+    bool onPeerDisconnected(const tq::Message& message);
+    // The host hears the guest's snapshots only to learn peer ids (Partial); the guest applies the
+    // host's whole (Whole).
+    enum class SnapshotScope : bool { Whole, Partial };
+    void applySnapshot(const NetSnapshot& snapshot, SnapshotScope scope);
+    // During applySnapshot: the side's unit already paired with the record, else the nearest
+    // unpaired unit of its key within 1 (the first of equals); null otherwise.
+    Elemental* matchSnapshotUnit(const NetElementalState& record, int sideIndex);
+    Elemental* createSnapshotUnit(const NetElementalState& record, GamePlayer& side);
+    // The unit of the network id, the side's list first; null for 0 or none.
+    Elemental* findElementalByNetId(uint32_t netId, int side);
+    // The lanes a snapshot holds (the first five); a board with more says so once per match.
+    size_t syncedLanes();
+
+    // Where an urgent snapshot goes at the end of an online match; null without a link.
+    NetLink* netLink = nullptr;
+    // Strike counts of the guest: by the host's id of a record, by a local unit's own id, by flag
+    // id; per lane and per tower side. Entries are erased, not zeroed, so the maps hold live ids.
+    std::unordered_map<uint32_t, int32_t> unitStrikes;
+    std::unordered_map<uint32_t, int32_t> strayUnitStrikes;
+    std::unordered_map<int32_t, int32_t> flagStrikes;
+    std::array<int32_t, 5> laneOwnerStrikes{};
+    std::array<int32_t, 5> laneEffectStrikes{};
+    std::array<int32_t, 2> towerStrikes{};
+    int32_t strikeLimit = 5;
+
 private:
     void readConfig(const tinyxml2::XMLElement* config);
     void readCooldowns(const tinyxml2::XMLElement* config);
@@ -298,6 +346,43 @@ private:
     void resolveNeutralContacts(uint64_t rule);
     // Online, "HostFlagInteract" for an interaction the object allows.
     void postFlagInteract(Elemental& unit, NeutralObject& object);
+
+    void subscribeNetHandlers();
+    void resetSyncState();
+    void indexSnapshot();
+    void indexPairing(int sideIndex);
+    void indexRecords(const std::vector<NetElementalState>& records, int sideIndex);
+    void syncUnits(const NetSnapshot& snapshot, SnapshotScope scope);
+    // A record, its side (0 or 1) and its place in the side's list.
+    struct ListedRecord {
+        const NetElementalState& record;
+        int sideIndex;
+        size_t position;
+    };
+    void syncRecord(const ListedRecord& listed, const NetSnapshot& snapshot, SnapshotScope scope);
+    Elemental* unitOfNetId(uint32_t netId, int sideIndex, size_t position);
+    void syncTowers(const NetSnapshot& snapshot);
+    void syncLanes(const NetSnapshot& snapshot);
+    void syncLaneOwner(BoardLane& lane, size_t i, const NetSnapshot& snapshot);
+    void syncLaneEffect(BoardLane& lane, size_t i, const NetSnapshot& snapshot);
+    void syncRates(const NetSnapshot& snapshot);
+    void syncFlags(const NetSnapshot& snapshot);
+    void syncFlag(CaptureModeFlag& flag, const NetFlagState& record);
+    void strikeUnknownFlag(const NetFlagState& record, int32_t reason);
+    void killStrayUnits(const NetSnapshot& snapshot);
+    // The host's last snapshot of an online match, so that the guest ends on its state.
+    void sendEndSnapshot();
+    // On the end screen, the peer's departure shows once.
+    void notePeerGone(bool error);
+
+    // The snapshot's look-up tables, kept between snapshots.
+    SnapshotIndex snapshotIndex_;
+    std::vector<Elemental*> unitsToKill_;
+    bool extraLanesLogged_ = false;
+    // A unit made from a record took an own id from the host: two units may share one from now on,
+    // so ids are looked up in list order rather than at the record's position.
+    bool netIdsShared_ = false;
+    std::vector<tq::Subscription> netSubscriptions_;
 
     tq::Mutex readyLock_;
     bool startDone_ TQ_GUARDED_BY(readyLock_) = false;

@@ -33,4 +33,6 @@ public:
     virtual void showOnlineResults(int32_t result, bool peerLeft, bool peerError) = 0;
     virtual void showVersusResults(int32_t result) = 0;
     virtual void showEnd() = 0;
+    // The online peer left while the end screen was up (for an error, or plainly).
+    virtual void showPeerDisconnected(bool peerError) = 0;
 };

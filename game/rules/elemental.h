@@ -178,6 +178,12 @@ class Elemental : public tq::CollisionableInterface, public tq::Resource {
     // The unit's own network id and the other machine's id for it (0 until known).
     uint32_t netId = 0;
     uint32_t peerNetId = 0;
+    // Snapshots applied to the unit in full, and the unmatched findings of its effects since a
+    // snapshot last listed them all.
+    uint32_t appliedSnapshots = 0;
+    int32_t unmatchedEffects = 0;
+    // The last snapshot check that found a record of the unit's side naming it.
+    uint64_t namedInSnapshot = 0;
     ElementalState state = ElementalState::Created;
     ElementalState previousState = ElementalState::Created;
     int32_t hitPoints = 1;

@@ -55,6 +55,9 @@ public:
         return creator ? creator(context, category, index, variant) : nullptr;
     }
 
+    // Whether the key has a creator of its own (key 0's stand-in aside).
+    bool contains(int64_t key) const { return key > 0 && find(key) != nullptr; }
+
     // The number of registered keys.
     size_t size() const {
         size_t count = 0;

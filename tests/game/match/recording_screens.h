@@ -31,6 +31,9 @@ public:
     }
     void showVersusResults(int32_t result) override { log_.push_back("versus " + std::to_string(result)); }
     void showEnd() override { log_.push_back("end shown"); }
+    void showPeerDisconnected(bool peerError) override {
+        log_.push_back(peerError ? "peer gone error" : "peer gone");
+    }
 
 private:
     std::vector<std::string>& log_;

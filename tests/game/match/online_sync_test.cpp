@@ -1,0 +1,673 @@
+// Host and guest in step: the host's announcements replayed on the guest, the guest giving in to
+// the host's snapshots, and the peer's departure.
+#include "game/match/game_module.h"
+
+#include "engine/core/message_bus.h"
+#include "game/rules/effect.h"
+#include "game/rules/elemental.h"
+#include "game/rules/game_capture.h"
+#include "game/rules/tower.h"
+#include "tests/game/match/online_fixture.h"
+#include "tests/game/match/recording_screens.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using tq::test::OnlineFixture;
+using tq::test::SimulatedMachine;
+
+template <size_t N>
+tq::Message messageOf(const char* name, const std::array<uint32_t, N>& fields) {
+    tq::Message message(name);
+    std::memcpy(message.payload, fields.data(), sizeof fields);
+    message.size = sizeof fields;
+    return message;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The host's announcements on the guest
+
+class OnlineEventsTest : public OnlineFixture {
+protected:
+    void SetUp() override {
+        startGuest();
+        log.take();
+    }
+    GameModule& match() { return guest.match(); }
+};
+
+TEST_F(OnlineEventsTest, ATowerHitForAUnitTheGuestLacksOnlyWarns) {
+    unitAt(match(), 101, 2, 8);
+    const int32_t before = match().player(1)->tower->hitpoints;
+    match().context.bus.send(messageOf<3>("ServerTowerHitEvent", {999, 0, 1}));
+    EXPECT_EQ(log.take(), "\nWARNING! Host asks for a tower hit that can't happen!");
+    EXPECT_EQ(match().player(1)->tower->hitpoints, before);
+}
+
+TEST_F(OnlineEventsTest, ATowerHitReplaysOnTheUnitOfEitherId) {
+    Elemental& byOwnId = unitAt(match(), 101, 2, 8);
+    Elemental& byPeerId = unitAt(match(), 101, 2, 7);
+    byPeerId.peerNetId = 555;
+    settle(guest.harness, byPeerId);
+    const int32_t before = match().player(1)->tower->hitpoints;
+    match().context.bus.send(messageOf<3>("ServerTowerHitEvent", {0, byOwnId.netId, 1}));
+    match().context.bus.send(messageOf<3>("ServerTowerHitEvent", {555, 0, 1}));
+    EXPECT_LT(match().player(1)->tower->hitpoints, before);
+    EXPECT_EQ(log.text().find("WARNING"), std::string::npos);
+}
+
+TEST_F(OnlineEventsTest, CapturesOfUnknownUnitsOrLanesAreIgnored) {
+    Elemental& unit = unitAt(match(), 101, 1, 0);
+    settle(guest.harness, unit);
+    log.take();
+    const ElementalState state = unit.state;
+    match().context.bus.send(messageOf<3>("ServerCheckpointCapture", {0, 999, 1}));
+    match().context.bus.send(messageOf<3>("ServerCheckpointCapture", {0, unit.netId, 3}));
+    match().context.bus.send(messageOf<3>("ServerCheckpointCapture", {0, unit.netId, 0xFFFFFFFFu}));
+    EXPECT_EQ(unit.state, state);
+    EXPECT_EQ(log.text(), "");
+    match().context.bus.send(messageOf<3>("ServerCheckpointCapture", {0, unit.netId, 1}));
+    EXPECT_EQ(unit.state, ElementalState::Capturing);
+}
+
+TEST_F(OnlineEventsTest, ACombatReplaysForcedOnBothUnits) {
+    Elemental& first = unitAt(match(), 101, 1, -7);
+    Elemental& second = unitAt(match(), 102, 2, 7);
+    second.peerNetId = 31;
+    match().context.bus.send(messageOf<4>("ServerCombatEvent", {0, first.netId, 31, 0}));
+    EXPECT_TRUE(first.foughtIds.contains(second.runningId));
+    EXPECT_TRUE(second.foughtIds.contains(first.runningId));
+    match().context.bus.send(messageOf<4>("ServerCombatEvent", {0, 999, 31, 0}));
+    EXPECT_NE(log.take().find("WARNING! Host asks for a combat that can't happen!"), std::string::npos);
+}
+
+TEST_F(OnlineEventsTest, ACreatedUnitTakesTheHostsIdAsItsPeer) {
+    const uint32_t side2 = 101u | (1u << 31);
+    match().context.bus.send(messageOf<2>("ServerCreateElemental", {side2, 77}));
+    ASSERT_EQ(match().player(2)->units.size(), 1u);
+    EXPECT_EQ(match().player(2)->units[0]->peerNetId, 77u);
+}
+
+// Each refused message leaves the match as it was, with one line.
+TEST_F(OnlineEventsTest, ShortOrImpossibleMessagesAreRefused) {
+    Elemental& unit = unitAt(match(), 101, 2, 8);
+    const int32_t before = match().player(1)->tower->hitpoints;
+    {
+        // Short: two of three fields.
+        match().context.bus.send(messageOf<2>("ServerTowerHitEvent", {0, unit.netId}));
+        EXPECT_NE(log.take().find("ServerTowerHitEvent ignored"), std::string::npos);
+    }
+    {
+        // A tower side that is neither 1 nor 2.
+        match().context.bus.send(messageOf<3>("ServerTowerHitEvent", {0, unit.netId, 3}));
+        EXPECT_NE(log.take().find("no tower side 3"), std::string::npos);
+    }
+    {
+        // Short combat and capture notices.
+        match().context.bus.send(messageOf<3>("ServerCombatEvent", {0, unit.netId, 0}));
+        match().context.bus.send(messageOf<2>("ServerCheckpointCapture", {0, unit.netId}));
+        const std::string text = log.take();
+        EXPECT_NE(text.find("ServerCombatEvent ignored"), std::string::npos);
+        EXPECT_NE(text.find("ServerCheckpointCapture ignored"), std::string::npos);
+    }
+    {
+        // A created unit without a unit key, and a short creation.
+        match().context.bus.send(messageOf<2>("ServerCreateElemental", {409u, 5}));
+        match().context.bus.send(messageOf<1>("ServerCreateElemental", {101u}));
+        const std::string text = log.take();
+        EXPECT_NE(text.find("no unit has key 409"), std::string::npos);
+        EXPECT_NE(text.find("ServerCreateElemental ignored: 4 bytes"), std::string::npos);
+    }
+    EXPECT_EQ(match().player(1)->tower->hitpoints, before);
+    EXPECT_EQ(match().player(1)->units.size(), 0u);
+    EXPECT_EQ(match().player(2)->units.size(), 1u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Strikes: the guest gives in after repeated disagreement, or at once on an urgent snapshot
+
+class OnlineStrikesTest : public OnlineFixture {
+protected:
+    void SetUp() override { startGuest(); }
+    GameModule& match() { return guest.match(); }
+};
+
+TEST_F(OnlineStrikesTest, ATowerDifferenceIsTakenAtTheFifthPeriodicOrTheFirstUrgentSnapshot) {
+    const struct {
+        int32_t reason;
+        int keptFor;
+    } cases[] = {{0, 4}, {1, 0}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.reason);
+        Tower& tower = *match().player(2)->tower;
+        NetSnapshot snapshot = hostView(match(), each.reason);
+        snapshot.towerHp2 = static_cast<int16_t>(tower.hitpoints - 3);
+        const int32_t before = tower.hitpoints;
+        applyTimes(match(), snapshot, each.keptFor);
+        EXPECT_EQ(tower.hitpoints, before);
+        applyTimes(match(), snapshot, 1);
+        EXPECT_EQ(tower.hitpoints, before - 3);
+        EXPECT_EQ(match().towerStrikes[1], 0);
+    }
+}
+
+TEST_F(OnlineStrikesTest, AMissingUnitAppearsAtTheSixthPeriodicOrSecondUrgentSnapshot) {
+    const struct {
+        int32_t reason;
+        int32_t peerId;
+        int missingFor;
+    } cases[] = {{0, 0, 5}, {1, 0, 1}, {0, 77, 5}};
+    int32_t hostId = 500;
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.reason * 100 + each.peerId);
+        NetSnapshot snapshot = hostView(match(), each.reason);
+        snapshot.side2.push_back(
+            {.id = ++hostId, .peerId = each.peerId, .typeKey = 102, .positionX = 5, .positionY = 0});
+        const size_t before = match().player(2)->units.size();
+        applyTimes(match(), snapshot, each.missingFor);
+        EXPECT_EQ(match().player(2)->units.size(), before);
+        applyTimes(match(), snapshot, 1);
+        ASSERT_EQ(match().player(2)->units.size(), before + 1);
+        const Elemental& made = *match().player(2)->units.back();
+        EXPECT_EQ(made.peerNetId, static_cast<uint32_t>(hostId));
+        EXPECT_EQ(made.transform.position.x, 5);
+        if (each.peerId != 0)
+            EXPECT_EQ(made.netId, 77u);
+        EXPECT_FALSE(match().unitStrikes.contains(static_cast<uint32_t>(hostId)));
+    }
+}
+
+TEST_F(OnlineStrikesTest, ALocalUnitMissingFromSixSnapshotsDiesWithoutKillCredit) {
+    Elemental& stray = unitAt(match(), 101, 1, -5);
+    const NetSnapshot listing = hostView(match(), 0);
+    stray.peerNetId = 0;
+    NetSnapshot lacking = hostView(match(), 0);
+    lacking.side1.clear();
+    for (int i = 0; i < 5; ++i) {
+        applyTimes(match(), lacking, 1);
+        applyTimes(match(), listing, 1);
+    }
+    EXPECT_EQ(stray.hitPoints > 0, true);
+    EXPECT_EQ(match().strayUnitStrikes.at(stray.netId), 5);
+    const uint64_t kills = match().recentKills[0];
+    applyTimes(match(), lacking, 1);
+    EXPECT_EQ(stray.hitPoints, 0);
+    EXPECT_TRUE(stray.noKillCredit);
+    EXPECT_EQ(match().recentKills[0], kills);
+    EXPECT_TRUE(match().player(1)->units.empty());
+    EXPECT_FALSE(match().strayUnitStrikes.contains(stray.netId));
+}
+
+TEST_F(OnlineStrikesTest, LaneOwnersAndValuesGiveInAtTheFifthOrAtOnceCutToTheMaximum) {
+    const struct {
+        int32_t reason;
+        int keptFor;
+        float reported;
+        uint8_t owner;
+        float expected;
+    } cases[] = {{0, 4, 7, 2, 7}, {1, 0, 7, 2, 7}, {1, 0, -25, 1, -10}, {1, 0, 25, 2, 10}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.reported);
+        BoardLane& lane = match().board.lanes[1];
+        lane.setOwner(nullptr, OwnerReset::Reset);
+        NetSnapshot snapshot = hostView(match(), each.reason);
+        snapshot.checkpointValue[1] = each.reported;
+        snapshot.checkpointOwner[1] = each.owner;
+        applyTimes(match(), snapshot, each.keptFor);
+        EXPECT_EQ(lane.owner, nullptr);
+        applyTimes(match(), snapshot, 1);
+        EXPECT_EQ(lane.owner, match().player(each.owner));
+        EXPECT_EQ(lane.captureValue, each.expected);
+        EXPECT_EQ(match().laneOwnerStrikes[1], 0);
+    }
+}
+
+// A lane buff of the whole match, with an upgraded definition.
+constexpr int32_t kBlessing = 9950;
+
+TEST_F(OnlineStrikesTest, TheLaneEffectFollowsAtTheFifthOrTheSecondUrgentSnapshot) {
+    const struct {
+        int32_t reason;
+        int keptFor;
+    } cases[] = {{0, 4}, {1, 1}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.reason);
+        BoardLane& lane = match().board.lanes[0];
+        lane.setOwner(match().player(1), OwnerReset::Reset);
+        if (lane.laneBuff)
+            lane.laneBuff->expire();
+        ASSERT_EQ(lane.laneBuff, nullptr);
+        NetSnapshot snapshot = hostView(match(), each.reason);
+        snapshot.checkpointOwner[0] = 1;
+        snapshot.checkpointValue[0] = lane.captureValue;
+        snapshot.checkpointEffect[0] = kBlessing;
+        applyTimes(match(), snapshot, each.keptFor);
+        EXPECT_EQ(lane.laneBuff, nullptr);
+        applyTimes(match(), snapshot, 1);
+        ASSERT_NE(lane.laneBuff, nullptr);
+        EXPECT_EQ(lane.laneBuff->key(), kBlessing);
+        EXPECT_EQ(lane.laneBuff->owner, match().player(1));
+    }
+}
+
+TEST_F(OnlineStrikesTest, RatesAreTakenWithNoTermsLeft) {
+    GamePlayer& side = *match().player(1);
+    side.resources[2].change(kUnsourced, 3, 2);
+    NetSnapshot snapshot = hostView(match(), 0);
+    snapshot.resources1 = {1, 2, 3, 4};
+    applyTimes(match(), snapshot, 1);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(side.resources[i].value, static_cast<float>(i + 1));
+        EXPECT_EQ(side.resources[i].max, static_cast<float>(i + 1));
+        EXPECT_EQ(side.resources[i].add, 0);
+        EXPECT_EQ(side.resources[i].mult, 1);
+    }
+}
+
+TEST_F(OnlineStrikesTest, TheMatchTimeGoesToTheSpawnChannel) {
+    NetSnapshot snapshot = hostView(match(), 0);
+    snapshot.time = 42.5;
+    applyTimes(match(), snapshot, 1);
+    EXPECT_EQ(match().context.clock.channels[MatchContext::kSpawnChannel].time, 42.5);
+    EXPECT_EQ(match().context.clock.channels[MatchContext::kSpawnChannel].timeF, 42.5f);
+}
+
+// A capture match on the guest: flags come from the host's word only.
+class OnlineFlagsTest : public OnlineFixture {
+protected:
+    void SetUp() override { startGuest("data/boards/b3.xml", "data/gamemodes/capture.xml"); }
+    GameModule& match() { return guest.match(); }
+    GameCapture& mode() { return dynamic_cast<GameCapture&>(*match().gameMode); }
+};
+
+TEST_F(OnlineFlagsTest, AnUnknownFlagIsAskedForAndACarriedOneReportedFreeIsDropped) {
+    std::vector<std::array<uint32_t, 3>> heard;
+    std::vector<tq::Subscription> listening;
+    for (const char* name : {"ServerCreateFlag", "ServerFlagInteract"}) {
+        listening.push_back(match().context.bus.subscribe(name, [&heard](const tq::Message& message) {
+            std::array<uint32_t, 3> fields{};
+            std::memcpy(fields.data(), message.payload, sizeof fields);
+            heard.push_back(fields);
+            return true;
+        }));
+    }
+    mode().flags.clear();
+    Elemental& carrier = unitAt(match(), 101, 1, -1);
+    carrier.peerNetId = 9;
+    NetSnapshot snapshot = hostView(match(), 1);
+    snapshot.flags.push_back({.id = 42, .carrier = 9, .x = 0.5f, .y = 0});
+    applyTimes(match(), snapshot, 1);
+    EXPECT_EQ(match().flagStrikes.at(42), -1);
+    match().context.bus.pump();
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0][2], 42u);
+    EXPECT_EQ(heard[1], (std::array<uint32_t, 3>{9, 0, 42}));
+    ASSERT_EQ(mode().flags.size(), 1u);
+    CaptureModeFlag& flag = *mode().flags[0];
+    // A flag that is still appearing cannot be taken: a later snapshot hands it over.
+    for (int f = 0; f < 90; ++f)
+        guest.harness.frame();
+    applyTimes(match(), snapshot, 1);
+    EXPECT_EQ(flag.carrier, carrier.runningId);
+
+    snapshot.flags[0].carrier = 0;
+    snapshot.flags[0].x = 2;
+    log.take();
+    applyTimes(match(), snapshot, 1);
+    EXPECT_NE(log.take().find("Forcing flag release."), std::string::npos);
+    EXPECT_EQ(flag.carrier, 0u);
+    EXPECT_EQ(flag.transform().position.x, 2);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Matching records to units
+
+class OnlineMatchingTest : public OnlineFixture {
+protected:
+    void SetUp() override { startGuest(); }
+    GameModule& match() { return guest.match(); }
+
+    static NetSnapshot oneRecord(float x, float y) {
+        NetSnapshot snapshot;
+        snapshot.side1.push_back({.id = 600, .typeKey = 101, .positionX = x, .positionY = y});
+        return snapshot;
+    }
+};
+
+TEST_F(OnlineMatchingTest, TheNearestUnitOfTheKeyWithinOnePairsTheFirstOfEquals) {
+    const struct {
+        float x;
+        float y;
+        int paired;
+    } cases[] = {{-4, 0, 0}, {-5.5f, 0.5f, 0}, {-3.99f, 0, -1}, {-5, 1.01f, -1}, {-6, 0, 0}, {-7.5f, 0, 1}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.x + each.y);
+        Elemental& near = unitAt(match(), 101, 1, -5);
+        Elemental& far = unitAt(match(), 101, 1, -7);
+        unitAt(match(), 102, 1, each.x, each.y);
+        const NetSnapshot snapshot = oneRecord(each.x, each.y);
+        match().applySnapshot(snapshot, GameModule::SnapshotScope::Whole);
+        EXPECT_EQ(near.peerNetId, each.paired == 0 ? 600u : 0u);
+        EXPECT_EQ(far.peerNetId, each.paired == 1 ? 600u : 0u);
+        // The next case starts without these units.
+        std::vector<Elemental*> live;
+        for (const auto& unit : match().player(1)->units)
+            live.push_back(unit.get());
+        for (Elemental* unit : live) {
+            unit->hitPoints = 0;
+            unit->die(nullptr, 0);
+            match().registerElementalDeath(*unit);
+        }
+    }
+}
+
+TEST_F(OnlineMatchingTest, ARecordNamingAUnitPairedElsewhereIsReportedAndLeftAlone) {
+    Elemental& unit = unitAt(match(), 101, 1, -5);
+    unit.peerNetId = 500;
+    NetSnapshot snapshot;
+    snapshot.reason = 1;
+    snapshot.side1.push_back({.id = 600, .peerId = static_cast<int32_t>(unit.netId), .typeKey = 101, .positionX = 2});
+    match().applySnapshot(snapshot, GameModule::SnapshotScope::Whole);
+    EXPECT_NE(log.take().find("MISSMATCHED ELEMENT: 600 -> 500"), std::string::npos);
+    EXPECT_EQ(unit.peerNetId, 500u);
+    EXPECT_EQ(unit.transform.position.x, -5);
+}
+
+TEST_F(OnlineMatchingTest, RecordsInAnotherOrderFindTheirOwnUnits) {
+    std::vector<Elemental*> units;
+    for (float x : {-8.0f, -6.0f, -4.0f})
+        units.push_back(&unitAt(match(), 101, 1, x));
+    NetSnapshot snapshot = hostView(match(), 1);
+    for (NetElementalState& record : snapshot.side1)
+        record.positionX += 0.5f;
+    std::reverse(snapshot.side1.begin(), snapshot.side1.end());
+    match().applySnapshot(snapshot, GameModule::SnapshotScope::Whole);
+    for (size_t i = 0; i < units.size(); ++i) {
+        EXPECT_EQ(units[i]->transform.position.x, -7.5f + 2.0f * static_cast<float>(i));
+        EXPECT_EQ(units[i]->peerNetId, units[i]->netId + kHostIdOffset);
+    }
+}
+
+TEST_F(OnlineMatchingTest, TheHostOnlyLearnsPeerIdsAndAPeriodicSnapshotTeachesTheGuestNoMore) {
+    const struct {
+        GameModule::SnapshotScope scope;
+        int32_t reason;
+        float x;
+    } cases[] = {{GameModule::SnapshotScope::Partial, 1, -5},
+                 {GameModule::SnapshotScope::Whole, 0, -5},
+                 {GameModule::SnapshotScope::Whole, 1, 2}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.x + each.reason);
+        Elemental& unit = unitAt(match(), 101, 1, -5);
+        NetSnapshot snapshot = hostView(match(), each.reason);
+        snapshot.side1.back().positionX = 2;
+        snapshot.towerHp1 = 1;
+        const int32_t tower = match().player(1)->tower->hitpoints;
+        match().applySnapshot(snapshot, each.scope);
+        EXPECT_EQ(unit.peerNetId, unit.netId + kHostIdOffset);
+        EXPECT_EQ(unit.transform.position.x, each.x);
+        if (each.scope == GameModule::SnapshotScope::Partial)
+            EXPECT_EQ(match().player(1)->tower->hitpoints, tower);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Two machines over the link
+
+class OnlineLinkTest : public OnlineFixture {};
+
+TEST_F(OnlineLinkTest, AGuestsCastRunsThereOnlyAfterTheHostsEchoAndTheNextSnapshotPairsTheUnits) {
+    constexpr int kLatency = 2;
+    startBoth(kLatency);
+    // The skill charges from the side's income first.
+    GamePlayer& caster = *guest.match().player(2);
+    for (int f = 0; f < 900 && caster.skills[0]->castNow(caster) != CastResult::Cast; ++f)
+        link->frame();
+    ASSERT_EQ(link->sentOfType[7], 1);
+    EXPECT_TRUE(guest.match().player(2)->units.empty());
+    int frames = 0;
+    while (guest.match().player(2)->units.empty() && frames < 30) {
+        link->frame();
+        ++frames;
+    }
+    ASSERT_EQ(guest.match().player(2)->units.size(), 1u);
+    ASSERT_EQ(host.match().player(2)->units.size(), 1u);
+    // There and back again.
+    EXPECT_GE(frames, 2 * kLatency + 1);
+    // The host's periodic snapshots start a second after the game was ready.
+    for (int f = 0; f < 60 + kLatency; ++f)
+        link->frame();
+    const Elemental& onHost = *host.match().player(2)->units[0];
+    const Elemental& onGuest = *guest.match().player(2)->units[0];
+    EXPECT_EQ(onGuest.peerNetId, onHost.netId);
+    EXPECT_EQ(link->sentOfType[7], 2);
+    EXPECT_EQ(onHost.peerNetId, 0u);
+}
+
+TEST_F(OnlineLinkTest, ACastTakesItsSideFromTheSenderAndComesBackWithTargetsExchanged) {
+    startBoth(0);
+    std::vector<std::array<uint32_t, 4>> onHost;
+    std::vector<std::array<uint32_t, 4>> onGuest;
+    const auto recorder = [](std::vector<std::array<uint32_t, 4>>& into) {
+        return [&into](const tq::Message& message) {
+            std::array<uint32_t, 4> fields{};
+            std::memcpy(fields.data(), message.payload, sizeof fields);
+            into.push_back(fields);
+            return true;
+        };
+    };
+    const tq::Subscription a = host.harness.bus.subscribe("Player_SkillExecute", recorder(onHost));
+    const tq::Subscription b = guest.harness.bus.subscribe("Player_SkillExecute", recorder(onGuest));
+    const uint32_t target = 0x8000'0000u;
+    // The guest's packet claims side 1.
+    guest.harness.bus.send(messageOf<3>("ClientSkillUsed", {204u, target | 3, target | 8}));
+    link->frame();
+    link->frame();
+    ASSERT_EQ(onHost.size(), 1u);
+    EXPECT_EQ(onHost[0], (std::array<uint32_t, 4>{2, 204, target | 3, target | 8}));
+    ASSERT_EQ(onGuest.size(), 1u);
+    EXPECT_EQ(onGuest[0], (std::array<uint32_t, 4>{2, 204, target | 8, target | 3}));
+}
+
+TEST_F(OnlineLinkTest, TheHostsEventsReachTheGuestAfterAnUrgentSnapshot) {
+    startBoth(0);
+    Elemental& attacker = unitAt(host.match(), 101, 2, 8);
+    // The guest has its twin, paired by the urgent snapshot before the event.
+    Elemental& twin = unitAt(guest.match(), 101, 2, 8);
+    while (attacker.state == ElementalState::Spawning || twin.state == ElementalState::Spawning)
+        link->frame();
+    const int32_t before = guest.match().player(1)->tower->hitpoints;
+    const int snapshots = link->sentOfType[8];
+    host.match().postTowerHitEvent(attacker, *host.match().player(1)->tower);
+    EXPECT_EQ(link->sentOfType[8], snapshots + 1);
+    EXPECT_EQ(link->sentOfType[10], 1);
+    link->frame();
+    link->frame();
+    EXPECT_LT(guest.match().player(1)->tower->hitpoints, before);
+    EXPECT_EQ(log.text().find("WARNING"), std::string::npos);
+}
+
+TEST_F(OnlineLinkTest, TheHostsEndSendsAnUrgentSnapshotThatEndsTheGuestAlike) {
+    startBoth(0);
+    host.match().player(2)->tower->setHitpoints(0);
+    link->frame();
+    ASSERT_FALSE(host.match().inProgress);
+    EXPECT_EQ(host.snapshot.reason, 1);
+    for (int f = 0; f < 3; ++f)
+        link->frame();
+    EXPECT_EQ(guest.match().player(2)->tower->hitpoints, 0);
+    EXPECT_EQ(guest.match().lastResult, host.match().lastResult);
+}
+
+TEST_F(OnlineLinkTest, TheGlobalEffectsMessagesCrossTheLink) {
+    startBoth(0);
+    std::vector<std::pair<std::string, uint32_t>> heard;
+    std::vector<tq::Subscription> listening;
+    for (const char* name : {"ServerCreateElemental", "ServerGEAutoCast"}) {
+        listening.push_back(guest.harness.bus.subscribe(name, [&heard, name](const tq::Message& message) {
+            heard.emplace_back(name, message.size);
+            return true;
+        }));
+    }
+    host.harness.bus.send(messageOf<2>("HostCreateElemental", {101u, 4}));
+    host.harness.bus.send(tq::Message("HostGEAutoCast"));
+    link->frame();
+    link->frame();
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0], (std::pair<std::string, uint32_t>{"ServerCreateElemental", 8}));
+    EXPECT_EQ(heard[1], (std::pair<std::string, uint32_t>{"ServerGEAutoCast", 0}));
+    ASSERT_EQ(guest.match().player(1)->units.size(), 1u);
+    EXPECT_EQ(guest.match().player(1)->units[0]->peerNetId, 4u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The peer's departure
+
+class OnlineDepartureTest : public OnlineFixture {
+protected:
+    enum class Departure { Cut, GuestLeaves, HostLeaves };
+
+    void depart(Departure departure) {
+        startBoth(0);
+        if (departure == Departure::Cut)
+            link->cut();
+        else
+            link->leave(departure == Departure::GuestLeaves ? guest : host);
+        for (int f = 0; f < 3; ++f)
+            link->frame();
+        EXPECT_FALSE(link->gameRunning());
+    }
+};
+
+TEST_F(OnlineDepartureTest, ACutLinkEndsBothMatchesWithoutAWinner) {
+    depart(Departure::Cut);
+    for (SimulatedMachine* machine : {&host, &guest}) {
+        EXPECT_EQ(machine->match().lastResult, 0);
+        EXPECT_TRUE(machine->match().context.role.peerLeft);
+        EXPECT_TRUE(machine->match().context.role.peerError);
+    }
+}
+
+TEST_F(OnlineDepartureTest, WhoStaysWinsWhenThePeerLeaves) {
+    depart(Departure::GuestLeaves);
+    EXPECT_EQ(host.match().lastResult, 1);
+    EXPECT_FALSE(host.match().context.role.peerError);
+    EXPECT_EQ(guest.match().lastResult, -1);
+}
+
+TEST_F(OnlineDepartureTest, AGuestLeftByTheHostWinsToo) {
+    depart(Departure::HostLeaves);
+    EXPECT_EQ(guest.match().lastResult, 2);
+    EXPECT_TRUE(guest.match().context.role.peerLeft);
+    EXPECT_EQ(host.match().lastResult, -1);
+}
+
+TEST_F(OnlineLinkTest, ABrokenLinkWithReasonTwoIsAnErrorAndNoReasonIsAPlainDeparture) {
+    startGuest();
+    const struct {
+        std::vector<uint8_t> payload;
+        bool error;
+    } cases[] = {{{2}, true}, {{}, false}};
+    for (const auto& each : cases) {
+        guest.harness.begin();
+        tq::Message message("PeerDisconected");
+        std::copy(each.payload.begin(), each.payload.end(), message.payload);
+        message.size = static_cast<uint32_t>(each.payload.size());
+        guest.harness.bus.send(message);
+        guest.harness.frame();
+        EXPECT_EQ(guest.match().lastResult, each.error ? 0 : 2);
+        EXPECT_EQ(guest.match().context.role.peerError, each.error);
+    }
+}
+
+TEST_F(OnlineLinkTest, OnTheEndScreenTheDepartureShowsOnceAndOutsideAMatchNothingHappens) {
+    std::vector<std::string> shown;
+    guest.match().screens = std::make_unique<tq::test::RecordingScreens>(shown);
+    const tq::Message gone("PeerDisconected");
+    guest.harness.bus.send(gone);
+    EXPECT_TRUE(shown.empty());
+    startGuest();
+    guest.match().player(1)->tower->setHitpoints(0);
+    guest.harness.frame();
+    ASSERT_FALSE(guest.match().inProgress);
+    shown.clear();
+    guest.harness.bus.send(gone);
+    guest.harness.bus.send(gone);
+    EXPECT_EQ(shown, std::vector<std::string>{"peer gone"});
+    EXPECT_TRUE(guest.match().context.role.peerLeft);
+    guest.match().screens.reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// A whole online match
+
+struct OnlineRun {
+    int32_t hostResult = 0;
+    int32_t guestResult = 0;
+    std::array<int32_t, 2> hostTowers{};
+    std::array<int32_t, 2> guestTowers{};
+    std::vector<std::array<size_t, 4>> counts;
+    bool operator==(const OnlineRun&) const = default;
+};
+
+class OnlineMatchTest : public OnlineFixture {
+protected:
+    // As the machine's player casts: announced to the peer.
+    static void castOwn(SimulatedMachine& machine, size_t slot) {
+        GamePlayer& side = *machine.match().player(machine.localSide());
+        side.skills[slot]->castNow(side);
+    }
+
+    // Three minutes of the shipped online test match, five frames of latency, each side casting its
+    // four skills in turn on its own machine, at times that leave every cast echoed by the counts.
+    OnlineRun play() {
+        OnlineRun run;
+        startBoth(5, "data/bralls/test/online.xml");
+        constexpr int kFrames = 3 * 60 * 60;
+        for (int f = 0; f < kFrames && host.match().inProgress; ++f) {
+            if (f % 90 == 10)
+                castOwn(host, (f / 90) % 4);
+            if (f % 120 == 60)
+                castOwn(guest, (f / 120) % 4);
+            link->frame();
+            if (f % 600 == 599) {
+                run.counts.push_back({host.match().player(1)->units.size(), host.match().player(2)->units.size(),
+                                      guest.match().player(1)->units.size(), guest.match().player(2)->units.size()});
+            }
+        }
+        for (int f = 0; f < 20; ++f)
+            link->frame();
+        run.hostResult = host.match().lastResult;
+        run.guestResult = guest.match().lastResult;
+        for (int side = 1; side <= 2; ++side) {
+            run.hostTowers[side - 1] = host.match().player(side)->tower->hitpoints;
+            run.guestTowers[side - 1] = guest.match().player(side)->tower->hitpoints;
+        }
+        link.reset();
+        host.harness.unload();
+        guest.harness.unload();
+        return run;
+    }
+};
+
+TEST_F(OnlineMatchTest, ASeededOnlineMatchEndsAlikeOnBothMachinesTwice) {
+    const OnlineRun first = play();
+    EXPECT_EQ(first.hostResult, first.guestResult);
+    EXPECT_EQ(first.hostTowers, first.guestTowers);
+    ASSERT_FALSE(first.counts.empty());
+    for (size_t i = 0; i < first.counts.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(first.counts[i][0], first.counts[i][2]);
+        EXPECT_EQ(first.counts[i][1], first.counts[i][3]);
+    }
+    EXPECT_EQ(play(), first);
+}
+
+} // namespace
