@@ -76,14 +76,17 @@ Effect* castUnitEffect(const Elemental& caster, int32_t index, GamePlayer* playe
 // ---------------------------------------------------------------------------------------------
 // Units with layers
 
-void readLayerKeys(const XMLElement* element, UnitLayers& layered) {
+// The speed change of a lost layer, then the base reader; the hit points read become layers.
+tq::ResourceState readLayered(Elemental& unit, UnitLayers& layered, const XMLElement* element,
+                              tq::ResourceManager* manager) {
+    if (!manager)
+        return tq::ResourceState::Refused;
     readFiniteAttribute(propertiesOf(element), "speedMod", "add", layered.speedAdd);
     readFiniteAttribute(propertiesOf(element), "speedMod", "mult", layered.speedMult);
-}
-
-void layersFromHitPoints(Elemental& unit, UnitLayers& layered) {
+    const tq::ResourceState read = unit.Elemental::readXml(element, manager);
     layered.initialLayers = layered.layers = unit.hitPoints;
     unit.hitPoints = 1;
+    return read;
 }
 
 // The copy moves as fast as the original: one speed change for every layer the original lost.
@@ -240,12 +243,7 @@ bool ElementalAsh::takeHit(Elemental* attacker, int32_t score) {
 }
 
 tq::ResourceState ElementalAsh::readXml(const XMLElement* element, tq::ResourceManager* manager) {
-    if (!manager)
-        return tq::ResourceState::Refused;
-    readLayerKeys(element, *this);
-    const tq::ResourceState read = Elemental::readXml(element, manager);
-    layersFromHitPoints(*this, *this);
-    return read;
+    return readLayered(*this, *this, element, manager);
 }
 
 Elemental* ElementalShadow::clone(GamePlayer* player, CloneKind kind, CloneMark mark) {
@@ -261,12 +259,7 @@ bool ElementalShadow::takeHit(Elemental* attacker, int32_t score) {
 }
 
 tq::ResourceState ElementalShadow::readXml(const XMLElement* element, tq::ResourceManager* manager) {
-    if (!manager)
-        return tq::ResourceState::Refused;
-    readLayerKeys(element, *this);
-    const tq::ResourceState read = Elemental::readXml(element, manager);
-    layersFromHitPoints(*this, *this);
-    return read;
+    return readLayered(*this, *this, element, manager);
 }
 
 // ---------------------------------------------------------------------------------------------

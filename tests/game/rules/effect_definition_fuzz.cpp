@@ -20,6 +20,7 @@
 #include "game/rules/summon_effects.h"
 #include "game/rules/transformation_effects.h"
 #include "tests/game/rules/own_match_context.h"
+#include "tests/support/all_finite.h"
 #include "tests/support/match_harness.h"
 #include "tests/support/source_dir.h"
 #include "tests/support/temp_dir.h"
@@ -30,7 +31,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -165,32 +165,24 @@ namespace {
 // forest and the dispel.
 constexpr SkillKey kKeys[] = {0, 201, 601, 1004, 401, 1137, 308, 802, 1001, 505, 1108, 801, 402};
 
-bool finite(std::initializer_list<float> values) {
-    for (float value : values) {
-        if (!std::isfinite(value))
-            return false;
-    }
-    return true;
-}
-
 // The numbers of the class's own definition elements.
 bool ownNumbersFinite(const Effect& effect) {
     if (const auto* death = dynamic_cast<const EffectDeath*>(&effect))
-        return finite({death->costIncrease, death->debuffMult});
+        return tq::test::allFinite({death->costIncrease, death->debuffMult});
     if (const auto* lightning = dynamic_cast<const EffectDeathDelayed*>(&effect))
-        return finite({lightning->cooldown, lightning->costIncrease});
+        return tq::test::allFinite({lightning->cooldown, lightning->costIncrease});
     if (const auto* magic = dynamic_cast<const EffectBlackMagic*>(&effect))
-        return finite({magic->sentenceDelay});
+        return tq::test::allFinite({magic->sentenceDelay});
     if (const auto* sentence = dynamic_cast<const EffectSentence*>(&effect))
-        return finite({sentence->delay, sentence->costIncrease, sentence->giantOffset});
+        return tq::test::allFinite({sentence->delay, sentence->costIncrease, sentence->giantOffset});
     if (const auto* swap = dynamic_cast<const EffectElementalSwap*>(&effect))
-        return finite({swap->offset, swap->costIncrease});
+        return tq::test::allFinite({swap->offset, swap->costIncrease});
     if (const auto* spawner = dynamic_cast<const EffectSpawner*>(&effect))
-        return finite({spawner->offset, spawner->delay, spawner->firstDelay, spawner->sentence});
+        return tq::test::allFinite({spawner->offset, spawner->delay, spawner->firstDelay, spawner->sentence});
     if (const auto* graveyard = dynamic_cast<const EffectGraveyard*>(&effect))
-        return finite({graveyard->percent, graveyard->cap, graveyard->interval, graveyard->sentence});
+        return tq::test::allFinite({graveyard->percent, graveyard->cap, graveyard->interval, graveyard->sentence});
     if (const auto* forest = dynamic_cast<const EffectForest*>(&effect))
-        return finite({forest->healing, static_cast<float>(forest->reduction)});
+        return tq::test::allFinite({forest->healing, static_cast<float>(forest->reduction)});
     return true;
 }
 

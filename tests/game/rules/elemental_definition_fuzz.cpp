@@ -7,34 +7,27 @@
 #include "game/rules/elemental.h"
 #include "game/rules/elemental_variants.h"
 #include "tests/game/rules/own_match_context.h"
+#include "tests/support/all_finite.h"
 #include "tests/support/temp_dir.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <initializer_list>
 #include <string_view>
 
 namespace {
 
-bool finite(std::initializer_list<float> values) {
-    for (float value : values)
-        if (!std::isfinite(value))
-            return false;
-    return true;
-}
-
 // The numbers each kind reads of its own.
 bool ownNumbersFinite(const Elemental& unit) {
     if (const auto* snowball = dynamic_cast<const ElementalSnowball*>(&unit))
-        return finite({snowball->freezeDuration, snowball->acceleration});
+        return tq::test::allFinite({snowball->freezeDuration, snowball->acceleration});
     if (const auto* layered = dynamic_cast<const UnitLayers*>(&unit))
-        return finite({layered->speedAdd, layered->speedMult});
+        return tq::test::allFinite({layered->speedAdd, layered->speedMult});
     if (const auto* tempest = dynamic_cast<const ElementalTempest*>(&unit))
-        return finite({tempest->lightningCooldown});
+        return tq::test::allFinite({tempest->lightningCooldown});
     if (const auto* tornado = dynamic_cast<const ElementalTornado*>(&unit))
-        return finite({tornado->timeToLive});
+        return tq::test::allFinite({tornado->timeToLive});
     return true;
 }
 
@@ -43,7 +36,7 @@ void check(Elemental& unit, tq::ResourceState read) {
         return;
     if (!unit.body || unit.body->transform() != &unit.transform || unit.attachmentTransforms.size() < 2)
         std::abort();
-    if (!finite({unit.movement.value, unit.captureStrength.value, unit.captureTime.value, unit.staggerTime.value}) ||
+    if (!tq::test::allFinite({unit.movement.value, unit.captureStrength.value, unit.captureTime.value, unit.staggerTime.value}) ||
         !ownNumbersFinite(unit))
         std::abort();
 }

@@ -9,13 +9,13 @@
 #include "game/rules/global_spawn_effects.h"
 #include "game/rules/skill.h"
 #include "tests/game/rules/own_match_context.h"
+#include "tests/support/all_finite.h"
 
 #include <tinyxml2.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -24,35 +24,27 @@ namespace {
 constexpr SkillKey kKeys[] = {10001, 10005, 10006, 10007, 10008, 10009, 10011, 10021, 10023, 10024,
                               10012, 10016, 10017, 10018, 10019, 10020, 10022};
 
-bool finite(std::initializer_list<float> values) {
-    for (float value : values) {
-        if (!std::isfinite(value))
-            return false;
-    }
-    return true;
-}
-
 bool ownNumbersFinite(const Effect& effect) {
     if (const auto* mult = dynamic_cast<const GEffectResourceMult*>(&effect))
-        return finite({mult->air, mult->water, mult->fire, mult->earth});
+        return tq::test::allFinite({mult->air, mult->water, mult->fire, mult->earth});
     if (const auto* cap = dynamic_cast<const GEffectZoneCap*>(&effect))
-        return finite({cap->add, cap->mult});
+        return tq::test::allFinite({cap->add, cap->mult});
     if (const auto* mod = dynamic_cast<const GEffectSkillMod*>(&effect))
-        return finite({mod->costAdd, mod->costMult, mod->cooldownAdd, mod->cooldownMult});
+        return tq::test::allFinite({mod->costAdd, mod->costMult, mod->cooldownAdd, mod->cooldownMult});
     if (const auto* speed = dynamic_cast<const GEffectSpeedUp*>(&effect))
-        return finite({speed->add, speed->mult});
+        return tq::test::allFinite({speed->add, speed->mult});
     if (const auto* duration = dynamic_cast<const GEffectSkillDuration*>(&effect))
-        return finite({duration->add, duration->mult});
+        return tq::test::allFinite({duration->add, duration->mult});
     if (const auto* enchants = dynamic_cast<const GEGlobalEnchants*>(&effect))
-        return finite({enchants->reduction});
+        return tq::test::allFinite({enchants->reduction});
     if (const auto* spawn = dynamic_cast<const GEAutoSpawn*>(&effect))
-        return finite({spawn->loop, spawn->minLoop, spawn->loopDecay, spawn->delay});
+        return tq::test::allFinite({spawn->loop, spawn->minLoop, spawn->loopDecay, spawn->delay});
     if (const auto* clone = dynamic_cast<const GEAutoClone*>(&effect))
-        return finite({clone->delay});
+        return tq::test::allFinite({clone->delay});
     if (const auto* death = dynamic_cast<const GEDeathClone*>(&effect))
-        return finite({death->delay});
+        return tq::test::allFinite({death->delay});
     if (const auto* cast = dynamic_cast<const GEAutoCast*>(&effect))
-        return finite({cast->loop, cast->minLoop, cast->loopDecay, cast->delay});
+        return tq::test::allFinite({cast->loop, cast->minLoop, cast->loopDecay, cast->delay});
     return std::isfinite(effect.duration);
 }
 
