@@ -138,6 +138,7 @@ tq::ResourceState Elemental::readXml(const XMLElement* element, tq::ResourceMana
         return tq::ResourceState::Refused;
     if (const XMLElement* properties = element->FirstChildElement("properties"))
         readProperties(properties);
+    readHolds(element);
     readParts(element, *manager);
     ghost = false;
     ghostLook = false;
@@ -170,6 +171,20 @@ void Elemental::readProperties(const XMLElement* properties) {
         readFlag(flags, "buffinmune", buffinmune);
         readFlag(flags, "fightInmune", fightInmune);
         readFlag(flags, "special", special);
+    }
+}
+
+// "hold" elements: a state by name and the seconds it holds the unit; a bad entry is skipped.
+void Elemental::readHolds(const XMLElement* element) {
+    for (const XMLElement* hold = element->FirstChildElement("hold"); hold; hold = hold->NextSiblingElement("hold")) {
+        const char* name = hold->Attribute("state");
+        const std::optional<ElementalState> held = stateNamed(name ? name : "");
+        const double seconds = hold->DoubleAttribute("seconds", -1);
+        if (!held || !std::isfinite(seconds) || seconds < 0) {
+            tq::logLine("Unit %s: hold skipped (state %s, %g s)", getPath().c_str(), name ? name : "none", seconds);
+            continue;
+        }
+        holds[static_cast<size_t>(*held)] = seconds;
     }
 }
 
@@ -310,8 +325,14 @@ void Elemental::setState(ElementalState next) {
         return;
     previousState = state;
     state = next;
+    const double until = now() + holds[static_cast<size_t>(next)];
+    holdUntil(until);
+    if (isFinalState(next)) {
+        exiting_ = true;
+        exitTime_ = until;
+    }
     if (look)
-        holdUntil(look->setState(static_cast<int32_t>(next)));
+        look->setState(next, until);
     if (previousState == ElementalState::Fighting && next == ElementalState::Dead)
         stateTimer -= kFightDeathShortening;
     for (const auto& [effect, fx] : attachedFX) {
@@ -362,6 +383,8 @@ int Elemental::tick() {
         onStateTimer();
     if (state == ElementalState::Capturing && time >= captureEnd)
         finishCapture();
+    if (exiting_ && time >= exitTime_)
+        finished_ = true;
     if (look)
         look->update();
     for (const auto& [effect, fx] : attachedFX) {
@@ -370,13 +393,6 @@ int Elemental::tick() {
     }
     std::erase_if(attachedFX, [](const auto& entry) { return entry.second && entry.second->isFinished(); });
     return 1;
-}
-
-bool Elemental::isFinished() const {
-    if (hitPoints > 0 || (look && !look->isFinished()))
-        return false;
-    return std::none_of(attachedFX.begin(), attachedFX.end(),
-                        [](const auto& entry) { return entry.second && !entry.second->isFinished(); });
 }
 
 void Elemental::notifyVisualMatchEnd() {

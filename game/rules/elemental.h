@@ -6,6 +6,7 @@
 #include "engine/physics/collisionable_interface.h"
 #include "game/rules/attachment_fx.h"
 #include "game/rules/effect.h"
+#include "game/rules/elemental_state.h"
 #include "game/rules/skill_key.h"
 #include "game/rules/stat_block.h"
 
@@ -26,20 +27,6 @@ class GamePlayer;
 class MatchContext;
 class Tower;
 
-// A unit's states (6 and 8 are not used).
-enum class ElementalState : int32_t {
-    Created = 1,
-    Spawning = 2,
-    Moving = 3,
-    Capturing = 4,
-    Fighting = 5,
-    AttackingTower = 7,
-    Frozen = 9,
-    Landing = 10,
-    Grounded = 11,
-    Dead = 12,
-};
-
 // One of a unit's numbers: value = (base + add) x mult, kept between min and max.
 using ElementalStat = StatBlock<float>;
 
@@ -57,7 +44,8 @@ enum class CloneMark : bool { Unmarked, Marked };
 
 // A marching unit of a side, made by key through the elemental registry for one match. It walks
 // along x at its speed (its own physics body moves it; holding the body stops it), is held
-// through timed states as long as its look's animation lasts, captures each checkpoint it crosses
+// through timed states for as long as its definition says (its look plays to those times),
+// captures each checkpoint it crosses
 // once, carries effects and can be frozen, pushed, brought down, turned round and cloned. It is an
 // object of the match's world (its side's collision group holds it) and a resource read from its
 // kind's definition ("data/skills/CC_II/effect.xml", "effect+.xml" when upgraded). Live units are
@@ -131,7 +119,8 @@ class Elemental : public tq::CollisionableInterface, public tq::Resource {
     // saved at its first freeze; a second freeze only moves the thaw.
     void freeze(double seconds);
     void onStateTimer();
-    bool isFinished() const;
+    // Dead, and the hold of its final state has passed (the rules' time alone: looks play to it).
+    bool isFinished() const { return hitPoints <= 0 && finished_; }
     bool hasAnyElement(bool air, bool water, bool fire, bool earth, bool weak, bool strong) const;
     bool hasMarkedEffect() const;
     int countEffectsWithKey(SkillKey key) const;
@@ -192,6 +181,8 @@ class Elemental : public tq::CollisionableInterface, public tq::Resource {
     // Match time at which the current timed state ends; 0: none.
     double stateTimer = 0;
     double captureEnd = 0;
+    // How long each state holds the unit: the definition's "hold" elements over the defaults.
+    StateHolds holds = defaultStateHolds();
     int32_t deathCause = 0;
     // What effect filters and effect lists read of every unit a buff takes, side by side.
     GamePlayer* owner = nullptr;
@@ -250,6 +241,7 @@ class Elemental : public tq::CollisionableInterface, public tq::Resource {
 
 private:
     void readProperties(const tinyxml2::XMLElement* properties);
+    void readHolds(const tinyxml2::XMLElement* element);
     void readParts(const tinyxml2::XMLElement* element, tq::ResourceManager& manager);
     void takeBody(tq::Resource* resolved);
     void takeLook(tq::Resource* resolved);
@@ -275,6 +267,10 @@ private:
     std::unique_ptr<tq::PhysicsBody> copiedBody_;
     // How far the running push has moved the unit.
     float pushed_ = 0;
+    // The end of the final state entered last (striking a tower, dying), and whether it passed.
+    double exitTime_ = 0;
+    bool exiting_ = false;
+    bool finished_ = false;
 };
 
 inline bool Effect::takesElementsOf(const Elemental& unit) const {
