@@ -137,6 +137,7 @@ bool Board::buildLanes(const std::vector<float>& widths, const std::vector<float
     for (size_t i = 0; i < n; ++i) {
         const bool capturable = i != 0 && i != n - 1;
         BoardLane& lane = lanes.emplace_back(i, x, x + widths[i], captures[i], capturable, this);
+        lane.looks_ = context_.presentation().makeLaneLooks(lane);
         checkpointStore_.push_back(std::make_unique<BoardCheckpoint>(&lane));
         checkpoints.add(checkpointStore_.back().get());
         x += widths[i];
@@ -179,8 +180,7 @@ void Board::placeLooks(tq::WorldArea::VisibilityGroup& general) {
     for (size_t i = 0; i < lanes.size(); ++i) {
         BoardLane& lane = lanes[i];
         const LanePieces pieces{.flag = i > 0 && i + 1 < lanes.size(), .marker = i > 0};
-        if (lane.looks)
-            lane.looks->place(pathFrame, bannerFrame, stoneFrame, general, pieces);
+        lane.looks_->place(pathFrame, bannerFrame, stoneFrame, general, pieces);
         if (pieces.marker)
             lane.setMarkerIndex(drawMarkerPicture(used, rarePicks));
     }
@@ -208,8 +208,7 @@ bool Board::claimHomeLanes(GamePlayer& player) {
     if (lanes.empty())
         return false;
     BoardLane& home = player.side == 1 ? lanes.front() : lanes.back();
-    if (home.looks)
-        home.looks->mutePath(true);
+    home.looks_->mutePath(true);
     home.setOwner(&player, OwnerReset::Reset);
     if (player.tower) {
         tq::Transform& placement = player.tower->transform();

@@ -152,6 +152,8 @@ class Elemental : public tq::CollisionableInterface, public tq::Resource {
     void notifyVisualMatchEnd();
     // Below the aerial rail.
     bool isGrounded() const;
+    // The look the presentation made for the unit (a stub before its definition is read).
+    ElementalFX& look() const { return *look_; }
     // Holds the body still, or lets it walk.
     void hold(bool held);
 
@@ -223,8 +225,6 @@ class Elemental : public tq::CollisionableInterface, public tq::Resource {
     // Membership only: never walked, so their order does not matter.
     std::unordered_set<const BoardCheckpoint*> visitedCheckpoints;
     std::unordered_set<uint64_t> foughtIds;
-    // The look, a dependent of the unit; null without one.
-    ElementalFX* look = nullptr;
     // Entry 0 is the identity, then one per "attachmentTransform"; at least two entries.
     std::vector<tq::Transform> attachmentTransforms;
     // The unit's own body; null before a definition gave one.
@@ -235,7 +235,7 @@ class Elemental : public tq::CollisionableInterface, public tq::Resource {
     // Shows the effect's attachment visual on the unit. Most effects show nothing on a unit: that
     // answer is inline, as a buff asks it of every unit it takes.
     void attachEffectFX(Effect* effect) {
-        if (std::unique_ptr<AttachmentFX> fx = effect ? effect->findAttachmentFx() : nullptr)
+        if (std::unique_ptr<AttachmentFX> fx = effect ? effect->attachmentFor(AttachmentSite::Unit) : nullptr)
             showEffectFX(effect, std::move(fx));
     }
 
@@ -244,7 +244,7 @@ private:
     void readHolds(const tinyxml2::XMLElement* element);
     void readParts(const tinyxml2::XMLElement* element, tq::ResourceManager& manager);
     void takeBody(tq::Resource* resolved);
-    void takeLook(tq::Resource* resolved);
+    void takeLook(const tinyxml2::XMLElement* gfx);
     void showEffectFX(Effect* effect, std::unique_ptr<AttachmentFX> fx);
     void setVelocityX(float velocity);
     void followMovement();
@@ -265,6 +265,7 @@ private:
 
     // A body copied from a shared one, when the definition named a shared file.
     std::unique_ptr<tq::PhysicsBody> copiedBody_;
+    std::unique_ptr<ElementalFX> look_;
     // How far the running push has moved the unit.
     float pushed_ = 0;
     // The end of the final state entered last (striking a tower, dying), and whether it passed.

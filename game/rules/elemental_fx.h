@@ -13,11 +13,11 @@ class HierarchyTransform;
 class Elemental;
 
 // A unit's look: the animated model, sounds and particles that turn the unit's states into
-// something seen and heard, and the visual modifiers effects put on a unit. The unit creates it
-// from its definition's "gfx" and drives it for its whole life; any resource of type or family
-// "EFXI" is accepted. The rules time every state: the look plays each to the end it is given and
-// never holds the unit, so a windowed match and a headless one play alike. The match presentation
-// implements the real look; StubElementalFX stands in headless. Game thread only.
+// something seen and heard, and the visual modifiers effects put on a unit. The presentation makes
+// it for each unit from the unit's definition ("gfx"), and the unit drives it for its whole life.
+// The rules time every state: the look plays each to the end it is given and
+// never holds the unit, so a windowed match and a headless one play alike. StubElementalFX stands
+// in headless. Game thread only.
 class ElementalFX : public tq::Resource {
 public:
     static constexpr tq::TypeId kTypeId = tq::makeTag("EFXI");

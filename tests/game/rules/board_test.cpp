@@ -4,7 +4,7 @@
 #include "game/rules/effect.h"
 #include "game/rules/elemental.h"
 #include "game/rules/tower.h"
-#include "tests/game/rules/recording_tower_display.h"
+#include "tests/support/recording_tower_display.h"
 #include "tests/game/rules/rules_fixture.h"
 #include "tests/support/log_capture.h"
 
@@ -79,17 +79,16 @@ private:
 
 class BoardTest : public tq::test::RulesFixture {
 protected:
+    BoardTest() {
+        presentation.laneLooks = [this](BoardLane& lane) { return std::make_unique<RecordingLooks>(lane.index, log); };
+    }
+
     Board& board() { return match().board; }
     GamePlayer& blue() { return *match().player(1); }
     GamePlayer& red() { return *match().player(2); }
 
     std::string layout(const std::string& name, const std::string& body) {
         return write("data/boards/" + name, "<board>" + body + "</board>");
-    }
-
-    void giveLooks() {
-        for (BoardLane& lane : board().lanes)
-            lane.looks = std::make_unique<RecordingLooks>(lane.index, log);
     }
 
     // A unit numbered n at x on a side.
@@ -104,7 +103,6 @@ protected:
     // Three lanes of 6 and capture 10: [-9, -3], [-3, 3], [3, 9].
     void threeLanes() {
         ASSERT_TRUE(board().buildLanes({6, 6, 6}, {10, 10, 10}));
-        giveLooks();
     }
 
     std::vector<std::string> take() { return std::exchange(log, {}); }
@@ -436,7 +434,6 @@ TEST_F(BoardWorldTest, TheWorldPlacesTheLooksAndTheHomeLanesAreClaimed) {
     {
         // One lane: no marker, no flag; side 2 claims it last.
         ASSERT_TRUE(board().buildLanes({6}, {10}));
-        giveLooks();
         board().buildFromWorld();
         EXPECT_EQ(take(), (std::vector<std::string>{"0 capture 0 neutral", "0 flag muted", "0 side 0",
                                                     "0 place path at -7 stone at 0.25"}));
@@ -450,7 +447,6 @@ TEST_F(BoardWorldTest, TheWorldPlacesTheLooksAndTheHomeLanesAreClaimed) {
     {
         // Two lanes: none capturable, lane 1 marked.
         ASSERT_TRUE(board().buildLanes({6, 6}, {10, 10}));
-        giveLooks();
         board().buildFromWorld();
         const std::vector<std::string> calls = take();
         ASSERT_EQ(calls.size(), 9u);
@@ -539,13 +535,13 @@ TEST_F(BoardTest, ARestartWithoutTheWorldResetsEveryLane) {
 class BoardTowerTest : public BoardTest {
 protected:
     BoardTowerTest() {
-        for (GamePlayer* side : {&blue(), &red()}) {
-            auto tower = std::make_unique<Tower>();
+        presentation.towerDisplays = [this](Tower&) {
             auto display = std::make_unique<tq::test::RecordingTowerDisplay>();
             displays.push_back(display.get());
-            tower->display = std::move(display);
-            side->setTower(std::move(tower));
-        }
+            return display;
+        };
+        for (GamePlayer* side : {&blue(), &red()})
+            side->setTower(std::make_unique<Tower>());
     }
 
     float towerX(GamePlayer& side) { return side.tower->transform().position.x; }

@@ -40,7 +40,7 @@ TEST_F(ElementalDefinitionTest, EveryKeyAndFlagIsRead) {
                  fightInmune="true" special="true"/></properties>)") +
                                       kBody +
                                       R"(<culling rid="alignedbox"><lengths>0.5 1 1</lengths></culling>
-          <gfx rid="StubElementalFX" instance="true"/><hold state="spawning" seconds="2"/>
+          <hold state="spawning" seconds="2"/>
           <attachmentTransform type="euler">0 1 0</attachmentTransform>
           <attachmentTransform type="euler">0 2 0</attachmentTransform>)");
     ASSERT_EQ(unit.loadDefinition(), tq::ResourceState::Loaded);
@@ -57,7 +57,7 @@ TEST_F(ElementalDefinitionTest, EveryKeyAndFlagIsRead) {
     EXPECT_TRUE(unit.skillinmune && unit.buffinmune && unit.fightInmune && unit.special);
     ASSERT_NE(unit.body, nullptr);
     ASSERT_NE(dynamic_cast<tq::AlignedBox*>(unit.cullingCollider.get()), nullptr);
-    auto* look = dynamic_cast<StubElementalFX*>(unit.look);
+    auto* look = dynamic_cast<StubElementalFX*>(&unit.look());
     ASSERT_NE(look, nullptr);
     EXPECT_EQ(unit.holds[static_cast<size_t>(ElementalState::Spawning)], 2.0);
     EXPECT_FALSE(look->faded);
@@ -71,7 +71,6 @@ TEST_F(ElementalDefinitionTest, MissingPartsKeepTheirDefaults) {
     ASSERT_EQ(unit.loadDefinition(), tq::ResourceState::Loaded);
     EXPECT_EQ(unit.giantKills, std::numeric_limits<int32_t>::max());
     EXPECT_EQ(unit.hitPoints, 1);
-    EXPECT_EQ(unit.look, nullptr);
     ASSERT_EQ(unit.attachmentTransforms.size(), 2u);
     EXPECT_EQ(unit.attachmentTransforms[0].position, unit.attachmentTransforms[1].position);
     EXPECT_EQ(unit.attachmentTransforms[1].rotation, tq::Quaternion{});
@@ -96,14 +95,8 @@ TEST_F(ElementalDefinitionTest, RefusalsLeaveTheUnitUnusable) {
     }
     {
         // A "physics" that is no body: refused, as without one.
-        Elemental& unit = unitOf(5, R"(<physics rid="StubElementalFX" instance="true"/>)");
+        Elemental& unit = unitOf(5, R"(<physics rid="VisualFX" instance="true"/>)");
         EXPECT_EQ(unit.loadDefinition(), tq::ResourceState::Refused);
-    }
-    {
-        // A "gfx" that is no look is dropped; the unit still reads.
-        Elemental& unit = unitOf(6, std::string(kBody) + R"(<gfx rid="PhysicsBody" instance="true"/>)");
-        EXPECT_EQ(unit.loadDefinition(), tq::ResourceState::Loaded);
-        EXPECT_EQ(unit.look, nullptr);
     }
     {
         // No file.
@@ -138,10 +131,9 @@ TEST_F(ElementalDefinitionTest, StateHoldsComeFromTheDefinition) {
 // The rules time every state: the unit stands still to the state's end and its look is told that
 // end; the unit is finished once dead and its final hold has passed, whatever its look does.
 TEST_F(ElementalDefinitionTest, TheRulesTimeEachStateAndTheLookPlaysToIt) {
-    Elemental& unit = unitOf(8, std::string(kBody) + R"(<gfx rid="StubElementalFX" instance="true"/>
-        <hold state="fighting" seconds="0.75"/>)");
+    Elemental& unit = unitOf(8, std::string(kBody) + R"(<hold state="fighting" seconds="0.75"/>)");
     ASSERT_EQ(unit.loadDefinition(), tq::ResourceState::Loaded);
-    auto& look = dynamic_cast<StubElementalFX&>(*unit.look);
+    auto& look = dynamic_cast<StubElementalFX&>(unit.look());
     advance(10);
     unit.setState(ElementalState::Fighting);
     EXPECT_DOUBLE_EQ(unit.stateTimer, 10.75);
@@ -264,8 +256,7 @@ TEST(ElementalEffectsTest, DestructionDetachesEveryEffectLastFirst) {
 
 TEST(ElementalStatsTest, SpeedCaptureAndLookFollowTheirNumbers) {
     Elemental unit;
-    StubElementalFX look;
-    unit.look = &look;
+    auto& look = dynamic_cast<StubElementalFX&>(unit.look());
     // Without a base the look's ratios are 1, not a division by 0.
     unit.modifyMovement(0.5f, 1);
     EXPECT_EQ(look.moveSpeed, 1.0f);
@@ -284,7 +275,6 @@ TEST(ElementalStatsTest, SpeedCaptureAndLookFollowTheirNumbers) {
     unit.modifyCaptureStrength(0, 0.5f);
     EXPECT_FALSE(unit.ghostLook);
     EXPECT_FALSE(look.faded);
-    unit.look = nullptr;
 }
 
 } // namespace
