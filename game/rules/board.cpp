@@ -191,7 +191,7 @@ void Board::placeLooks(tq::WorldArea::VisibilityGroup& general) {
 uint32_t Board::drawMarkerPicture(std::vector<uint32_t>& used, int& rarePicks) {
     uint32_t picture = 0;
     for (int draw = 0; draw < kMarkerDraws; ++draw) {
-        picture = static_cast<uint32_t>(context_.random.unit() * 100) % kMarkerPictures;
+        picture = static_cast<uint32_t>(markerDraws_.unit() * 100) % kMarkerPictures;
         if (std::find(used.begin(), used.end(), picture) != used.end())
             continue;
         const bool rare = std::find(std::begin(kCommonMarkers), std::end(kCommonMarkers), picture) == std::end(kCommonMarkers);

@@ -134,15 +134,14 @@ void Effect::readGfx(const XMLElement* gfx) {
         icon->QueryUnsignedAttribute("id", &iconId);
 }
 
-// The presentation makes the effect's visual from the listed ones.
+// The presentation makes the effect's visual from the listed ones, picking with a generator of its
+// own: the match's draws are the rules' alone.
 void Effect::askVisual(const XMLElement* gfx) {
     std::vector<const XMLElement*> listed;
     for (const XMLElement* entry = gfx->FirstChildElement("boardFX"); entry; entry = entry->NextSiblingElement("boardFX"))
         listed.push_back(entry);
     if (listed.empty())
         return;
-    if (context)
-        context->random.u32();
     visual = context ? context->presentation().makeBoardFX(*this, listed) : nullptr;
 }
 

@@ -4,9 +4,9 @@
 #include "game/rules/effect.h"
 #include "game/rules/elemental.h"
 #include "game/rules/tower.h"
-#include "tests/support/recording_tower_display.h"
 #include "tests/game/rules/rules_fixture.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/recording_tower_display.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -478,28 +479,32 @@ TEST_F(BoardWorldTest, TheWorldPlacesTheLooksAndTheHomeLanesAreClaimed) {
     EXPECT_EQ(board().bannerFrame.position, (tq::Vector3{0, 1, 0}));
 }
 
+// The pictures come from the board's own generator: the match's is left as it was.
 TEST_F(BoardWorldTest, MarkersDifferAndHoldAtMostTwoRarePictures) {
     ASSERT_TRUE(board().buildUniformLanes(6, 2, 1));
     const std::vector<uint32_t> common = {1, 8, 11, 16, 18, 19, 23};
-    const auto pictures = [&](uint32_t seed) {
-        context.random.seed(seed);
+    tq::Random untouched = context.random;
+    const auto pictures = [&] {
         board().buildFromWorld();
         std::vector<uint32_t> shown;
         for (size_t i = 1; i < board().lanes.size(); ++i)
             shown.push_back(board().lanes[i].markerIndex);
         return shown;
     };
-    for (uint32_t seed = 0; seed < 1000; ++seed) {
-        std::vector<uint32_t> shown = pictures(seed);
+    std::set<std::vector<uint32_t>> boards;
+    for (int build = 0; build < 1000; ++build) {
+        std::vector<uint32_t> shown = pictures();
+        boards.insert(shown);
         const auto rare = std::count_if(shown.begin(), shown.end(), [&](uint32_t p) {
             return std::find(common.begin(), common.end(), p) == common.end();
         });
-        EXPECT_LE(rare, 2) << seed;
+        EXPECT_LE(rare, 2) << build;
         std::sort(shown.begin(), shown.end());
-        EXPECT_EQ(std::adjacent_find(shown.begin(), shown.end()), shown.end()) << seed;
+        EXPECT_EQ(std::adjacent_find(shown.begin(), shown.end()), shown.end()) << build;
         EXPECT_LT(shown.back(), 24u);
     }
-    EXPECT_EQ(pictures(123), pictures(123));
+    EXPECT_GT(boards.size(), 900u);
+    EXPECT_EQ(context.random.u32(), untouched.u32());
 }
 
 TEST_F(BoardTest, ARestartWithoutTheWorldResetsEveryLane) {

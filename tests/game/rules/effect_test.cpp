@@ -131,8 +131,9 @@ TEST_F(EffectDefinitionTest, BadValuesKeepWhatWasThere) {
 }
 
 // The presentation makes the board visual from the listed ones while the effect reads its
-// definition; a visual not kept is dropped.
+// definition, drawing nothing of the match's generator; a visual not kept is dropped.
 TEST_F(EffectDefinitionTest, ThePresentationMakesTheBoardVisual) {
+    tq::Random untouched = context.random;
     std::vector<size_t> offered;
     presentation.boardVisuals = [&offered](Effect&, size_t listed) {
         offered.push_back(listed);
@@ -143,6 +144,7 @@ TEST_F(EffectDefinitionTest, ThePresentationMakesTheBoardVisual) {
     EXPECT_EQ(loaded(three, EffectVisual::Forget)->visual, nullptr);
     EXPECT_EQ(loaded("<gfx/>")->visual, nullptr);
     EXPECT_EQ(offered, (std::vector<size_t>{3, 3}));
+    EXPECT_EQ(context.random.u32(), untouched.u32());
 }
 
 // The presentation makes a fresh visual for every unit or tower an effect with an attachment path
