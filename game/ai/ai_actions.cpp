@@ -414,7 +414,7 @@ bool AIBrain::supportEncounter(const AIEvent& encounter) {
     }
     const GamePlayer* other = enemy();
     if (encounter.kind == 4 && encounter.ownUnit && encounter.ownUnit->category > 1 && enemyUnit->category <= 1 &&
-        other && other->units.size() == 1) {
+        other && other->units().size() == 1) {
         slot = bestPureElemental(towerAttackOf);
         if (slot >= 0 && castPlain(slot))
             return true;

@@ -105,7 +105,7 @@ void AIBrain::refreshSightings() {
     enemyHas405 = false;
     enemyHas706 = false;
     if (GamePlayer* other = enemy()) {
-        for (const std::unique_ptr<Elemental>& unit : other->units) {
+        for (const std::unique_ptr<Elemental>& unit : other->units()) {
             if (unit->state == ElementalState::Dead)
                 continue;
             enemyHas405 = enemyHas405 || unit->key() == kBlockerKeys[0];

@@ -172,7 +172,7 @@ void AIGameReport::build(MatchContext& match, int side) {
 void AIGameReport::takeViews() {
     for (auto [side, views, deaths] : {std::tuple{own_, &ownViews_, &ownDeath_}, std::tuple{enemy_, &enemyViews_, &enemyDeath_}}) {
         views->clear();
-        for (const std::unique_ptr<Elemental>& unit : side->units)
+        for (const std::unique_ptr<Elemental>& unit : side->units())
             views->push_back({.unit = unit.get(),
                               .x = unit->transform.position.x,
                               .speed = unitSpeed(*unit),

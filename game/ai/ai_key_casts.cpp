@@ -226,7 +226,7 @@ Elemental* AIBrain::nearestChaser(Elemental& unit, const Elemental* except) cons
     Elemental* nearest = nullptr;
     if (!other)
         return nullptr;
-    for (const std::unique_ptr<Elemental>& candidate : other->units) {
+    for (const std::unique_ptr<Elemental>& candidate : other->units()) {
         if (candidate.get() == except || onAir(*candidate) != onAir(unit) || !closing(unit, *candidate))
             continue;
         if (!nearest || std::fabs(xOf(*candidate) - xOf(unit)) < std::fabs(xOf(*nearest) - xOf(unit)))
@@ -399,7 +399,7 @@ bool AIBrain::meteorOnLateThreats(int32_t slot) {
             threat.distance < nearDistance && enemyTower < nearDistance)
             return castPlain(slot);
     }
-    const auto open = other ? std::count_if(other->units.begin(), other->units.end(),
+    const auto open = other ? std::count_if(other->units().begin(), other->units().end(),
                                             [](const std::unique_ptr<Elemental>& unit) { return !unit->skillinmune; })
                             : 0;
     return open > minFreeUnits && castPlain(slot);
@@ -425,7 +425,7 @@ bool AIBrain::recallCounts() const {
     int32_t copies = 0;
     int32_t sturdyEnemies = 0;
     if (GamePlayer* other = enemy()) {
-        for (const std::unique_ptr<Elemental>& unit : other->units) {
+        for (const std::unique_ptr<Elemental>& unit : other->units()) {
             copies += unit->isClone ? weightOf(*unit) : 0;
             sturdyEnemies += unit->hitPoints > 1 && !unit->skillinmune ? weightOf(*unit) : 0;
         }
@@ -433,7 +433,7 @@ bool AIBrain::recallCounts() const {
     int32_t weight = 0;
     int32_t outside = 0;
     const BoardLane* base = ownBaseLane();
-    for (const std::unique_ptr<Elemental>& unit : owner->units) {
+    for (const std::unique_ptr<Elemental>& unit : owner->units()) {
         if (!frozen(*unit) && !(unit->hasMarkedEffect() && readySlot == -1))
             continue;
         weight += weightOf(*unit);
@@ -447,7 +447,7 @@ Elemental* AIBrain::spawnerCarrier(double readyAge) const {
     const bool aged = readySlot >= 0 && gameTime() > readyAt + readyAge;
     const BoardLane* base = ownBaseLane();
     const float home = towerX(*owner);
-    for (const std::unique_ptr<Elemental>& unit : owner->units) {
+    for (const std::unique_ptr<Elemental>& unit : owner->units()) {
         const bool placed = std::fabs(xOf(*unit) - home) >= nearDistance && laneHolding(*unit) == base;
         if ((aged || placed) && carriesSpawner(*unit))
             return unit.get();
@@ -533,10 +533,10 @@ bool AIBrain::cast807NearRunner(int32_t slot) {
     GamePlayer* other = enemy();
     if (!other)
         return false;
-    for (const std::unique_ptr<Elemental>& runner : other->units) {
+    for (const std::unique_ptr<Elemental>& runner : other->units()) {
         if (runner->key() != kRunnerKey)
             continue;
-        for (const std::unique_ptr<Elemental>& unit : owner->units) {
+        for (const std::unique_ptr<Elemental>& unit : owner->units()) {
             if (closing(*unit, *runner) && std::fabs(xOf(*unit) - xOf(*runner)) <= 2 * strikeDistance)
                 return castAt(slot, unit.get(), laneHolding(*unit));
         }
@@ -604,7 +604,7 @@ bool AIBrain::cast1005() {
     if (slot < 0)
         return false;
     if (const GamePlayer* other = enemy()) {
-        for (const std::unique_ptr<Elemental>& unit : other->units) {
+        for (const std::unique_ptr<Elemental>& unit : other->units()) {
             if (onAir(*unit))
                 return false;
         }
@@ -631,13 +631,7 @@ BoardLane* AIBrain::ownBaseLane() const { return match_->board.laneBySide(owner-
 
 BoardLane* AIBrain::enemyBaseLane() const { return match_->board.laneBySide(3 - owner->side, 0); }
 
-BoardLane* AIBrain::laneHolding(const Elemental& unit) const {
-    for (BoardLane& lane : match_->board.lanes) {
-        if (lane.holds(&unit))
-            return &lane;
-    }
-    return nullptr;
-}
+BoardLane* AIBrain::laneHolding(const Elemental& unit) const { return match_->board.laneOf(unit); }
 
 bool AIBrain::onAir(const Elemental& unit) const { return onAirLine(unit, match_->context.settings.aerialRail); }
 

@@ -137,7 +137,7 @@ void NetSnapshot::build(GameModule& match) {
 }
 
 void NetSnapshot::buildSide(GameModule& match, int side, std::vector<NetElementalState>& out) {
-    const std::vector<std::unique_ptr<Elemental>>& units = match.player(side)->units;
+    const std::vector<std::unique_ptr<Elemental>>& units = match.player(side)->units();
     out.resize(units.size());
     for (size_t i = 0; i < units.size(); ++i) {
         const Elemental& unit = *units[i];
@@ -177,7 +177,7 @@ void NetSnapshot::buildFlags(GameModule& match) {
     for (const std::unique_ptr<CaptureModeFlag>& flag : capture->flags) {
         if (flag->dead)
             continue;
-        const Elemental* carrier = flag->carrier != 0 ? match.findElementalById(flag->carrier) : nullptr;
+        const Elemental* carrier = flag->carrier != 0 ? match.world().findElementalById(flag->carrier) : nullptr;
         flags.push_back({.id = static_cast<uint32_t>(flag->id),
                          .carrier = carrier ? carrier->netId : 0,
                          .x = flag->transform().position.x,

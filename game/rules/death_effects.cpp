@@ -9,7 +9,7 @@
 #include "game/rules/factory_registries.h"
 #include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
-#include "game/rules/match_operations.h"
+#include "game/rules/match_world.h"
 #include "game/rules/player_effects.h"
 
 #include <tinyxml2.h>
@@ -50,8 +50,8 @@ void unlockFor(const MatchContext* context, const GamePlayer* owner, uint32_t ac
 std::vector<Elemental*> unitsOf(const GamePlayer* side) {
     std::vector<Elemental*> list;
     if (side) {
-        list.reserve(side->units.size());
-        for (const std::unique_ptr<Elemental>& unit : side->units)
+        list.reserve(side->units().size());
+        for (const std::unique_ptr<Elemental>& unit : side->units())
             list.push_back(unit.get());
     }
     return list;
@@ -61,9 +61,9 @@ std::vector<Elemental*> unitsOf(const GamePlayer* side) {
 
 Effect* castOnOneUnit(MatchContext& context, std::unique_ptr<Effect> effect, GamePlayer* caster, Elemental& unit) {
     effect->owner = caster;
-    if (!context.match || !effect->appliesTo(&unit))
+    if (!effect->appliesTo(&unit))
         return nullptr;
-    Effect* added = context.match->addEffect(std::move(effect));
+    Effect* added = context.world.addEffect(std::move(effect));
     added->cast(caster, nullptr, nullptr, &unit);
     return added;
 }
@@ -131,16 +131,14 @@ bool EffectDeath::kill(Elemental* unit) {
         return true;
     const bool noKillCredit = split && unit->category > 1 && !unit->special;
     unit->takeDamage({.split = split, .oneOnly = true, .noKillCredit = noKillCredit, .killer = nullptr});
-    if (kind == EffectSlotKind::Instant && context && context->match)
-        context->match->shakeOnAttack();
+    if (kind == EffectSlotKind::Instant && context)
+        context->match().shakeOnAttack();
     countKill(*unit);
     return true;
 }
 
 void EffectDeath::shield(Elemental& unit) {
-    Effect* made = context && context->match
-                       ? context->match->spawnEffect(kInternalCategory, kShieldIndex, variantOf(*this))
-                       : nullptr;
+    Effect* made = context ? context->world.spawnEffect(kInternalCategory, kShieldIndex, variantOf(*this)) : nullptr;
     if (made)
         made->cast(owner, nullptr, nullptr, &unit);
 }
@@ -159,8 +157,8 @@ void EffectDeath::onStart() {
     collectTargets();
     if (key() == kMeteorKey) {
         aimAtMiddleLane();
-        if (context && context->match)
-            context->match->noteSkillEffect(kMeteorKey);
+        if (context)
+            context->match().noteSkillEffect(kMeteorKey);
     }
     if (delay)
         return;
@@ -197,7 +195,7 @@ void EffectDeath::collectTargets() {
 void EffectDeath::collectSide(const GamePlayer* side) {
     if (!side)
         return;
-    for (const std::unique_ptr<Elemental>& unit : side->units)
+    for (const std::unique_ptr<Elemental>& unit : side->units())
         pendingIds.push_back(unit->runningId);
 }
 
@@ -227,7 +225,7 @@ void EffectDeath::onEnd() {
         return;
     if (!players.empty())
         hideIcon(owner, IconBar::Buffs, *this);
-    if (debuff && context && context->match && context->match->isPlaying())
+    if (debuff && context && context->isPlaying())
         castPenalty(kills);
     pendingIds.clear();
     if (costIncrease > 0)
@@ -238,7 +236,7 @@ void EffectDeath::onEnd() {
 
 // The opponent's own income effect, its four amounts scaled by the kills.
 void EffectDeath::castPenalty(int32_t kills) {
-    Effect* made = context->match->spawnEffect(kInternalCategory, kPenaltyIndex, variantOf(*this));
+    Effect* made = context->world.spawnEffect(kInternalCategory, kPenaltyIndex, variantOf(*this));
     if (!made)
         return;
     if (auto* penalty = dynamic_cast<EffectResourceMod*>(made)) {
@@ -251,8 +249,8 @@ void EffectDeath::castPenalty(int32_t kills) {
 }
 
 void EffectDeath::endMeteor(int32_t kills) {
-    if (context && context->match)
-        context->match->clearSkillEffectMark(kMeteorKey);
+    if (context)
+        context->match().clearSkillEffectMark(kMeteorKey);
     if (kills >= kMeteorKillsForAchievement)
         unlockFor(context, owner, kMeteoriteKillsAchievement);
 }
@@ -419,8 +417,7 @@ void EffectBlackMagic::endTornadosAndReturnClones(const std::vector<Elemental*>&
             unit->hitPoints = 0;
             unit->noKillCredit = false;
             unit->die(nullptr, kDeathWithoutKiller);
-            if (context->match)
-                context->match->registerElementalDeath(*unit);
+            context->world.registerElementalDeath(*unit);
             continue;
         }
         if (unit->isClone)

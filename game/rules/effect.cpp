@@ -9,7 +9,7 @@
 #include "game/rules/elemental.h"
 #include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
-#include "game/rules/match_operations.h"
+#include "game/rules/match_world.h"
 #include "game/rules/skill_bar_view.h"
 
 #include <tinyxml2.h>
@@ -182,7 +182,7 @@ void Effect::setUpPlayer(GamePlayer& player) {
         attachPlayer(&player);
         return;
     }
-    for (const std::unique_ptr<Elemental>& unit : player.units)
+    for (const std::unique_ptr<Elemental>& unit : player.units())
         attachUnit(unit.get(), UnitAttach::Filtered);
     players.push_back(&player);
 }
@@ -226,7 +226,7 @@ void Effect::takeSlot(BoardLane& target) {
 void Effect::attachSide(GamePlayer* side) {
     if (!side)
         return;
-    for (const std::unique_ptr<Elemental>& unit : side->units)
+    for (const std::unique_ptr<Elemental>& unit : side->units())
         attachUnit(unit.get(), UnitAttach::Filtered);
     attachPlayer(side);
 }
@@ -292,8 +292,8 @@ void Effect::begin() {
     onStart();
     if (visual)
         visual->cast(*this);
-    if (context && context->match)
-        context->match->notifyEffectCast(*this);
+    if (context)
+        context->world.notifyEffectCast(*this);
 }
 
 void Effect::refreshEndTime() { endTime = duration >= 0 ? startTime + duration : duration; }

@@ -4,7 +4,7 @@
 #include "game/rules/effect.h"
 #include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
-#include "game/rules/match_operations.h"
+#include "game/rules/match_world.h"
 #include "game/rules/skill.h"
 #include "game/rules/skill_bar_view.h"
 

@@ -2,7 +2,7 @@
 
 #include "engine/core/assert.h"
 #include "game/rules/match_context.h"
-#include "game/rules/match_operations.h"
+#include "game/rules/match_world.h"
 #include "game/rules/skill_key.h"
 
 #include <cstdint>
@@ -19,12 +19,9 @@ class GamePlayer;
 // What the effects that kill reach of their match: units by running id, the other side, the
 // costs of a side's skills and the icons on its bars.
 
-// The unit of the running id, live or dead; null for none, or outside a match. Read from the
-// context's index in place, as passes over many ids each frame do; debug builds ask the match too.
+// The unit of the running id, live or dead; null for none, or outside a match.
 inline Elemental* unitById(const MatchContext* context, uint64_t runningId) {
-    Elemental* found = context ? context->runningIds.find(runningId) : nullptr;
-    TQ_ASSERT(!context || !context->match || found == context->match->findElementalById(runningId));
-    return found;
+    return context ? context->world.findElementalById(runningId) : nullptr;
 }
 // The other of the match's two players; null without a player or a context.
 GamePlayer* otherSide(MatchContext* context, const GamePlayer* player);

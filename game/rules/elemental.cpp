@@ -16,7 +16,7 @@
 #include "game/rules/elemental_fx.h"
 #include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
-#include "game/rules/match_operations.h"
+#include "game/rules/match_world.h"
 #include "game/rules/stub_elemental_fx.h"
 #include "game/rules/tower.h"
 
@@ -561,10 +561,10 @@ void Elemental::inheritEffects(Elemental& source) {
 // Copies and moves
 
 Elemental* Elemental::clone(GamePlayer* player, CloneKind kind, CloneMark mark) {
-    if (!context || !context->match)
+    if (!context)
         return nullptr;
     GamePlayer* side = player ? player : owner;
-    Elemental* copy = context->match->createElemental({.category = category,
+    Elemental* copy = context->world.createElemental({.category = category,
                                                        .index = index,
                                                        .variant = upgraded ? Variant::Upgraded : Variant::Basic,
                                                        .skin = skin,
@@ -592,7 +592,7 @@ Elemental* Elemental::clone(GamePlayer* player, CloneKind kind, CloneMark mark) 
         copy->netId = netId;
         copy->peerNetId = peerNetId;
     }
-    context->match->placeElemental(*copy, nullptr);
+    context->world.placeElemental(*copy, nullptr);
     copy->transform.moveTo(transform.position);
     if (landingTween.getManager() && !landingTween.finished)
         copy->fallToGround(0.5);
@@ -773,8 +773,8 @@ void Elemental::takeDamage(const DamageDesc& damage) {
     hitPoints = damage.split ? kSplitHitPoints : 0;
     noKillCredit = damage.noKillCredit;
     die(damage.killer, damage.killer ? kDeathByKiller : kDeathWithoutKiller);
-    if (context && context->match)
-        context->match->registerElementalDeath(*this);
+    if (context)
+        context->world.registerElementalDeath(*this);
     if (!damage.split)
         return;
     stateTimer -= 0.5;
@@ -814,9 +814,9 @@ void Elemental::passOnTo(Elemental& part) {
 }
 
 Elemental* Elemental::replaceWith(int32_t newCategory, int32_t newIndex) {
-    if (!context || !context->match)
+    if (!context)
         return nullptr;
-    Elemental* part = context->match->createElemental({.category = newCategory,
+    Elemental* part = context->world.createElemental({.category = newCategory,
                                                        .index = newIndex,
                                                        .variant = upgraded ? Variant::Upgraded : Variant::Basic,
                                                        .skin = skin,
@@ -833,7 +833,7 @@ Elemental* Elemental::replaceWith(int32_t newCategory, int32_t newIndex) {
     part->previousState = state;
     part->netId = netId;
     part->peerNetId = peerNetId;
-    context->match->placeElemental(*part, owner);
+    context->world.placeElemental(*part, owner);
     if (hitPoints > 1 && part->hitPoints == 1)
         part->hitPoints = 2;
     copyGiantTo(*part);
@@ -846,7 +846,7 @@ Elemental* Elemental::replaceWith(int32_t newCategory, int32_t newIndex) {
 
 bool Elemental::splitInTwo() {
     const int32_t element = splitElement();
-    if (!context || !context->match || element == 0)
+    if (!context || element == 0)
         return false;
     const int32_t second = air != 0 ? 1 : element;
     const bool madeFirst = makeSplitPart(element, -kSplitOffset, SplitFall::BringDown);
@@ -856,7 +856,7 @@ bool Elemental::splitInTwo() {
 }
 
 bool Elemental::makeSplitPart(int32_t element, float offset, SplitFall fall) {
-    Elemental* part = context->match->createElemental({.category = 1,
+    Elemental* part = context->world.createElemental({.category = 1,
                                                        .index = element,
                                                        .variant = upgraded ? Variant::Upgraded : Variant::Basic,
                                                        .skin = skin,
@@ -865,7 +865,7 @@ bool Elemental::makeSplitPart(int32_t element, float offset, SplitFall fall) {
     if (!part)
         return false;
     for (uint64_t foughtId : foughtIds) {
-        if (Elemental* opponent = context->match->findElementalById(foughtId))
+        if (Elemental* opponent = context->world.findElementalById(foughtId))
             opponent->foughtIds.insert(part->runningId);
     }
     part->parentRunningId = runningId;
@@ -881,7 +881,7 @@ bool Elemental::makeSplitPart(int32_t element, float offset, SplitFall fall) {
     const bool brought = fall == SplitFall::BringDown && air != 0;
     if (brought)
         part->bringDown(1.0);
-    context->match->placeElemental(*part, owner);
+    context->world.placeElemental(*part, owner);
     if (fall == SplitFall::KeepHeight) {
         tq::Vector3 placed = part->transform.position;
         placed.y = transform.position.y;
@@ -911,14 +911,13 @@ void Elemental::hitTower(Tower& tower) {
     if (defender && strength > 0) {
         const int32_t lost = before - tower.hitpoints;
         tower.playHitSound(lost);
-        if (context->match)
-            context->match->shakeOnTowerHit(kTowerShakeDelay);
+        context->match().shakeOnTowerHit(kTowerShakeDelay);
         const int32_t shown = lost != 0 ? lost : kNoLossPicture;
         showTowerHit(*context, transform.position, defender->side, static_cast<uint32_t>(shown));
         marked = shown != kNoLossPicture;
     }
-    if (hitPoints <= 0 && die(nullptr, kDeathByTowerStrike) && context && context->match)
-        context->match->registerElementalDeath(*this);
-    if (marked && context && context->match && owner && owner->opponentNotLocal && !owner->ai && !owner->remote)
-        context->match->recordTowerStrike(*this);
+    if (hitPoints <= 0 && die(nullptr, kDeathByTowerStrike) && context)
+        context->world.registerElementalDeath(*this);
+    if (marked && context && owner && owner->opponentNotLocal && !owner->ai && !owner->remote)
+        context->match().recordTowerStrike(*this);
 }

@@ -6,7 +6,7 @@
 #include "game/rules/board_lane.h"
 #include "game/rules/elemental_fx.h"
 #include "game/rules/match_context.h"
-#include "game/rules/match_operations.h"
+#include "game/rules/match_world.h"
 #include "game/rules/movement_effects.h"
 
 #include <tinyxml2.h>
@@ -62,7 +62,7 @@ const XMLElement* propertiesOf(const XMLElement* element) { return element->Firs
 // null when the key makes no effect.
 Effect* spawnUnitEffect(const Elemental& caster, int32_t index) {
     MatchContext* context = caster.context;
-    return context && context->match ? context->match->spawnEffect(kUnitEffectCategory, index, variantOf(caster)) : nullptr;
+    return context ? context->world.spawnEffect(kUnitEffectCategory, index, variantOf(caster)) : nullptr;
 }
 
 // The new effect cast by the unit's owner on the player or the unit given.
@@ -327,7 +327,7 @@ bool ElementalPrism::takeHit(Elemental* attacker, int32_t score) {
 // that has ended already is not ended twice.
 bool ElementalPrism::die(Elemental* killer, int32_t cause) {
     if (hitPoints <= 0 && auraSerial != 0) {
-        Effect* aura = context && context->match ? context->match->findEffect(auraSerial) : nullptr;
+        Effect* aura = context ? context->world.findEffect(auraSerial) : nullptr;
         if (aura && aura->isAttached())
             aura->expire();
         auraSerial = 0;

@@ -7,7 +7,7 @@
 #include "game/rules/elemental.h"
 #include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
-#include "game/rules/match_operations.h"
+#include "game/rules/match_world.h"
 #include "game/rules/match_sounds.h"
 #include "game/rules/tower.h"
 #include "game/rules/tower_healing.h"
@@ -68,7 +68,7 @@ void GameAttack::start(const std::vector<int32_t>& globalEffects) {
     auto counter = std::make_unique<EffectHitCounter>();
     counter->context = context_;
     counter->duration = -1;
-    Effect* added = context_->match->addEffect(std::move(counter));
+    Effect* added = context_->world.addEffect(std::move(counter));
     hitCounterSerial = added->serial;
     GamePlayer* attacked = context_->player(2);
     added->cast(attacked, attacked, nullptr, nullptr);
@@ -90,9 +90,9 @@ void GameAttack::update() {
 }
 
 EffectHitCounter* GameAttack::hitCounter() const {
-    if (hitCounterSerial == 0 || !context_ || !context_->match)
+    if (hitCounterSerial == 0 || !context_)
         return nullptr;
-    return dynamic_cast<EffectHitCounter*>(context_->match->findEffect(hitCounterSerial));
+    return dynamic_cast<EffectHitCounter*>(context_->world.findEffect(hitCounterSerial));
 }
 
 // Whatever the fraction, a healing of the attacked tower costs the attacker one point.

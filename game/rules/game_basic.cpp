@@ -8,7 +8,7 @@
 #include "engine/scene/world_manager.h"
 #include "game/rules/effect.h"
 #include "game/rules/game_player.h"
-#include "game/rules/match_operations.h"
+#include "game/rules/match_world.h"
 #include "game/rules/match_sounds.h"
 #include "game/rules/match_context.h"
 #include "game/rules/tower.h"
@@ -82,7 +82,7 @@ void GameBasic::lightCampfires() {
         GamePlayer* player = context_->player(side);
         if (!player->campfire)
             continue;
-        if (Effect* campfire = context_->match->spawnEffect(kCampfireCategory, kCampfireIndex, Variant::Basic))
+        if (Effect* campfire = context_->world.spawnEffect(kCampfireCategory, kCampfireIndex, Variant::Basic))
             campfire->cast(player, player, nullptr, nullptr);
     }
 }
@@ -92,7 +92,7 @@ void GameBasic::castGlobalEffects(const std::vector<int32_t>& indices) {
     for (int32_t index : indices) {
         if (index <= 0)
             continue;
-        Effect* global = context_->match->spawnEffect(kGlobalEffectCategory, index, Variant::Basic);
+        Effect* global = context_->world.spawnEffect(kGlobalEffectCategory, index, Variant::Basic);
         if (!global) {
             tq::logLine("Global effect %d has no class: the match goes without it", index);
             continue;
@@ -102,15 +102,15 @@ void GameBasic::castGlobalEffects(const std::vector<int32_t>& indices) {
 }
 
 void GameBasic::castTowerShield(GamePlayer& player) {
-    if (Effect* shield = context_->match->spawnEffect(kShieldCategory, kShieldIndex, Variant::Basic))
+    if (Effect* shield = context_->world.spawnEffect(kShieldCategory, kShieldIndex, Variant::Basic))
         shield->cast(&player, &player, nullptr, nullptr);
 }
 
 void GameBasic::showBoard(std::string_view name, BoardShown shown) {
-    if (!context_->world)
+    if (!context_->worldManager)
         return;
     std::vector<tq::BaseInterface*> found;
-    context_->world->findItems(tq::hashString(name), found);
+    context_->worldManager->findItems(tq::hashString(name), found);
     auto* board = found.empty() ? nullptr : dynamic_cast<tq::EntityInterface*>(found.front());
     if (!board)
         return;
@@ -133,7 +133,7 @@ void GameBasic::update() {
     finish(state.score[0] > 0 ? 1 : state.score[1] > 0 ? 2 : 0);
 }
 
-void GameBasic::finish(int32_t result) { playEndMusic(context_->match->endMatch(result)); }
+void GameBasic::finish(int32_t result) { playEndMusic(context_->match().endMatch(result)); }
 
 void GameBasic::playEndMusic(int32_t outcome) {
     crossFade(outcome == 1 ? "BGMVictory" : "BGMDefeat", kEndFade);

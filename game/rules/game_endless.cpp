@@ -7,7 +7,7 @@
 #include "engine/core/resource_type_registry.h"
 #include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
-#include "game/rules/match_operations.h"
+#include "game/rules/match_world.h"
 #include "game/rules/tower.h"
 
 #include <tinyxml2.h>
@@ -120,7 +120,7 @@ void GameEndless::update() {
 void GameEndless::castDueBuff(std::deque<TimedBuff>& queue, int side) {
     if (queue.empty() || context_->state.matchTime < queue.front().time)
         return;
-    Effect* buff = context_->match->addEffect(std::move(queue.front().effect));
+    Effect* buff = context_->world.addEffect(std::move(queue.front().effect));
     queue.pop_front();
     GamePlayer* player = context_->player(side);
     buff->cast(player, player, nullptr, nullptr);

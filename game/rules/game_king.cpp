@@ -8,7 +8,7 @@
 #include "game/rules/effect.h"
 #include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
-#include "game/rules/match_operations.h"
+#include "game/rules/match_world.h"
 #include "game/rules/tower.h"
 #include "game/rules/tower_healing.h"
 
@@ -165,7 +165,7 @@ void GameKing::markDrained(int side) {
     if (marked)
         return;
     expireMarker();
-    Effect* marker = context_->match->spawnEffect(kMarkerCategory, kMarkerIndex, Variant::Basic);
+    Effect* marker = context_->world.spawnEffect(kMarkerCategory, kMarkerIndex, Variant::Basic);
     if (!marker)
         return;
     drainMarkerSerial = marker->serial;
@@ -180,9 +180,9 @@ void GameKing::expireMarker() {
 }
 
 Effect* GameKing::drainMarker() const {
-    if (drainMarkerSerial == 0 || !context_ || !context_->match)
+    if (drainMarkerSerial == 0 || !context_)
         return nullptr;
-    return context_->match->findEffect(drainMarkerSerial);
+    return context_->world.findEffect(drainMarkerSerial);
 }
 
 void GameKing::writeScores() {

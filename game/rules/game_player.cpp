@@ -11,7 +11,7 @@
 #include "game/rules/elemental.h"
 #include "game/rules/factory_registries.h"
 #include "game/rules/match_context.h"
-#include "game/rules/match_operations.h"
+#include "game/rules/match_world.h"
 #include "game/rules/match_presentation.h"
 #include "game/rules/tower.h"
 
@@ -78,20 +78,19 @@ void GamePlayer::resetSkills() {
 void GamePlayer::clearMatch() {
     playerFx.clear();
     skills.clear();
-    units.clear();
     towerGroup.clear();
     tower.reset();
     skillBar_ = std::make_unique<NullSkillBar>();
     clearTargets();
 }
 
-void GamePlayer::addElemental(std::unique_ptr<Elemental> unit) {
-    Elemental* added = unit.get();
-    unit->owner = this;
-    units.push_back(std::move(unit));
+const std::vector<std::unique_ptr<Elemental>>& GamePlayer::units() const { return context_.world.units(side); }
+
+void GamePlayer::addElemental(Elemental& unit) {
+    unit.owner = this;
     const std::vector<Effect*> listed = effects;
     for (Effect* effect : listed)
-        effect->notifyUnitSpawned(added);
+        effect->notifyUnitSpawned(&unit);
     ++unitsSpawned;
     if (!countsForAchievements())
         return;
@@ -179,7 +178,7 @@ void GamePlayer::removeEffectsOfKind(SkillKey key, EffectOwner owner) {
 
 CastResult GamePlayer::castSkill(int slot, GamePlayer* targetPlayer, BoardLane* targetLane, Elemental* targetUnit,
                                  CastForce force) {
-    if (!context_.match || !context_.match->isPlaying())
+    if (!context_.isPlaying())
         return CastResult::NotPlaying;
     const auto button = static_cast<size_t>(slot);
     const bool hasButton = slot >= 0 && button < skillBar_->buttonCount();
@@ -279,7 +278,7 @@ Elemental* GamePlayer::findUnitByNetIds(uint32_t peerId, uint32_t ownId) const {
         if (id == 0)
             return nullptr;
         for (int each = 1; each <= 2; ++each) {
-            for (const std::unique_ptr<Elemental>& unit : context_.player(each)->units) {
+            for (const std::unique_ptr<Elemental>& unit : context_.player(each)->units()) {
                 if (unit.get()->*field == id)
                     return unit.get();
             }
@@ -290,16 +289,6 @@ Elemental* GamePlayer::findUnitByNetIds(uint32_t peerId, uint32_t ownId) const {
     return byPeer ? byPeer : find(ownId, &Elemental::netId);
 }
 
-std::unique_ptr<Elemental> GamePlayer::releaseElemental(const Elemental* unit) {
-    const auto at = std::find_if(units.begin(), units.end(),
-                                 [unit](const std::unique_ptr<Elemental>& held) { return held.get() == unit; });
-    if (at == units.end())
-        return nullptr;
-    std::unique_ptr<Elemental> released = std::move(*at);
-    units.erase(at);
-    return released;
-}
-
 void GamePlayer::setTower(std::unique_ptr<Tower> made) {
     tower = std::move(made);
     towerGroup.clear();
@@ -307,8 +296,8 @@ void GamePlayer::setTower(std::unique_ptr<Tower> made) {
         return;
     towerGroup.add(tower.get());
     tower->display_ = context_.presentation().makeTowerDisplay(*tower);
-    if (context_.world) {
-        if (tq::WorldArea::VisibilityGroup* effects = context_.world->area.findVisibilityGroup("Effects"))
+    if (context_.worldManager) {
+        if (tq::WorldArea::VisibilityGroup* effects = context_.worldManager->area.findVisibilityGroup("Effects"))
             effects->remove(tower.get());
     }
     if (side == 2) {

@@ -64,7 +64,7 @@ public:
     // At every match reset: each skill's selection ended, cooldown stopped, previous charge := charge
     // and charge 0; then the global cooldown stopped.
     void resetSkills();
-    // Deletes the match's skills, units, tower visuals, tower and skill bar; clears the targets.
+    // Deletes the match's skills, tower visuals, tower and skill bar; clears the targets.
     void clearMatch();
     // From now on the side replays the casts relayed to it as "Player_SkillExecute" {side, key, a,
     // b}: on the deciding machine only a remote side's, tested as any cast; elsewhere forced. A
@@ -100,13 +100,12 @@ public:
     // A unit of the other side struck this side's tower: the listed effects hear of it.
     void notifyTowerHit(Elemental* unit);
 
-    // Takes a unit made for or placed on this side: appended to units, owned by this player, heard
-    // of by the listed effects, counted for the match and, on a side that counts for achievements,
-    // in the current profile.
-    void addElemental(std::unique_ptr<Elemental> unit);
-    // Hands the unit back, taking it out of units and keeping the order of the rest; null when the
-    // side does not hold it.
-    std::unique_ptr<Elemental> releaseElemental(const Elemental* unit);
+    // Takes a unit the match's world just listed as this side's: the unit's owner, heard of by the
+    // listed effects, counted for the match and, on a side that counts for achievements, in the
+    // current profile.
+    void addElemental(Elemental& unit);
+    // The side's live units, in arrival order (the match's world keeps them).
+    const std::vector<std::unique_ptr<Elemental>>& units() const;
     // The side's tower: towerGroup holds exactly it, the world's "Effects" group no longer; side
     // 2's turns half a turn about the vertical. The presentation gives it its display.
     void setTower(std::unique_ptr<Tower> made);
@@ -150,8 +149,6 @@ public:
     bool campfire = false;
     // Income per second of air, water, fire and earth.
     std::array<StatBlock<float>, 4> resources;
-    // The side's live units, in arrival order.
-    std::vector<std::unique_ptr<Elemental>> units;
     // Effects attached to the side (the match owns them).
     std::vector<Effect*> effects;
     // Visuals shown on the tower for listed effects; a pair whose effect left keeps its visual.

@@ -10,7 +10,7 @@
 #include "game/rules/factory_registries.h"
 #include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
-#include "game/rules/match_operations.h"
+#include "game/rules/match_world.h"
 
 #include <tinyxml2.h>
 
@@ -45,7 +45,7 @@ Variant variantOf(bool upgraded) { return upgraded ? Variant::Upgraded : Variant
 std::vector<Elemental*> unitsOf(const GamePlayer* player) {
     std::vector<Elemental*> found;
     if (player) {
-        for (const std::unique_ptr<Elemental>& unit : player->units)
+        for (const std::unique_ptr<Elemental>& unit : player->units())
             found.push_back(unit.get());
     }
     return found;
@@ -159,7 +159,7 @@ bool GEAutoCast::onTowerHit(Elemental* unit) {
 void GEAutoCast::castFor(const Spell& spell, int side) {
     GamePlayer* caster = context->player(side);
     GamePlayer* other = otherSide(context, caster);
-    if (!caster || !context->match)
+    if (!caster)
         return;
     std::vector<BoardLane>& lanes = context->board.lanes;
     switch (static_cast<Mode>(spell.mode)) {
@@ -188,7 +188,7 @@ void GEAutoCast::castFor(const Spell& spell, int side) {
 
 void GEAutoCast::castOne(const Spell& spell, GamePlayer& caster, GamePlayer* player, BoardLane* lane,
                          Elemental* unit) {
-    Effect* made = context->match->spawnEffect(spell.id / 100, spell.id % 100, variantOf(spell.enhanced));
+    Effect* made = context->world.spawnEffect(spell.id / 100, spell.id % 100, variantOf(spell.enhanced));
     if (!made) {
         tq::logLine("Effect %s: key %d makes no effect", getPath().c_str(), spell.id);
         return;
@@ -207,7 +207,7 @@ void GEAutoCast::castOnEveryLane(const Spell& spell, GamePlayer& caster) {
             return;
         }
         made->loadForSkill(context->resources, EffectVisual::Keep);
-        Effect* effect = context->match->addEffect(std::move(made));
+        Effect* effect = context->world.addEffect(std::move(made));
         if (effect->visual)
             effect->visual->mute(caster.side == 2);
         effect->cast(&caster, nullptr, &lane, nullptr);
@@ -224,7 +224,7 @@ tq::ResourceState GEMeteorShower::readXml(const XMLElement* element, tq::Resourc
 
 void GEMeteorShower::onStart() {
     GEAutoCast::onStart();
-    if (!context || !context->match)
+    if (!context)
         return;
     auto made = std::make_unique<GEDeathClone>(0, 0, Variant::Upgraded);
     made->context = context;
@@ -241,12 +241,12 @@ void GEMeteorShower::onStart() {
     made->ignoresSkillImmunity = false;
     made->suspended = true;
     made->cast(nullptr, nullptr, nullptr, nullptr);
-    deathCloneSerial = context->match->addEffect(std::move(made))->serial;
+    deathCloneSerial = context->world.addEffect(std::move(made))->serial;
     showOnSkillBars();
 }
 
 GEDeathClone* GEMeteorShower::deathClone() const {
-    Effect* found = deathCloneSerial != 0 && context && context->match ? context->match->findEffect(deathCloneSerial)
+    Effect* found = deathCloneSerial != 0 && context ? context->world.findEffect(deathCloneSerial)
                                                                         : nullptr;
     return dynamic_cast<GEDeathClone*>(found);
 }

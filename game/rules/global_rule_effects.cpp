@@ -10,7 +10,7 @@
 #include "game/rules/elemental_variants.h"
 #include "game/rules/factory_registries.h"
 #include "game/rules/match_context.h"
-#include "game/rules/match_operations.h"
+#include "game/rules/match_world.h"
 #include "game/rules/movement_effects.h"
 #include "game/rules/unit_stat_effects.h"
 
@@ -265,13 +265,13 @@ bool GEGlobalEnchants::onEffectCast(Effect* cast) {
 }
 
 void GEGlobalEnchants::spreadCopies(const Effect& enchant) {
-    if (!context || !context->match)
+    if (!context)
         return;
     for (BoardLane& lane : context->board.lanes) {
         if (lane.owner != enchant.owner || lane.laneEnchant == &enchant)
             continue;
         const Variant variant = enchant.upgraded ? Variant::Upgraded : Variant::Basic;
-        Effect* copy = context->match->spawnEffect(enchant.category, enchant.index, variant);
+        Effect* copy = context->world.spawnEffect(enchant.category, enchant.index, variant);
         if (!copy)
             continue;
         copy->enchantUnique = false;
@@ -360,13 +360,13 @@ SkillKey GEFixedBuffs::draw(size_t set) {
 
 void GEFixedBuffs::placeBuff(BoardLane& lane, SkillKey key) {
     std::unique_ptr<Effect> made = createEffect(*context, key / 100, key % 100, Variant::Upgraded);
-    if (!made || !context->match) {
+    if (!made) {
         tq::logLine("Effect %s: buff %d has no class; lane %llu stays without it", getPath().c_str(), key,
                     static_cast<unsigned long long>(lane.index));
         return;
     }
     made->loadForSkill(context->resources, EffectVisual::Keep);
-    Effect* buff = context->match->addEffect(std::move(made));
+    Effect* buff = context->world.addEffect(std::move(made));
     if (buff->visual)
         buff->visual->mute(true);
     buff->cast(lane.owner, nullptr, &lane, nullptr);

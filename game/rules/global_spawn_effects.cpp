@@ -9,7 +9,7 @@
 #include "game/rules/elemental.h"
 #include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
-#include "game/rules/match_operations.h"
+#include "game/rules/match_world.h"
 #include "game/rules/skill.h"
 
 #include <tinyxml2.h>
@@ -37,9 +37,9 @@ Variant variantOf(bool upgraded) { return upgraded ? Variant::Upgraded : Variant
 // A unit of the entry for its player; null (with one log line) for a key without a unit, whose
 // entry is used up all the same.
 Elemental* makeUnit(const Effect& maker, const PendingUnit& entry, UnitPlacement placement) {
-    if (!maker.context || !maker.context->match || !entry.player)
+    if (!maker.context || !entry.player)
         return nullptr;
-    Elemental* unit = maker.context->match->createElemental({.category = entry.key / 100,
+    Elemental* unit = maker.context->world.createElemental({.category = entry.key / 100,
                                                               .index = entry.key % 100,
                                                               .variant = variantOf(entry.upgraded),
                                                               .skin = entry.skin,
@@ -188,7 +188,7 @@ void GEAutoSpawn::releaseUnit(PendingUnits& queue, int number, double now) {
         tq::Vector3 at = unit->transform.position;
         at.x += number == 1 ? kMiddleStep : -kMiddleStep;
         unit->transform.moveTo(at);
-        context->match->placeElemental(*unit, nullptr);
+        context->world.placeElemental(*unit, nullptr);
     }
     tellUnitMade(*context, *unit);
 }
@@ -268,9 +268,9 @@ bool GEAutoEffect::takes(const Elemental& unit) const {
 
 // Muted before the cast, so that no unit's effect sounds: a match makes many.
 bool GEAutoEffect::onUnitSpawned(Elemental* unit) {
-    if (!unit || !takes(*unit) || !context || !context->match)
+    if (!unit || !takes(*unit) || !context)
         return false;
-    Effect* given = context->match->spawnEffect(effectKey / 100, effectKey % 100, variantOf(enhanced));
+    Effect* given = context->world.spawnEffect(effectKey / 100, effectKey % 100, variantOf(enhanced));
     if (!given) {
         tq::logLine("Effect %s: key %d makes no effect", getPath().c_str(), effectKey);
         return false;

@@ -8,7 +8,7 @@
 #include "game/rules/elemental.h"
 #include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
-#include "game/rules/match_operations.h"
+#include "game/rules/match_world.h"
 #include "game/rules/tower.h"
 
 #include <tinyxml2.h>
@@ -107,9 +107,7 @@ struct InstantFreeze {
 // would fall through to freezing whole sides). A refused effect is attached to nothing, and the
 // match deletes it at its next clean-up.
 EffectFreeze* castInstantFreeze(MatchContext& context, const InstantFreeze& order) {
-    if (!context.match)
-        return nullptr;
-    auto* freeze = dynamic_cast<EffectFreeze*>(context.match->spawnEffect(order.category, order.index, order.variant));
+    auto* freeze = dynamic_cast<EffectFreeze*>(context.world.spawnEffect(order.category, order.index, order.variant));
     if (!freeze)
         return nullptr;
     freeze->kind = EffectSlotKind::Instant;
@@ -161,7 +159,7 @@ void EffectFreeze::freezeAndRecord(Elemental& unit) {
 void EffectFreeze::freezeSide(GamePlayer* side) {
     if (!side)
         return;
-    for (const std::unique_ptr<Elemental>& unit : side->units) {
+    for (const std::unique_ptr<Elemental>& unit : side->units()) {
         if (appliesTo(unit.get()))
             freezeAndRecord(*unit);
     }
@@ -196,7 +194,7 @@ void EffectFreeze::onStart() {
         return;
     }
     for (GamePlayer* player : players) {
-        for (const std::unique_ptr<Elemental>& unit : player->units) {
+        for (const std::unique_ptr<Elemental>& unit : player->units()) {
             if (appliesTo(unit.get()))
                 freezeAndRecord(*unit);
         }
@@ -281,7 +279,7 @@ void EffectPush::onStart() {
     if (!opponent)
         return;
     const float sign = towardsOpponent(*owner);
-    for (const std::unique_ptr<Elemental>& unit : opponent->units) {
+    for (const std::unique_ptr<Elemental>& unit : opponent->units()) {
         if (!appliesTo(unit.get()))
             continue;
         const float e = closenessToOwnerTower(*owner, *opponent, unit->transform.position.x);
@@ -347,7 +345,7 @@ void EffectGravity::onStart() {
     GamePlayer* opponent = opponentOfOwner(*this);
     if (!opponent)
         return;
-    for (const std::unique_ptr<Elemental>& unit : opponent->units) {
+    for (const std::unique_ptr<Elemental>& unit : opponent->units()) {
         if (Effect::appliesTo(unit.get()))
             unit->fallToGround(kFallSeconds);
     }

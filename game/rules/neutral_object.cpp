@@ -10,7 +10,7 @@
 #include "game/rules/flag_looks.h"
 #include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
-#include "game/rules/match_operations.h"
+#include "game/rules/match_world.h"
 #include "game/rules/tower.h"
 #include "game/rules/unit_stat_effects.h"
 #include "game/rules/visual_fx.h"
@@ -113,8 +113,8 @@ void CaptureModeFlag::handTo(Elemental& unit) {
 // Without the carrier's effect the flag still leaves the board for the exit path's length, and can
 // be taken again after it.
 void CaptureModeFlag::take(Elemental& unit) {
-    TQ_ASSERT(context && context->match);
-    auto* hold = dynamic_cast<EffectFlagHold*>(context->match->spawnEffect(kHoldCategory, kHoldIndex, Variant::Basic));
+    TQ_ASSERT(context);
+    auto* hold = dynamic_cast<EffectFlagHold*>(context->world.spawnEffect(kHoldCategory, kHoldIndex, Variant::Basic));
     if (hold) {
         carrier = unit.runningId;
         hold->flag = this;
@@ -134,11 +134,11 @@ void CaptureModeFlag::followCarrier(float x) {
 }
 
 void CaptureModeFlag::drop(uint64_t carrierId, Elemental* unit, FlagLanding landing) {
-    TQ_ASSERT(context && context->match);
+    TQ_ASSERT(context);
     if (carrierId != 0 && carrierId != carrier)
         return;
     const bool onGround = landing == FlagLanding::OnGround;
-    Elemental* from = unit ? unit : context->match->findElementalById(carrierId);
+    Elemental* from = unit ? unit : context->world.findElementalById(carrierId);
     if (from) {
         const float rail = context->settings.aerialRail;
         tq::Vector3 at = transform().position;
@@ -173,7 +173,7 @@ void CaptureModeFlag::show(EntrySound sound) {
 // CaptureModeGoal
 
 void CaptureModeGoal::interact(Elemental& unit) {
-    TQ_ASSERT(context && context->match);
+    TQ_ASSERT(context);
     EffectFlagHold* hold = firstHold(unit);
     if (!hold)
         return;
@@ -183,14 +183,13 @@ void CaptureModeGoal::interact(Elemental& unit) {
     unit.removeEffectsWithKey(kHoldKey);
     unit.attackTower();
     unit.die(nullptr, kDeathByTowerStrike);
-    MatchOperations& match = *context->match;
-    match.registerElementalDeath(unit);
+    context->world.registerElementalDeath(unit);
     const GamePlayer* enemy = unit.owner ? context->player(3 - unit.owner->side) : nullptr;
     Tower* tower = enemy ? enemy->tower.get() : nullptr;
     if (!tower)
         return;
     tower->playHitSound(1);
-    match.shakeOnTowerHit(kShakeDelay);
+    context->match().shakeOnTowerHit(kShakeDelay);
     showHitAt(tower->transform().position);
 }
 

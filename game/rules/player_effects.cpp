@@ -7,7 +7,7 @@
 #include "game/rules/elemental.h"
 #include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
-#include "game/rules/match_operations.h"
+#include "game/rules/match_world.h"
 #include "game/rules/skill.h"
 #include "game/rules/skill_bar_view.h"
 #include "game/rules/tower.h"
@@ -248,7 +248,7 @@ void EffectTime::onStart() {
 }
 
 uint64_t EffectTime::startOnOpponent(int32_t index, Variant variant, GamePlayer* effectOwner, GamePlayer& opponent) {
-    Effect* started = context->match ? context->match->spawnEffect(kInternalCategory, index, variant) : nullptr;
+    Effect* started = context->world.spawnEffect(kInternalCategory, index, variant);
     if (!started)
         return 0;
     started->owner = effectOwner;
@@ -266,7 +266,7 @@ void EffectTime::onEnd() {
 }
 
 void EffectTime::expireListed(uint64_t started) {
-    Effect* listed = started != 0 && context && context->match ? context->match->findEffect(started) : nullptr;
+    Effect* listed = started != 0 && context ? context->world.findEffect(started) : nullptr;
     if (listed && listed->isAttached())
         listed->expire();
 }

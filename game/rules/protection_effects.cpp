@@ -7,7 +7,7 @@
 #include "game/rules/elemental_fx.h"
 #include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
-#include "game/rules/match_operations.h"
+#include "game/rules/match_world.h"
 #include "game/rules/skill.h"
 #include "game/rules/tower.h"
 
@@ -172,11 +172,11 @@ void EffectInmunity::onStart() {
 
 // An offered enchant may change the unit's effects: a copy of the records is walked.
 void EffectInmunity::onEnd() {
-    if (!context || !context->match)
+    if (!context)
         return;
     const std::vector<Protected> records = protectedIds;
     for (const Protected& record : records) {
-        Elemental* unit = context->match->findElementalById(record.runningId);
+        Elemental* unit = context->world.findElementalById(record.runningId);
         if (!unit)
             continue;
         unit->skillinmune = record.wasSkillImmune;

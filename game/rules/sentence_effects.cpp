@@ -7,7 +7,7 @@
 #include "game/rules/elemental_fx.h"
 #include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
-#include "game/rules/match_operations.h"
+#include "game/rules/match_world.h"
 
 #include <tinyxml2.h>
 
@@ -110,7 +110,7 @@ void EffectSentence::startOnPlayers() {
 void EffectSentence::spare(const GamePlayer* side) {
     if (!side)
         return;
-    for (const std::unique_ptr<Elemental>& unit : side->units)
+    for (const std::unique_ptr<Elemental>& unit : side->units())
         sentencedIds.insert(unit->runningId);
 }
 
@@ -249,10 +249,10 @@ bool EffectPlague::appliesTo(const Elemental* unit) const {
 }
 
 bool EffectPlague::onCaptureStart(Elemental* unit) {
-    if (!unit || !lane || !lane->owner || !context || !context->match)
+    if (!unit || !lane || !lane->owner || !context)
         return true;
     unit->removeEffectsWithKey(kSlowKey);
-    Effect* slow = context->match->spawnEffect(kSlowCategory, kSlowIndex, variantOf(*this));
+    Effect* slow = context->world.spawnEffect(kSlowCategory, kSlowIndex, variantOf(*this));
     if (!slow)
         return true;
     slow->targets = {.air = false, .weak = true, .strong = true};

@@ -13,7 +13,7 @@
 #include "game/rules/elemental.h"
 #include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
-#include "game/rules/match_operations.h"
+#include "game/rules/match_world.h"
 #include "game/rules/skill.h"
 #include "game/rules/tower.h"
 #include "game/rules/tower_healing.h"
@@ -153,7 +153,7 @@ void EffectDispel::dispelLane() {
 
 // A mark is an endless effect of this key on the owner's list, counted by the next dispels.
 void EffectDispel::leaveMark() {
-    Effect* mark = context && context->match ? context->match->spawnEffect(category, index, variantOf(*this)) : nullptr;
+    Effect* mark = context ? context->world.spawnEffect(category, index, variantOf(*this)) : nullptr;
     if (!mark)
         return;
     mark->duration = -1;
@@ -222,8 +222,7 @@ void EffectSpawner::onStart() {
         return;
     if (kind != EffectSlotKind::Enchant) {
         // The computer players plan their next spawns around the other side's spawners too.
-        if (context->match)
-            context->match->noteSkillEffect(key());
+        context->match().noteSkillEffect(key());
         return;
     }
     for (SkillKey cancelled : cancelKeys) {
@@ -240,9 +239,9 @@ void EffectSpawner::onTick() {
 bool EffectSpawner::spawnUnit(bool nerf) {
     if (!owner)
         return true;
-    if (!context || !context->match)
+    if (!context)
         return false;
-    Elemental* unit = context->match->createElemental(
+    Elemental* unit = context->world.createElemental(
         {.category = tier, .index = num, .variant = variantOf(*this), .player = owner, .placement = UnitPlacement::Deferred});
     nextSpawn = spawnClock(context) + delay;
     --remaining;
@@ -255,10 +254,10 @@ bool EffectSpawner::spawnUnit(bool nerf) {
     if (sentence > 0)
         doom(*this, *unit, sentence, Immunity::Respected);
     if (nerf) {
-        if (Effect* nerfing = context->match->spawnEffect(kNerfCategory, kNerfIndex, variantOf(*this)))
+        if (Effect* nerfing = context->world.spawnEffect(kNerfCategory, kNerfIndex, variantOf(*this)))
             nerfing->cast(owner, nullptr, nullptr, unit);
     }
-    context->match->placeElemental(*unit, nullptr);
+    context->world.placeElemental(*unit, nullptr);
     return true;
 }
 
@@ -453,7 +452,7 @@ void EffectGraveyard::onTick() {
 
 // Late frames do not slow the pace: the next raise is due interval after the one just due.
 void EffectGraveyard::raiseNext() {
-    if (souls.empty() || !owner || !context || !context->match) {
+    if (souls.empty() || !owner || !context) {
         expire();
         nextRaise = std::numeric_limits<float>::max();
         return;
@@ -462,7 +461,7 @@ void EffectGraveyard::raiseNext() {
     nextRaise = now + interval - (nextRaise > 0 ? now - nextRaise : 0);
     const Soul soul = souls.back();
     souls.pop_back();
-    Elemental* unit = context->match->createElemental(
+    Elemental* unit = context->world.createElemental(
         {.category = soul.key / 100,
          .index = soul.key % 100,
          .variant = soul.upgraded ? Variant::Upgraded : Variant::Basic,
@@ -480,7 +479,7 @@ void EffectGraveyard::raiseNext() {
     raises = (raises + 1) % kRaisePlaces.size();
     const float x = lane->xStart + (lane->xEnd - lane->xStart) * kRaisePlaces[raises];
     unit->transform.moveTo({x, unit->transform.position.y, unit->transform.position.z});
-    context->match->placeElemental(*unit, nullptr);
+    context->world.placeElemental(*unit, nullptr);
 }
 
 void EffectGraveyard::postRaising() {

@@ -45,8 +45,8 @@ Elemental* liveUnit(const MatchContext* context, uint64_t runningId) {
 
 std::vector<Elemental*> unitsOf(const GamePlayer& side) {
     std::vector<Elemental*> list;
-    list.reserve(side.units.size());
-    for (const std::unique_ptr<Elemental>& unit : side.units)
+    list.reserve(side.units().size());
+    for (const std::unique_ptr<Elemental>& unit : side.units())
         list.push_back(unit.get());
     return list;
 }

@@ -10,7 +10,7 @@
 #include "game/rules/elemental_fx.h"
 #include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
-#include "game/rules/match_operations.h"
+#include "game/rules/match_world.h"
 #include "game/rules/player_effects.h"
 #include "game/rules/skill.h"
 
@@ -112,7 +112,7 @@ void EffectStatsMod::onStart() {
             apply(unit, StatAttach::Attach, StatRepeat::Once);
     } else {
         for (GamePlayer* player : players) {
-            for (const std::unique_ptr<Elemental>& unit : player->units)
+            for (const std::unique_ptr<Elemental>& unit : player->units())
                 apply(unit.get(), StatAttach::Attach, StatRepeat::Once);
         }
     }
@@ -290,9 +290,9 @@ bool EffectSpeed::onUnitEnterLane(Elemental* unit) {
 }
 
 bool EffectSpeed::grantSpeed(Elemental* unit) {
-    MatchOperations* match = context ? context->match : nullptr;
-    if (Effect* speed = match ? match->spawnEffect(kSpeedCategory, kSpeedIndex, upgraded ? Variant::Upgraded : Variant::Basic)
-                              : nullptr)
+    if (Effect* speed = context ? context->world.spawnEffect(kSpeedCategory, kSpeedIndex,
+                                                             upgraded ? Variant::Upgraded : Variant::Basic)
+                                : nullptr)
         speed->cast(owner, nullptr, nullptr, unit);
     grantedIds.insert(unit->runningId);
     return true;

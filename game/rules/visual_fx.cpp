@@ -7,7 +7,7 @@
 #include "engine/core/resource_manager.h"
 #include "engine/core/resource_type_registry.h"
 #include "game/rules/match_context.h"
-#include "game/rules/match_operations.h"
+#include "game/rules/match_world.h"
 #include "game/rules/visual_entity.h"
 
 #include <tinyxml2.h>
@@ -116,10 +116,10 @@ void VisualFX::removeFromWorld() {
     entered = exiting = false;
     for (VisualEntity* entity : entities)
         entity->leaveWorld();
-    if (!isManaged() || !context->match)
+    if (!isManaged())
         return;
     manager()->release(this);
-    context->match->addTransientFX(std::unique_ptr<VisualFX>(this));
+    context->world.addTransientFX(std::unique_ptr<VisualFX>(this));
 }
 
 void VisualFX::setTextureIndex(uint32_t index) {

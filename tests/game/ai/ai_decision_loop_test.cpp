@@ -259,9 +259,8 @@ TEST_F(AIDecisionLoopTest, AThreatsUnitDeletedBeforeTheNextDecisionStillCounts) 
     threat.fire = 1;
     decide();
     ASSERT_EQ(brain.report.threats.size(), 1u);
-    // The match's clean-up deletes the unit between two decisions.
-    scene.match.board.removeElemental(threat);
-    side(2).releaseElemental(&threat).reset();
+    // The match deletes the unit between two decisions.
+    scene.match.world().clear();
     brain.ownTally = {};
     brain.enemyTally = {};
     brain.countPressure();

@@ -382,7 +382,7 @@ TEST_F(AISpecialCastsTest, TheRally) {
     EXPECT_EQ(casts[0].cast.lane, &lane(2));
 
     // While wanted every own unit counts, and the lane cast ends the want.
-    for (const std::unique_ptr<Elemental>& u : side(1).units)
+    for (const std::unique_ptr<Elemental>& u : side(1).units())
         u->state = ElementalState::Moving;
     casts.clear();
     EXPECT_FALSE(brain.cast807());

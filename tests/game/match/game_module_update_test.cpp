@@ -34,7 +34,7 @@ protected:
     double now() { return match().context.matchTime(); }
 
     Elemental& unit(int key, int number, float x) {
-        Elemental* made = match().createElemental(key / 100, key % 100, false, 0, &side(number), false);
+        Elemental* made = match().world().createElemental(key / 100, key % 100, false, 0, &side(number), false);
         EXPECT_NE(made, nullptr);
         made->transform.moveTo({x, 0, made->transform.position.z});
         match().board.rezoneElementals();
@@ -103,8 +103,8 @@ struct LoggingEnchant : Effect {
 };
 
 TEST_F(GameModuleUpdateTest, TheStepsRunInOrder) {
-    match().addTransientFX(std::make_unique<LoggingVisual>(log));
-    match().addEffect(std::make_unique<LoggingEffect>(log, side(1)));
+    match().world().addTransientFX(std::make_unique<LoggingVisual>(log));
+    match().world().addEffect(std::make_unique<LoggingEffect>(log, side(1)));
     presentation.unitLooks = [this](Elemental& made) {
         return std::make_unique<LoggingLook>(log, made.key() == 103 ? "units" : "dead");
     };
@@ -113,7 +113,7 @@ TEST_F(GameModuleUpdateTest, TheStepsRunInOrder) {
     presentation.unitLooks = nullptr;
     dying.hitPoints = 0;
     dying.die(nullptr, 0);
-    match().registerElementalDeath(dying);
+    match().world().registerElementalDeath(dying);
     LoggingEnchant enchant(log);
     BoardLane& first = match().board.lanes[0];
     first.laneEnchant = &enchant;
@@ -125,8 +125,8 @@ TEST_F(GameModuleUpdateTest, TheStepsRunInOrder) {
 }
 
 TEST_F(GameModuleUpdateTest, NothingRunsWhilePausedOrOutOfPlay) {
-    match().addTransientFX(std::make_unique<LoggingVisual>(log));
-    match().addEffect(std::make_unique<LoggingEffect>(log, side(1)));
+    match().world().addTransientFX(std::make_unique<LoggingVisual>(log));
+    match().world().addEffect(std::make_unique<LoggingEffect>(log, side(1)));
     match().paused = true;
     match().update();
     EXPECT_TRUE(log.empty());
@@ -147,7 +147,7 @@ struct SpawningEffect : Effect {
     }
     void onTick() override {
         if (!spawned)
-            match.addEffect(std::make_unique<LoggingEffect>(log, *owner));
+            match.world().addEffect(std::make_unique<LoggingEffect>(log, *owner));
         spawned = true;
     }
     GameModule& match;
@@ -156,7 +156,7 @@ struct SpawningEffect : Effect {
 };
 
 TEST_F(GameModuleUpdateTest, AnEffectAddedInTheEffectsStepStepsInTheSameFrame) {
-    match().addEffect(std::make_unique<SpawningEffect>(match(), log));
+    match().world().addEffect(std::make_unique<SpawningEffect>(match(), log));
     match().update();
     EXPECT_EQ(log, (std::vector<std::string>{"effects"}));
 }
@@ -192,16 +192,16 @@ TEST_F(GameModuleUpdateTest, FightsAreTakenNearestFirstWhateverTheItemsOrder) {
     EXPECT_EQ(sorted[0].itemB, pairs[1].first);
     EXPECT_EQ(sorted[1].itemA, pairs[2].first);
     EXPECT_EQ(sorted[2].itemA, pairs[0].first);
-    EXPECT_TRUE(match().deadUnits.empty());
+    EXPECT_TRUE(match().world().deadUnits().empty());
     // Deciding: fire meets fire, both die, pair by pair in that order.
     harness.profile.authoritative = true;
     fill();
     match().update();
-    ASSERT_EQ(match().deadUnits.size(), 6u);
+    ASSERT_EQ(match().world().deadUnits().size(), 6u);
     const std::vector<Elemental*> expected = {pairs[1].first, pairs[1].second, pairs[2].first,
                                               pairs[2].second, pairs[0].first, pairs[0].second};
     for (size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(match().deadUnits[i].get(), expected[i]) << i;
+        EXPECT_EQ(match().world().deadUnits()[i].get(), expected[i]) << i;
 }
 
 TEST_F(GameModuleUpdateTest, FightsThroughTheirContactsKillAndOpenTheKillCounter) {
@@ -211,9 +211,9 @@ TEST_F(GameModuleUpdateTest, FightsThroughTheirContactsKillAndOpenTheKillCounter
         unit(103, 2, 0.4f);
         frames(30);
     }
-    EXPECT_EQ(match().recentKills[0] + match().recentKills[1], 6u);
-    EXPECT_TRUE(match().killCounter->entered);
-    EXPECT_EQ(match().killCounter->x, 0.0f);
+    EXPECT_EQ(match().world().kills.recentKills[0] + match().world().kills.recentKills[1], 6u);
+    EXPECT_TRUE(match().world().kills.counter->entered);
+    EXPECT_EQ(match().world().kills.counter->x, 0.0f);
 }
 
 TEST_F(GameModuleUpdateTest, CombatAndTowerKicksGrowTheShakeUntilAQuietSpell) {
@@ -310,8 +310,8 @@ int fireDeathFrame(tq::test::MatchHarness& harness, const std::string& profile) 
     EXPECT_TRUE(harness.load(profile, 21));
     EXPECT_TRUE(harness.begin());
     GameModule& match = harness.match();
-    Elemental* water = match.createElemental(1, 2, false, 0, match.player(1), false);
-    Elemental* fire = match.createElemental(1, 3, false, 0, match.player(2), false);
+    Elemental* water = match.world().createElemental(1, 2, false, 0, match.player(1), false);
+    Elemental* fire = match.world().createElemental(1, 3, false, 0, match.player(2), false);
     for (int frame = 0; frame < 1200; ++frame) {
         harness.frame();
         if (fire->state == ElementalState::Dead) {

@@ -103,7 +103,7 @@ TEST_F(MatchEndTest, TheStartLightsCampfiresAndCastsTheGlobalEffects) {
         ASSERT_TRUE(match().beginMatch());
         std::vector<SkillKey> keys;
         std::vector<int> owners;
-        for (const std::unique_ptr<Effect>& effect : match().effects) {
+        for (const std::unique_ptr<Effect>& effect : match().world().effects()) {
             keys.push_back(effect->key());
             owners.push_back(effect->owner ? effect->owner->side : 0);
         }
@@ -199,20 +199,20 @@ TEST_F(MatchEndTest, TwoHumansNameTheWinnerAndCountTheSeries) {
 }
 
 TEST_F(MatchEndTest, TheRemainingUnitsDieWithTheMatchCountingNothing) {
-    Elemental* unit = match().createElemental(1, 3, false, 0, match().player(1), false);
+    Elemental* unit = match().world().createElemental(1, 3, false, 0, match().player(1), false);
     ASSERT_NE(unit, nullptr);
     unit->noKillCredit = true;
     // Side 1 alone is a local human's: its kills would count.
     match().player(1)->opponentNotLocal = true;
     tq::test::MatchAchievements achievements(harness);
-    Elemental* foe = match().createElemental(1, 3, false, 0, match().player(2), false);
+    Elemental* foe = match().world().createElemental(1, 3, false, 0, match().player(2), false);
     ASSERT_NE(foe, nullptr);
     match().endMatch(1);
     EXPECT_EQ(achievements.rig.profile().elementalsKilled, 0u);
     EXPECT_EQ(unit->state, ElementalState::Dead);
     EXPECT_FALSE(unit->noKillCredit);
-    EXPECT_TRUE(match().player(1)->units.empty());
-    EXPECT_FALSE(match().killCounter->entered);
+    EXPECT_TRUE(match().player(1)->units().empty());
+    EXPECT_FALSE(match().world().kills.counter->entered);
     EXPECT_EQ(towers[0]->take().back(), "victory");
     EXPECT_EQ(towers[1]->take().back(), "defeat");
 }

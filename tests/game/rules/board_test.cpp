@@ -421,7 +421,7 @@ protected:
         if (area)
             area->setName("MainArea");
         world.zonesByName.at("MainArea")->state = tq::ZoneState::Loaded;
-        context.world = &world;
+        context.worldManager = &world;
     }
 
     tq::ResourceManager areas;

@@ -29,7 +29,7 @@ protected:
         auto made = std::make_unique<RecordingEffect>(match().context, key, tag, log);
         made->kind = kind;
         made->duration = duration;
-        return static_cast<RecordingEffect&>(*match().addEffect(std::move(made)));
+        return static_cast<RecordingEffect&>(*match().world().addEffect(std::move(made)));
     }
 
     HookLog take() { return std::exchange(log, {}); }
@@ -45,7 +45,7 @@ protected:
 };
 
 TEST_F(EffectPlayTest, TheDeathDefinitionLoads) {
-    Effect* death = match().spawnEffect(2, 1, Variant::Basic);
+    Effect* death = match().world().spawnEffect(2, 1, Variant::Basic);
     ASSERT_NE(death, nullptr);
     EXPECT_EQ(death->state(), tq::ResourceState::Loaded);
     EXPECT_EQ(death->kind, EffectSlotKind::Instant);
@@ -58,9 +58,9 @@ TEST_F(EffectPlayTest, TheDeathDefinitionLoads) {
     Elemental& target = unitOf(102, 2);
     death->cast(&side(1), &side(2), nullptr, nullptr);
     EXPECT_EQ(death->units, std::vector<Elemental*>{&target});
-    const size_t before = match().effects.size();
+    const size_t before = match().world().effects().size();
     frames(2);
-    EXPECT_EQ(match().effects.size(), before - 1);
+    EXPECT_EQ(match().world().effects().size(), before - 1);
     EXPECT_TRUE(target.effects.empty());
 }
 
@@ -368,7 +368,7 @@ protected:
                 made->context = &context;
                 made->load(definition, context.resources, EffectVisual::Keep);
                 ++run.buffs;
-                Effect* buff = match.match().addEffect(std::move(made));
+                Effect* buff = match.match().world().addEffect(std::move(made));
                 const int caster = 1 + frame / 45 % 2;
                 buff->cast(context.player(caster), nullptr, &context.board.lanes[frame / 45 % 3], nullptr);
             }

@@ -32,7 +32,7 @@ protected:
     BoardLane& middle() { return match().board.lanes[1]; }
 
     Elemental& make(int key, int number = 1) {
-        Elemental* unit = match().createElemental(key / 100, key % 100, false, 0, &side(number), false);
+        Elemental* unit = match().world().createElemental(key / 100, key % 100, false, 0, &side(number), false);
         EXPECT_NE(unit, nullptr);
         return *unit;
     }
@@ -254,9 +254,9 @@ TEST_F(ElementalPlayTest, ClonesCopyWhatTheyShould) {
     ASSERT_NE(replacement, nullptr);
     EXPECT_EQ(replacement->runningId, id);
     EXPECT_EQ(original.state, ElementalState::Dead);
-    EXPECT_EQ(match().recentKills, (std::array<uint64_t, 2>{}));
-    EXPECT_EQ(match().deadUnits.back().get(), &original);
-    EXPECT_EQ(match().findElementalById(id), replacement);
+    EXPECT_EQ(match().world().kills.recentKills, (std::array<uint64_t, 2>{}));
+    EXPECT_EQ(match().world().deadUnits().back().get(), &original);
+    EXPECT_EQ(match().world().findElementalById(id), replacement);
 }
 
 TEST_F(ElementalPlayTest, AFallingUnitsCopyFallsToo) {
@@ -320,7 +320,7 @@ std::vector<float> walkAndCapture(tq::test::MatchHarness& harness, const std::st
     harness.run(600, script);
     std::vector<float> positions;
     for (int side = 1; side <= 2; ++side)
-        for (const auto& unit : harness.match().player(side)->units)
+        for (const auto& unit : harness.match().player(side)->units())
             for (float v : {unit->transform.position.x, unit->transform.position.y, unit->transform.position.z})
                 positions.push_back(v);
     for (const BoardLane& lane : harness.match().board.lanes)

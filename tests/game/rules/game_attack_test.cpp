@@ -61,7 +61,7 @@ TEST_F(GameAttackTest, SideOneScoresTheStrengthOfEveryCountedHit) {
     EXPECT_EQ(match().score, (std::array<int32_t, 2>{5, 0}));
     EXPECT_EQ(tower(2).hitpoints, 0);
     // Under the protection effect a hit counts nothing.
-    Effect* protection = match().spawnEffect(kProtection / 100, kProtection % 100, Variant::Basic);
+    Effect* protection = match().world().spawnEffect(kProtection / 100, kProtection % 100, Variant::Basic);
     ASSERT_NE(protection, nullptr);
     protection->cast(&side(2), &side(2), nullptr, nullptr);
     strike(3);

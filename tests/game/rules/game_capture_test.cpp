@@ -25,7 +25,7 @@ using tq::test::CaptureFixture;
 class GameCaptureTest : public CaptureFixture {};
 
 bool inWorld(GameModule& match, tq::EntityInterface* entity) {
-    tq::WorldArea::CollisionGroup* group = match.context.world->area.findCollisionGroup("NeutralColliders");
+    tq::WorldArea::CollisionGroup* group = match.context.worldManager->area.findCollisionGroup("NeutralColliders");
     return group && group->contains(entity);
 }
 
@@ -49,8 +49,8 @@ TEST_F(GameCaptureTest, AUnitTakesTheFlagHomeAndDeliversIt) {
     ASSERT_TRUE(framesUntil([&] { return mode().goal1->goals == 1; }, 60 * 20));
     EXPECT_EQ(runner.deathCause, kDeathByTowerStrike);
     EXPECT_LE(runner.hitPoints, 0);
-    ASSERT_FALSE(match().deadUnits.empty());
-    EXPECT_EQ(match().deadUnits.back().get(), &runner);
+    ASSERT_FALSE(match().world().deadUnits().empty());
+    EXPECT_EQ(match().world().deadUnits().back().get(), &runner);
     frames(1);
     EXPECT_EQ(match().score[1], 9);
     EXPECT_EQ(side(2).tower->hitpoints, 9);

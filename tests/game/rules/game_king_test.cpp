@@ -62,7 +62,7 @@ TEST_F(GameKingTest, TheZoneCapacityIsCastOncePerStartBeforeTheMatchsGlobalEffec
     match().globalEffects = {12};
     ASSERT_TRUE(match().beginMatch());
     std::vector<SkillKey> globals;
-    for (const std::unique_ptr<Effect>& effect : match().effects)
+    for (const std::unique_ptr<Effect>& effect : match().world().effects())
         if (effect->key() > 10000)
             globals.push_back(effect->key());
     EXPECT_EQ(globals, (std::vector<SkillKey>{kZoneCapacity, 10012}));

@@ -57,7 +57,7 @@ protected:
     // The match's effects of the key, in the order added.
     std::vector<Effect*> effectsOf(SkillKey key) {
         std::vector<Effect*> found;
-        for (const std::unique_ptr<Effect>& effect : match().effects)
+        for (const std::unique_ptr<Effect>& effect : match().world().effects())
             if (effect->key() == key)
                 found.push_back(effect.get());
         return found;

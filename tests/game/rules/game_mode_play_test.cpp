@@ -65,8 +65,8 @@ ModeRun play(MatchHarness& harness, const GameProfile& profile, const std::vecto
         harness.cast(script);
         harness.frame();
         if (harness.frameNumber() % 600 == 0)
-            run.samples.push_back({harness.frameNumber(), {match.player(1)->units.size(), match.player(2)->units.size()},
-                                   match.effects.size()});
+            run.samples.push_back({harness.frameNumber(), {match.player(1)->units().size(), match.player(2)->units().size()},
+                                   match.world().effects().size()});
         if (eachFrame)
             eachFrame(match);
     }

@@ -51,13 +51,13 @@ protected:
     RecordingEffect& listed(GamePlayer& player, SkillKey key, const std::string& tag, GamePlayer* owner) {
         auto made = std::make_unique<RecordingEffect>(match().context, key, tag, log);
         made->duration = -1;
-        auto& effect = static_cast<RecordingEffect&>(*match().addEffect(std::move(made)));
+        auto& effect = static_cast<RecordingEffect&>(*match().world().addEffect(std::move(made)));
         effect.cast(owner, &player, nullptr, nullptr);
         return effect;
     }
 
     Elemental& unitOf(int number) {
-        Elemental* made = match().createElemental(1, 2, false, 0, &side(number), false);
+        Elemental* made = match().world().createElemental(1, 2, false, 0, &side(number), false);
         EXPECT_NE(made, nullptr);
         return *made;
     }
@@ -243,7 +243,7 @@ TEST_F(GamePlayerTest, ThePlayersListOfEffects) {
         // Listed once, with the tower's visual when the effect has one.
         auto made = std::make_unique<RecordingEffect>(match().context, 509, "theirs", log);
         made->playerAttachmentPath = "fx/tower.xml";
-        Effect& theirs = *match().addEffect(std::move(made));
+        Effect& theirs = *match().world().addEffect(std::move(made));
         theirs.cast(&side(2), nullptr, nullptr, nullptr);
         side(1).addEffect(&theirs);
         side(1).addEffect(&theirs);

@@ -103,7 +103,7 @@ protected:
             side(number).tower->setHitpoints(100000);
         auto made = std::make_unique<MatchRecorder>(context());
         recorder = made.get();
-        match().addEffect(std::move(made))->cast(nullptr, nullptr, nullptr, nullptr);
+        match().world().addEffect(std::move(made))->cast(nullptr, nullptr, nullptr, nullptr);
     }
 
     // Casts a global effect as the match start does: no owner, no targets.
@@ -117,7 +117,7 @@ protected:
     }
     // n lanes of capacity 10, the home lanes claimed; the effects on the old lanes end first.
     void rebuildLanes(uint32_t n) {
-        for (const std::unique_ptr<Effect>& effect : match().effects)
+        for (const std::unique_ptr<Effect>& effect : match().world().effects())
             if (effect->lane)
                 effect->expire();
         ASSERT_TRUE(match().board.buildUniformLanes(n, 2, 10));
@@ -126,7 +126,7 @@ protected:
     }
     // Every new effect of the key gets a recording visual, for as long as the match runs.
     void giveVisualsTo(SkillKey key) {
-        Effect* giver = match().addEffect(std::make_unique<VisualGiver>(context(), key, log));
+        Effect* giver = match().world().addEffect(std::make_unique<VisualGiver>(context(), key, log));
         giver->endTime = -1;
         giver->attachPlayer(&side(1));
     }

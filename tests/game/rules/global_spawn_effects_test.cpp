@@ -256,14 +256,14 @@ TEST_F(GlobalSpawnEffectsTest, NewTierOneUnitsGetTheEffectOnceMutedAndNoOtherUni
     Elemental* clone = plain.clone(&side(1), CloneKind::Copy, CloneMark::Marked);
     ASSERT_NE(clone, nullptr);
     EXPECT_FALSE(global.done.contains(clone->runningId)) << "clone";
-    Elemental* held = match().createElemental(1, 2, false, 0, &side(2), true);
+    Elemental* held = match().world().createElemental(1, 2, false, 0, &side(2), true);
     ASSERT_NE(held, nullptr);
     held->parentRunningId = plain.runningId;
-    match().placeElemental(*held, nullptr);
+    match().world().placeElemental(*held, nullptr);
     EXPECT_EQ(hasteOn(*held), 0) << "split part";
-    Elemental* uncredited = match().createElemental(1, 4, false, 0, &side(2), true);
+    Elemental* uncredited = match().world().createElemental(1, 4, false, 0, &side(2), true);
     uncredited->noKillCredit = true;
-    match().placeElemental(*uncredited, nullptr);
+    match().world().placeElemental(*uncredited, nullptr);
     EXPECT_EQ(hasteOn(*uncredited), 0) << "no kill credit";
     EXPECT_EQ(recorder->castsOf(204).size(), 1u);
 }
@@ -299,11 +299,11 @@ TEST_F(GlobalSpawnEffectsTest, BannedKeysAndUnitsPastTheirFirstStateAreNotCopied
     global.banned = {102};
     castGlobal(global);
     unitOf(102, 1);
-    Elemental* moved = match().createElemental(1, 3, false, 0, &side(2), true);
+    Elemental* moved = match().world().createElemental(1, 3, false, 0, &side(2), true);
     ASSERT_NE(moved, nullptr);
     moved->setState(ElementalState::Spawning);
     moved->setState(ElementalState::Moving);
-    match().placeElemental(*moved, nullptr);
+    match().world().placeElemental(*moved, nullptr);
     EXPECT_TRUE(global.queue.entries.empty());
     // A key without a unit: the entry is used up, nothing made.
     global.queue.append({.key = 199, .player = &side(1), .source = 1}, 1, spawnNow(), global);

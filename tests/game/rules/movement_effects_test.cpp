@@ -27,7 +27,7 @@ protected:
     // A unit of the side at x, still in its spawn for a second: held, out of fights and tower
     // strikes, so only effects move it.
     Elemental& spawning(int number, float x, int key = 102) {
-        Elemental* unit = match().createElemental(key / 100, key % 100, false, 0, &side(number), false);
+        Elemental* unit = match().world().createElemental(key / 100, key % 100, false, 0, &side(number), false);
         EXPECT_NE(unit, nullptr);
         unit->transform.moveTo({x, unit->transform.position.y, unit->transform.position.z});
         match().board.rezoneElementals();
@@ -41,7 +41,7 @@ protected:
     // The match's effects of the key, in the order added.
     std::vector<EffectFreeze*> freezesOfKey(SkillKey key) {
         std::vector<EffectFreeze*> found;
-        for (const auto& effect : match().effects) {
+        for (const auto& effect : match().world().effects()) {
             if (effect->key() == key)
                 found.push_back(dynamic_cast<EffectFreeze*>(effect.get()));
         }
@@ -54,7 +54,7 @@ protected:
                                              "<effect rid=\"EFFE\"><properties>" + properties + "</properties></effect>");
         std::unique_ptr<Effect> made = createEffect(match().context, key / 100, key % 100, Variant::Basic);
         made->load(path, match().context.resources, EffectVisual::Keep);
-        return dynamic_cast<EffectFreeze&>(*match().addEffect(std::move(made)));
+        return dynamic_cast<EffectFreeze&>(*match().world().addEffect(std::move(made)));
     }
 
     // Whether the unit's own movement tween runs.
@@ -163,7 +163,7 @@ TEST_F(MovementEffectsTest, APushThrowsEnemiesBackByHowCloseTheyStandToTheCaster
          [&](Elemental& u) {
              auto carrier = std::make_unique<tq::test::RecordingEffect>(match().context, 9907, "flag", log);
              carrier->duration = -1;
-             match().addEffect(std::move(carrier))->cast(&side(2), nullptr, nullptr, &u);
+             match().world().addEffect(std::move(carrier))->cast(&side(2), nullptr, nullptr, &u);
              ASSERT_EQ(u.countEffectsWithKey(9907), 1);
          },
          0},
@@ -512,7 +512,7 @@ protected:
             run.report.frames.insert(run.report.frames.end(), step.frames.begin(), step.frames.end());
         }
         for (int side = 1; side <= 2; ++side) {
-            for (const auto& unit : context.player(side)->units)
+            for (const auto& unit : context.player(side)->units())
                 run.units.emplace_back(unit->transform.position.x, static_cast<int>(unit->state));
         }
         tq::Random untouched = begun;
@@ -522,11 +522,11 @@ protected:
 
     static void castScripted(tq::test::MatchHarness& match, const ScriptedEffect& entry) {
         MatchContext& context = match.context();
-        Effect* effect = match.match().spawnEffect(entry.key / 100, entry.key % 100, Variant::Basic);
+        Effect* effect = match.match().world().spawnEffect(entry.key / 100, entry.key % 100, Variant::Basic);
         ASSERT_NE(effect, nullptr);
         BoardLane* lane = entry.lane >= 0 ? &context.board.lanes[static_cast<size_t>(entry.lane)] : nullptr;
         GamePlayer* holder = entry.unitOf != 0 ? context.player(entry.unitOf) : nullptr;
-        Elemental* unit = holder && !holder->units.empty() ? holder->units.front().get() : nullptr;
+        Elemental* unit = holder && !holder->units().empty() ? holder->units().front().get() : nullptr;
         effect->cast(context.player(entry.side), nullptr, lane, unit);
     }
 

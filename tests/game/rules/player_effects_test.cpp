@@ -293,8 +293,8 @@ TEST_F(PlayerEffectsTest, TimeSlowsTheOpponentAndCutsItsIncome) {
     const SideNumbers caster = numbersOf(side(1));
     auto& time = loaded<EffectTime>(507);
     time.cast(&side(1), &side(2), nullptr, nullptr);
-    Effect* slow = match().findEffect(time.slowEffect);
-    Effect* drain = match().findEffect(time.drainEffect);
+    Effect* slow = match().world().findEffect(time.slowEffect);
+    Effect* drain = match().world().findEffect(time.drainEffect);
     ASSERT_NE(slow, nullptr);
     ASSERT_NE(drain, nullptr);
     EXPECT_EQ(slow->key(), 9908);
@@ -320,9 +320,9 @@ TEST_F(PlayerEffectsTest, TimeLeavesAnEffectThatEndedOnItsOwnAlone) {
     Elemental& enemy = walking(103, 2, 5);
     auto& time = loaded<EffectTime>(507);
     time.cast(&side(1), &side(2), nullptr, nullptr);
-    match().findEffect(time.slowEffect)->expire();
+    match().world().findEffect(time.slowEffect)->expire();
     frames(2);
-    EXPECT_EQ(match().findEffect(time.slowEffect), nullptr);
+    EXPECT_EQ(match().world().findEffect(time.slowEffect), nullptr);
     // Newer effects, which may take the ended one's memory.
     std::vector<Effect*> newer;
     for (int i = 0; i < 4; ++i) {
@@ -345,7 +345,7 @@ TEST_F(PlayerEffectsTest, AHackChangesTheSidesSkillsAndNewUnits) {
     // As the match start casts a start effect.
     std::unique_ptr<Effect> made = createEffect(context(), 999, 99, Variant::Basic);
     made->loadForSkill(context().resources, EffectVisual::Keep);
-    Effect& hack = *match().addEffect(std::move(made));
+    Effect& hack = *match().world().addEffect(std::move(made));
     hack.owner = &side(1);
     hack.setUp(&side(1), nullptr, nullptr);
     hack.begin();
@@ -415,12 +415,12 @@ protected:
         GamePlayer& caster = side(1 + static_cast<int>(script() % 2));
         GamePlayer& opponent = side(3 - caster.side);
         const tq::Random before = context().random;
-        Effect* effect = match().spawnEffect(key / 100, key % 100, Variant::Basic);
+        Effect* effect = match().world().spawnEffect(key / 100, key % 100, Variant::Basic);
         ASSERT_NE(effect, nullptr);
         BoardLane& home = lane(caster.side == 1 ? 0 : 2);
         switch (key) {
         case 204:
-            effect->cast(&caster, nullptr, nullptr, caster.units.empty() ? nullptr : caster.units.back().get());
+            effect->cast(&caster, nullptr, nullptr, caster.units().empty() ? nullptr : caster.units().back().get());
             break;
         case 810:
         case 210: effect->cast(&caster, nullptr, &home, nullptr); break;
@@ -440,7 +440,7 @@ protected:
                 numbers.insert(numbers.end(), {rate.add, rate.mult, rate.value});
             const StatBlock<double>& modifier = side(number).cooldownModifier;
             numbers.insert(numbers.end(), {static_cast<float>(modifier.add), static_cast<float>(modifier.mult)});
-            for (const auto& unit : side(number).units) {
+            for (const auto& unit : side(number).units()) {
                 for (const ElementalStat* stat : {&unit->movement, &unit->captureStrength, &unit->captureTime, &unit->staggerTime})
                     numbers.insert(numbers.end(), {stat->add, stat->mult, stat->value});
             }
@@ -460,7 +460,7 @@ protected:
             EXPECT_TRUE(side(number).cooldownModifier.changes.empty());
             EXPECT_EQ(side(number).cooldownModifier.add, 0);
             EXPECT_EQ(side(number).cooldownModifier.mult, 1);
-            for (const auto& unit : side(number).units) {
+            for (const auto& unit : side(number).units()) {
                 for (const ElementalStat* stat : {&unit->movement, &unit->captureStrength, &unit->captureTime, &unit->staggerTime}) {
                     EXPECT_TRUE(stat->changes.empty()) << unit->runningId;
                     EXPECT_EQ(stat->value, stat->base) << unit->runningId;

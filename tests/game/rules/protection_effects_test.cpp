@@ -26,12 +26,12 @@ protected:
     RecordingEffect& recording(SkillKey key, const std::string& tag, double duration = -1) {
         auto made = std::make_unique<RecordingEffect>(match().context, key, tag, log);
         made->duration = duration;
-        return static_cast<RecordingEffect&>(*match().addEffect(std::move(made)));
+        return static_cast<RecordingEffect&>(*match().world().addEffect(std::move(made)));
     }
 
     // Whether the match still holds the effect (compared by address, never reached through).
     bool inMatch(const Effect* effect) {
-        return std::any_of(match().effects.begin(), match().effects.end(),
+        return std::any_of(match().world().effects().begin(), match().world().effects().end(),
                            [effect](const auto& held) { return held.get() == effect; });
     }
 
@@ -40,7 +40,7 @@ protected:
     E& spawnAs(SkillKey key, const std::string& definition) {
         std::unique_ptr<Effect> made = createEffect(match().context, key / 100, key % 100, Variant::Basic);
         made->load(definition, match().context.resources, EffectVisual::Keep);
-        return dynamic_cast<E&>(*match().addEffect(std::move(made)));
+        return dynamic_cast<E&>(*match().world().addEffect(std::move(made)));
     }
 
     Tower& towerOf(int number) { return *side(number).tower; }
@@ -255,7 +255,7 @@ TEST_F(ProtectionEffectsTest, AGhostsCloneIsListedBothWaysAndMayGoFirst) {
     const uint64_t copyId = copy->runningId;
     copy->takeDamage({});
     frames(70);
-    EXPECT_EQ(match().findElementalById(copyId), nullptr);
+    EXPECT_EQ(match().world().findElementalById(copyId), nullptr);
     EXPECT_EQ(effect.units, std::vector<Elemental*>{&ghost});
     endNow(effect);
     EXPECT_FALSE(ghost.ghost);

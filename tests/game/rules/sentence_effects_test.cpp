@@ -40,7 +40,7 @@ protected:
     void carry(Elemental& unit, SkillKey key) {
         auto made = std::make_unique<tq::test::RecordingEffect>(context(), key, std::to_string(key), log);
         made->duration = -1;
-        Effect* effect = match().addEffect(std::move(made));
+        Effect* effect = match().world().addEffect(std::move(made));
         effect->cast(&side(1), nullptr, nullptr, nullptr);
         effect->attachUnit(&unit, UnitAttach::Forced);
     }
@@ -101,7 +101,7 @@ TEST_F(SentenceEffectsTest, APlayerSentenceDoomsTheNextSpawns) {
     EXPECT_EQ(priced.cost, 53);
     big.takeDamage({.split = true});
     std::vector<Elemental*> parts;
-    for (const std::unique_ptr<Elemental>& unit : side(2).units) {
+    for (const std::unique_ptr<Elemental>& unit : side(2).units()) {
         if (unit->parentRunningId == big.runningId)
             parts.push_back(unit.get());
     }
@@ -183,7 +183,7 @@ TEST_F(SentenceEffectsTest, OwnUnitsTurnGiantHalfwayAlongTheLane) {
         for (Elemental* unit : {&water, &secondTier, &fire}) {
             unit->hitPoints = 0;
             unit->die(nullptr, 0);
-            match().registerElementalDeath(*unit);
+            match().world().registerElementalDeath(*unit);
         }
     }
 }
@@ -251,7 +251,7 @@ TEST_F(SentenceEffectsTest, APlagueSentencesSpecialUnitsAndSlowsCaptures) {
     Elemental& special = heldUnitOf(2, 103);
     special.special = true;
     special.transform.moveTo({6, 0, 0});
-    match().placeElemental(special, nullptr);
+    match().world().placeElemental(special, nullptr);
     EXPECT_EQ(special.countEffectsWithKey(1137), 1);
     EXPECT_EQ(plague.sentencedCount, 1);
     play(2.1);
