@@ -98,23 +98,21 @@ void resolveCombat(Elemental& first, Elemental& second, bool forced) {
     second.foughtIds.insert(first.runningId);
     first.takeHit(&second, secondScore);
     second.takeHit(&first, firstScore);
-    MatchContext* context = first.context;
+    MatchContext& context = first.context;
     if (first.die(&second, kDeathByKiller)) {
         second.onKill(first);
-        if (context)
-            context->world.registerElementalDeath(first);
+        context.world.registerElementalDeath(first);
     }
     if (second.die(&first, kDeathByKiller)) {
         first.onKill(second);
-        if (context)
-            context->world.registerElementalDeath(second);
+        context.world.registerElementalDeath(second);
     }
     const bool felt = (secondScore > 0 && !survivesFightImmune(first)) || (firstScore > 0 && !survivesFightImmune(second));
-    if (felt && context) {
-        context->match().shakeOnAttack();
+    if (felt) {
+        context.match().shakeOnAttack();
         const tq::Vector3 a = first.transform.position;
         const tq::Vector3 b = second.transform.position;
-        showCombatVisual(*first.context, (a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f);
+        showCombatVisual(first.context, (a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f);
     }
 }
 

@@ -42,9 +42,9 @@ constexpr uint32_t kStormKillsAchievement = 14;
 
 Variant variantOf(const Effect& effect) { return effect.upgraded ? Variant::Upgraded : Variant::Basic; }
 
-void unlockFor(const MatchContext* context, const GamePlayer* owner, uint32_t achievement) {
-    if (context && context->achievements && owner && owner->countsForAchievements())
-        context->achievements->unlock(achievement);
+void unlockFor(const MatchContext& context, const GamePlayer* owner, uint32_t achievement) {
+    if (context.achievements && owner && owner->countsForAchievements())
+        context.achievements->unlock(achievement);
 }
 
 std::vector<Elemental*> unitsOf(const GamePlayer* side) {
@@ -71,13 +71,14 @@ Effect* castOnOneUnit(MatchContext& context, std::unique_ptr<Effect> effect, Gam
 // ---------------------------------------------------------------------------------------------
 // EffectDeath
 
-EffectDeath::EffectDeath(int32_t category, int32_t index, Variant variant) : Effect(category, index, variant) {
+EffectDeath::EffectDeath(MatchContext& context, int32_t category, int32_t index, Variant variant)
+    : Effect(context, category, index, variant) {
     targets.weak = true;
     targets.strong = true;
 }
 
-EffectDeath::EffectDeath(int32_t category, int32_t index, Variant variant, DeathSplit splitting)
-    : EffectDeath(category, index, variant) {
+EffectDeath::EffectDeath(MatchContext& context, int32_t category, int32_t index, Variant variant, DeathSplit splitting)
+    : EffectDeath(context, category, index, variant) {
     split = splitting == DeathSplit::Split;
     delay = true;
 }
@@ -131,14 +132,14 @@ bool EffectDeath::kill(Elemental* unit) {
         return true;
     const bool noKillCredit = split && unit->category > 1 && !unit->special;
     unit->takeDamage({.split = split, .oneOnly = true, .noKillCredit = noKillCredit, .killer = nullptr});
-    if (kind == EffectSlotKind::Instant && context)
-        context->match().shakeOnAttack();
+    if (kind == EffectSlotKind::Instant)
+        context.match().shakeOnAttack();
     countKill(*unit);
     return true;
 }
 
 void EffectDeath::shield(Elemental& unit) {
-    Effect* made = context ? context->world.spawnEffect(kInternalCategory, kShieldIndex, variantOf(*this)) : nullptr;
+    Effect* made = context.world.spawnEffect(kInternalCategory, kShieldIndex, variantOf(*this));
     if (made)
         made->cast(owner, nullptr, nullptr, &unit);
 }
@@ -157,8 +158,7 @@ void EffectDeath::onStart() {
     collectTargets();
     if (key() == kMeteorKey) {
         aimAtMiddleLane();
-        if (context)
-            context->match().noteSkillEffect(kMeteorKey);
+        context.match().noteSkillEffect(kMeteorKey);
     }
     if (delay)
         return;
@@ -202,11 +202,11 @@ void EffectDeath::collectSide(const GamePlayer* side) {
 // The middle lane as the owner sees it, its slots left alone: of an even count, the nearer of the
 // two middle lanes.
 void EffectDeath::aimAtMiddleLane() {
-    if (!context || !owner || context->board.lanes.empty())
+    if (!owner || context.board.lanes.empty())
         return;
-    const size_t count = context->board.lanes.size();
+    const size_t count = context.board.lanes.size();
     const size_t middle = count % 2 == 1 || owner->side != 1 ? count / 2 : count / 2 - 1;
-    lane = &context->board.lanes[middle];
+    lane = &context.board.lanes[middle];
 }
 
 void EffectDeath::onEnd() {
@@ -225,7 +225,7 @@ void EffectDeath::onEnd() {
         return;
     if (!players.empty())
         hideIcon(owner, IconBar::Buffs, *this);
-    if (debuff && context && context->isPlaying())
+    if (debuff && context.isPlaying())
         castPenalty(kills);
     pendingIds.clear();
     if (costIncrease > 0)
@@ -236,7 +236,7 @@ void EffectDeath::onEnd() {
 
 // The opponent's own income effect, its four amounts scaled by the kills.
 void EffectDeath::castPenalty(int32_t kills) {
-    Effect* made = context->world.spawnEffect(kInternalCategory, kPenaltyIndex, variantOf(*this));
+    Effect* made = context.world.spawnEffect(kInternalCategory, kPenaltyIndex, variantOf(*this));
     if (!made)
         return;
     if (auto* penalty = dynamic_cast<EffectResourceMod*>(made)) {
@@ -249,8 +249,7 @@ void EffectDeath::castPenalty(int32_t kills) {
 }
 
 void EffectDeath::endMeteor(int32_t kills) {
-    if (context)
-        context->match().clearSkillEffectMark(kMeteorKey);
+    context.match().clearSkillEffectMark(kMeteorKey);
     if (kills >= kMeteorKillsForAchievement)
         unlockFor(context, owner, kMeteoriteKillsAchievement);
 }
@@ -301,8 +300,8 @@ bool EffectDeath::onUnitDetached(Elemental* unit) {
 // ---------------------------------------------------------------------------------------------
 // EffectDeathDelayed
 
-EffectDeathDelayed::EffectDeathDelayed(int32_t category, int32_t index, Variant variant)
-    : Effect(category, index, variant) {
+EffectDeathDelayed::EffectDeathDelayed(MatchContext& context, int32_t category, int32_t index, Variant variant)
+    : Effect(context, category, index, variant) {
     targets.weak = true;
     targets.strong = true;
 }
@@ -329,18 +328,18 @@ void EffectDeathDelayed::onStart() {
 }
 
 void EffectDeathDelayed::onTick() {
-    if (!context || pendingIds.empty())
+    if (pendingIds.empty())
         return;
-    const auto now = static_cast<float>(context->matchTime());
+    const auto now = static_cast<float>(context.matchTime());
     if (now < nextStrike)
         return;
     const size_t count = pendingIds.size();
-    const auto pick = static_cast<size_t>(static_cast<float>(count) * context->random.unit() * 100.0f) % count;
+    const auto pick = static_cast<size_t>(static_cast<float>(count) * context.random.unit() * 100.0f) % count;
     std::swap(pendingIds[pick], pendingIds.back());
     if (Elemental* unit = unitById(context, pendingIds.back())) {
-        if (std::unique_ptr<Effect> strike = createEffect(*context, kStrikeCategory, kStrikeIndex, variantOf(*this))) {
-            strike->loadForSkill(context->resources, EffectVisual::Keep);
-            castOnOneUnit(*context, std::move(strike), owner, *unit);
+        if (std::unique_ptr<Effect> strike = createEffect(context, kStrikeCategory, kStrikeIndex, variantOf(*this))) {
+            strike->loadForSkill(context.resources, EffectVisual::Keep);
+            castOnOneUnit(context, std::move(strike), owner, *unit);
         }
     }
     nextStrike = now + cooldown;
@@ -389,7 +388,7 @@ void EffectBlackMagic::cleanseUnit(Elemental& unit) {
 // Deaths and conversions take units out of the lists walked, so each walk is over the units as
 // they were.
 void EffectBlackMagic::onStart() {
-    if (!context || !owner)
+    if (!owner)
         return;
     GamePlayer* opponent = otherSide(context, owner);
     const std::vector<Elemental*> theirs = unitsOf(opponent);
@@ -417,7 +416,7 @@ void EffectBlackMagic::endTornadosAndReturnClones(const std::vector<Elemental*>&
             unit->hitPoints = 0;
             unit->noKillCredit = false;
             unit->die(nullptr, kDeathWithoutKiller);
-            context->world.registerElementalDeath(*unit);
+            context.world.registerElementalDeath(*unit);
             continue;
         }
         if (unit->isClone)
@@ -438,13 +437,12 @@ void EffectBlackMagic::cleansePlayers(GamePlayer* opponent) {
 // A delayed death read from this effect's own definition, striking the unit sentenceDelay seconds
 // from now whatever its immunity.
 void EffectBlackMagic::doom(Elemental& unit) {
-    auto death = std::make_unique<EffectDeath>(category, index, variantOf(*this),
+    auto death = std::make_unique<EffectDeath>(context, category, index, variantOf(*this),
                                                sentenceSplit ? DeathSplit::Split : DeathSplit::Whole);
-    death->context = context;
-    death->loadForSkill(context->resources, EffectVisual::Forget);
+    death->loadForSkill(context.resources, EffectVisual::Forget);
     death->duration = sentenceDelay;
     death->bypassInmune = true;
-    castOnOneUnit(*context, std::move(death), owner, unit);
+    castOnOneUnit(context, std::move(death), owner, unit);
 }
 
 void EffectBlackMagic::onEnd() { hideIcon(owner, IconBar::Buffs, *this); }

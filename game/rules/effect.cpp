@@ -20,7 +20,6 @@
 #include <cstring>
 #include <utility>
 
-TQ_REGISTER_RESOURCE(Effect);
 
 namespace {
 
@@ -142,11 +141,11 @@ void Effect::askVisual(const XMLElement* gfx) {
         listed.push_back(entry);
     if (listed.empty())
         return;
-    visual = context ? context->presentation().makeBoardFX(*this, listed) : nullptr;
+    visual = context.presentation().makeBoardFX(*this, listed);
 }
 
 std::unique_ptr<AttachmentFX> Effect::askAttachment(AttachmentSite site) const {
-    return context ? context->presentation().makeAttachment(*this, site) : nullptr;
+    return context.presentation().makeAttachment(*this, site);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -163,7 +162,7 @@ bool Effect::appliesTo(const Elemental* unit) const {
 
 // Grounded is below the match's aerial rail.
 bool Effect::passesHeight(const Elemental& unit) const {
-    const bool grounded = !context || unit.transform.position.y < context->settings.aerialRail;
+    const bool grounded = unit.transform.position.y < context.settings.aerialRail;
     return grounded == targets.ground;
 }
 
@@ -232,7 +231,7 @@ void Effect::attachSide(GamePlayer* side) {
 }
 
 GamePlayer* Effect::opponentOf(const GamePlayer& player) const {
-    return context ? context->player(3 - player.side) : nullptr;
+    return context.player(3 - player.side);
 }
 
 // Membership is asked of the unit's short list: a buff may carry a whole side.
@@ -287,20 +286,19 @@ void Effect::cast(GamePlayer* caster, GamePlayer* player, BoardLane* targetLane,
 }
 
 void Effect::begin() {
-    startTime = context ? context->matchTime() : 0;
+    startTime = context.matchTime();
     refreshEndTime();
     onStart();
     if (visual)
         visual->cast(*this);
-    if (context)
-        context->world.notifyEffectCast(*this);
+    context.world.notifyEffectCast(*this);
 }
 
 void Effect::refreshEndTime() { endTime = duration >= 0 ? startTime + duration : duration; }
 
 void Effect::update() {
     if (isAttached()) {
-        const double now = context ? context->matchTime() : 0;
+        const double now = context.matchTime();
         if (endTime >= 0 && now >= endTime)
             expire();
         else
@@ -438,30 +436,24 @@ void Effect::notifyUnitSpawned(Elemental* unit) {
 // Global effects
 
 void Effect::startGlobally() {
-    if (context) {
-        for (int side = 1; side <= 2; ++side)
-            attachPlayer(context->player(side));
-    }
+    for (int side = 1; side <= 2; ++side)
+        attachPlayer(context.player(side));
     endTime = -1;
     showOnSkillBars();
 }
 
 void Effect::attachPlayersSilently() {
-    if (!context)
-        return;
     for (int side = 1; side <= 2; ++side) {
-        GamePlayer* player = context->player(side);
+        GamePlayer* player = context.player(side);
         if (!lists(players, player))
             players.push_back(player);
     }
 }
 
 void Effect::showOnSkillBars() const {
-    if (!context)
-        return;
     char token[32];
     std::snprintf(token, sizeof token, "@GE_%04d_Description@", static_cast<int>(index));
-    for (GamePlayer& player : context->players) {
+    for (GamePlayer& player : context.players) {
         player.skillBar().showGlobalEffect(iconId, token);
     }
 }

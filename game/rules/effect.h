@@ -56,11 +56,14 @@ std::string effectXmlPath(int32_t category, int32_t index, Variant variant);
 //
 // Game thread only, except creation and loading on the match loader task.
 class Effect : public tq::Resource {
-    TQ_RESOURCE_CLASS_TAG(Effect, "EFFE")
+public:
+    // Its definitions' root "rid". Effects are made for a match, never by the resource manager.
+    static constexpr tq::TypeId kTypeId = tq::makeTag("EFFE");
+    tq::TypeId typeId() const override { return kTypeId; }
 
-    Effect() : Effect(0, 0, Variant::Basic) {}
-    Effect(int32_t category, int32_t index, Variant variant)
-        : category(category), index(index), upgraded(variant == Variant::Upgraded) {}
+    // Made for its match only (the effect registry's creators, or a maker of the match).
+    Effect(MatchContext& context, int32_t category, int32_t index, Variant variant)
+        : category(category), index(index), upgraded(variant == Variant::Upgraded), context(context) {}
     // Lets go of whatever still points to it, quietly.
     ~Effect() override;
 
@@ -198,8 +201,8 @@ class Effect : public tq::Resource {
     int32_t category;
     int32_t index;
     bool upgraded;
-    // The match the object belongs to; set by the registry that made it.
-    MatchContext* context = nullptr;
+    // The match the effect belongs to.
+    MatchContext& context;
     // Names the effect in its match for as long as the match runs: set when the match takes it,
     // from 1, never given twice (an address can be given again once the effect is deleted). 0
     // before. What an effect changes on units and players is recorded under it.

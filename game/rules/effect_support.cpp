@@ -12,8 +12,8 @@
 
 #include <cmath>
 
-GamePlayer* otherSide(MatchContext* context, const GamePlayer* player) {
-    return context && player ? context->player(3 - player->side) : nullptr;
+GamePlayer* otherSide(MatchContext& context, const GamePlayer* player) {
+    return player ? context.player(3 - player->side) : nullptr;
 }
 
 void setSkillCosts(GamePlayer* player, SkillKey key, float extra) {

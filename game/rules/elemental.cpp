@@ -26,7 +26,6 @@
 #include <filesystem>
 #include <numbers>
 
-TQ_REGISTER_RESOURCE(Elemental);
 
 namespace {
 
@@ -74,8 +73,9 @@ const tq::Quaternion& halfTurn() {
 
 } // namespace
 
-Elemental::Elemental(int32_t category, int32_t index, Variant variant)
-    : category(category), index(index), upgraded(variant == Variant::Upgraded), look_(std::make_unique<StubElementalFX>()) {
+Elemental::Elemental(MatchContext& context, int32_t category, int32_t index, Variant variant)
+    : category(category), index(index), upgraded(variant == Variant::Upgraded), context(context),
+      look_(std::make_unique<StubElementalFX>()) {
     attachmentTransforms.resize(2);
 }
 
@@ -109,7 +109,7 @@ std::string Elemental::definitionPath() const {
 }
 
 tq::ResourceState Elemental::loadDefinition() {
-    tq::ResourceManager* manager = context ? context->resources : nullptr;
+    tq::ResourceManager* manager = context.resources;
     if (!manager) {
         Resource::setState(tq::ResourceState::Refused);
         return tq::ResourceState::Refused;
@@ -221,7 +221,7 @@ void Elemental::takeBody(tq::Resource* resolved) {
 
 // The presentation makes the look; one that gives none leaves the unit the stub's.
 void Elemental::takeLook(const XMLElement* gfx) {
-    look_ = context ? context->presentation().makeUnitLook(*this, gfx) : nullptr;
+    look_ = context.presentation().makeUnitLook(*this, gfx);
     if (!look_)
         look_ = std::make_unique<StubElementalFX>();
     look_->attachToTransform(&transform);
@@ -249,9 +249,9 @@ tq::Collider* Elemental::cullingBounds() {
     return cullingCollider.get();
 }
 
-double Elemental::now() const { return context ? context->matchTime() : 0.0; }
+double Elemental::now() const { return context.matchTime(); }
 
-bool Elemental::isGrounded() const { return !context || context->settings.aerialRail > transform.position.y; }
+bool Elemental::isGrounded() const { return context.settings.aerialRail > transform.position.y; }
 
 void Elemental::hold(bool held) {
     if (tq::PhysicsActor* actor = physicsActor())
@@ -282,9 +282,9 @@ int Elemental::enterBoard() {
         transform.rotation = transform.rotation * halfTurn();
         ++transform.version;
     }
-    if (air > 0 && context) {
+    if (air > 0) {
         tq::Vector3 at = transform.position;
-        at.y = context->settings.aerialRail;
+        at.y = context.settings.aerialRail;
         transform.moveTo(at);
     }
     look_->spawn(*this);
@@ -561,10 +561,8 @@ void Elemental::inheritEffects(Elemental& source) {
 // Copies and moves
 
 Elemental* Elemental::clone(GamePlayer* player, CloneKind kind, CloneMark mark) {
-    if (!context)
-        return nullptr;
     GamePlayer* side = player ? player : owner;
-    Elemental* copy = context->world.createElemental({.category = category,
+    Elemental* copy = context.world.createElemental({.category = category,
                                                        .index = index,
                                                        .variant = upgraded ? Variant::Upgraded : Variant::Basic,
                                                        .skin = skin,
@@ -592,7 +590,7 @@ Elemental* Elemental::clone(GamePlayer* player, CloneKind kind, CloneMark mark) 
         copy->netId = netId;
         copy->peerNetId = peerNetId;
     }
-    context->world.placeElemental(*copy, nullptr);
+    context.world.placeElemental(*copy, nullptr);
     copy->transform.moveTo(transform.position);
     if (landingTween.getManager() && !landingTween.finished)
         copy->fallToGround(0.5);
@@ -627,10 +625,10 @@ void Elemental::bringDown(double seconds) {
 }
 
 void Elemental::fallToGround(double seconds) {
-    if (transform.position.y <= 0 || !context)
+    if (transform.position.y <= 0)
         return;
     tq::launchTween<float>(
-        context->tweens, landingTween,
+        context.tweens, landingTween,
         {.onUpdate =
              [this](const float& y, float) {
                  tq::Vector3 at = transform.position;
@@ -646,10 +644,8 @@ void Elemental::fallToGround(double seconds) {
 }
 
 void Elemental::placeInLaneHoldingX() {
-    if (!context)
-        return;
-    context->board.removeElemental(*this);
-    context->board.placeElemental(*this, 0);
+    context.board.removeElemental(*this);
+    context.board.placeElemental(*this, 0);
 }
 
 void Elemental::push(float distance, float seconds) {
@@ -657,10 +653,10 @@ void Elemental::push(float distance, float seconds) {
         setState(ElementalState::Moving);
         finishCapture();
     }
-    if (state == ElementalState::Landing || state == ElementalState::Grounded || !context)
+    if (state == ElementalState::Landing || state == ElementalState::Grounded)
         return;
     pushed_ = 0;
-    tq::launchTween<float>(context->tweens, landingTween,
+    tq::launchTween<float>(context.tweens, landingTween,
                            {.onUpdate =
                                 [this](const float& covered, float) {
                                     tq::Vector3 at = transform.position;
@@ -773,8 +769,7 @@ void Elemental::takeDamage(const DamageDesc& damage) {
     hitPoints = damage.split ? kSplitHitPoints : 0;
     noKillCredit = damage.noKillCredit;
     die(damage.killer, damage.killer ? kDeathByKiller : kDeathWithoutKiller);
-    if (context)
-        context->world.registerElementalDeath(*this);
+    context.world.registerElementalDeath(*this);
     if (!damage.split)
         return;
     stateTimer -= 0.5;
@@ -814,9 +809,7 @@ void Elemental::passOnTo(Elemental& part) {
 }
 
 Elemental* Elemental::replaceWith(int32_t newCategory, int32_t newIndex) {
-    if (!context)
-        return nullptr;
-    Elemental* part = context->world.createElemental({.category = newCategory,
+    Elemental* part = context.world.createElemental({.category = newCategory,
                                                        .index = newIndex,
                                                        .variant = upgraded ? Variant::Upgraded : Variant::Basic,
                                                        .skin = skin,
@@ -833,7 +826,7 @@ Elemental* Elemental::replaceWith(int32_t newCategory, int32_t newIndex) {
     part->previousState = state;
     part->netId = netId;
     part->peerNetId = peerNetId;
-    context->world.placeElemental(*part, owner);
+    context.world.placeElemental(*part, owner);
     if (hitPoints > 1 && part->hitPoints == 1)
         part->hitPoints = 2;
     copyGiantTo(*part);
@@ -846,7 +839,7 @@ Elemental* Elemental::replaceWith(int32_t newCategory, int32_t newIndex) {
 
 bool Elemental::splitInTwo() {
     const int32_t element = splitElement();
-    if (!context || element == 0)
+    if (element == 0)
         return false;
     const int32_t second = air != 0 ? 1 : element;
     const bool madeFirst = makeSplitPart(element, -kSplitOffset, SplitFall::BringDown);
@@ -856,7 +849,7 @@ bool Elemental::splitInTwo() {
 }
 
 bool Elemental::makeSplitPart(int32_t element, float offset, SplitFall fall) {
-    Elemental* part = context->world.createElemental({.category = 1,
+    Elemental* part = context.world.createElemental({.category = 1,
                                                        .index = element,
                                                        .variant = upgraded ? Variant::Upgraded : Variant::Basic,
                                                        .skin = skin,
@@ -865,7 +858,7 @@ bool Elemental::makeSplitPart(int32_t element, float offset, SplitFall fall) {
     if (!part)
         return false;
     for (uint64_t foughtId : foughtIds) {
-        if (Elemental* opponent = context->world.findElementalById(foughtId))
+        if (Elemental* opponent = context.world.findElementalById(foughtId))
             opponent->foughtIds.insert(part->runningId);
     }
     part->parentRunningId = runningId;
@@ -881,7 +874,7 @@ bool Elemental::makeSplitPart(int32_t element, float offset, SplitFall fall) {
     const bool brought = fall == SplitFall::BringDown && air != 0;
     if (brought)
         part->bringDown(1.0);
-    context->world.placeElemental(*part, owner);
+    context.world.placeElemental(*part, owner);
     if (fall == SplitFall::KeepHeight) {
         tq::Vector3 placed = part->transform.position;
         placed.y = transform.position.y;
@@ -902,22 +895,22 @@ void Elemental::hitTower(Tower& tower) {
         tower.applyDamage(-strength, HitpointBounds::Clamped, HitLayer::Played);
     attackTower();
     GamePlayer* defender = nullptr;
-    for (int side = 1; context && side <= 2 && !defender; ++side) {
-        if (context->player(side)->tower.get() == &tower)
-            defender = context->player(side);
+    for (int side = 1; side <= 2 && !defender; ++side) {
+        if (context.player(side)->tower.get() == &tower)
+            defender = context.player(side);
     }
     if (defender)
         defender->notifyTowerHit(this);
     if (defender && strength > 0) {
         const int32_t lost = before - tower.hitpoints;
         tower.playHitSound(lost);
-        context->match().shakeOnTowerHit(kTowerShakeDelay);
+        context.match().shakeOnTowerHit(kTowerShakeDelay);
         const int32_t shown = lost != 0 ? lost : kNoLossPicture;
-        showTowerHit(*context, transform.position, defender->side, static_cast<uint32_t>(shown));
+        showTowerHit(context, transform.position, defender->side, static_cast<uint32_t>(shown));
         marked = shown != kNoLossPicture;
     }
-    if (hitPoints <= 0 && die(nullptr, kDeathByTowerStrike) && context)
-        context->world.registerElementalDeath(*this);
-    if (marked && context && owner && owner->opponentNotLocal && !owner->ai && !owner->remote)
-        context->match().recordTowerStrike(*this);
+    if (hitPoints <= 0 && die(nullptr, kDeathByTowerStrike))
+        context.world.registerElementalDeath(*this);
+    if (marked && owner && owner->opponentNotLocal && !owner->ai && !owner->remote)
+        context.match().recordTowerStrike(*this);
 }

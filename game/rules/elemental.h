@@ -51,10 +51,13 @@ enum class CloneMark : bool { Unmarked, Marked };
 // kind's definition ("data/skills/CC_II/effect.xml", "effect+.xml" when upgraded). Live units are
 // owned by their player, dead ones by the match until their death has played. Game thread only.
 class Elemental : public tq::CollisionableInterface, public tq::Resource {
-    TQ_RESOURCE_CLASS_TAG(Elemental, "ELEM")
+public:
+    // Its definitions' root "rid". Units are made for a match, never by the resource manager.
+    static constexpr tq::TypeId kTypeId = tq::makeTag("ELEM");
+    tq::TypeId typeId() const override { return kTypeId; }
 
-    Elemental() : Elemental(0, 0, Variant::Basic) {}
-    Elemental(int32_t category, int32_t index, Variant variant);
+    // Made for its match only (the unit registry's creators, through the match's world).
+    Elemental(MatchContext& context, int32_t category, int32_t index, Variant variant);
     // Detaches the unit from every effect still listed, last first.
     ~Elemental() override;
 
@@ -160,8 +163,8 @@ class Elemental : public tq::CollisionableInterface, public tq::Resource {
     int32_t category;
     int32_t index;
     bool upgraded;
-    // The match the unit belongs to; set by the registry that made it.
-    MatchContext* context = nullptr;
+    // The match the unit belongs to.
+    MatchContext& context;
     // Position x along the board (side 1's end low), y height.
     tq::HierarchyTransform transform;
     uint64_t parentRunningId = 0;

@@ -61,8 +61,7 @@ const XMLElement* propertiesOf(const XMLElement* element) { return element->Firs
 // The match's new effect of the units' own family (read and taken by the match, not cast yet);
 // null when the key makes no effect.
 Effect* spawnUnitEffect(const Elemental& caster, int32_t index) {
-    MatchContext* context = caster.context;
-    return context ? context->world.spawnEffect(kUnitEffectCategory, index, variantOf(caster)) : nullptr;
+    return caster.context.world.spawnEffect(kUnitEffectCategory, index, variantOf(caster));
 }
 
 // The new effect cast by the unit's owner on the player or the unit given.
@@ -327,7 +326,7 @@ bool ElementalPrism::takeHit(Elemental* attacker, int32_t score) {
 // that has ended already is not ended twice.
 bool ElementalPrism::die(Elemental* killer, int32_t cause) {
     if (hitPoints <= 0 && auraSerial != 0) {
-        Effect* aura = context ? context->world.findEffect(auraSerial) : nullptr;
+        Effect* aura = context.world.findEffect(auraSerial);
         if (aura && aura->isAttached())
             aura->expire();
         auraSerial = 0;
@@ -338,7 +337,7 @@ bool ElementalPrism::die(Elemental* killer, int32_t cause) {
 // ---------------------------------------------------------------------------------------------
 // The Tempest
 
-float ElementalTempest::nowF() const { return context ? context->matchChannel().timeF : 0.0f; }
+float ElementalTempest::nowF() const { return context.matchChannel().timeF; }
 
 Elemental* ElementalTempest::clone(GamePlayer* player, CloneKind kind, CloneMark mark) {
     Elemental* copy = Elemental::clone(player, kind, mark);
@@ -396,7 +395,7 @@ tq::ResourceState ElementalTempest::readXml(const XMLElement* element, tq::Resou
 // The Tornado
 
 int ElementalTornado::enterBoard() {
-    const float now = context ? context->matchChannel().timeF : 0.0f;
+    const float now = context.matchChannel().timeF;
     expiry = timeToLive >= 0 ? now + timeToLive : -1.0f;
     return Elemental::enterBoard();
 }
@@ -420,7 +419,7 @@ bool ElementalTornado::meet(Elemental& other, bool forced) {
 }
 
 int ElementalTornado::tick() {
-    const float now = context ? context->matchChannel().timeF : 0.0f;
+    const float now = context.matchChannel().timeF;
     if (expiry >= 0 && expiry <= now) {
         takeDamage({.killer = this});
         hitPoints = 0;

@@ -65,8 +65,7 @@ void GameAttack::start(const std::vector<int32_t>& globalEffects) {
     crossFade("BGMAction", context_->state.crossFadeEnd);
     musicStage = 3;
     castTowerShield(*context_->player(1));
-    auto counter = std::make_unique<EffectHitCounter>();
-    counter->context = context_;
+    auto counter = std::make_unique<EffectHitCounter>(*context_);
     counter->duration = -1;
     Effect* added = context_->world.addEffect(std::move(counter));
     hitCounterSerial = added->serial;

@@ -58,7 +58,7 @@ const XMLElement* propertiesChild(const XMLElement* element, const char* name) {
 }
 
 GamePlayer* opponentOfOwner(const Effect& effect) {
-    return effect.owner && effect.context ? effect.context->player(3 - effect.owner->side) : nullptr;
+    return effect.owner ? effect.context.player(3 - effect.owner->side) : nullptr;
 }
 
 // Towards the opponent's end of the board: +1 when the opponent is side 2.
@@ -74,10 +74,10 @@ float currentSpeed(Elemental& unit) {
 
 // Whether a freeze of the seconds would end by a timer: a frozen unit thaws only when its state's
 // time runs out, and a time not later than now is none.
-bool freezeIsTimed(const MatchContext* context, double seconds) {
+bool freezeIsTimed(const MatchContext& context, double seconds) {
     if (!(seconds > 0))
         return false;
-    const double now = context ? context->matchTime() : 0.0;
+    const double now = context.matchTime();
     return now + seconds > now;
 }
 
@@ -225,10 +225,10 @@ bool EffectFreeze::onCaptureEnd(Elemental* unit) {
 }
 
 void EffectFreeze::freezeCapturing(Elemental& unit) {
-    if (!appliesTo(&unit) || !lane || !lane->owner || !context || !freezeIsTimed(context, freezeDuration))
+    if (!appliesTo(&unit) || !lane || !lane->owner || !freezeIsTimed(context, freezeDuration))
         return;
     frozenIds.insert(unit.runningId);
-    castInstantFreeze(*context, {.category = category,
+    castInstantFreeze(context, {.category = category,
                                  .index = index,
                                  .variant = upgraded ? Variant::Upgraded : Variant::Basic,
                                  .caster = owner,
@@ -247,10 +247,10 @@ bool EffectFreeze::onUnitDetached(Elemental* unit) {
 }
 
 EffectFreeze* EffectFreeze::freezeUnit(GamePlayer* player, Elemental* unit, double seconds) {
-    if (!player || !unit || !unit->context || unit->state == ElementalState::Frozen || unit->isFinished() ||
+    if (!player || !unit || unit->state == ElementalState::Frozen || unit->isFinished() ||
         unit->hitPoints <= 0 || !freezeIsTimed(unit->context, seconds))
         return nullptr;
-    return castInstantFreeze(*unit->context, {.category = kSnowballFreezeCategory,
+    return castInstantFreeze(unit->context, {.category = kSnowballFreezeCategory,
                                               .index = kSnowballFreezeIndex,
                                               .caster = player,
                                               .unit = unit,

@@ -123,9 +123,9 @@ void EffectResourceMod::changeRates(GamePlayer& side) {
 }
 
 void EffectResourceMod::onTick() {
-    if (modMultiplier || !changed_ || changed_ != owner || !lane || lane->owner != owner || !context)
+    if (modMultiplier || !changed_ || changed_ != owner || !lane || lane->owner != owner)
         return;
-    const float step = context->board.uniqueLaneBuffs[static_cast<size_t>(owner->side - 1)] - 1;
+    const float step = context.board.uniqueLaneBuffs[static_cast<size_t>(owner->side - 1)] - 1;
     if (appliedStep == step)
         return;
     appliedStep = step;
@@ -152,7 +152,7 @@ void EffectResourceMod::changeTowerAtEnd(GamePlayer& side) {
         side.tower->applyDamage(-towerHp, HitpointBounds::Free, HitLayer::Played);
         return;
     }
-    const bool ranFullTime = endTime >= 0 && context && context->matchTime() >= endTime;
+    const bool ranFullTime = endTime >= 0 && context.matchTime() >= endTime;
     if (ranFullTime)
         side.tower->applyDamage(towerHp, towerHpCap ? HitpointBounds::Clamped : HitpointBounds::Free, HitLayer::Played);
 }
@@ -225,7 +225,7 @@ void EffectPotion::onEnd() { iconOff(owner ? owner->buffBar() : nullptr, *this);
 
 // A potion that is due (used up, or a second one) refills nothing before its expiry.
 bool EffectPotion::onOwnerSkillCast(Skill* skill) {
-    const double now = context ? context->matchTime() : 0;
+    const double now = context.matchTime();
     if (skill->key() == key() || (endTime >= 0 && now >= endTime))
         return false;
     skill->addCharge(potion);
@@ -240,7 +240,7 @@ bool EffectPotion::onOwnerSkillCast(Skill* skill) {
 
 void EffectTime::onStart() {
     showIconToPlayers(*this);
-    GamePlayer* opponent = owner && context ? context->player(3 - owner->side) : nullptr;
+    GamePlayer* opponent = owner ? context.player(3 - owner->side) : nullptr;
     if (!opponent)
         return;
     slowEffect = startOnOpponent(kSlowIndex, upgraded ? Variant::Upgraded : Variant::Basic, owner, *opponent);
@@ -248,7 +248,7 @@ void EffectTime::onStart() {
 }
 
 uint64_t EffectTime::startOnOpponent(int32_t index, Variant variant, GamePlayer* effectOwner, GamePlayer& opponent) {
-    Effect* started = context->world.spawnEffect(kInternalCategory, index, variant);
+    Effect* started = context.world.spawnEffect(kInternalCategory, index, variant);
     if (!started)
         return 0;
     started->owner = effectOwner;
@@ -266,12 +266,12 @@ void EffectTime::onEnd() {
 }
 
 void EffectTime::expireListed(uint64_t started) {
-    Effect* listed = started != 0 && context ? context->world.findEffect(started) : nullptr;
+    Effect* listed = started != 0 ? context.world.findEffect(started) : nullptr;
     if (listed && listed->isAttached())
         listed->expire();
 }
 
 bool EffectTime::onPlayerDetached(GamePlayer* /*player*/) {
-    endTime = context ? context->matchTime() : 0;
+    endTime = context.matchTime();
     return true;
 }

@@ -32,7 +32,7 @@ constexpr SkillKey kTowerShield = 9999;
 // The protection whose absorbed points raise its skill's cost.
 constexpr SkillKey kProtection = 903;
 
-double matchTimeOf(const Effect& effect) { return effect.context ? effect.context->matchTime() : 0.0; }
+double matchTimeOf(const Effect& effect) { return effect.context.matchTime(); }
 
 // A unit leaving a shield loses the point the shield gave it, if it still has it.
 void dropShieldPoint(Elemental& unit) {
@@ -172,11 +172,9 @@ void EffectInmunity::onStart() {
 
 // An offered enchant may change the unit's effects: a copy of the records is walked.
 void EffectInmunity::onEnd() {
-    if (!context)
-        return;
     const std::vector<Protected> records = protectedIds;
     for (const Protected& record : records) {
-        Elemental* unit = context->world.findElementalById(record.runningId);
+        Elemental* unit = context.world.findElementalById(record.runningId);
         if (!unit)
             continue;
         unit->skillinmune = record.wasSkillImmune;
@@ -185,7 +183,7 @@ void EffectInmunity::onEnd() {
 }
 
 void EffectInmunity::offerLaneEnchant(Elemental& unit) {
-    const auto& lanes = context->board.lanes;
+    const auto& lanes = context.board.lanes;
     const auto holding = std::find_if(lanes.begin(), lanes.end(), [&unit](const BoardLane& lane) { return lane.holds(&unit); });
     Effect* enchant = holding != lanes.end() ? holding->laneEnchant : nullptr;
     if (!enchant || std::find(cleanseKeys.begin(), cleanseKeys.end(), enchant->key()) == cleanseKeys.end())

@@ -53,16 +53,15 @@ void EffectSentence::readOwn(const XMLElement* properties) {
 // The death is read from this sentence's own definition and strikes whatever the sentence took:
 // the sentence's filter has judged the unit's immunity already.
 bool EffectSentence::sentence(Elemental* unit) {
-    if (!unit || !appliesTo(unit) || reachedMaxKills() || sentencedIds.contains(unit->runningId) || !context)
+    if (!unit || !appliesTo(unit) || reachedMaxKills() || sentencedIds.contains(unit->runningId))
         return false;
-    auto death = std::make_unique<EffectDeath>(category, index, variantOf(*this),
+    auto death = std::make_unique<EffectDeath>(context, category, index, variantOf(*this),
                                                split ? DeathSplit::Split : DeathSplit::Whole);
-    death->context = context;
-    death->loadForSkill(context->resources, EffectVisual::Forget);
+    death->loadForSkill(context.resources, EffectVisual::Forget);
     death->kind = EffectSlotKind::Instant;
     death->duration = delay;
     death->bypassInmune = true;
-    if (!castOnOneUnit(*context, std::move(death), owner, *unit))
+    if (!castOnOneUnit(context, std::move(death), owner, *unit))
         return false;
     sentencedIds.insert(unit->runningId);
     ++sentencedCount;
@@ -139,7 +138,7 @@ void EffectSentence::onTick() {
         giantPending[i] = giantPending.back();
         giantPending.pop_back();
         if (giantMaxSwaps >= 0 && giantIds.size() >= static_cast<size_t>(giantMaxSwaps)) {
-            endTime = context ? context->matchTime() : 0;
+            endTime = context.matchTime();
             return;
         }
         i = firstDue(context, giantPending, i, line);
@@ -154,9 +153,9 @@ EffectSentence::GiantLine EffectSentence::giantLine() const {
     return {.paced = true, .towardsHigh = fromLow ? 1.0f : -1.0f, .x = fromLow ? lane->xStart + walk : lane->xEnd - walk};
 }
 
-size_t EffectSentence::firstDue(const MatchContext* context, const std::vector<uint64_t>& pending, size_t from,
+size_t EffectSentence::firstDue(const MatchContext& context, const std::vector<uint64_t>& pending, size_t from,
                                 const GiantLine& line) {
-    if (!line.paced || !context)
+    if (!line.paced)
         return from;
     const uint64_t* ids = pending.data();
     const size_t count = pending.size();
@@ -220,7 +219,7 @@ void EffectSentence::onOwnerLost(GamePlayer* /*previous*/) { hideIcon(owner, Ico
 
 void EffectSentence::onOwnerGained() {
     if (upgraded && kind == EffectSlotKind::Enchant && owner != startOwner) {
-        endTime = context ? context->matchTime() : 0;
+        endTime = context.matchTime();
         return;
     }
     onStart();
@@ -249,10 +248,10 @@ bool EffectPlague::appliesTo(const Elemental* unit) const {
 }
 
 bool EffectPlague::onCaptureStart(Elemental* unit) {
-    if (!unit || !lane || !lane->owner || !context)
+    if (!unit || !lane || !lane->owner)
         return true;
     unit->removeEffectsWithKey(kSlowKey);
-    Effect* slow = context->world.spawnEffect(kSlowCategory, kSlowIndex, variantOf(*this));
+    Effect* slow = context.world.spawnEffect(kSlowCategory, kSlowIndex, variantOf(*this));
     if (!slow)
         return true;
     slow->targets = {.air = false, .weak = true, .strong = true};

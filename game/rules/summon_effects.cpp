@@ -49,8 +49,8 @@ constexpr uint32_t kTowerFixPicture = 4;
 
 Variant variantOf(const Effect& effect) { return effect.upgraded ? Variant::Upgraded : Variant::Basic; }
 
-double spawnClock(const MatchContext* context) {
-    return context ? context->clock.channelTime(MatchContext::kSpawnChannel) : 0;
+double spawnClock(const MatchContext& context) {
+    return context.clock.channelTime(MatchContext::kSpawnChannel);
 }
 
 const XMLElement* propertiesChild(const XMLElement* element, const char* name) {
@@ -77,16 +77,13 @@ enum class Immunity : bool { Respected, Bypassed };
 // The unit dies `seconds` after: a delayed death read from the dooming effect's own definition,
 // cast by its owner.
 void doom(const Effect& source, Elemental& unit, float seconds, Immunity immunity) {
-    if (!source.context)
-        return;
-    auto death = std::make_unique<EffectDeath>(source.category, source.index, variantOf(source));
-    death->context = source.context;
-    death->loadForSkill(source.context->resources, EffectVisual::Forget);
+    auto death = std::make_unique<EffectDeath>(source.context, source.category, source.index, variantOf(source));
+    death->loadForSkill(source.context.resources, EffectVisual::Forget);
     death->kind = EffectSlotKind::Instant;
     death->duration = seconds;
     death->delay = true;
     death->bypassInmune = immunity == Immunity::Bypassed;
-    castOnOneUnit(*source.context, std::move(death), source.owner, unit);
+    castOnOneUnit(source.context, std::move(death), source.owner, unit);
 }
 
 // Every skill of the player with the key: its cooldown stopped and started again for the time.
@@ -153,7 +150,7 @@ void EffectDispel::dispelLane() {
 
 // A mark is an endless effect of this key on the owner's list, counted by the next dispels.
 void EffectDispel::leaveMark() {
-    Effect* mark = context ? context->world.spawnEffect(category, index, variantOf(*this)) : nullptr;
+    Effect* mark = context.world.spawnEffect(category, index, variantOf(*this));
     if (!mark)
         return;
     mark->duration = -1;
@@ -218,16 +215,14 @@ void EffectSpawner::readSpawn(const XMLElement* spawn) {
 void EffectSpawner::onStart() {
     nextSpawn = spawnClock(context) + firstDelay;
     showOwnerIcon(*this);
-    if (!context)
-        return;
     if (kind != EffectSlotKind::Enchant) {
         // The computer players plan their next spawns around the other side's spawners too.
-        context->match().noteSkillEffect(key());
+        context.match().noteSkillEffect(key());
         return;
     }
     for (SkillKey cancelled : cancelKeys) {
         if (cancelled != key())
-            context->board.expireLaneEffects(cancelled, owner);
+            context.board.expireLaneEffects(cancelled, owner);
     }
 }
 
@@ -239,9 +234,7 @@ void EffectSpawner::onTick() {
 bool EffectSpawner::spawnUnit(bool nerf) {
     if (!owner)
         return true;
-    if (!context)
-        return false;
-    Elemental* unit = context->world.createElemental(
+    Elemental* unit = context.world.createElemental(
         {.category = tier, .index = num, .variant = variantOf(*this), .player = owner, .placement = UnitPlacement::Deferred});
     nextSpawn = spawnClock(context) + delay;
     --remaining;
@@ -254,17 +247,17 @@ bool EffectSpawner::spawnUnit(bool nerf) {
     if (sentence > 0)
         doom(*this, *unit, sentence, Immunity::Respected);
     if (nerf) {
-        if (Effect* nerfing = context->world.spawnEffect(kNerfCategory, kNerfIndex, variantOf(*this)))
+        if (Effect* nerfing = context.world.spawnEffect(kNerfCategory, kNerfIndex, variantOf(*this)))
             nerfing->cast(owner, nullptr, nullptr, unit);
     }
-    context->world.placeElemental(*unit, nullptr);
+    context.world.placeElemental(*unit, nullptr);
     return true;
 }
 
 // At offset from the lane's end on the owner's side; without a lane at the owner's end of the
 // board.
 void EffectSpawner::placeAtStart(Elemental& unit) const {
-    const std::vector<BoardLane>& lanes = context->board.lanes;
+    const std::vector<BoardLane>& lanes = context.board.lanes;
     if (!lane && lanes.empty())
         return;
     const bool low = owner->side == 1;
@@ -305,17 +298,15 @@ void EffectForest::onStart() {
 // The farther from home, the shorter the wait: reduction seconds per lane of distance.
 void EffectForest::restartCooldowns() {
     size_t distance = 0;
-    if (lane && context && !context->board.lanes.empty()) {
-        const size_t last = context->board.lanes.size() - 1;
+    if (lane && !context.board.lanes.empty()) {
+        const size_t last = context.board.lanes.size() - 1;
         distance = owner->side == 1 ? lane->index : last - std::min<size_t>(lane->index, last);
     }
     restartSkills(owner, key(), static_cast<double>(distance) * reduction);
 }
 
 void EffectForest::endOtherForests() {
-    if (!context)
-        return;
-    for (BoardLane& other : context->board.lanes) {
+    for (BoardLane& other : context.board.lanes) {
         if (&other != lane && other.owner == owner && other.laneBuff && other.laneBuff->key() == key())
             other.laneBuff->expire();
     }
@@ -325,7 +316,7 @@ void EffectForest::onEnd() {
     GamePlayer* side = lane ? lane->owner : nullptr;
     if (!side)
         return;
-    if (context && context->matchTime() >= endTime && endTime >= 0)
+    if (context.matchTime() >= endTime && endTime >= 0)
         healTower(*side);
     hideIcon(side, IconBar::Buffs, *this);
 }
@@ -338,8 +329,8 @@ void EffectForest::healTower(GamePlayer& side) {
         const float share = std::ceil(static_cast<float>(tower->maxHitpoints) * healing);
         tower->applyDamage(static_cast<int32_t>(share), HitpointBounds::Clamped, HitLayer::Still);
     }
-    context->bus.enqueue(makeTowerHealing({.side = static_cast<float>(side.side), .fraction = healing}));
-    VisualFX* fx = tower ? createVisualFX(*context, kTowerFixVisual) : nullptr;
+    context.bus.enqueue(makeTowerHealing({.side = static_cast<float>(side.side), .fraction = healing}));
+    VisualFX* fx = tower ? createVisualFX(context, kTowerFixVisual) : nullptr;
     if (!fx)
         return;
     const tq::Vector3& at = tower->transform().position;
@@ -377,10 +368,10 @@ bool EffectGraveyard::appliesTo(const Elemental* unit) const {
 
 void EffectGraveyard::onStart() {
     showOwnerIcon(*this);
-    if (!context || context->role.authoritative)
+    if (context.role.authoritative)
         return;
     subscriptions.clear();
-    subscriptions.push_back(context->bus.subscribe("ServerGraveyardSpawn", tq::kAnySender, [this](const tq::Message& message) {
+    subscriptions.push_back(context.bus.subscribe("ServerGraveyardSpawn", tq::kAnySender, [this](const tq::Message& message) {
         return onServerGraveyardSpawn(message);
     }));
 }
@@ -410,11 +401,9 @@ EffectGraveyard::Cost EffectGraveyard::costOf(const Elemental& unit) {
     if (cached != costCache.end())
         return cached->second;
     Cost cost;
-    if (context) {
-        Skill priced(*context, unit.category, unit.index, unit.upgraded ? Variant::Upgraded : Variant::Basic);
-        if (priced.readCost())
-            cost = {.element = priced.costElement, .amount = priced.cost};
-    }
+    Skill priced(context, unit.category, unit.index, unit.upgraded ? Variant::Upgraded : Variant::Basic);
+    if (priced.readCost())
+        cost = {.element = priced.costElement, .amount = priced.cost};
     costCache.emplace(unit.key(), cost);
     return cost;
 }
@@ -422,11 +411,11 @@ EffectGraveyard::Cost EffectGraveyard::costOf(const Elemental& unit) {
 // A cost without an element (unreadable, or free) gives nothing back.
 void EffectGraveyard::refund(const Elemental& unit) {
     const Cost cost = costOf(unit);
-    if (cost.element < 1 || cost.element > kElementCount || !owner || !context)
+    if (cost.element < 1 || cost.element > kElementCount || !owner)
         return;
     ElementAmounts amounts{};
     amounts[static_cast<size_t>(cost.element - 1)] = std::min(percent * cost.amount, cap);
-    owner->tickResources(amounts, context->settings.smartResources ? ShareRule::Smart : ShareRule::Even,
+    owner->tickResources(amounts, context.settings.smartResources ? ShareRule::Smart : ShareRule::Even,
                          IncomeScale::Once);
 }
 
@@ -435,7 +424,7 @@ void EffectGraveyard::refund(const Elemental& unit) {
 void EffectGraveyard::beginRaising() {
     maxSouls = -1;
     raises = 0;
-    endTime = static_cast<double>(souls.size()) * interval + (context ? context->matchTime() : 0);
+    endTime = static_cast<double>(souls.size()) * interval + (context.matchTime());
 }
 
 void EffectGraveyard::onTick() {
@@ -444,15 +433,15 @@ void EffectGraveyard::onTick() {
             raiseNext();
         return;
     }
-    const bool decides = context && context->role.authoritative;
+    const bool decides = context.role.authoritative;
     if (maxSouls > 0 && decides && endTime >= 0 &&
-        endTime <= static_cast<double>(souls.size() + 1) * interval + context->matchTime())
+        endTime <= static_cast<double>(souls.size() + 1) * interval + context.matchTime())
         postRaising();
 }
 
 // Late frames do not slow the pace: the next raise is due interval after the one just due.
 void EffectGraveyard::raiseNext() {
-    if (souls.empty() || !owner || !context) {
+    if (souls.empty() || !owner) {
         expire();
         nextRaise = std::numeric_limits<float>::max();
         return;
@@ -461,7 +450,7 @@ void EffectGraveyard::raiseNext() {
     nextRaise = now + interval - (nextRaise > 0 ? now - nextRaise : 0);
     const Soul soul = souls.back();
     souls.pop_back();
-    Elemental* unit = context->world.createElemental(
+    Elemental* unit = context.world.createElemental(
         {.category = soul.key / 100,
          .index = soul.key % 100,
          .variant = soul.upgraded ? Variant::Upgraded : Variant::Basic,
@@ -479,7 +468,7 @@ void EffectGraveyard::raiseNext() {
     raises = (raises + 1) % kRaisePlaces.size();
     const float x = lane->xStart + (lane->xEnd - lane->xStart) * kRaisePlaces[raises];
     unit->transform.moveTo({x, unit->transform.position.y, unit->transform.position.z});
-    context->world.placeElemental(*unit, nullptr);
+    context.world.placeElemental(*unit, nullptr);
 }
 
 void EffectGraveyard::postRaising() {
@@ -490,7 +479,7 @@ void EffectGraveyard::postRaising() {
     const auto index = static_cast<int32_t>(lane->index);
     std::memcpy(raising.payload, &index, sizeof(index));
     raising.size = sizeof(index);
-    context->bus.enqueue(raising);
+    context.bus.enqueue(raising);
 }
 
 bool EffectGraveyard::onServerGraveyardSpawn(const tq::Message& message) {
@@ -500,7 +489,7 @@ bool EffectGraveyard::onServerGraveyardSpawn(const tq::Message& message) {
         return true;
     }
     std::memcpy(&index, message.payload, sizeof(index));
-    const std::vector<BoardLane>& lanes = context->board.lanes;
+    const std::vector<BoardLane>& lanes = context.board.lanes;
     if (index < 0 || static_cast<size_t>(index) >= lanes.size()) {
         tq::logLine("ServerGraveyardSpawn: lane %d is no lane of the board; ignored", index);
         return true;

@@ -38,7 +38,7 @@ constexpr std::pair<const char*, EffectElementalSwap::Operation> kOperations[] =
 
 // A unit that died in the meantime is no longer there to transform: the match keeps it only until
 // its death has played.
-Elemental* liveUnit(const MatchContext* context, uint64_t runningId) {
+Elemental* liveUnit(const MatchContext& context, uint64_t runningId) {
     Elemental* unit = unitById(context, runningId);
     return unit && unit->hitPoints > 0 && unit->state != ElementalState::Dead ? unit : nullptr;
 }
@@ -184,7 +184,7 @@ void EffectElementalSwap::onTick() {
         pendingIds[i] = pendingIds.back();
         pendingIds.pop_back();
         if (doneIds.size() >= maxSwaps) {
-            endTime = context ? context->matchTime() : 0;
+            endTime = context.matchTime();
             return;
         }
     }
@@ -234,7 +234,7 @@ void EffectConfuse::forget(uint64_t runningId) { std::erase(convertedIds, runnin
 // The id is recorded before the clone is made, so that the clone passes the filter when it is
 // attached; a unit that could not be cloned stays where it is and is not recorded.
 bool EffectConfuse::convert(Elemental* unit, bool forward) {
-    if (!unit || !owner || !context || !unit->owner || !appliesTo(unit))
+    if (!unit || !owner || !unit->owner || !appliesTo(unit))
         return false;
     GamePlayer* other = otherSide(context, unit->owner);
     const bool wasClone = unit->isClone;
@@ -292,7 +292,7 @@ bool EffectConfuse::onUnitDetached(Elemental* unit) {
         return false;
     forget(unit->runningId);
     if (convertedIds.empty())
-        endTime = context ? context->matchTime() : 0;
+        endTime = context.matchTime();
     return true;
 }
 

@@ -176,11 +176,11 @@ bool EffectStatsMod::onUnitCloned(Elemental* clone) { return apply(clone, StatAt
 // A restart whose time is no finite number (factors out of all proportion) leaves the cooldown
 // running as it was.
 bool EffectStatsMod::onOwnerSkillCast(Skill* skill) {
-    if (!cooldownSkills.contains(skill->key()) || !owner || !context || !skill->cooldown)
+    if (!cooldownSkills.contains(skill->key()) || !owner || !skill->cooldown)
         return true;
     Cooldown& cooldown = *skill->cooldown;
-    const double lanes = context->board.uniqueLaneBuffs[static_cast<size_t>(owner->side - 1)];
-    const double remaining = std::max(cooldown.endTime - context->matchTime(), 0.0);
+    const double lanes = context.board.uniqueLaneBuffs[static_cast<size_t>(owner->side - 1)];
+    const double remaining = std::max(cooldown.endTime - context.matchTime(), 0.0);
     const double time = remaining * (1 - (uniqueBuffFactor * cooldownExtended * (lanes - 1) + cooldownBase));
     if (!std::isfinite(time))
         return true;
@@ -265,7 +265,7 @@ bool EffectFlagHold::onUnitDetached(Elemental* unit) {
     return true;
 }
 
-void EffectFlagHold::endNow() { endTime = context ? context->matchTime() : 0; }
+void EffectFlagHold::endNow() { endTime = context.matchTime(); }
 
 // ---------------------------------------------------------------------------------------------
 // EffectSpeed
@@ -290,9 +290,7 @@ bool EffectSpeed::onUnitEnterLane(Elemental* unit) {
 }
 
 bool EffectSpeed::grantSpeed(Elemental* unit) {
-    if (Effect* speed = context ? context->world.spawnEffect(kSpeedCategory, kSpeedIndex,
-                                                             upgraded ? Variant::Upgraded : Variant::Basic)
-                                : nullptr)
+    if (Effect* speed = context.world.spawnEffect(kSpeedCategory, kSpeedIndex, upgraded ? Variant::Upgraded : Variant::Basic))
         speed->cast(owner, nullptr, nullptr, unit);
     grantedIds.insert(unit->runningId);
     return true;

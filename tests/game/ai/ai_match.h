@@ -91,7 +91,7 @@ public:
 
     // An effect of the key kept by the match, cast by the side (0: nobody).
     Effect& effect(SkillKey key, int number = 0) {
-        Effect* made = match.world().addEffect(std::make_unique<Effect>(key / 100, key % 100, Variant::Basic));
+        Effect* made = match.world().addEffect(std::make_unique<Effect>(match.context, key / 100, key % 100, Variant::Basic));
         made->owner = number ? &side(number) : nullptr;
         return *made;
     }

@@ -387,7 +387,8 @@ TEST_F(GameModuleUnitsTest, ValidLanes) {
 // An effect that writes down which effects it heard added.
 class ListeningEffect : public Effect {
 public:
-    ListeningEffect(std::string tag, std::vector<std::string>& log) : tag_(std::move(tag)), log_(log) {
+    ListeningEffect(MatchContext& context, std::string tag, std::vector<std::string>& log)
+        : Effect(context, 0, 0, Variant::Basic), tag_(std::move(tag)), log_(log) {
         listener = true;
     }
     bool onEffectAdded(Effect* added) override {
@@ -402,10 +403,10 @@ private:
 
 TEST_F(GameModuleUnitsTest, AddingAnEffectTellsEveryListenerTheNewOneToo) {
     std::vector<std::string> log;
-    match().world().addEffect(std::make_unique<ListeningEffect>("a", log));
+    match().world().addEffect(std::make_unique<ListeningEffect>(match().context, "a", log));
     Effect* plain = match().world().spawnEffect(2, 1, Variant::Basic);
     ASSERT_NE(plain, nullptr);
-    auto second = std::make_unique<ListeningEffect>("b", log);
+    auto second = std::make_unique<ListeningEffect>(match().context, "b", log);
     second->category = 3;
     match().world().addEffect(std::move(second));
     EXPECT_EQ(log, (std::vector<std::string>{"a heard 0", "a heard 201", "a heard 300", "b heard 300"}));

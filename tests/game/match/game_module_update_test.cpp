@@ -48,7 +48,8 @@ protected:
 // Recorders of the update's steps.
 // Effects of a side without an end: an effect attached to nothing is deleted by the clean-up.
 struct LoggingEffect : Effect {
-    LoggingEffect(std::vector<std::string>& log, GamePlayer& side) : log(log) {
+    LoggingEffect(MatchContext& context, std::vector<std::string>& log, GamePlayer& side)
+        : Effect(context, 0, 0, Variant::Basic), log(log) {
         owner = &side;
         endTime = -1;
     }
@@ -94,7 +95,7 @@ struct LoggingBar : SkillBarView {
 
 // A lane enchant that notes the units that walk out of its lane.
 struct LoggingEnchant : Effect {
-    explicit LoggingEnchant(std::vector<std::string>& log) : log(log) {}
+    LoggingEnchant(MatchContext& context, std::vector<std::string>& log) : Effect(context, 0, 0, Variant::Basic), log(log) {}
     bool onUnitLeaveLane(Elemental*) override {
         log.push_back("lanes");
         return false;
@@ -104,7 +105,7 @@ struct LoggingEnchant : Effect {
 
 TEST_F(GameModuleUpdateTest, TheStepsRunInOrder) {
     match().world().addTransientFX(std::make_unique<LoggingVisual>(log));
-    match().world().addEffect(std::make_unique<LoggingEffect>(log, side(1)));
+    match().world().addEffect(std::make_unique<LoggingEffect>(match().context, log, side(1)));
     presentation.unitLooks = [this](Elemental& made) {
         return std::make_unique<LoggingLook>(log, made.key() == 103 ? "units" : "dead");
     };
@@ -114,7 +115,7 @@ TEST_F(GameModuleUpdateTest, TheStepsRunInOrder) {
     dying.hitPoints = 0;
     dying.die(nullptr, 0);
     match().world().registerElementalDeath(dying);
-    LoggingEnchant enchant(log);
+    LoggingEnchant enchant(match().context, log);
     BoardLane& first = match().board.lanes[0];
     first.laneEnchant = &enchant;
     match().gameMode = std::make_unique<LoggingMode>(log);
@@ -126,7 +127,7 @@ TEST_F(GameModuleUpdateTest, TheStepsRunInOrder) {
 
 TEST_F(GameModuleUpdateTest, NothingRunsWhilePausedOrOutOfPlay) {
     match().world().addTransientFX(std::make_unique<LoggingVisual>(log));
-    match().world().addEffect(std::make_unique<LoggingEffect>(log, side(1)));
+    match().world().addEffect(std::make_unique<LoggingEffect>(match().context, log, side(1)));
     match().paused = true;
     match().update();
     EXPECT_TRUE(log.empty());
@@ -141,13 +142,14 @@ TEST_F(GameModuleUpdateTest, NothingRunsWhilePausedOrOutOfPlay) {
 
 // An effect that adds another in its step: the new one steps in the same frame.
 struct SpawningEffect : Effect {
-    SpawningEffect(GameModule& match, std::vector<std::string>& log) : match(match), log(log) {
+    SpawningEffect(GameModule& match, std::vector<std::string>& log)
+        : Effect(match.context, 0, 0, Variant::Basic), match(match), log(log) {
         owner = match.player(1);
         endTime = -1;
     }
     void onTick() override {
         if (!spawned)
-            match.world().addEffect(std::make_unique<LoggingEffect>(log, *owner));
+            match.world().addEffect(std::make_unique<LoggingEffect>(match.context, log, *owner));
         spawned = true;
     }
     GameModule& match;

@@ -136,11 +136,12 @@ TEST_F(CombatTest, HitPointsImmunityAndRestoringEffects) {
     EXPECT_EQ(match().world().transientFX().size(), transients);
     // An effect that restores a hit point keeps its unit alive: no kill credited.
     struct Restorer : Effect {
+        using Effect::Effect;
         bool onUnitDamaged(Elemental* u, Elemental*) override {
             u->hitPoints = 1;
             return true;
         }
-    } restorer;
+    } restorer(match().context, 0, 0, Variant::Basic);
     Elemental& saved = unit(103, 1);
     saved.addEffect(&restorer);
     Elemental& killer = unit(102, 2);

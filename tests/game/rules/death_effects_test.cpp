@@ -133,8 +133,7 @@ TEST_F(DeathEffectsTest, ATwoPartSplitByADelayedDeathLeavesBothParts) {
     Elemental& big = unitOf(2, 203);
     big.hitPoints = 1;
     big.splitsAsOne = false;
-    auto made = std::make_unique<EffectDeath>(2, 1, Variant::Basic, DeathSplit::Split);
-    made->context = &context();
+    auto made = std::make_unique<EffectDeath>(context(), 2, 1, Variant::Basic, DeathSplit::Split);
     made->loadForSkill(&harness.resources, EffectVisual::Forget);
     made->split = true;
     made->duration = 0.5;
@@ -222,8 +221,7 @@ class PenaltyAmounts : public Effect {
 public:
     static constexpr std::array<float, 4> kAmounts = {-1, -0.5f, 0.25f, 2};
 
-    explicit PenaltyAmounts(MatchContext& match) : Effect(3, 1, Variant::Basic) {
-        context = &match;
+    explicit PenaltyAmounts(MatchContext& match) : Effect(match, 3, 1, Variant::Basic) {
         listener = true;
         duration = -1;
     }
@@ -594,7 +592,7 @@ TEST_F(DeathEffectsTest, DefinitionsRefuseNumbersThatAreNotFinite) {
     tq::test::LogCapture capture;
     {
         // The death's penalty scale and cost step.
-        EffectDeath death(2, 1, Variant::Basic);
+        EffectDeath death(match().context, 2, 1, Variant::Basic);
         death.load(files.write("death.xml", R"(<effect rid="EFFE"><properties>
             <death debuff="true" debuffMult="nan" costIncrease="inf"/></properties></effect>)"),
                    &harness.resources, EffectVisual::Forget);
@@ -604,7 +602,7 @@ TEST_F(DeathEffectsTest, DefinitionsRefuseNumbersThatAreNotFinite) {
     }
     {
         // The lightning's cooldown.
-        EffectDeathDelayed lightning(6, 1, Variant::Basic);
+        EffectDeathDelayed lightning(match().context, 6, 1, Variant::Basic);
         lightning.load(files.write("lightning.xml", R"(<effect rid="EFFE"><properties>
             <lightning cooldown="-inf" costIncrease="3"/></properties></effect>)"),
                        &harness.resources, EffectVisual::Forget);
@@ -613,7 +611,7 @@ TEST_F(DeathEffectsTest, DefinitionsRefuseNumbersThatAreNotFinite) {
     }
     {
         // Black magic's delay; cleanses of unknown sides are ignored.
-        EffectBlackMagic magic(10, 4, Variant::Basic);
+        EffectBlackMagic magic(match().context, 10, 4, Variant::Basic);
         magic.load(files.write("magic.xml", R"(<effect rid="EFFE"><properties><sentence delay="nan"/>
             <cleanse id="5" target="both"/><cleanse id="6" target="friend"/><kill/></properties></effect>)"),
                    &harness.resources, EffectVisual::Forget);

@@ -288,10 +288,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         dir.write(effectXmlPath(category, index, Variant::Basic), bytes);
         tq::test::OwnMatchContext own(&manager);
         std::unique_ptr<Effect> effect =
-            key == 0 ? std::make_unique<Effect>(category, index, Variant::Basic) : createEffect(own.context, category, index, Variant::Basic);
+            key == 0 ? std::make_unique<Effect>(own.context, category, index, Variant::Basic)
+                     : createEffect(own.context, category, index, Variant::Basic);
         if (!effect)
             std::abort();
-        effect->context = &own.context;
         // Effects read their folder below the working directory; the fuzzer reads its corpus
         // relative to its own, so the change lasts for the load alone.
         const std::filesystem::path previous = std::filesystem::current_path();

@@ -364,8 +364,7 @@ protected:
         for (int frame = 0; frame < 300; ++frame) {
             if (frame % 45 == 0) {
                 MatchContext& context = match.context();
-                auto made = std::make_unique<Effect>(3, 5, Variant::Basic);
-                made->context = &context;
+                auto made = std::make_unique<Effect>(context, 3, 5, Variant::Basic);
                 made->load(definition, context.resources, EffectVisual::Keep);
                 ++run.buffs;
                 Effect* buff = match.match().world().addEffect(std::move(made));

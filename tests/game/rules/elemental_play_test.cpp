@@ -170,6 +170,7 @@ TEST_F(ElementalPlayTest, APushedCaptureIsLostAndTakenLater) {
 // A lane enchant that writes down the captures it hears.
 class CaptureEar : public Effect {
 public:
+    using Effect::Effect;
     bool onCaptureStart(Elemental* unit) override { return note("start", unit); }
     bool onCaptureEnd(Elemental* unit) override { return note("end", unit); }
     bool note(const char* what, const Elemental* unit) {
@@ -180,7 +181,7 @@ public:
 };
 
 TEST_F(ElementalPlayTest, ALaneEnchantHearsCapturesStartAndEnd) {
-    CaptureEar ear;
+    CaptureEar ear(match().context, 0, 0, Variant::Basic);
     middle().laneEnchant = &ear;
     Elemental& unit = standing(103, 1, -0.6f);
     frames(120);

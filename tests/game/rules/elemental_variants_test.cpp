@@ -28,7 +28,7 @@ namespace {
 // An effect of the match's that hears the deaths and hits of the units it is attached to and
 // never ends by itself.
 struct Witness : Effect {
-    Witness() {
+    explicit Witness(MatchContext& context) : Effect(context, 0, 0, Variant::Basic) {
         endTime = -1;
         listener = true;
     }
@@ -93,7 +93,7 @@ protected:
     }
     // A witness the match owns, attached to the unit.
     Witness& witnessOn(Elemental& unit) {
-        auto* witness = static_cast<Witness*>(match().world().addEffect(std::make_unique<Witness>()));
+        auto* witness = static_cast<Witness*>(match().world().addEffect(std::make_unique<Witness>(match().context)));
         witness->attachUnit(&unit, UnitAttach::Forced);
         return *witness;
     }

@@ -74,8 +74,8 @@ TEST(FactoryRegistriesTest, CreatorsGetTheCallersKey) {
     EXPECT_EQ(typeid(*t2), typeid(ElementalT2));
     EXPECT_EQ(t2->key(), 203);
     // Each made unit and effect belongs to the match it was made for.
-    EXPECT_EQ(plague->context, &own.context);
-    EXPECT_EQ(t2->context, &own.context);
+    EXPECT_EQ(&plague->context, &own.context);
+    EXPECT_EQ(&t2->context, &own.context);
 }
 
 enum class Registry { Skill, Elemental, Effect };

@@ -166,7 +166,7 @@ TEST_F(GameEndlessTest, TheReaderKeepsEachSidesLastListOfReadableBuffs) {
         EXPECT_EQ(times[0], (std::vector<double>{2, 1}));
         EXPECT_EQ(times[1], (std::vector<double>{9, 0}));
         EXPECT_NE(log.text().find("absent.xml skipped, its file does not read"), std::string::npos);
-        EXPECT_NE(log.text().find("refused " + other), std::string::npos) << log.text();
+        EXPECT_NE(log.text().find(other + " skipped, its file defines no effect"), std::string::npos) << log.text();
         EXPECT_NE(log.text().find("its time is no finite number"), std::string::npos);
     }
 }

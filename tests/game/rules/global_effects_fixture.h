@@ -40,14 +40,13 @@ struct CastRecord {
 // effect cast, with the spawn clock's time.
 class MatchRecorder : public Effect {
 public:
-    explicit MatchRecorder(MatchContext& match) : Effect(99, 97, Variant::Basic) {
-        context = &match;
+    explicit MatchRecorder(MatchContext& match) : Effect(match, 99, 97, Variant::Basic) {
         listener = true;
         duration = -1;
     }
     void onStart() override {
         for (int side = 1; side <= 2; ++side)
-            attachPlayer(context->player(side));
+            attachPlayer(context.player(side));
     }
     bool onUnitSpawned(Elemental* unit) override {
         spawned.push_back({.time = now(),
@@ -88,7 +87,7 @@ public:
     std::vector<CastRecord> casts;
 
 private:
-    double now() const { return context->clock.channelTime(MatchContext::kSpawnChannel); }
+    double now() const { return context.clock.channelTime(MatchContext::kSpawnChannel); }
 };
 
 // The global effects that act during play, on a begun combat match (board b3 unless rebuilt)

@@ -126,7 +126,7 @@ TEST_F(GlobalSpawnEffectsTest, BouncingWavesWaitForATowerStrikeThenAlternateFrom
     EXPECT_TRUE(spawnedSince(cast, 2).empty());
 
     // A tornado's strike decides nothing.
-    Elemental tornado(4, 5, Variant::Basic);
+    Elemental tornado(match().context, 4, 5, Variant::Basic);
     tornado.owner = &side(2);
     side(1).notifyTowerHit(&tornado);
     runTo(cast + 31);
@@ -424,7 +424,7 @@ TEST_F(GlobalSpawnEffectsTest, TornadoesUncreditedUnitsAndASuspendedCloneAreIgno
     castGlobal(global);
     Elemental& uncredited = unitOf(101, 1);
     uncredited.noKillCredit = true;
-    Elemental tornado(4, 5, Variant::Basic);
+    Elemental tornado(match().context, 4, 5, Variant::Basic);
     tornado.owner = &side(1);
     global.attachUnit(&tornado, UnitAttach::Forced);
     Elemental& whileSuspended = unitOf(102, 1);

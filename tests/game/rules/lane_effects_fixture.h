@@ -53,7 +53,7 @@ protected:
     }
     // The live unit carrying the running id; null when none lives.
     Elemental* liveById(uint64_t runningId) {
-        Elemental* unit = unitById(&context(), runningId);
+        Elemental* unit = unitById(context(), runningId);
         return unit && unit->hitPoints > 0 ? unit : nullptr;
     }
     // The match's effect of the key read from its definition, not cast yet.

@@ -115,10 +115,10 @@ TEST_F(PlayerEffectsTest, NumbersThatAreNotFiniteKeepTheirDefaults) {
             <resourceMod air="nan" water="inf" uniqueBuffFactor="nan" towerhp="-2147483648"/>
             <cooldownMod add="inf" mult="nan"/>
             <costSkillMod add="nan" mult="inf"/><potion>inf</potion></properties></effect>)");
-    EffectStatsMod stats(2, 4, Variant::Basic);
-    EffectResourceMod resources(2, 10, Variant::Basic);
-    EffectHack hack(999, 99, Variant::Basic);
-    EffectPotion potion(4, 7, Variant::Basic);
+    EffectStatsMod stats(match().context, 2, 4, Variant::Basic);
+    EffectResourceMod resources(match().context, 2, 10, Variant::Basic);
+    EffectHack hack(match().context, 999, 99, Variant::Basic);
+    EffectPotion potion(match().context, 4, 7, Variant::Basic);
     for (Effect* effect : std::initializer_list<Effect*>{&stats, &resources, &hack, &potion})
         effect->load(path, &harness.resources, EffectVisual::Forget);
     EXPECT_EQ(stats.speedAdd, 0.0f);

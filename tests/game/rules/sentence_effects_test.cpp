@@ -301,7 +301,7 @@ TEST_F(SentenceEffectsTest, TheDefinitionsRead) {
 
 TEST_F(SentenceEffectsTest, DefinitionsRefuseNumbersThatAreNotFinite) {
     tq::test::LogCapture capture;
-    EffectSentence sentence(4, 1, Variant::Basic);
+    EffectSentence sentence(match().context, 4, 1, Variant::Basic);
     sentence.load(files.write("sentence.xml", R"(<effect rid="EFFE"><properties>
         <sentence delay="inf" maxkills="4" costIncrease="nan"/><giant offset="-nan" maxswaps="1" tier2="1"/>
         </properties></effect>)"),
