@@ -190,12 +190,8 @@ void GameModule::endUnits() {
             live.push_back(unit.get());
         for (Elemental* unit : live) {
             unit->notifyVisualMatchEnd();
-            if (unit->hitPoints <= 0)
-                continue;
-            unit->hitPoints = 0;
-            unit->noKillCredit = false;
-            unit->die(nullptr, kDeathWithoutKiller);
-            world().registerElementalDeath(*unit);
+            if (unit->hitPoints > 0)
+                world().kill(*unit, {});
         }
     }
 }

@@ -549,11 +549,7 @@ void GameModule::killStrayUnits(const NetSnapshot& snapshot) {
         }
     }
     for (Elemental* unit : unitsToKill_) {
-        if (unit->hitPoints <= 0)
-            continue;
-        unit->hitPoints = 0;
-        unit->noKillCredit = true;
-        unit->die(nullptr, 0);
-        world().registerElementalDeath(*unit);
+        if (unit->hitPoints > 0)
+            world().kill(*unit, {.credit = KillCredit::None});
     }
 }

@@ -99,14 +99,10 @@ void resolveCombat(Elemental& first, Elemental& second, bool forced) {
     first.takeHit(&second, secondScore);
     second.takeHit(&first, firstScore);
     MatchContext& context = first.context;
-    if (first.die(&second, kDeathByKiller)) {
+    if (first.hitPoints <= 0 && context.world.kill(first, {.killer = &second, .cause = DeathCause::ByKiller}))
         second.onKill(first);
-        context.world.registerElementalDeath(first);
-    }
-    if (second.die(&first, kDeathByKiller)) {
+    if (second.hitPoints <= 0 && context.world.kill(second, {.killer = &first, .cause = DeathCause::ByKiller}))
         first.onKill(second);
-        context.world.registerElementalDeath(second);
-    }
     const bool felt = (secondScore > 0 && !survivesFightImmune(first)) || (firstScore > 0 && !survivesFightImmune(second));
     if (felt) {
         context.match().shakeOnAttack();

@@ -413,10 +413,7 @@ void EffectBlackMagic::onStart() {
 void EffectBlackMagic::endTornadosAndReturnClones(const std::vector<Elemental*>& theirs) {
     for (Elemental* unit : theirs) {
         if (unit->key() == kTornadoKey && unit->hitPoints > 0) {
-            unit->hitPoints = 0;
-            unit->noKillCredit = false;
-            unit->die(nullptr, kDeathWithoutKiller);
-            context.world.registerElementalDeath(*unit);
+            context.world.kill(*unit, {});
             continue;
         }
         if (unit->isClone)

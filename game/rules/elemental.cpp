@@ -298,7 +298,7 @@ int Elemental::attackTower() {
     return 1;
 }
 
-bool Elemental::die(Elemental* killer, int32_t cause) {
+bool Elemental::die(Elemental* killer, DeathCause cause) {
     if (hitPoints > 0)
         return false;
     deathCause = cause;
@@ -768,8 +768,8 @@ void Elemental::takeDamage(const DamageDesc& damage) {
     }
     hitPoints = damage.split ? kSplitHitPoints : 0;
     noKillCredit = damage.noKillCredit;
-    die(damage.killer, damage.killer ? kDeathByKiller : kDeathWithoutKiller);
-    context.world.registerElementalDeath(*this);
+    context.world.kill(*this, {.killer = damage.killer,
+                               .cause = damage.killer ? DeathCause::ByKiller : DeathCause::WithoutKiller});
     if (!damage.split)
         return;
     stateTimer -= 0.5;
@@ -909,8 +909,8 @@ void Elemental::hitTower(Tower& tower) {
         showTowerHit(context, transform.position, defender->side, static_cast<uint32_t>(shown));
         marked = shown != kNoLossPicture;
     }
-    if (hitPoints <= 0 && die(nullptr, kDeathByTowerStrike))
-        context.world.registerElementalDeath(*this);
+    if (hitPoints <= 0)
+        context.world.kill(*this, {.cause = DeathCause::TowerStrike});
     if (marked && owner && owner->opponentNotLocal && !owner->ai && !owner->remote)
         context.match().recordTowerStrike(*this);
 }

@@ -98,7 +98,7 @@ public:
     // Every attached effect hears of the hit, in list order (the hit's last step).
     void tellEffectsOfHit(Elemental* attacker);
     // Dies when out of hit points and no effect restored some; whether it is dead.
-    virtual bool die(Elemental* killer, int32_t cause);
+    virtual bool die(Elemental* killer, DeathCause cause);
     // Kill credit: a tier-1 unit grows into a giant after enough kills of its prey.
     virtual int onKill(Elemental& victim);
     void takeDamage(const DamageDesc& damage);
@@ -188,7 +188,7 @@ public:
     double captureEnd = 0;
     // How long each state holds the unit: the definition's "hold" elements over the defaults.
     StateHolds holds = defaultStateHolds();
-    int32_t deathCause = 0;
+    DeathCause deathCause = DeathCause::WithoutKiller;
     // What effect filters and effect lists read of every unit a buff takes, side by side.
     GamePlayer* owner = nullptr;
     // Attached effects (not owned).

@@ -232,7 +232,7 @@ bool ElementalAsh::fightStart(Elemental& other, int32_t /*stage*/) {
         return false;
     if (upgraded && other.category > 1 && other.hitPoints <= 1) {
         other.takeDamage({.oneOnly = true, .killer = this});
-        other.deathCause = 1;
+        other.deathCause = DeathCause::ByKiller;
     }
     return true;
 }
@@ -324,7 +324,7 @@ bool ElementalPrism::takeHit(Elemental* attacker, int32_t score) {
 
 // An aura that ended on its own may have been deleted since: it is looked up by serial, and one
 // that has ended already is not ended twice.
-bool ElementalPrism::die(Elemental* killer, int32_t cause) {
+bool ElementalPrism::die(Elemental* killer, DeathCause cause) {
     if (hitPoints <= 0 && auraSerial != 0) {
         Effect* aura = context.world.findEffect(auraSerial);
         if (aura && aura->isAttached())
@@ -423,7 +423,7 @@ int ElementalTornado::tick() {
     if (expiry >= 0 && expiry <= now) {
         takeDamage({.killer = this});
         hitPoints = 0;
-        Elemental::die(nullptr, 0);
+        Elemental::die(nullptr, DeathCause::WithoutKiller);
         expiry = -1.0f;
     }
     return Elemental::tick();

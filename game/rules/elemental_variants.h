@@ -110,7 +110,7 @@ public:
     bool fightStart(Elemental& /*other*/, int32_t /*stage*/) override { return true; }
     bool takeHit(Elemental* attacker, int32_t score) override;
     // Out of points: the aura ends while the match still lists it; then the base.
-    bool die(Elemental* killer, int32_t cause) override;
+    bool die(Elemental* killer, DeathCause cause) override;
 
     // The aura's serial; 0 for none.
     uint64_t auraSerial = 0;

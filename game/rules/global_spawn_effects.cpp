@@ -28,9 +28,6 @@ constexpr SkillKey kTornadoKey = 405;
 constexpr float kMiddleStep = 1.0f;
 // Extra seconds between two death clones when the delay gives none.
 constexpr double kNoDelayGap = 1.0;
-// Death causes that decide a death clone.
-constexpr int32_t kCombatDeath = 1;
-constexpr int32_t kTowerDeath = 3;
 
 Variant variantOf(bool upgraded) { return upgraded ? Variant::Upgraded : Variant::Basic; }
 
@@ -357,8 +354,8 @@ bool GEDeathClone::qualifies(const Elemental& unit, const Elemental* killer) con
     const bool splitting = unit.hitPoints < 0 && unit.category > 1 && !unit.special;
     if (banned.contains(unit.key()) || splitting)
         return false;
-    return (combat && killer && unit.deathCause == kCombatDeath) ||
-           (skills && !killer && unit.deathCause != kTowerDeath) || (tower && unit.deathCause == kTowerDeath);
+    return (combat && killer && unit.deathCause == DeathCause::ByKiller) ||
+           (skills && !killer && unit.deathCause != DeathCause::TowerStrike) || (tower && unit.deathCause == DeathCause::TowerStrike);
 }
 
 bool GEDeathClone::onUnitDamaged(Elemental* unit, Elemental* killer) {

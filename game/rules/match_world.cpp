@@ -134,6 +134,17 @@ void MatchWorld::addToSideGroup(Elemental& unit, const GamePlayer& side) {
         world->insertCollisionable(group, &unit);
 }
 
+bool MatchWorld::kill(Elemental& unit, const DeathDesc& death) {
+    if (unit.hitPoints > 0) {
+        unit.hitPoints = 0;
+        unit.noKillCredit = death.credit == KillCredit::None;
+    }
+    if (!unit.die(death.killer, death.cause))
+        return false;
+    registerElementalDeath(unit);
+    return true;
+}
+
 bool MatchWorld::registerElementalDeath(Elemental& unit) {
     context_.owner.claim();
     if (holds(dead_, &unit))
@@ -322,14 +333,8 @@ void MatchWorld::killUnitsForReset() {
         std::vector<Elemental*> live;
         for (const std::unique_ptr<Elemental>& unit : list)
             live.push_back(unit.get());
-        for (Elemental* unit : live) {
-            if (unit->hitPoints > 0) {
-                unit->hitPoints = 0;
-                unit->noKillCredit = true;
-            }
-            unit->die(nullptr, 0);
-            registerElementalDeath(*unit);
-        }
+        for (Elemental* unit : live)
+            kill(*unit, {.credit = KillCredit::None});
     }
     // What the dying units set off goes with the match they belonged to.
     for (const std::unique_ptr<Effect>& effect : effects_)

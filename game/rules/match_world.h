@@ -2,6 +2,7 @@
 
 #include "engine/core/assert.h"
 #include "engine/core/vector.h"
+#include "game/rules/elemental_state.h"
 #include "game/rules/kill_streak.h"
 #include "game/rules/running_id_index.h"
 #include "game/rules/skill_key.h"
@@ -56,6 +57,16 @@ struct TargetFilter {
     LaneFilter lanes;
 };
 
+// Whether a unit's death counts as a kill.
+enum class KillCredit : bool { Counted, None };
+
+// A unit's death: who killed it (or none), why, and whether it counts as a kill.
+struct DeathDesc {
+    Elemental* killer = nullptr;
+    DeathCause cause = DeathCause::WithoutKiller;
+    KillCredit credit = KillCredit::Counted;
+};
+
 // The world groups of a match: what the visuals show in, each side's units, the neutral objects.
 namespace match_groups {
 constexpr const char* kEffects = "Effects";
@@ -89,9 +100,13 @@ public:
     // Puts a held or live unit on the board in the lane holding its x: its player (the given one,
     // else its own) takes it, it joins its side's collision group and enters the board.
     void placeElemental(Elemental& unit, GamePlayer* player);
-    // The unit leaves the live lists, the world and the lanes and joins the dead; counted deaths
-    // feed the kill window. False when no lane held it (it joins the dead all the same). Twice
-    // changes nothing.
+    // The one way a unit ends: out of hit points (a live unit takes the death's kill credit), it
+    // dies (its effects hear of it first, and one that gives a hit point back keeps it alive) and,
+    // dead, is registered. Whether it died.
+    bool kill(Elemental& unit, const DeathDesc& death);
+    // The dead unit leaves the live lists, the world and the lanes and joins the dead; counted
+    // deaths feed the kill window. False when no lane held it (it joins the dead all the same).
+    // Twice changes nothing.
     bool registerElementalDeath(Elemental& unit);
     // The live unit with the running id, else the dead one; null for none. Read from the index in
     // place, as passes over many ids each frame do; debug builds check each answer against a walk

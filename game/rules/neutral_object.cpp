@@ -182,8 +182,7 @@ void CaptureModeGoal::interact(Elemental& unit) {
         hold->flag->dead = true;
     unit.removeEffectsWithKey(kHoldKey);
     unit.attackTower();
-    unit.die(nullptr, kDeathByTowerStrike);
-    context->world.registerElementalDeath(unit);
+    context->world.kill(unit, {.cause = DeathCause::TowerStrike});
     const GamePlayer* enemy = unit.owner ? context->player(3 - unit.owner->side) : nullptr;
     Tower* tower = enemy ? enemy->tower.get() : nullptr;
     if (!tower)

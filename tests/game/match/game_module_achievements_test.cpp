@@ -36,9 +36,7 @@ struct AchievementsMatch {
     }
 
     void kill(Elemental& unit) {
-        unit.hitPoints = 0;
-        unit.die(nullptr, 0);
-        harness.match().world().registerElementalDeath(unit);
+        harness.match().world().kill(unit, {});
     }
 
     Elemental& firstUnit(int side) { return *harness.match().player(side)->units().front(); }

@@ -66,9 +66,7 @@ protected:
     }
 
     void kill(Elemental& unit) {
-        unit.hitPoints = 0;
-        unit.die(nullptr, 0);
-        match().world().registerElementalDeath(unit);
+        match().world().kill(unit, {});
     }
 
     // Moves the match clock by seconds, in frames.
@@ -283,14 +281,12 @@ TEST_F(GameModuleUnitsTest, WhatCountsAsAKill) {
     kill(striker);
     EXPECT_EQ(match().world().kills.recentKills[1], 1u);
     // No kill credit counts nothing, unless a non-special tier-2 unit went at -10.
-    Elemental& denied = unitAt(101, 2, 5);
-    denied.noKillCredit = true;
-    kill(denied);
+    match().world().kill(unitAt(101, 2, 5), {.credit = KillCredit::None});
     EXPECT_EQ(match().world().kills.recentKills[1], 1u);
     Elemental& split = unitAt(203, 2, 5);
     split.noKillCredit = true;
     split.hitPoints = -10;
-    split.die(nullptr, 0);
+    split.die(nullptr, DeathCause::WithoutKiller);
     match().world().registerElementalDeath(split);
     EXPECT_EQ(match().world().kills.recentKills[1], 2u);
     // Registering again counts nothing.
@@ -302,7 +298,7 @@ TEST_F(GameModuleUnitsTest, AUnitNoLaneHoldsStillJoinsTheDead) {
     Elemental& stray = unitAt(101, 1, -5);
     match().board.removeElemental(stray);
     stray.hitPoints = 0;
-    stray.die(nullptr, 0);
+    stray.die(nullptr, DeathCause::WithoutKiller);
     EXPECT_FALSE(match().world().registerElementalDeath(stray));
     EXPECT_EQ(match().world().deadUnits().back().get(), &stray);
     EXPECT_EQ(match().world().kills.recentKills[0], 1u);

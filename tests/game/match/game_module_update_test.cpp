@@ -112,9 +112,7 @@ TEST_F(GameModuleUpdateTest, TheStepsRunInOrder) {
     Elemental& walker = unit(103, 1, -3.01f);
     Elemental& dying = unit(104, 1, -6);
     presentation.unitLooks = nullptr;
-    dying.hitPoints = 0;
-    dying.die(nullptr, 0);
-    match().world().registerElementalDeath(dying);
+    match().world().kill(dying, {});
     LoggingEnchant enchant(match().context, log);
     BoardLane& first = match().board.lanes[0];
     first.laneEnchant = &enchant;

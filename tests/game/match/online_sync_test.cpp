@@ -361,9 +361,7 @@ TEST_F(OnlineMatchingTest, TheNearestUnitOfTheKeyWithinOnePairsTheFirstOfEquals)
         for (const auto& unit : match().player(1)->units())
             live.push_back(unit.get());
         for (Elemental* unit : live) {
-            unit->hitPoints = 0;
-            unit->die(nullptr, 0);
-            match().world().registerElementalDeath(*unit);
+            match().world().kill(*unit, {});
         }
     }
 }

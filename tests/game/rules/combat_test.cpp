@@ -248,7 +248,7 @@ TEST_F(CombatTest, TowerStrikes) {
     striker.hitTower(tower);
     EXPECT_EQ(tower.hitpoints, 4);
     EXPECT_EQ(striker.state, ElementalState::Dead);
-    EXPECT_EQ(striker.deathCause, kDeathByTowerStrike);
+    EXPECT_EQ(striker.deathCause, DeathCause::TowerStrike);
     const std::vector<std::string> sounds = shown.take();
     EXPECT_NE(std::find(sounds.begin(), sounds.end(), "sound Hit on 0"), sounds.end());
     EXPECT_EQ(match().world().transientFX().size(), transients);

@@ -316,9 +316,7 @@ TEST_F(DeathEffectsTest, ADelayedDeathStrikesWhatItCollectedWhenItEnds) {
         EXPECT_EQ(alive(late), ending == Ending::Cancel);
         EXPECT_TRUE(death.pendingIds.empty());
         death.expire();
-        late.hitPoints = 0;
-        late.die(nullptr, kDeathWithoutKiller);
-        match().world().registerElementalDeath(late);
+        match().world().kill(late, {});
     }
 }
 
@@ -409,9 +407,7 @@ TEST_F(DeathEffectsTest, AStormOfSixUnitsOfTheLoneHumanUnlocksStormKills) {
 TEST_F(DeathEffectsTest, ABoltWhoseUnitIsGoneStrikesNothing) {
     Elemental& gone = unitOf(2, 102);
     const uint64_t goneId = gone.runningId;
-    gone.hitPoints = 0;
-    gone.die(nullptr, kDeathWithoutKiller);
-    match().world().registerElementalDeath(gone);
+    match().world().kill(gone, {});
     play(1.5);
     ASSERT_EQ(match().world().findElementalById(goneId), nullptr);
     Elemental& enemy = unitOf(2, 103);
@@ -480,7 +476,7 @@ TEST_F(DeathEffectsTest, BlackMagicEndsTornadosAndSendsConvertedUnitsHome) {
     auto& magic = spawned<EffectBlackMagic>(1004);
     magic.cast(&side(1), nullptr, nullptr, nullptr);
     EXPECT_FALSE(alive(tornado));
-    EXPECT_EQ(tornado.deathCause, kDeathWithoutKiller);
+    EXPECT_EQ(tornado.deathCause, DeathCause::WithoutKiller);
     EXPECT_TRUE(side(2).units().empty());
     for (size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);

@@ -302,10 +302,10 @@ TEST_F(ElementalPlayTest, TurningRoundReversesAndReplaysTheSpawn) {
     EXPECT_NEAR(std::abs(tq::dot(unit.transform.rotation, facing)), 0.0f, 1e-6);
 }
 
-TEST_F(ElementalPlayTest, ADeadUnitIsFinishedOnceItsLookIs) {
+TEST_F(ElementalPlayTest, ADeadUnitIsFinishedOnceItsDeathHasPlayed) {
     Elemental& unit = standing(103, 1, -5);
     unit.hitPoints = 0;
-    unit.die(nullptr, 0);
+    unit.die(nullptr, DeathCause::WithoutKiller);
     EXPECT_FALSE(unit.isFinished());
     frames(61);
     EXPECT_TRUE(unit.isFinished());

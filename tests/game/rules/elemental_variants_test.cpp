@@ -248,7 +248,7 @@ TEST_F(ElementalVariantsTest, AnUpgradedAshFinishesAOnePointTierTwoUnitAtTheFigh
         tierTwo.hitPoints = 1;
         frames(1);
         EXPECT_FALSE(alive(tierTwo));
-        EXPECT_EQ(tierTwo.deathCause, 1);
+        EXPECT_EQ(tierTwo.deathCause, DeathCause::ByKiller);
         // Killed through its hit it splits; finished at the start it does not.
         EXPECT_EQ(unitsOfKey(2, 103).size(), upgraded ? 0u : 1u) << upgraded;
         for (Elemental* part : unitsOfKey(2, 103))
@@ -586,7 +586,7 @@ TEST_F(ElementalVariantsTest, ATornadoDiesAtItsTimeToLiveAndTheEffectsHearTwoDea
     }
     EXPECT_GE(timeF(), placed + 3.0f);
     EXPECT_EQ(witness.deaths, 2);
-    EXPECT_EQ(tornado.deathCause, 0);
+    EXPECT_EQ(tornado.deathCause, DeathCause::WithoutKiller);
     EXPECT_LT(tornado.expiry, 0);
     // In combat it never loses a point.
     auto& other = placedAfter<ElementalTornado>(405, 1, [](ElementalTornado&) {});

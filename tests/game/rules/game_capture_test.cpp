@@ -47,7 +47,7 @@ TEST_F(GameCaptureTest, AUnitTakesTheFlagHomeAndDeliversIt) {
     EXPECT_LT(runner.transform.position.x, -0.5f);
     EXPECT_EQ(lying->transform().position.x, runner.transform.position.x);
     ASSERT_TRUE(framesUntil([&] { return mode().goal1->goals == 1; }, 60 * 20));
-    EXPECT_EQ(runner.deathCause, kDeathByTowerStrike);
+    EXPECT_EQ(runner.deathCause, DeathCause::TowerStrike);
     EXPECT_LE(runner.hitPoints, 0);
     ASSERT_FALSE(match().world().deadUnits().empty());
     EXPECT_EQ(match().world().deadUnits().back().get(), &runner);

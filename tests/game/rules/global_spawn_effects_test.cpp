@@ -393,17 +393,16 @@ TEST_F(GlobalSpawnEffectsTest, TheCausesChosenDecideWhichDeathsComeBack) {
         const char* name;
         bool combat, skills, tower;
         bool withKiller;
-        int32_t cause;
+        DeathCause cause;
         bool comesBack;
     };
     const Case cases[] = {
-        {"combat kill, combat chosen", true, false, false, true, 1, true},
-        {"combat kill, skills only", false, true, false, true, 1, false},
-        {"skill death, skills chosen", false, true, false, false, 2, true},
-        {"survived damage, skills chosen", false, true, false, false, 0, true},
-        {"tower strike, skills only", false, true, false, false, 3, false},
-        {"tower strike, tower chosen", false, false, true, false, 3, true},
-        {"skill death, nothing chosen", false, false, false, false, 2, false},
+        {"combat kill, combat chosen", true, false, false, true, DeathCause::ByKiller, true},
+        {"combat kill, skills only", false, true, false, true, DeathCause::ByKiller, false},
+        {"skill death or survived damage, skills chosen", false, true, false, false, DeathCause::WithoutKiller, true},
+        {"tower strike, skills only", false, true, false, false, DeathCause::TowerStrike, false},
+        {"tower strike, tower chosen", false, false, true, false, DeathCause::TowerStrike, true},
+        {"skill death, nothing chosen", false, false, false, false, DeathCause::WithoutKiller, false},
     };
     for (const Case& c : cases) {
         global.combat = c.combat;

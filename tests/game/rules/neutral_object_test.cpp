@@ -198,7 +198,7 @@ TEST_F(NeutralObjectTest, TheGoalCountsCarriersOnly) {
     EXPECT_EQ(goal(1).goals, 1u);
     EXPECT_TRUE(flag().dead);
     EXPECT_EQ(carrier.countEffectsWithKey(9907), 0);
-    EXPECT_EQ(carrier.deathCause, kDeathByTowerStrike);
+    EXPECT_EQ(carrier.deathCause, DeathCause::TowerStrike);
     EXPECT_EQ(match().world().deadUnits().back().get(), &carrier);
     EXPECT_EQ(match().world().effects().size(), effectsBefore);
 }

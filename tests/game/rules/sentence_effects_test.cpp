@@ -181,9 +181,7 @@ TEST_F(SentenceEffectsTest, OwnUnitsTurnGiantHalfwayAlongTheLane) {
         frames(1);
         EXPECT_FALSE(giants.isAttached());
         for (Elemental* unit : {&water, &secondTier, &fire}) {
-            unit->hitPoints = 0;
-            unit->die(nullptr, 0);
-            match().world().registerElementalDeath(*unit);
+            match().world().kill(*unit, {});
         }
     }
 }

@@ -168,9 +168,7 @@ protected:
     }
 
     void kill(Elemental& unit) {
-        unit.hitPoints = 0;
-        unit.die(nullptr, 0);
-        match().world().registerElementalDeath(unit);
+        match().world().kill(unit, {});
     }
 
     void frames(int count) {
