@@ -636,7 +636,7 @@ BoardLane* AIBrain::laneHolding(const Elemental& unit) const { return match_->bo
 bool AIBrain::onAir(const Elemental& unit) const { return onAirLine(unit, match_->context.settings.aerialRail); }
 
 bool AIBrain::sideHolds(SkillKey key) const {
-    return std::any_of(owner->effects.begin(), owner->effects.end(),
+    return std::any_of(owner->effects().begin(), owner->effects().end(),
                        [key](const Effect* effect) { return effect && effect->key() == key; });
 }
 

@@ -101,8 +101,8 @@ void NetElementalState::apply(Elemental& unit, Reach reach) const {
     if (effectsFull())
         return;
     bool unmatched = false;
-    for (size_t i = 0; i < unit.effects.size();) {
-        Effect* effect = unit.effects[i];
+    for (size_t i = 0; i < unit.effects().size();) {
+        Effect* effect = unit.effects()[i];
         if (!effect || std::ranges::find(effectKeys, effect->key()) != effectKeys.end()) {
             ++i;
             continue;
@@ -149,7 +149,7 @@ void NetSnapshot::buildSide(GameModule& match, int side, std::vector<NetElementa
                   .positionX = unit.transform.position.x,
                   .positionY = unit.transform.position.y};
         size_t slot = 0;
-        for (const Effect* effect : unit.effects) {
+        for (const Effect* effect : unit.effects()) {
             if (effect && slot < NetElementalState::kEffectKeys)
                 record.effectKeys[slot++] = effect->key();
         }

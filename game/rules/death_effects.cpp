@@ -167,8 +167,8 @@ void EffectDeath::onStart() {
 }
 
 void EffectDeath::collectTargets() {
-    if (!units.empty()) {
-        for (const Elemental* unit : units)
+    if (!units().empty()) {
+        for (const Elemental* unit : units())
             pendingIds.push_back(unit->runningId);
         return;
     }
@@ -210,9 +210,9 @@ void EffectDeath::aimAtMiddleLane() {
 }
 
 void EffectDeath::onEnd() {
-    if (!players.empty()) {
+    if (!players().empty()) {
         pendingIds.clear();
-        for (const GamePlayer* player : players)
+        for (const GamePlayer* player : players())
             collectSide(player);
     }
     int32_t kills = 0;
@@ -223,7 +223,7 @@ void EffectDeath::onEnd() {
     }
     if (!owner)
         return;
-    if (!players.empty())
+    if (!players().empty())
         hideIcon(owner, IconBar::Buffs, *this);
     if (debuff && context.isPlaying())
         castPenalty(kills);
@@ -316,13 +316,13 @@ tq::ResourceState EffectDeathDelayed::readXml(const XMLElement* element, tq::Res
 }
 
 void EffectDeathDelayed::onStart() {
-    if (units.empty())
+    if (units().empty())
         return;
     duration = -1;
     pendingIds.clear();
-    for (const Elemental* unit : units)
+    for (const Elemental* unit : units())
         pendingIds.push_back(unit->runningId);
-    setSkillCosts(owner, key(), static_cast<float>(units.size()) * costIncrease);
+    setSkillCosts(owner, key(), static_cast<float>(units().size()) * costIncrease);
     if (pendingIds.size() >= kStormUnitsForAchievement)
         unlockFor(context, owner, kStormKillsAchievement);
 }

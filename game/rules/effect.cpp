@@ -183,7 +183,7 @@ void Effect::setUpPlayer(GamePlayer& player) {
     }
     for (const std::unique_ptr<Elemental>& unit : player.units())
         attachUnit(unit.get(), UnitAttach::Filtered);
-    players.push_back(&player);
+    listPlayerSilently(player);
 }
 
 void Effect::setUpLane(BoardLane& target) {
@@ -238,29 +238,36 @@ GamePlayer* Effect::opponentOf(const GamePlayer& player) const {
 bool Effect::attachUnit(Elemental* unit, UnitAttach attach) {
     if (!unit || (attach == UnitAttach::Filtered && !appliesTo(unit)))
         return false;
-    TQ_ASSERT(lists(unit->effects, this) == lists(units, unit));
+    TQ_ASSERT(lists(unit->effects(), this) == lists(units_, unit));
     if (unit->addEffect(this))
-        units.push_back(unit);
+        units_.push_back(unit);
     return true;
 }
 
 void Effect::attachPlayer(GamePlayer* player) {
-    if (!player || lists(players, player))
+    if (!player || lists(players_, player))
         return;
-    players.push_back(player);
+    players_.push_back(player);
     player->addEffect(this);
 }
 
+void Effect::listPlayerSilently(GamePlayer& player) {
+    if (!lists(players_, &player))
+        players_.push_back(&player);
+}
+
+// The unit has let go of the effect already, unless asked to here.
 void Effect::detachUnit(Elemental* unit, UnitDetach detach) {
     if (detach == UnitDetach::AlsoFromUnit)
         unit->detachEffect(this, EffectDetach::Quiet);
-    const size_t removed = std::erase(units, unit);
+    TQ_ASSERT(!lists(unit->effects(), this));
+    const size_t removed = std::erase(units_, unit);
     for (size_t i = 0; i < removed; ++i)
         onUnitDetached(unit);
 }
 
 void Effect::detachPlayer(GamePlayer* player) {
-    const size_t removed = std::erase(players, player);
+    const size_t removed = std::erase(players_, player);
     for (size_t i = 0; i < removed; ++i)
         onPlayerDetached(player);
 }
@@ -268,12 +275,12 @@ void Effect::detachPlayer(GamePlayer* player) {
 // Quiet drops call nothing back, so the lists stay as they are while they are walked, and keep
 // their room for the next attachment (a buff's hand-over lets go of a whole side and takes one).
 void Effect::releaseTargets() {
-    for (GamePlayer* player : players)
+    for (GamePlayer* player : players_)
         player->removeEffect(this, EffectDetach::Quiet);
-    players.clear();
-    for (Elemental* unit : units)
+    players_.clear();
+    for (Elemental* unit : units_)
         unit->detachEffect(this, EffectDetach::Quiet);
-    units.clear();
+    units_.clear();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -352,7 +359,7 @@ void Effect::handOver(GamePlayer* newOwner, GamePlayer* previousOwner) {
         visual->ownerGained();
 }
 
-bool Effect::isAttached() const { return owner || lane || !units.empty() || !players.empty(); }
+bool Effect::isAttached() const { return owner || lane || !units_.empty() || !players_.empty(); }
 
 bool Effect::isFinished() const { return !isAttached() && (!visual || visual->isFinished()); }
 
@@ -445,8 +452,7 @@ void Effect::startGlobally() {
 void Effect::attachPlayersSilently() {
     for (int side = 1; side <= 2; ++side) {
         GamePlayer* player = context.player(side);
-        if (!lists(players, player))
-            players.push_back(player);
+        listPlayerSilently(*player);
     }
 }
 

@@ -165,6 +165,11 @@ public:
     void detachPlayer(GamePlayer* player);
     // Owner, lane, a unit or a player: only an attached effect ticks and expires.
     bool isAttached() const;
+    // The players and units the effect is attached to. A unit listed here lists the effect, and
+    // the other way round; a player that lists the effect is listed here, but the effect may list
+    // a player that does not list it (an instant set up on a player, a silent attachment).
+    const std::vector<GamePlayer*>& players() const { return players_; }
+    const std::vector<Elemental*>& units() const { return units_; }
 
     // What the global effects of a match share (they belong to nobody and change the rules for
     // both sides; each ends only with the match reset, which runs its onEnd):
@@ -174,6 +179,8 @@ public:
     // Both players listed on the effect without listing it back: it counts as attached (it ticks
     // and the reset ends it), but no player hook reaches it.
     void attachPlayersSilently();
+    // The player listed on the effect alone, once.
+    void listPlayerSilently(GamePlayer& player);
     // The icon and "@GE_IIII_Description@" (the index in four digits) on both sides' skill bars.
     void showOnSkillBars() const;
     // Attached to nothing and its visual (if any) finished: the match may delete it.
@@ -212,8 +219,6 @@ public:
     GamePlayer* owner = nullptr;
     // The lane it sits on or was cast on; its buff or enchant slot holds it for those kinds.
     BoardLane* lane = nullptr;
-    std::vector<GamePlayer*> players;
-    std::vector<Elemental*> units;
     // Seconds; negative: no end.
     double duration = 0;
     // Match time of the cast, and of the end (negative: none).
@@ -249,4 +254,7 @@ private:
     // Every player and unit lets go of the effect; the lists are emptied.
     void releaseTargets();
     std::unique_ptr<AttachmentFX> askAttachment(AttachmentSite site) const;
+
+    std::vector<GamePlayer*> players_;
+    std::vector<Elemental*> units_;
 };

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <numbers>
+#include <utility>
 
 
 namespace {
@@ -80,10 +81,9 @@ Elemental::Elemental(MatchContext& context, int32_t category, int32_t index, Var
 }
 
 Elemental::~Elemental() {
-    for (auto effect = effects.rbegin(); effect != effects.rend(); ++effect) {
-        if (*effect)
-            (*effect)->detachUnit(this, UnitDetach::EffectOnly);
-    }
+    const std::vector<Effect*> listed = std::exchange(effects_, {});
+    for (auto effect = listed.rbegin(); effect != listed.rend(); ++effect)
+        (*effect)->detachUnit(this, UnitDetach::EffectOnly);
     attachedFX.clear();
     if (body)
         body->setTransform(nullptr);
@@ -302,11 +302,9 @@ bool Elemental::die(Elemental* killer, DeathCause cause) {
     if (hitPoints > 0)
         return false;
     deathCause = cause;
-    const std::vector<Effect*> listed = effects;
-    for (Effect* effect : listed) {
-        if (effect)
-            effect->notifyUnitDamaged(this, killer);
-    }
+    const std::vector<Effect*> listed = effects_;
+    for (Effect* effect : listed)
+        effect->notifyUnitDamaged(this, killer);
     if (hitPoints > 0)
         return false;
     setState(ElementalState::Dead);
@@ -442,15 +440,15 @@ bool Elemental::hasAnyElement(bool wantAir, bool wantWater, bool wantFire, bool 
 }
 
 bool Elemental::hasMarkedEffect() const {
-    return std::any_of(effects.begin(), effects.end(), [](const Effect* effect) {
-        return effect && std::find(std::begin(kMarkedEffects), std::end(kMarkedEffects), effect->key()) !=
+    return std::any_of(effects_.begin(), effects_.end(), [](const Effect* effect) {
+        return std::find(std::begin(kMarkedEffects), std::end(kMarkedEffects), effect->key()) !=
                              std::end(kMarkedEffects);
     });
 }
 
 int Elemental::countEffectsWithKey(SkillKey key) const {
     return static_cast<int>(
-        std::count_if(effects.begin(), effects.end(), [key](const Effect* effect) { return effect && effect->key() == key; }));
+        std::count_if(effects_.begin(), effects_.end(), [key](const Effect* effect) { return effect->key() == key; }));
 }
 
 void Elemental::modifyMovement(StatSource source, float add, float mult) {
@@ -503,9 +501,10 @@ void Elemental::followCaptureStrength() {
 // Effects on the unit
 
 bool Elemental::addEffect(Effect* effect) {
-    if (std::find(effects.begin(), effects.end(), effect) != effects.end())
+    TQ_ASSERT(effect);
+    if (std::find(effects_.begin(), effects_.end(), effect) != effects_.end())
         return false;
-    effects.push_back(effect);
+    effects_.push_back(effect);
     attachEffectFX(effect);
     return true;
 }
@@ -521,7 +520,7 @@ void Elemental::showEffectFX(Effect* effect, std::unique_ptr<AttachmentFX> fx) {
 }
 
 void Elemental::detachEffect(Effect* effect, EffectDetach detach) {
-    const auto removed = std::erase_if(effects, [effect](const Effect* listed) { return !listed || listed == effect; });
+    const auto removed = std::erase(effects_, effect);
     for (auto& [listed, fx] : attachedFX) {
         if (listed != effect)
             continue;
@@ -529,27 +528,26 @@ void Elemental::detachEffect(Effect* effect, EffectDetach detach) {
         if (fx)
             fx->exit(this);
     }
-    if (removed > 0 && effect && detach == EffectDetach::TellEffect)
+    if (removed > 0 && detach == EffectDetach::TellEffect)
         effect->detachUnit(this, UnitDetach::EffectOnly);
 }
 
 void Elemental::removeEffectsWithKey(SkillKey key) {
     std::vector<Effect*> matching;
-    for (Effect* effect : effects) {
-        if (effect && effect->key() == key)
+    for (Effect* effect : effects_) {
+        if (effect->key() == key)
             matching.push_back(effect);
     }
-    std::erase(effects, nullptr);
     for (Effect* effect : matching)
         detachEffect(effect, EffectDetach::TellEffect);
 }
 
 void Elemental::inheritEffects(Elemental& source) {
-    const size_t own = effects.size();
-    const std::vector<Effect*> inherited = source.effects;
+    const size_t own = effects_.size();
+    const std::vector<Effect*> inherited = source.effects_;
     for (Effect* effect : inherited) {
-        if (!effect || std::find(effects.begin(), effects.begin() + static_cast<std::ptrdiff_t>(own), effect) !=
-                           effects.begin() + static_cast<std::ptrdiff_t>(own))
+        if (std::find(effects_.begin(), effects_.begin() + static_cast<std::ptrdiff_t>(own), effect) !=
+                           effects_.begin() + static_cast<std::ptrdiff_t>(own))
             continue;
         if (effect->notifyUnitCloned(this))
             attachEffectFX(effect);
@@ -730,11 +728,9 @@ bool Elemental::takeHit(Elemental* attacker, int32_t score) {
 }
 
 void Elemental::tellEffectsOfHit(Elemental* attacker) {
-    const std::vector<Effect*> listed = effects;
-    for (Effect* effect : listed) {
-        if (effect)
-            effect->notifyUnitHit(this, attacker);
-    }
+    const std::vector<Effect*> listed = effects_;
+    for (Effect* effect : listed)
+        effect->notifyUnitHit(this, attacker);
 }
 
 int Elemental::onKill(Elemental& victim) {
@@ -759,11 +755,9 @@ void Elemental::takeDamage(const DamageDesc& damage) {
         return;
     hitPoints = damage.oneOnly ? hitPoints - 1 : 0;
     if (hitPoints > 0) {
-        const std::vector<Effect*> listed = effects;
-        for (Effect* effect : listed) {
-            if (effect)
-                effect->notifyUnitDamaged(this, nullptr);
-        }
+        const std::vector<Effect*> listed = effects_;
+        for (Effect* effect : listed)
+            effect->notifyUnitDamaged(this, nullptr);
         return;
     }
     hitPoints = damage.split ? kSplitHitPoints : 0;

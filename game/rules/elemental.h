@@ -140,8 +140,10 @@ public:
     // Takes back every change the source made to the four stats, bit for bit; the velocity and the
     // look follow, the faded look by the strength multiplier left. False when it made none.
     bool undoStatChanges(StatSource source);
-    // Lists the effect once and shows its attachment visual; false when it was listed already.
-    bool addEffect(Effect* effect);
+    // The effects attached to the unit (the world owns them), each listing the unit in turn.
+    const std::vector<Effect*>& effects() const { return effects_; }
+    // Takes the effect off the unit (its attachment visual exits); TellEffect takes the unit off
+    // the effect too.
     void detachEffect(Effect* effect, EffectDetach detach);
     void removeEffectsWithKey(SkillKey key);
     void inheritEffects(Elemental& source);
@@ -191,8 +193,6 @@ public:
     DeathCause deathCause = DeathCause::WithoutKiller;
     // What effect filters and effect lists read of every unit a buff takes, side by side.
     GamePlayer* owner = nullptr;
-    // Attached effects (not owned).
-    std::vector<Effect*> effects;
     std::vector<std::pair<Effect*, std::unique_ptr<AttachmentFX>>> attachedFX;
     int32_t air = 0;
     int32_t water = 0;
@@ -243,6 +243,11 @@ public:
     }
 
 private:
+    friend class Effect;
+
+    // Lists the effect once and shows its attachment visual; false when it was listed already.
+    // Effect::attachUnit lists the unit on the effect in turn.
+    bool addEffect(Effect* effect);
     void readProperties(const tinyxml2::XMLElement* properties);
     void readHolds(const tinyxml2::XMLElement* element);
     void readParts(const tinyxml2::XMLElement* element, tq::ResourceManager& manager);
@@ -269,6 +274,7 @@ private:
     // A body copied from a shared one, when the definition named a shared file.
     std::unique_ptr<tq::PhysicsBody> copiedBody_;
     std::unique_ptr<ElementalFX> look_;
+    std::vector<Effect*> effects_;
     // How far the running push has moved the unit.
     float pushed_ = 0;
     // The end of the final state entered last (striking a tower, dying), and whether it passed.

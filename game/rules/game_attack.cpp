@@ -40,7 +40,7 @@ void EffectHitCounter::onStart() {
 bool EffectHitCounter::onTowerHit(Elemental* unit) {
     if (!owner || !unit)
         return false;
-    const bool protectedSide = std::any_of(owner->effects.begin(), owner->effects.end(), [](const Effect* effect) {
+    const bool protectedSide = std::any_of(owner->effects().begin(), owner->effects().end(), [](const Effect* effect) {
         return effect && effect->key() == kProtectionKey;
     });
     if (!protectedSide)

@@ -159,7 +159,7 @@ void GameKing::drain(float balance, double amount) {
 // A side that carries a marker already (this mode's or another's) gets no second one.
 void GameKing::markDrained(int side) {
     GamePlayer* drained = context_->player(side);
-    const bool marked = std::any_of(drained->effects.begin(), drained->effects.end(), [](const Effect* effect) {
+    const bool marked = std::any_of(drained->effects().begin(), drained->effects().end(), [](const Effect* effect) {
         return effect && effect->key() == makeSkillKey(kMarkerCategory, kMarkerIndex);
     });
     if (marked)

@@ -1,5 +1,6 @@
 #include "game/rules/game_player.h"
 
+#include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "engine/core/message_bus.h"
 #include "engine/core/quaternion.h"
@@ -88,7 +89,7 @@ const std::vector<std::unique_ptr<Elemental>>& GamePlayer::units() const { retur
 
 void GamePlayer::addElemental(Elemental& unit) {
     unit.owner = this;
-    const std::vector<Effect*> listed = effects;
+    const std::vector<Effect*> listed = effects_;
     for (Effect* effect : listed)
         effect->notifyUnitSpawned(&unit);
     ++unitsSpawned;
@@ -100,7 +101,7 @@ void GamePlayer::addElemental(Elemental& unit) {
 }
 
 void GamePlayer::notifyTowerHit(Elemental* unit) {
-    const std::vector<Effect*> listed = effects;
+    const std::vector<Effect*> listed = effects_;
     for (Effect* effect : listed)
         effect->onTowerHit(unit);
 }
@@ -109,9 +110,10 @@ void GamePlayer::notifyTowerHit(Elemental* unit) {
 // Effects
 
 void GamePlayer::addEffect(Effect* effect) {
-    if (std::find(effects.begin(), effects.end(), effect) != effects.end())
+    TQ_ASSERT(effect);
+    if (std::find(effects_.begin(), effects_.end(), effect) != effects_.end())
         return;
-    effects.push_back(effect);
+    effects_.push_back(effect);
     std::unique_ptr<AttachmentFX> fx = effect->attachmentFor(AttachmentSite::Tower);
     if (!fx)
         return;
@@ -123,18 +125,16 @@ void GamePlayer::addEffect(Effect* effect) {
 }
 
 void GamePlayer::removeEffect(Effect* effect, EffectDetach detach) {
-    const auto occurrences = effect ? std::count(effects.begin(), effects.end(), effect) : 0;
-    std::erase_if(effects, [effect](const Effect* listed) { return !listed || listed == effect; });
-    for (std::ptrdiff_t i = 0; i < occurrences; ++i) {
-        if (detach == EffectDetach::TellEffect)
-            effect->detachPlayer(this);
-        dropIcons(*effect);
-        for (auto& [shownFor, fx] : playerFx) {
-            if (shownFor != effect)
-                continue;
-            shownFor = nullptr;
-            fx->exit(nullptr);
-        }
+    if (std::erase(effects_, effect) == 0)
+        return;
+    if (detach == EffectDetach::TellEffect)
+        effect->detachPlayer(this);
+    dropIcons(*effect);
+    for (auto& [shownFor, fx] : playerFx) {
+        if (shownFor != effect)
+            continue;
+        shownFor = nullptr;
+        fx->exit(nullptr);
     }
 }
 
@@ -157,16 +157,16 @@ void GamePlayer::dropIcons(const Effect& effect) {
 
 int GamePlayer::countLiveEffects(SkillKey key, const Effect* except) const {
     const double now = context_.matchTime();
-    return static_cast<int>(std::count_if(effects.begin(), effects.end(), [&](const Effect* effect) {
-        return effect && effect != except && effect->key() == key && effect->isAttached() &&
+    return static_cast<int>(std::count_if(effects_.begin(), effects_.end(), [&](const Effect* effect) {
+        return effect != except && effect->key() == key && effect->isAttached() &&
                (effect->endTime < 0 || effect->endTime > now);
     }));
 }
 
 void GamePlayer::removeEffectsOfKind(SkillKey key, EffectOwner owner) {
     std::vector<Effect*> matching;
-    for (Effect* effect : effects) {
-        if (effect && effect->key() == key && (effect->owner == this) == (owner == EffectOwner::Self))
+    for (Effect* effect : effects_) {
+        if (effect->key() == key && (effect->owner == this) == (owner == EffectOwner::Self))
             matching.push_back(effect);
     }
     for (Effect* effect : matching)
@@ -200,9 +200,9 @@ CastResult GamePlayer::castSkill(int slot, GamePlayer* targetPlayer, BoardLane* 
 
 // The effects listed when the cast happened, each while it is still listed.
 void GamePlayer::hearCast(Skill& skill) {
-    const std::vector<Effect*> listed = effects;
+    const std::vector<Effect*> listed = effects_;
     for (Effect* effect : listed) {
-        if (std::find(effects.begin(), effects.end(), effect) != effects.end())
+        if (std::find(effects_.begin(), effects_.end(), effect) != effects_.end())
             effect->notifyOwnerSkillCast(&skill);
     }
 }

@@ -81,10 +81,10 @@ public:
     // without a lane (index below 0) both unit ids with bit 31 set}.
     void postSkillUsed(SkillKey key, int32_t laneIndex, uint32_t unitA, uint32_t unitB);
 
-    // Lists the effect once (the tower shows its player visual, if it has one).
-    void addEffect(Effect* effect);
-    // Takes every entry of the effect (and any null) out, keeping the order; per entry: the effect
-    // is told when asked, the icon leaves the bars and the tower visual exits.
+    // The effects attached to the side (the world owns them), each listing the side in turn.
+    const std::vector<Effect*>& effects() const { return effects_; }
+    // Takes the effect out, keeping the order of the rest: the effect is told when asked, the icon
+    // leaves the bars and the tower visual exits.
     void removeEffect(Effect* effect, EffectDetach detach);
     // removeEffect, telling the effect, for every effect of the key owned by this player (Self) or
     // by another (Others).
@@ -149,8 +149,6 @@ public:
     bool campfire = false;
     // Income per second of air, water, fire and earth.
     std::array<StatBlock<float>, 4> resources;
-    // Effects attached to the side (the match owns them).
-    std::vector<Effect*> effects;
     // Visuals shown on the tower for listed effects; a pair whose effect left keeps its visual.
     std::vector<std::pair<Effect*, std::unique_ptr<AttachmentFX>>> playerFx;
     std::unique_ptr<Tower> tower;
@@ -172,6 +170,11 @@ public:
     tq::Subscription skillExecute;
 
 private:
+    friend class Effect;
+
+    // Lists the effect once (the tower shows its player visual, if it has one); Effect::attachPlayer
+    // lists the side on the effect in turn.
+    void addEffect(Effect* effect);
     void clearTargets();
     void writeResourceTexts();
     void shareEvenly(const ElementAmounts& amounts);
@@ -187,6 +190,7 @@ private:
 
     MatchContext& context_;
     std::unique_ptr<SkillBarView> skillBar_;
+    std::vector<Effect*> effects_;
     // Tick scratch: each slot's charge truncated at the start of the tick, and whether its own
     // cooldown was idle at the previous tick (new slots: false).
     std::vector<int> chargeSnapshot_;

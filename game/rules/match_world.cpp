@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -354,15 +355,49 @@ void MatchWorld::clear() {
     transient_.clear();
 }
 
+// Each check is one assertion: a broken link names the line that found it.
 void MatchWorld::validate() const {
 #ifndef NDEBUG
+    const auto lists = [](const auto& list, const auto* item) { return std::find(list.begin(), list.end(), item) != list.end(); };
+    std::unordered_set<const Elemental*> live;
+    std::unordered_set<uint64_t> liveIds;
+    const auto checkEffectsOf = [&](const Elemental& unit) {
+        for (const Effect* effect : unit.effects()) {
+            TQ_ASSERT(lists(effect->units(), &unit));
+            TQ_ASSERT(findEffect(effect->serial) == effect);
+        }
+        TQ_ASSERT(findElementalByScan(unit.runningId) == runningIds_.find(unit.runningId));
+    };
     for (int side = 1; side <= 2; ++side) {
         for (const std::unique_ptr<Elemental>& unit : units(side)) {
             TQ_ASSERT(unit->owner == context_.player(side));
-            TQ_ASSERT(findElementalByScan(unit->runningId) == runningIds_.find(unit->runningId));
+            TQ_ASSERT(liveIds.insert(unit->runningId).second);
+            live.insert(unit.get());
+            checkEffectsOf(*unit);
         }
     }
     for (const std::unique_ptr<Elemental>& unit : dead_)
-        TQ_ASSERT(findElementalByScan(unit->runningId) == runningIds_.find(unit->runningId));
+        checkEffectsOf(*unit);
+    std::unordered_set<const Elemental*> laned;
+    for (const BoardLane& lane : context_.board.lanes) {
+        for (const Elemental* unit : lane.units) {
+            TQ_ASSERT(live.contains(unit));
+            TQ_ASSERT(laned.insert(unit).second);
+        }
+        for (const Effect* slot : {lane.laneBuff, lane.laneEnchant})
+            TQ_ASSERT(!slot || (slot->lane == &lane && findEffect(slot->serial) == slot));
+    }
+    std::unordered_set<uint64_t> serials;
+    for (const std::unique_ptr<Effect>& effect : effects_) {
+        TQ_ASSERT(serials.insert(effect->serial).second);
+        for (const Elemental* unit : effect->units())
+            TQ_ASSERT(lists(unit->effects(), effect.get()));
+    }
+    for (const GamePlayer& player : context_.players) {
+        for (const Effect* effect : player.effects()) {
+            TQ_ASSERT(lists(effect->players(), &player));
+            TQ_ASSERT(findEffect(effect->serial) == effect);
+        }
+    }
 #endif
 }

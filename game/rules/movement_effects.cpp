@@ -169,8 +169,8 @@ void EffectFreeze::freezeSide(GamePlayer* side) {
 
 // Units frozen through their side are not attached: they thaw by their own timer.
 void EffectFreeze::onStart() {
-    if (!units.empty()) {
-        for (Elemental* unit : units) {
+    if (!units().empty()) {
+        for (Elemental* unit : units()) {
             if (appliesTo(unit))
                 freezeAndRecord(*unit);
         }
@@ -186,14 +186,14 @@ void EffectFreeze::onStart() {
             showOwnerIcon(*this);
         return;
     }
-    if (players.empty()) {
+    if (players().empty()) {
         if (targets.friendly)
             freezeSide(owner);
         if (targets.enemy)
             freezeSide(opponentOfOwner(*this));
         return;
     }
-    for (GamePlayer* player : players) {
+    for (GamePlayer* player : players()) {
         for (const std::unique_ptr<Elemental>& unit : player->units()) {
             if (appliesTo(unit.get()))
                 freezeAndRecord(*unit);
@@ -203,7 +203,7 @@ void EffectFreeze::onStart() {
 
 // Detaching changes the list: a copy is walked.
 void EffectFreeze::onTick() {
-    const std::vector<Elemental*> attached = units;
+    const std::vector<Elemental*> attached = units();
     for (Elemental* unit : attached) {
         if (unit->state != ElementalState::Frozen)
             detachUnit(unit, UnitDetach::AlsoFromUnit);

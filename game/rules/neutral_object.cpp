@@ -34,7 +34,7 @@ constexpr const char* kTowerHitVisual = "data/gfx/combat/towerhit.xml";
 constexpr double kShakeDelay = 0.25;
 
 EffectFlagHold* firstHold(const Elemental& unit) {
-    for (Effect* effect : unit.effects) {
+    for (Effect* effect : unit.effects()) {
         if (effect && effect->key() == kHoldKey) {
             if (auto* hold = dynamic_cast<EffectFlagHold*>(effect))
                 return hold;

@@ -45,7 +45,7 @@ void iconOff(BuffBarView* bar, const Effect& effect) {
 }
 
 void showIconToPlayers(const Effect& effect) {
-    for (GamePlayer* player : effect.players) {
+    for (GamePlayer* player : effect.players()) {
         if (sameSide(player, effect.owner)) {
             iconOn(player->buffBar(), effect);
         } else {
@@ -56,7 +56,7 @@ void showIconToPlayers(const Effect& effect) {
 }
 
 void hideIconFromPlayers(const Effect& effect) {
-    for (GamePlayer* player : effect.players)
+    for (GamePlayer* player : effect.players())
         iconOff(sameSide(player, effect.owner) ? player->buffBar() : player->debuffBar(), effect);
 }
 

@@ -67,7 +67,7 @@ bool EffectShield::appliesTo(const Elemental* unit) const {
 }
 
 void EffectShield::onStart() {
-    const std::vector<Elemental*>& shielded = units.empty() && lane ? lane->units : units;
+    const std::vector<Elemental*>& shielded = units().empty() && lane ? lane->units : units();
     for (Elemental* unit : shielded) {
         if (appliesTo(unit) && unit->hitPoints == 1)
             unit->hitPoints = 2;
@@ -76,7 +76,7 @@ void EffectShield::onStart() {
 
 // Detaching changes the list: a copy is walked.
 void EffectShield::onTick() {
-    const std::vector<Elemental*> attached = units;
+    const std::vector<Elemental*> attached = units();
     for (Elemental* unit : attached) {
         if (unit->hitPoints <= 1)
             detachUnit(unit, UnitDetach::AlsoFromUnit);
@@ -86,7 +86,7 @@ void EffectShield::onTick() {
 
 // A unit that no longer passes (it changed sides, say) keeps its shield's point.
 void EffectShield::onEnd() {
-    for (Elemental* unit : units) {
+    for (Elemental* unit : units()) {
         dropShieldPoint(*unit);
         if (!appliesTo(unit) && unit->hitPoints == 1)
             unit->hitPoints = 2;
@@ -114,7 +114,7 @@ bool EffectShield::onUnitDetached(Elemental* unit) {
 }
 
 void EffectShield::endWhenEmpty() {
-    if (units.empty())
+    if (units().empty())
         endTime = matchTimeOf(*this);
 }
 
@@ -161,7 +161,7 @@ bool EffectInmunity::protect(Elemental* unit) {
 
 // A cleanse may detach units from this effect: a copy is walked.
 void EffectInmunity::onStart() {
-    const std::vector<Elemental*> attached = units;
+    const std::vector<Elemental*> attached = units();
     for (Elemental* unit : attached) {
         if (cleanseOnly)
             cleanse(unit);
@@ -221,12 +221,12 @@ bool EffectGhost::appliesTo(const Elemental* unit) const {
 }
 
 void EffectGhost::onStart() {
-    for (Elemental* unit : units)
+    for (Elemental* unit : units())
         setHighlight(*unit, true);
 }
 
 void EffectGhost::onEnd() {
-    for (Elemental* unit : units)
+    for (Elemental* unit : units())
         setHighlight(*unit, false);
 }
 
@@ -289,7 +289,7 @@ tq::ResourceState EffectProtection::readXml(const XMLElement* element, tq::Resou
 void EffectProtection::onStart() {
     if (!owner)
         return;
-    const bool underShield = std::any_of(owner->effects.begin(), owner->effects.end(), [](const Effect* effect) {
+    const bool underShield = std::any_of(owner->effects().begin(), owner->effects().end(), [](const Effect* effect) {
         return effect && effect->key() == kTowerShield;
     });
     if (underShield || showCountedOwnerIcon(*this) > 1)

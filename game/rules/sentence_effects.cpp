@@ -76,14 +76,14 @@ bool EffectSentence::sentence(Elemental* unit) {
 // units as they were.
 void EffectSentence::onStart() {
     setSkillCosts(owner, key(), 0);
-    if (!units.empty()) {
-        for (Elemental* unit : std::vector<Elemental*>(units))
+    if (!units().empty()) {
+        for (Elemental* unit : std::vector<Elemental*>(units()))
             sentence(unit);
     } else if (lane) {
         for (Elemental* unit : std::vector<Elemental*>(lane->units))
             sentence(unit);
         showIcon(owner, IconBar::Buffs, *this);
-    } else if (!players.empty()) {
+    } else if (!players().empty()) {
         startOnPlayers();
     }
     startOwner = owner;
@@ -186,7 +186,7 @@ void EffectSentence::turnGiant(Elemental& unit) {
 
 void EffectSentence::onEnd() {
     hideIcons(owner);
-    for (GamePlayer* player : players)
+    for (GamePlayer* player : players())
         hideIcons(player);
 }
 

@@ -140,7 +140,7 @@ void EffectDispel::dispelLane() {
     buff->expire();
     if (!owner)
         return;
-    const auto marks = std::count_if(owner->effects.begin(), owner->effects.end(),
+    const auto marks = std::count_if(owner->effects().begin(), owner->effects().end(),
                                      [this](const Effect* listed) { return listed && listed->key() == key(); });
     if (static_cast<uint64_t>(marks) + 1 < stacks)
         leaveMark();
@@ -163,7 +163,7 @@ void EffectDispel::leaveMark() {
 // the owner's list: a mark left with its owner would stay attached until the match reset.
 void EffectDispel::refreshOwnerSkills() {
     std::vector<Effect*> marks;
-    for (Effect* listed : owner->effects) {
+    for (Effect* listed : owner->effects()) {
         if (listed && listed != this && listed->key() == key() && listed->owner == owner)
             marks.push_back(listed);
     }

@@ -130,14 +130,14 @@ bool EffectElementalSwap::applyOperation(Elemental& unit) {
 
 // Transforming makes units and kills the old ones: every walk is over a copy.
 void EffectElementalSwap::onStart() {
-    if (!units.empty()) {
-        for (Elemental* unit : std::vector<Elemental*>(units))
+    if (!units().empty()) {
+        for (Elemental* unit : std::vector<Elemental*>(units()))
             transform(unit);
     } else if (lane) {
         for (Elemental* unit : std::vector<Elemental*>(lane->units))
             onUnitEnterLane(unit);
         showOwnerIcon(*this);
-    } else if (!players.empty()) {
+    } else if (!players().empty()) {
         startOnPlayers();
     } else if (owner) {
         if (targets.friendly)
@@ -148,9 +148,9 @@ void EffectElementalSwap::onStart() {
 }
 
 void EffectElementalSwap::startOnPlayers() {
-    for (GamePlayer* player : std::vector<GamePlayer*>(players)) {
+    for (GamePlayer* player : std::vector<GamePlayer*>(players())) {
         for (Elemental* unit : unitsOf(*player)) {
-            if (std::find(units.begin(), units.end(), unit) == units.end())
+            if (std::find(units().begin(), units().end(), unit) == units().end())
                 attachUnit(unit, UnitAttach::Filtered);
             transform(unit);
         }
@@ -217,8 +217,7 @@ void EffectElementalSwap::onOwnerLost(GamePlayer* /*previous*/) {
 
 void EffectConfuse::setUp(GamePlayer* /*player*/, BoardLane* targetLane, Elemental* unit) {
     lane = targetLane;
-    if (unit)
-        units.push_back(unit);
+    target_ = unit;
 }
 
 bool EffectConfuse::appliesTo(const Elemental* unit) const {
@@ -263,10 +262,8 @@ void EffectConfuse::onStart() {
     if (lane) {
         for (Elemental* unit : std::vector<Elemental*>(lane->units))
             convert(unit, true);
-    } else if (!units.empty()) {
-        Elemental* first = units.front();
-        units.clear();
-        convert(first, true);
+    } else if (target_) {
+        convert(std::exchange(target_, nullptr), true);
     }
 }
 
@@ -319,8 +316,8 @@ bool EffectOpposed::transform(Elemental* unit) {
 }
 
 void EffectOpposed::onStart() {
-    if (!units.empty()) {
-        for (Elemental* unit : std::vector<Elemental*>(units))
+    if (!units().empty()) {
+        for (Elemental* unit : std::vector<Elemental*>(units()))
             transform(unit);
     } else if (lane) {
         for (Elemental* unit : std::vector<Elemental*>(lane->units))

@@ -104,14 +104,14 @@ bool EffectStatsMod::revert(Elemental* unit, StatDetach detach) {
 }
 
 void EffectStatsMod::onStart() {
-    if (!units.empty()) {
-        for (Elemental* unit : std::vector<Elemental*>(units))
+    if (!units().empty()) {
+        for (Elemental* unit : std::vector<Elemental*>(units()))
             apply(unit, StatAttach::Leave, StatRepeat::Once);
     } else if (lane) {
         for (Elemental* unit : std::vector<Elemental*>(lane->units))
             apply(unit, StatAttach::Attach, StatRepeat::Once);
     } else {
-        for (GamePlayer* player : players) {
+        for (GamePlayer* player : players()) {
             for (const std::unique_ptr<Elemental>& unit : player->units())
                 apply(unit.get(), StatAttach::Attach, StatRepeat::Once);
         }
@@ -120,12 +120,12 @@ void EffectStatsMod::onStart() {
 }
 
 void EffectStatsMod::onTick() {
-    if (kind == EffectSlotKind::Instant && endTime < 0 && units.empty() && players.empty() && !lane)
+    if (kind == EffectSlotKind::Instant && endTime < 0 && units().empty() && players().empty() && !lane)
         endTime = 0;
 }
 
 void EffectStatsMod::onEnd() {
-    const std::vector<Elemental*> changed = units.empty() && lane ? lane->units : units;
+    const std::vector<Elemental*> changed = units().empty() && lane ? lane->units : units();
     for (Elemental* unit : changed)
         revert(unit, StatDetach::Detach);
     hideIcons();
@@ -224,13 +224,13 @@ bool EffectFlagHold::grab(Elemental* unit) {
 }
 
 void EffectFlagHold::onStart() {
-    for (Elemental* unit : std::vector<Elemental*>(units))
+    for (Elemental* unit : std::vector<Elemental*>(units()))
         grab(unit);
 }
 
 void EffectFlagHold::onTick() {
-    if (flag && !units.empty())
-        flag->followCarrier(units.front()->transform.position.x);
+    if (flag && !units().empty())
+        flag->followCarrier(units().front()->transform.position.x);
 }
 
 bool EffectFlagHold::onUnitHit(Elemental* unit, Elemental* /*attacker*/) {

@@ -132,6 +132,8 @@ void MatchHarness::frame() {
     step("update");
     world.update({0, 0, 0});
     step("world");
+    // Debug and sanitizer builds check that the lists, the lanes and the links agree.
+    module.world().validate();
     ++frame_;
 }
 

@@ -67,7 +67,8 @@ struct HarnessReport {
 // folder (the working directory). What the match saves (harvest copies) goes below a temporary user
 // folder while no other is set. A frame moves the clock by 1/60 s and runs what the application's frame
 // runs: tick, action dispatch, tweens, pump, integrator pass 0, detection, pass 1, the match's
-// update, the world's streaming at the origin. Two harnesses in one process share nothing.
+// update, the world's streaming at the origin; then, in debug and sanitizer builds, the check of
+// the match's world (MatchWorld::validate). Two harnesses in one process share nothing.
 class MatchHarness {
 public:
     static constexpr int64_t kFrameNanos = 16'666'667;

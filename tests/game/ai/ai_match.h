@@ -47,13 +47,6 @@ public:
             match.board.claimHomeLanes(side(number));
         }
     }
-    // Units let go of the test's effects before the match deletes them.
-    ~AIMatch() {
-        for (int number = 1; number <= 2; ++number) {
-            for (const std::unique_ptr<Elemental>& unit : side(number).units())
-                unit->effects.clear();
-        }
-    }
     AIMatch(const AIMatch&) = delete;
     AIMatch& operator=(const AIMatch&) = delete;
 

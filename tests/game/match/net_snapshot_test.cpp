@@ -181,15 +181,15 @@ TEST_F(NetElementalStateTest, StrayEffectsGoOnceTheirFindingsPassTwenty) {
         Elemental& unit = unitAt(guest.match(), 101, 1, -5);
         for (int i = 0; i < each.strays; ++i)
             effectOn(unit, 204);
-        ASSERT_EQ(unit.effects.size(), static_cast<size_t>(each.strays));
+        ASSERT_EQ(unit.effects().size(), static_cast<size_t>(each.strays));
         const NetElementalState record = recordOf(unit);
         for (int i = 0; i < each.lastKept; ++i) {
             record.apply(unit, NetElementalState::Reach::Full);
             record.apply(unit, NetElementalState::Reach::PeerIdOnly);
         }
-        EXPECT_EQ(unit.effects.size(), static_cast<size_t>(each.strays));
+        EXPECT_EQ(unit.effects().size(), static_cast<size_t>(each.strays));
         record.apply(unit, NetElementalState::Reach::Full);
-        EXPECT_TRUE(unit.effects.empty());
+        EXPECT_TRUE(unit.effects().empty());
         EXPECT_NE(log.take().find("not matched by the server"), std::string::npos);
     }
 }
@@ -206,14 +206,14 @@ TEST_F(NetElementalStateTest, AFullMatchRestartsTheCountAndAFullRecordCountsNoth
     EXPECT_EQ(unit.unmatchedEffects, 0);
     for (int i = 0; i < 20; ++i)
         lacking.apply(unit, NetElementalState::Reach::Full);
-    EXPECT_EQ(unit.effects.size(), 1u);
+    EXPECT_EQ(unit.effects().size(), 1u);
 
     // Five other keys: the host may have listed only the first five of more.
     NetElementalState full = recordOf(unit);
     full.effectKeys = {101, 102, 103, 104, 409};
     for (int i = 0; i < 30; ++i)
         full.apply(unit, NetElementalState::Reach::Full);
-    EXPECT_EQ(unit.effects.size(), 1u);
+    EXPECT_EQ(unit.effects().size(), 1u);
 }
 
 // ---------------------------------------------------------------------------------------------

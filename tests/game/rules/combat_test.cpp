@@ -143,13 +143,12 @@ TEST_F(CombatTest, HitPointsImmunityAndRestoringEffects) {
         }
     } restorer(match().context, 0, 0, Variant::Basic);
     Elemental& saved = unit(103, 1);
-    saved.addEffect(&restorer);
+    restorer.attachUnit(&saved, UnitAttach::Forced);
     Elemental& killer = unit(102, 2);
     const auto kills = match().world().kills.recentKills;
     resolveCombat(saved, killer, false);
     EXPECT_TRUE(alive(saved));
     EXPECT_EQ(match().world().kills.recentKills, kills);
-    saved.effects.clear();
 }
 
 TEST_F(CombatTest, KillsOfThePreyMakeAGiant) {

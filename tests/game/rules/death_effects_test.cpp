@@ -252,7 +252,7 @@ TEST_F(DeathEffectsTest, ADebuffingDeathLeavesTheOpponentAPenaltyPerKill) {
     auto* penalty = dynamic_cast<EffectResourceMod*>(penalties[0]);
     ASSERT_NE(penalty, nullptr);
     EXPECT_EQ(penalty->owner, &side(2));
-    EXPECT_EQ(penalty->players, std::vector<GamePlayer*>{&side(2)});
+    EXPECT_EQ(penalty->players(), std::vector<GamePlayer*>{&side(2)});
     const std::array<float, 4> scaled = {penalty->air, penalty->water, penalty->fire, penalty->earth};
     for (size_t i = 0; i < scaled.size(); ++i)
         EXPECT_EQ(scaled[i], PenaltyAmounts::kAmounts[i] * 2) << i;
@@ -508,14 +508,14 @@ TEST_F(DeathEffectsTest, BlackMagicCleansesBothSides) {
     ASSERT_EQ(magic.friendCleanse, std::vector<SkillKey>{401});
     ASSERT_EQ(magic.enemyCleanse, std::vector<SkillKey>{204});
     magic.cast(&side(1), nullptr, nullptr, nullptr);
-    EXPECT_EQ(own.effects, std::vector<Effect*>{&ownCurse});
-    EXPECT_EQ(enemy.effects, std::vector<Effect*>{&enemySentence});
-    EXPECT_TRUE(ownSentence.units.empty());
-    EXPECT_TRUE(enemyCurse.units.empty());
-    EXPECT_EQ(side(1).effects, std::vector<Effect*>{&onCasterByItself});
-    EXPECT_EQ(side(2).effects, std::vector<Effect*>{&onOpponentByCaster});
-    EXPECT_TRUE(onCasterByOther.players.empty());
-    EXPECT_TRUE(onOpponentByItself.players.empty());
+    EXPECT_EQ(own.effects(), std::vector<Effect*>{&ownCurse});
+    EXPECT_EQ(enemy.effects(), std::vector<Effect*>{&enemySentence});
+    EXPECT_TRUE(ownSentence.units().empty());
+    EXPECT_TRUE(enemyCurse.units().empty());
+    EXPECT_EQ(side(1).effects(), std::vector<Effect*>{&onCasterByItself});
+    EXPECT_EQ(side(2).effects(), std::vector<Effect*>{&onOpponentByCaster});
+    EXPECT_TRUE(onCasterByOther.players().empty());
+    EXPECT_TRUE(onOpponentByItself.players().empty());
 }
 
 // Units of the "kill" keys (102, 103) die the sentence's delay (1.5 s) later, skill-immune or not;
@@ -532,7 +532,7 @@ TEST_F(DeathEffectsTest, BlackMagicDoomsTheListedKinds) {
     magic.cast(&side(1), nullptr, nullptr, nullptr);
     const std::vector<Effect*> dooms = effectsOf(1004);
     ASSERT_EQ(dooms.size(), 2u);
-    EXPECT_EQ(dooms[1]->units, std::vector<Elemental*>{&immune});
+    EXPECT_EQ(dooms[1]->units(), std::vector<Elemental*>{&immune});
     play(1.4);
     EXPECT_TRUE(alive(immune));
     play(0.2);

@@ -172,8 +172,8 @@ TEST_F(EffectDefinitionTest, AttachmentVisualsComeFromThePresentation) {
     EXPECT_EQ(shown->enteredSide, 2);
     effect->detachUnit(&unit, UnitDetach::AlsoFromUnit);
     EXPECT_TRUE(shown->exited);
-    EXPECT_TRUE(unit.effects.empty());
-    EXPECT_TRUE(effect->units.empty());
+    EXPECT_TRUE(unit.effects().empty());
+    EXPECT_TRUE(effect->units().empty());
 }
 
 // The filter of an effect cast by side 1, on units of either side, of none, at a height.

@@ -181,7 +181,10 @@ public:
 };
 
 TEST_F(ElementalPlayTest, ALaneEnchantHearsCapturesStartAndEnd) {
-    CaptureEar ear(match().context, 0, 0, Variant::Basic);
+    auto& ear = static_cast<CaptureEar&>(
+        *match().world().addEffect(std::make_unique<CaptureEar>(match().context, 0, 0, Variant::Basic)));
+    ear.lane = &middle();
+    ear.endTime = -1;
     middle().laneEnchant = &ear;
     Elemental& unit = standing(103, 1, -0.6f);
     frames(120);

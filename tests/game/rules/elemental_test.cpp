@@ -200,24 +200,24 @@ protected:
 
 using ElementalStatsTest = ElementalEffectsTest;
 
-TEST_F(ElementalEffectsTest, TheUnitsListOfEffects) {
+// The unit and its effects list each other, once, and let go of each other together.
+TEST_F(ElementalEffectsTest, TheUnitAndItsEffectsListEachOther) {
     Elemental unit(context, 0, 0, Variant::Basic);
     NotedEffect a(context, 305), b(context, 611), c(context, 305);
-    a.attachUnit(&unit, UnitAttach::Forced);
-    unit.addEffect(&a);
-    b.attachUnit(&unit, UnitAttach::Forced);
-    c.attachUnit(&unit, UnitAttach::Forced);
-    EXPECT_EQ(unit.effects.size(), 3u);
+    for (NotedEffect* effect : {&a, &a, &b, &c})
+        effect->attachUnit(&unit, UnitAttach::Forced);
+    EXPECT_EQ(unit.effects(), (std::vector<Effect*>{&a, &b, &c}));
+    EXPECT_EQ(a.units(), std::vector<Elemental*>{&unit});
     EXPECT_EQ(unit.countEffectsWithKey(305), 2);
     EXPECT_TRUE(unit.hasMarkedEffect());
-    unit.effects.insert(unit.effects.begin(), nullptr);
-    unit.detachEffect(&b, EffectDetach::Quiet);
-    EXPECT_EQ(unit.effects, (std::vector<Effect*>{&a, &c}));
-    EXPECT_TRUE(b.detached.empty());
+    unit.detachEffect(&b, EffectDetach::TellEffect);
+    EXPECT_EQ(unit.effects(), (std::vector<Effect*>{&a, &c}));
+    EXPECT_TRUE(b.units().empty());
+    EXPECT_EQ(b.detached, std::vector<Elemental*>{&unit});
     EXPECT_FALSE(unit.hasMarkedEffect());
-    unit.effects.push_back(nullptr);
     unit.removeEffectsWithKey(305);
-    EXPECT_TRUE(unit.effects.empty());
+    EXPECT_TRUE(unit.effects().empty());
+    EXPECT_TRUE(a.units().empty() && c.units().empty());
     EXPECT_EQ(a.detached, (std::vector<Elemental*>{&unit}));
     EXPECT_EQ(c.detached, (std::vector<Elemental*>{&unit}));
 }
@@ -226,10 +226,9 @@ TEST_F(ElementalEffectsTest, MarkedEffectsAreTheSevenKeys) {
     for (SkillKey key : {611, 505, 511, 401, 403, 404, 902, 612, 506, 1001}) {
         Elemental unit(context, 0, 0, Variant::Basic);
         NotedEffect effect(context, key);
-        unit.addEffect(&effect);
+        effect.attachUnit(&unit, UnitAttach::Forced);
         const bool marked = key != 612 && key != 506 && key != 1001;
         EXPECT_EQ(unit.hasMarkedEffect(), marked) << key;
-        unit.effects.clear();
     }
 }
 
@@ -237,16 +236,14 @@ TEST_F(ElementalEffectsTest, InheritingSkipsTheEffectsTheCopyAlreadyHas) {
     Elemental source(context, 0, 0, Variant::Basic), copy(context, 0, 0, Variant::Basic);
     NotedEffect own(context, 305, true), kept(context, 401, true), refused(context, 402, false);
     for (Effect* effect : {static_cast<Effect*>(&own), static_cast<Effect*>(&kept), static_cast<Effect*>(&refused)})
-        source.addEffect(effect);
-    copy.addEffect(&own);
+        effect->attachUnit(&source, UnitAttach::Forced);
+    own.attachUnit(&copy, UnitAttach::Forced);
     source.state = ElementalState::Fighting;
     copy.inheritEffects(source);
     EXPECT_TRUE(own.cloned.empty());
     EXPECT_EQ(kept.cloned, (std::vector<Elemental*>{&copy}));
     EXPECT_EQ(refused.cloned, (std::vector<Elemental*>{&copy}));
     EXPECT_EQ(copy.previousState, ElementalState::Fighting);
-    copy.effects.clear();
-    source.effects.clear();
 }
 
 TEST_F(ElementalEffectsTest, DestructionDetachesEveryEffectLastFirst) {

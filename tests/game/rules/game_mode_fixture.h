@@ -64,7 +64,7 @@ protected:
     }
     // How many effects of the key the side lists.
     long listed(int number, SkillKey key) {
-        const std::vector<Effect*>& list = side(number).effects;
+        const std::vector<Effect*>& list = side(number).effects();
         return std::count_if(list.begin(), list.end(), [key](const Effect* e) { return e && e->key() == key; });
     }
 

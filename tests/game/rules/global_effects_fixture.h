@@ -63,9 +63,9 @@ public:
         casts.push_back({.time = now(),
                          .key = cast->key(),
                          .caster = cast->owner ? cast->owner->side : 0,
-                         .playerTarget = cast->players.empty() ? 0 : cast->players.front()->side,
+                         .playerTarget = cast->players().empty() ? 0 : cast->players().front()->side,
                          .lane = cast->lane ? static_cast<int>(cast->lane->index) : -1,
-                         .unit = cast->units.empty() ? nullptr : cast->units.front()});
+                         .unit = cast->units().empty() ? nullptr : cast->units().front()});
         return false;
     }
     std::vector<SpawnRecord> spawnedBy(int side, SkillKey key) const {

@@ -57,7 +57,7 @@ protected:
             match().board.claimHomeLanes(side(number));
     }
     bool listedBy(const GamePlayer& player, const Effect& effect) {
-        return std::find(player.effects.begin(), player.effects.end(), &effect) != player.effects.end();
+        return std::find(player.effects().begin(), player.effects().end(), &effect) != player.effects().end();
     }
     size_t liveEffectsOf(SkillKey key) {
         return static_cast<size_t>(std::count_if(match().world().effects().begin(), match().world().effects().end(), [key](const auto& e) {
@@ -96,7 +96,7 @@ TEST_F(GlobalRuleEffectsTest, IncomeFactorsScaleTheBaseTermsAndGiveThemBackExact
         // Silent: listed on the effect, not the effect on the player, so no player hook reaches it.
         EXPECT_FALSE(listedBy(player, global));
     }
-    EXPECT_EQ(global.players, (std::vector<GamePlayer*>{&side(1), &side(2)}));
+    EXPECT_EQ(global.players(), (std::vector<GamePlayer*>{&side(1), &side(2)}));
     EXPECT_TRUE(global.isAttached());
     EXPECT_EQ(global.endTime, -1);
     EXPECT_EQ(linesStarting("bar global"),

@@ -292,12 +292,12 @@ TEST_F(MovementEffectsTest, AnInstantFreezeHoldsTheUnitWeakAndHarmlessUntilItTha
     EXPECT_FALSE(unit.kill);
     EXPECT_DOUBLE_EQ(unit.stateTimer, cast + 2);
     EXPECT_EQ(freeze.frozenIds, std::set<uint64_t>{unit.runningId});
-    EXPECT_EQ(freeze.units, std::vector<Elemental*>{&unit});
+    EXPECT_EQ(freeze.units(), std::vector<Elemental*>{&unit});
     waitUntil(cast + 2.001);
     EXPECT_EQ(unit.state, ElementalState::Moving);
     EXPECT_EQ(unit.weak, 0);
     EXPECT_TRUE(unit.kill);
-    EXPECT_TRUE(unit.effects.empty());
+    EXPECT_TRUE(unit.effects().empty());
     harness.frame();
     EXPECT_TRUE(freezesOfKey(503).empty());
 }
@@ -311,7 +311,7 @@ TEST_F(MovementEffectsTest, AUnitLetGoWhileFrozenThawsAtOnce) {
     EXPECT_EQ(unit.state, ElementalState::Moving);
     EXPECT_EQ(unit.weak, 0);
     EXPECT_TRUE(unit.kill);
-    EXPECT_TRUE(freeze.units.empty());
+    EXPECT_TRUE(freeze.units().empty());
 }
 
 // A freeze cast on nothing takes the sides its flags name; their units thaw by their own timers.
@@ -322,8 +322,8 @@ TEST_F(MovementEffectsTest, AFreezeOnNothingFreezesTheNamedSides) {
     freeze.cast(&side(1), nullptr, nullptr, nullptr);
     EXPECT_EQ(enemy.state, ElementalState::Frozen);
     EXPECT_EQ(own.state, ElementalState::Moving);
-    EXPECT_TRUE(freeze.units.empty());
-    EXPECT_TRUE(freeze.players.empty());
+    EXPECT_TRUE(freeze.units().empty());
+    EXPECT_TRUE(freeze.players().empty());
     EXPECT_EQ(freeze.frozenIds, std::set<uint64_t>{enemy.runningId});
     frames(130);
     EXPECT_EQ(enemy.state, ElementalState::Moving);
@@ -346,7 +346,7 @@ TEST_F(MovementEffectsTest, APrefreezeEnchantFreezesACapturingUnitOnce) {
     EXPECT_EQ(instant.duration, 1.5);
     EXPECT_EQ(instant.freezeDuration, 1.5);
     EXPECT_EQ(instant.owner, &side(1));
-    EXPECT_EQ(instant.units, std::vector<Elemental*>{&unit});
+    EXPECT_EQ(instant.units(), std::vector<Elemental*>{&unit});
     EXPECT_EQ(enchant.frozenIds, std::set<uint64_t>{unit.runningId});
     frames(95);
     ASSERT_EQ(unit.state, ElementalState::Moving);
@@ -391,7 +391,7 @@ TEST_F(MovementEffectsTest, AFreezeOfNoTimeFreezesNobody) {
         EXPECT_EQ(unit.state, ElementalState::Moving);
         EXPECT_TRUE(freeze.frozenIds.empty());
         harness.frame();
-        EXPECT_TRUE(freeze.units.empty());
+        EXPECT_TRUE(freeze.units().empty());
         // Cast on nothing, it takes nobody of the side either.
         freeze.cast(&side(1), nullptr, nullptr, nullptr);
         EXPECT_EQ(unit.state, ElementalState::Moving);
@@ -402,7 +402,7 @@ TEST_F(MovementEffectsTest, AFreezeOfNoTimeFreezesNobody) {
             <target friendly="0" enemy="1"/><freeze/>)");
         Elemental& unit = standing(2, 6);
         freeze.cast(&side(1), &side(2), nullptr, nullptr);
-        ASSERT_EQ(freeze.players, std::vector<GamePlayer*>{&side(2)});
+        ASSERT_EQ(freeze.players(), std::vector<GamePlayer*>{&side(2)});
         EXPECT_EQ(unit.state, ElementalState::Moving);
         EXPECT_TRUE(freeze.frozenIds.empty());
     }
@@ -431,7 +431,7 @@ TEST_F(MovementEffectsTest, ASnowballsFreezeTakesOnlyAFreezableUnit) {
     EXPECT_EQ(freeze->duration, 1.25);
     EXPECT_EQ(freeze->freezeDuration, 1.25);
     EXPECT_EQ(freeze->owner, &side(1));
-    EXPECT_EQ(freeze->units, std::vector<Elemental*>{&target});
+    EXPECT_EQ(freeze->units(), std::vector<Elemental*>{&target});
     EXPECT_EQ(target.state, ElementalState::Frozen);
     {
         // A frozen unit.

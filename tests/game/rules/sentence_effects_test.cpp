@@ -63,7 +63,7 @@ TEST_F(SentenceEffectsTest, ALaneSentenceDoomsUpToItsMaximumInLaneOrder) {
     const std::vector<EffectDeath*> deaths = deathsOf(401);
     ASSERT_EQ(deaths.size(), 3u);
     for (size_t i = 0; i < deaths.size(); ++i) {
-        EXPECT_EQ(deaths[i]->units, std::vector<Elemental*>{enemies[i]}) << i;
+        EXPECT_EQ(deaths[i]->units(), std::vector<Elemental*>{enemies[i]}) << i;
         EXPECT_EQ(deaths[i]->duration, 1.0);
     }
     play(0.9);
@@ -91,7 +91,7 @@ TEST_F(SentenceEffectsTest, APlayerSentenceDoomsTheNextSpawns) {
     sentence.duration = 10;
     sentence.costIncrease = 3;
     sentence.cast(&side(1), &side(2), nullptr, nullptr);
-    EXPECT_EQ(sentence.players, std::vector<GamePlayer*>{&side(2)});
+    EXPECT_EQ(sentence.players(), std::vector<GamePlayer*>{&side(2)});
     EXPECT_EQ(sentence.sentencedCount, 0);
     EXPECT_EQ(priced.cost, 50);
 
@@ -225,7 +225,7 @@ TEST_F(SentenceEffectsTest, APlagueSentencesSpecialUnitsAndSlowsCaptures) {
     plague.cast(&side(1), nullptr, &lane(2), nullptr);
     ASSERT_EQ(lane(2).laneEnchant, &plague);
     Elemental& plain = unitOf(2, 102);
-    EXPECT_TRUE(plain.effects.empty()) << "a unit that is not special is left alone";
+    EXPECT_TRUE(plain.effects().empty()) << "a unit that is not special is left alone";
     EXPECT_EQ(plague.sentencedCount, 0);
 
     // Capturing: a stat effect, whatever the unit's immunity, until the capture ends.

@@ -278,7 +278,7 @@ TEST_F(SkillKindsTest, APlayerSkillSetsUpTheCasterThenTheOpponentAndCastsOnce) {
     EXPECT_EQ(players.castNow(side(1)), CastResult::Cast);
     EXPECT_EQ(take(), both);
     EXPECT_EQ(lastEffect().owner, &side(1));
-    EXPECT_EQ(lastEffect().players, (std::vector<GamePlayer*>{&side(1), &side(2)}));
+    EXPECT_EQ(lastEffect().players(), (std::vector<GamePlayer*>{&side(1), &side(2)}));
     players.charge = 1;
     players.cooldown->reset();
     side(1).globalCooldown->reset();
@@ -289,7 +289,7 @@ TEST_F(SkillKindsTest, APlayerSkillSetsUpTheCasterThenTheOpponentAndCastsOnce) {
     EffectSkill& plain = effectSkill(1, 2, EffectTargetKind::None);
     EXPECT_EQ(plain.castOn(side(1), &side(2), &board().lanes[2], nullptr, CastForce::Normal), CastResult::Cast);
     EXPECT_EQ(take(), (HookLog{"rec setUp 0 none none", "rec start"}));
-    EXPECT_TRUE(lastEffect().players.empty());
+    EXPECT_TRUE(lastEffect().players().empty());
 }
 
 TEST_F(SkillKindsTest, PressesStartASelectionThatAnApplyOrACancelEnds) {
@@ -319,7 +319,7 @@ TEST_F(SkillKindsTest, PressesStartASelectionThatAnApplyOrACancelEnds) {
     EXPECT_EQ(ends, (std::vector<int32_t>{-1, 0}));
     EXPECT_FALSE(skill.isSelecting());
     EXPECT_EQ(take(), (HookLog{"rec setUp 0 none u" + std::to_string(enemy.runningId), "rec start"}));
-    EXPECT_EQ(lastEffect().units, std::vector<Elemental*>{&enemy});
+    EXPECT_EQ(lastEffect().units(), std::vector<Elemental*>{&enemy});
     EXPECT_EQ(skill.charge, 0);
     EXPECT_TRUE(skill.cooldown->active && side(1).globalCooldown->active);
     // An apply while the skill is not ready, over the interface or while the match is paused
@@ -453,7 +453,7 @@ TEST_F(SkillKindsTest, AStaleUnitTargetGivesWayToTheOneUnderThePointer) {
         const size_t effects = match().world().effects().size();
         EXPECT_TRUE(skill.applyTarget(side(1), ApplySource::Key)) << c.name;
         if (c.underPointer) {
-            EXPECT_EQ(lastEffect().units, std::vector<Elemental*>{&other}) << c.name;
+            EXPECT_EQ(lastEffect().units(), std::vector<Elemental*>{&other}) << c.name;
             EXPECT_EQ(skill.charge, 0) << c.name;
         } else {
             EXPECT_EQ(match().world().effects().size(), effects) << c.name;
@@ -644,7 +644,7 @@ TEST_F(SkillKindsTest, AGuestAnnouncesAUnitCastForTheHostsEchoAndSpendsALaneCast
     message.size = sizeof echo;
     harness.bus.send(message);
     EXPECT_EQ(unitSkill.charge, 0);
-    EXPECT_EQ(lastEffect().units, std::vector<Elemental*>{&enemy});
+    EXPECT_EQ(lastEffect().units(), std::vector<Elemental*>{&enemy});
     // A lane: spent at once, announced, cast only where the match is decided.
     EffectSkill& laneSkill = effectSkill(1, 2, EffectTargetKind::Tile);
     announced.clear();

@@ -360,7 +360,7 @@ TEST_F(SummonTest, AGraveyardMayGoBeforeTheDeadUnitItCollected) {
     Elemental& unit = standing(2, -5, 102);
     kill(unit);
     ASSERT_EQ(unit.countEffectsWithKey(1108), 1);
-    EXPECT_EQ(graveyard.units, std::vector<Elemental*>{&unit});
+    EXPECT_EQ(graveyard.units(), std::vector<Elemental*>{&unit});
     const uint64_t serial = graveyard.serial;
     graveyard.expire();
     EXPECT_EQ(unit.countEffectsWithKey(1108), 0);
@@ -452,7 +452,7 @@ TEST_F(SummonTest, EveryThirdDispelRefreshesTheCastersSkillsAndEndsItsMarks) {
     dispelOnce();
     EXPECT_EQ(marks(), 2);
     std::vector<uint64_t> serials;
-    for (const Effect* effect : side(1).effects)
+    for (const Effect* effect : side(1).effects())
         serials.push_back(effect->serial);
     dispelOnce();
     EXPECT_EQ(marks(), 0);

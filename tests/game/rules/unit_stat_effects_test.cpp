@@ -113,7 +113,7 @@ protected:
     }
 
     static bool carries(const Elemental& unit, const Effect& effect) {
-        return std::find(unit.effects.begin(), unit.effects.end(), &effect) != unit.effects.end();
+        return std::find(unit.effects().begin(), unit.effects().end(), &effect) != unit.effects().end();
     }
     size_t effectsOfKey(SkillKey key) {
         return static_cast<size_t>(std::count_if(match().world().effects().begin(), match().world().effects().end(),
@@ -379,7 +379,7 @@ TEST_F(UnitStatEffectsTest, TheCarrierOfAFlag) {
     Elemental& carrier = walking(103, 1, -1);
     flag.handTo(carrier);
     ASSERT_EQ(carrier.countEffectsWithKey(9907), 1);
-    auto* hold = dynamic_cast<EffectFlagHold*>(carrier.effects.back());
+    auto* hold = dynamic_cast<EffectFlagHold*>(carrier.effects().back());
     ASSERT_NE(hold, nullptr);
     // It turns round (walking home at 0.8), cannot kill, fights as a weak unit.
     EXPECT_EQ(hold->carrierId, carrier.runningId);
@@ -434,7 +434,7 @@ TEST_F(UnitStatEffectsTest, TheFlagRefusesTornadoesAndFrozenUnitsAndPassesToAClo
     RecordingFlag flag(match(), log);
     Elemental& carrier = walking(103, 1, -1);
     flag.handTo(carrier);
-    auto* first = dynamic_cast<EffectFlagHold*>(carrier.effects.back());
+    auto* first = dynamic_cast<EffectFlagHold*>(carrier.effects().back());
     ASSERT_NE(first, nullptr);
     log.clear();
     Elemental* clone = carrier.clone(nullptr, CloneKind::Replace, CloneMark::Marked);
@@ -442,7 +442,7 @@ TEST_F(UnitStatEffectsTest, TheFlagRefusesTornadoesAndFrozenUnitsAndPassesToAClo
     EXPECT_EQ(log, (HookLog{"drop u" + std::to_string(carrier.runningId) + " at -1 handed",
                             "take " + tq::test::unitName(clone)}));
     EXPECT_EQ(clone->countEffectsWithKey(9907), 1);
-    EXPECT_NE(clone->effects.back(), first);
+    EXPECT_NE(clone->effects().back(), first);
     EXPECT_EQ(first->flag, nullptr);
     // The replaced carrier is gone once its death has played, and so is its effect.
     const uint64_t serial = first->serial;
@@ -454,7 +454,7 @@ TEST_F(UnitStatEffectsTest, DeliveryEndsTheCarriersEffect) {
     RecordingFlag flag(match(), log);
     Elemental& carrier = walking(103, 1, -1);
     flag.handTo(carrier);
-    const uint64_t serial = carrier.effects.back()->serial;
+    const uint64_t serial = carrier.effects().back()->serial;
     // What the goal does to the carrier that reaches it.
     carrier.removeEffectsWithKey(9907);
     frames(2);
