@@ -680,9 +680,9 @@ struct MoverScene {
             lane.setOwner(holder, OwnerReset::Reset);
             if (!movers)
                 continue;
-            Effect* freeze = match.world().spawnEffect(8, 6, Variant::Basic);
+            Effect* freeze = match.world().spawnEffect(806, Variant::Basic);
             freeze->enchantUnique = false;
-            Effect* gust = match.world().spawnEffect(7, 9, Variant::Basic);
+            Effect* gust = match.world().spawnEffect(709, Variant::Basic);
             gust->kind = EffectSlotKind::None;
             for (Effect* effect : {freeze, gust}) {
                 effect->duration = -1;
@@ -754,7 +754,7 @@ struct SummonerScene {
     void cast(int side, int turn) {
         GameModule& match = harness.match();
         const SkillKey key = kKeys[static_cast<size_t>(turn + side) % kKeys.size()];
-        Effect* effect = match.world().spawnEffect(key / 100, key % 100, Variant::Basic);
+        Effect* effect = match.world().spawnEffect(key, Variant::Basic);
         if (!effect)
             std::abort();
         BoardLane& lane = match.board.lanes[static_cast<size_t>(turn + side) % match.board.lanes.size()];

@@ -28,6 +28,7 @@
 #include "game/rules/factory_registries.h"
 #include "game/rules/game_controller.h"
 #include "game/rules/neutral_object.h"
+#include "game/rules/skill_keys.h"
 #include "game/rules/tower.h"
 #include "game/rules/visual_fx.h"
 
@@ -59,7 +60,6 @@ constexpr float kCameraAspect = 1.77778f;
 constexpr float kCameraNear = -1000;
 constexpr float kCameraFar = 1000;
 // The weak unit, and the achievements of a copy's and of a grounded flier's tower strike.
-constexpr SkillKey kWeakUnitKey = 208;
 constexpr uint32_t kCloneStrikeAchievement = 16;
 constexpr uint32_t kGroundedFlierStrikeAchievement = 18;
 // The clock channels a pause stops.
@@ -464,7 +464,7 @@ void GameModule::castStartEffects(GamePlayer& side, const PlayerSetup& setup) {
     for (const StartEffect& entry : setup.startEffects) {
         if (entry.difficulty != profile->difficulty)
             continue;
-        std::unique_ptr<Effect> made = createEffect(context, entry.key / 100, entry.key % 100, Variant::Basic);
+        std::unique_ptr<Effect> made = createEffect(context, entry.key, Variant::Basic);
         if (!made) {
             tq::logLine("Starting effect %d of side %d has no class", entry.key, side.side);
             continue;
@@ -831,7 +831,7 @@ void GameModule::layoutCursorArea() {
 }
 
 void GameModule::recordTowerStrike(const Elemental& unit) {
-    if (unit.key() != kWeakUnitKey)
+    if (unit.key() != skill_keys::kWeakUnit)
         allWeakStrikes = false;
     if (!unit.giant)
         allGiantStrikes = false;

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -125,7 +126,7 @@ public:
     void shakeOnAttack() override;
     void shakeOnTowerHit(double delay) override;
     void recordTowerStrike(const Elemental& unit) override;
-    int32_t endMatch(int32_t result) override;
+    MatchOutcome endMatch(MatchResult result) override;
     // The online check forgets the unit's strikes.
     void forgetUnit(const Elemental& unit) override;
     // Stores one of the end screen's fixed texts under the token.
@@ -152,8 +153,8 @@ public:
     // Where the match writes the texts its screens show: the holder of the current language's
     // table; null, no texts.
     std::atomic<tq::StringTable*>* strings = nullptr;
-    // The result the last endMatch was given; -1 before any.
-    int32_t lastResult = -1;
+    // The result the last endMatch was given; none before any.
+    std::optional<MatchResult> lastResult;
     bool prepared = false;
     // Where the match is in its life, and the mode's match time and scores, in the context.
     bool& running = context.play.running;
@@ -246,11 +247,11 @@ private:
     // The medal a challenge mode's end earned (-1 none), from its rewards' thresholds.
     int32_t medalOf() const;
     // The end texts, the towers' ends and the series victories; the outcome.
-    int32_t writeResults(int32_t result, bool challenge);
+    MatchOutcome writeResults(MatchResult result, bool challenge);
     void writeScores();
-    void showResults(int32_t result, bool best);
+    void showResults(MatchResult result, bool best);
     void endUnits();
-    void unlockEndAchievements(int32_t result, int32_t difficulty);
+    void unlockEndAchievements(MatchResult result, int32_t difficulty);
     void unlockEliteWins(AchievementsControl& achievements) const;
     void keepPlayerRecords();
     bool isLoneHuman(int side) const;

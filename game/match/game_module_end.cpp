@@ -59,7 +59,7 @@ void GameModule::setEndText(std::string_view token, std::string_view text) {
         table->set(token, std::string(text));
 }
 
-int32_t GameModule::endMatch(int32_t result) {
+MatchOutcome GameModule::endMatch(MatchResult result) {
     inProgress = false;
     lastResult = result;
     screens_->showEntry(false);
@@ -67,17 +67,17 @@ int32_t GameModule::endMatch(int32_t result) {
     const bool challenge = profile->gameMode == kEndlessMode || profile->gameMode == kAttackMode;
     if (challenge)
         profile->medal = medalOf();
-    const int32_t outcome = writeResults(result, challenge);
+    const MatchOutcome outcome = writeResults(result, challenge);
     writeScores();
     const MatchRecord record{.matchID = profile->matchId,
                              .modeID = profile->gameMode,
                              .difficulty = challenge ? profile->medal : profile->difficulty,
-                             .matchResultCode = result,
+                             .matchResultCode = static_cast<int32_t>(result),
                              .blueScore = score[0],
                              .redScore = score[1],
                              .matchTime = matchTime};
     PlayerProfile* progress = context.currentProfile();
-    showResults(result, outcome == 1 && progress && progress->isBestResult(record));
+    showResults(result, outcome == MatchOutcome::Win && progress && progress->isBestResult(record));
     sendEndSnapshot();
     if (progress) {
         progress->lastGEs.clear();
@@ -105,7 +105,7 @@ int32_t GameModule::medalOf() const {
 
 // A challenge match without a medal is lost, whatever the mode's result said; in every other
 // mode the result alone decides.
-int32_t GameModule::writeResults(int32_t result, bool challenge) {
+MatchOutcome GameModule::writeResults(MatchResult result, bool challenge) {
     const bool noMedal = challenge && profile->medal < 0;
     const bool blueComputer = profile->players[0].ai;
     const bool redComputer = profile->players[1].ai;
@@ -122,40 +122,40 @@ int32_t GameModule::writeResults(int32_t result, bool challenge) {
         setEndText("EndGameWhiteText", white);
         setEndText("EndGameOrangeText", orange);
     };
-    if (result == 1 && !noMedal) {
+    if (result == MatchResult::Side1Won && !noMedal) {
         towers(true);
         if (same) {
             texts("@TextEndgameWhiteBluePlayer@", "@TextEndgameOrangeVictory@");
             ++profile->players[0].victories;
-            return 1;
+            return MatchOutcome::Win;
         }
         if (blueComputer) {
             texts("@TextEndgameWhiteSinglePlayer@", "@TextEndgameOrangeDefeat@");
-            return 2;
+            return MatchOutcome::Loss;
         }
         if (challenge)
             texts("@TextEndgameWhiteChallenge@", kMedalTexts[std::clamp(profile->medal, 0, kGoldMedal)]);
         else
             texts("@TextEndgameWhiteSinglePlayer@", "@TextEndgameOrangeVictory@");
         profile->saveHarvestCopy();
-        return 1;
+        return MatchOutcome::Win;
     }
-    if (result != 1 && result != 2 && !noMedal) {
+    if (result == MatchResult::Tie && !noMedal) {
         if (blue)
             blue->playDefeat();
         if (red)
             red->playDefeat();
         texts("@TextEndgameWhiteTie@", "@TextEndgameOrangeTie@");
-        return result;
+        return MatchOutcome::Tie;
     }
     towers(false);
     if (same) {
         texts("@TextEndgameWhiteRedPlayer@", "@TextEndgameOrangeVictory@");
         ++profile->players[1].victories;
-        return 1;
+        return MatchOutcome::Win;
     }
     texts("@TextEndgameWhiteSinglePlayer@", blueComputer ? "@TextEndgameOrangeVictory@" : "@TextEndgameOrangeDefeat@");
-    return blueComputer ? 1 : 2;
+    return blueComputer ? MatchOutcome::Win : MatchOutcome::Loss;
 }
 
 // Whole minutes and whole seconds: 59.6 s is still "00:59".
@@ -170,7 +170,7 @@ void GameModule::writeScores() {
     setEndText("RedScore", std::to_string(profile->players[1].victories));
 }
 
-void GameModule::showResults(int32_t result, bool best) {
+void GameModule::showResults(MatchResult result, bool best) {
     const bool same = profile->players[0].ai == profile->players[1].ai;
     if (!same)
         screens_->showPvEResults(result, best);
@@ -209,7 +209,8 @@ void GameModule::unlockEliteWins(AchievementsControl& achievements) const {
     for (const EliteWins& elite : kEliteWins) {
         const uint32_t id = tq::hashTypeName(elite.path);
         const auto hardWin = [id](const MatchRecord& each) {
-            return each.matchID == id && each.matchResultCode == 1 && each.difficulty == kHardDifficulty;
+            return each.matchID == id && each.matchResultCode == static_cast<int32_t>(MatchResult::Side1Won) &&
+                   each.difficulty == kHardDifficulty;
         };
         if (static_cast<size_t>(std::count_if(progress->matches.begin(), progress->matches.end(), hardWin)) == elite.wins) {
             achievements.unlock(elite.achievement);
@@ -218,8 +219,9 @@ void GameModule::unlockEliteWins(AchievementsControl& achievements) const {
     }
 }
 
-void GameModule::unlockEndAchievements(int32_t result, int32_t difficulty) {
-    const bool humanWon = (result == 1 && isLoneHuman(1)) || (result == 2 && isLoneHuman(2));
+void GameModule::unlockEndAchievements(MatchResult result, int32_t difficulty) {
+    const int winner = winnerOf(result);
+    const bool humanWon = winner != 0 && isLoneHuman(winner);
     if (!humanWon || !context.achievements)
         return;
     AchievementsControl& achievements = *context.achievements;
@@ -228,7 +230,7 @@ void GameModule::unlockEndAchievements(int32_t result, int32_t difficulty) {
     if (profile->gameMode == kCombatMode && allGiantStrikes)
         achievements.unlock(kGiantStrikesAchievement);
     unlockEliteWins(achievements);
-    const Tower* winnerTower = player(result)->tower.get();
+    const Tower* winnerTower = player(winner)->tower.get();
     const bool fullTower = winnerTower && winnerTower->hitpoints >= winnerTower->maxHitpoints;
     for (size_t i = 0; i < std::size(kFullTowerElites); ++i) {
         if (difficulty == kHardDifficulty && fullTower && profile->matchId == tq::hashTypeName(kFullTowerElites[i]))

@@ -205,7 +205,9 @@ bool GameModule::onPeerDisconnected(const tq::Message& message) {
     context.role.peerLeft = true;
     context.role.peerError = error;
     const PlayerSetup& first = profile->players[0];
-    const int32_t winner = error ? 0 : (!first.ai && !first.remote ? 1 : 2);
+    const MatchResult winner = error                          ? MatchResult::Tie
+                               : !first.ai && !first.remote ? MatchResult::Side1Won
+                                                            : MatchResult::Side2Won;
     if (gameMode)
         gameMode->forceEnd(winner);
     return true;
@@ -449,7 +451,7 @@ void GameModule::syncLaneEffect(BoardLane& lane, size_t i, const NetSnapshot& sn
     if (current)
         current->expire();
     if (key != 0) {
-        if (Effect* effect = world().spawnEffect(key / 100, key % 100, Variant::Upgraded))
+        if (Effect* effect = world().spawnEffect(key, Variant::Upgraded))
             effect->cast(lane.owner, lane.owner, &lane, nullptr);
     }
     laneEffectStrikes[i] = 0;

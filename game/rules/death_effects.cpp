@@ -11,6 +11,7 @@
 #include "game/rules/match_context.h"
 #include "game/rules/match_world.h"
 #include "game/rules/player_effects.h"
+#include "game/rules/skill_keys.h"
 
 #include <tinyxml2.h>
 
@@ -23,18 +24,8 @@ namespace {
 
 using tinyxml2::XMLElement;
 
-constexpr SkillKey kMeteorKey = 1002;
-constexpr SkillKey kTornadoKey = 405;
-// An effect of this key on a unit keeps black magic from dooming it.
-constexpr SkillKey kDoomWardKey = 807;
 // The deaths whose upgraded form shields the owner's tier-1 units instead.
 constexpr std::array<SkillKey, 3> kRescuingKeys = {301, 302, 307};
-// The shield a rescue gives, the penalty a debuffing death leaves, the lightning's strike.
-constexpr int32_t kInternalCategory = 99;
-constexpr int32_t kShieldIndex = 12;
-constexpr int32_t kPenaltyIndex = 10;
-constexpr int32_t kStrikeCategory = 3;
-constexpr int32_t kStrikeIndex = 3;
 constexpr int32_t kMeteorKillsForAchievement = 15;
 constexpr uint32_t kMeteoriteKillsAchievement = 13;
 constexpr size_t kStormUnitsForAchievement = 6;
@@ -139,7 +130,7 @@ bool EffectDeath::kill(Elemental* unit) {
 }
 
 void EffectDeath::shield(Elemental& unit) {
-    Effect* made = context.world.spawnEffect(kInternalCategory, kShieldIndex, variantOf(*this));
+    Effect* made = context.world.spawnEffect(skill_keys::kStrikeShield, variantOf(*this));
     if (made)
         made->cast(owner, nullptr, nullptr, &unit);
 }
@@ -156,9 +147,9 @@ void EffectDeath::countKill(const Elemental& unit) {
 
 void EffectDeath::onStart() {
     collectTargets();
-    if (key() == kMeteorKey) {
+    if (key() == skill_keys::kMeteor) {
         aimAtMiddleLane();
-        context.match().noteSkillEffect(kMeteorKey);
+        context.match().noteSkillEffect(skill_keys::kMeteor);
     }
     if (delay)
         return;
@@ -230,13 +221,13 @@ void EffectDeath::onEnd() {
     pendingIds.clear();
     if (costIncrease > 0)
         setSkillCosts(owner, key(), static_cast<float>(countedKills) * costIncrease);
-    if (key() == kMeteorKey)
+    if (key() == skill_keys::kMeteor)
         endMeteor(kills);
 }
 
 // The opponent's own income effect, its four amounts scaled by the kills.
 void EffectDeath::castPenalty(int32_t kills) {
-    Effect* made = context.world.spawnEffect(kInternalCategory, kPenaltyIndex, variantOf(*this));
+    Effect* made = context.world.spawnEffect(skill_keys::kDeathPenalty, variantOf(*this));
     if (!made)
         return;
     if (auto* penalty = dynamic_cast<EffectResourceMod*>(made)) {
@@ -249,7 +240,7 @@ void EffectDeath::castPenalty(int32_t kills) {
 }
 
 void EffectDeath::endMeteor(int32_t kills) {
-    context.match().clearSkillEffectMark(kMeteorKey);
+    context.match().clearSkillEffectMark(skill_keys::kMeteor);
     if (kills >= kMeteorKillsForAchievement)
         unlockFor(context, owner, kMeteoriteKillsAchievement);
 }
@@ -337,7 +328,7 @@ void EffectDeathDelayed::onTick() {
     const auto pick = static_cast<size_t>(static_cast<float>(count) * context.random.unit() * 100.0f) % count;
     std::swap(pendingIds[pick], pendingIds.back());
     if (Elemental* unit = unitById(context, pendingIds.back())) {
-        if (std::unique_ptr<Effect> strike = createEffect(context, kStrikeCategory, kStrikeIndex, variantOf(*this))) {
+        if (std::unique_ptr<Effect> strike = createEffect(context, skill_keys::kLightningStrike, variantOf(*this))) {
             strike->loadForSkill(context.resources, EffectVisual::Keep);
             castOnOneUnit(context, std::move(strike), owner, *unit);
         }
@@ -399,7 +390,7 @@ void EffectBlackMagic::onStart() {
     endTornadosAndReturnClones(theirs);
     cleansePlayers(opponent);
     for (Elemental* unit : unitsOf(opponent)) {
-        if (unit->countEffectsWithKey(kDoomWardKey) > 0)
+        if (unit->countEffectsWithKey(skill_keys::kImmunity) > 0)
             continue;
         for (SkillKey doomed : killKinds) {
             if (doomed == unit->key())
@@ -412,7 +403,7 @@ void EffectBlackMagic::onStart() {
 // running id kept, and the copy it was ends.
 void EffectBlackMagic::endTornadosAndReturnClones(const std::vector<Elemental*>& theirs) {
     for (Elemental* unit : theirs) {
-        if (unit->key() == kTornadoKey && unit->hitPoints > 0) {
+        if (unit->key() == skill_keys::kTornado && unit->hitPoints > 0) {
             context.world.kill(*unit, {});
             continue;
         }

@@ -275,7 +275,7 @@ void Elemental::setVelocityX(float velocity) {
 // ---------------------------------------------------------------------------------------------
 // Life
 
-int Elemental::enterBoard() {
+void Elemental::enterBoard() {
     const float direction = reversed ? -1.0f : 1.0f;
     setVelocityX(sideSign() * direction * movement.value);
     if (owner && owner->side == 2) {
@@ -289,13 +289,11 @@ int Elemental::enterBoard() {
     }
     look_->spawn(*this);
     setState(ElementalState::Spawning);
-    return 1;
 }
 
-int Elemental::attackTower() {
+void Elemental::attackTower() {
     hitPoints = 0;
     setState(ElementalState::AttackingTower);
-    return 1;
 }
 
 bool Elemental::die(Elemental* killer, DeathCause cause) {
@@ -367,7 +365,7 @@ void Elemental::onStateTimer() {
     }
 }
 
-int Elemental::tick() {
+void Elemental::tick() {
     const double time = now();
     if (stateTimer > 0 && stateTimer <= time)
         onStateTimer();
@@ -381,7 +379,6 @@ int Elemental::tick() {
             fx->update();
     }
     std::erase_if(attachedFX, [](const auto& entry) { return entry.second && entry.second->isFinished(); });
-    return 1;
 }
 
 void Elemental::notifyVisualMatchEnd() {
@@ -407,7 +404,7 @@ bool Elemental::startCapture(BoardCheckpoint* checkpoint) {
     return true;
 }
 
-int Elemental::finishCapture() {
+void Elemental::finishCapture() {
     BoardLane* credited = nullptr;
     if (captureTarget && state == ElementalState::Capturing) {
         credited = captureTarget->lane;
@@ -419,7 +416,6 @@ int Elemental::finishCapture() {
     setState(ElementalState::Moving);
     if (credited && credited->laneEnchant)
         credited->laneEnchant->onCaptureEnd(this);
-    return 1;
 }
 
 bool Elemental::tryCaptureCheckpoint(BoardCheckpoint* checkpoint) {
@@ -733,21 +729,20 @@ void Elemental::tellEffectsOfHit(Elemental* attacker) {
         effect->notifyUnitHit(this, attacker);
 }
 
-int Elemental::onKill(Elemental& victim) {
+void Elemental::onKill(Elemental& victim) {
     if (category > 1)
-        return 1;
+        return;
     const SkillKey victimKey = victim.key();
     const bool eligible = hitPoints > 0 && state != ElementalState::Spawning && state != ElementalState::Landing &&
                           state != ElementalState::Grounded;
     if (victimKey != preyOf(key()) && !(victimKey == key() && eligible))
-        return 1;
+        return;
     ++giantProgress;
     if (!giant && giantProgress >= giantKills) {
         strength += 1;
         giant = true;
         look_->setGiant(true);
     }
-    return 1;
 }
 
 void Elemental::takeDamage(const DamageDesc& damage) {

@@ -27,6 +27,10 @@ class GamePlayer;
 class MatchContext;
 class Tower;
 
+// What a unit answers when asked its type and subtype: every unit class the same.
+enum class UnitTypeCode : int32_t { Elemental = 9 };
+enum class UnitSubtypeCode : int32_t { None = 0 };
+
 // One of a unit's numbers: value = (base + add) x mult, kept between min and max.
 using ElementalStat = StatBlock<float>;
 
@@ -81,9 +85,9 @@ public:
 
     using tq::Resource::clone;
     virtual Elemental* clone(GamePlayer* player, CloneKind kind, CloneMark mark);
-    virtual int enterBoard();
+    virtual void enterBoard();
     // Strikes a tower: hit points 0, attacking the tower.
-    virtual int attackTower();
+    virtual void attackTower();
     // Reaches the tower: strikes it for its strength (shaken, sounded and shown when it did), then
     // dies by the strike. Not while spawning, landing or grounded, nor when out of hit points.
     void hitTower(Tower& tower);
@@ -100,18 +104,18 @@ public:
     // Dies when out of hit points and no effect restored some; whether it is dead.
     virtual bool die(Elemental* killer, DeathCause cause);
     // Kill credit: a tier-1 unit grows into a giant after enough kills of its prey.
-    virtual int onKill(Elemental& victim);
+    virtual void onKill(Elemental& victim);
     void takeDamage(const DamageDesc& damage);
     // The parts a dying higher-tier unit leaves: one unit of its element keeping its running id,
     // or two new ones 0.4 apart. splitInTwo answers whether it made a part.
     Elemental* splitAsOne();
     bool splitInTwo();
     Elemental* replaceWith(int32_t newCategory, int32_t newIndex);
-    virtual int tick();
+    virtual void tick();
     virtual bool startCapture(BoardCheckpoint* checkpoint);
-    virtual int finishCapture();
-    virtual int typeCode() const { return 9; }
-    virtual int subtypeCode() const { return 0; }
+    virtual void finishCapture();
+    virtual UnitTypeCode typeCode() const { return UnitTypeCode::Elemental; }
+    virtual UnitSubtypeCode subtypeCode() const { return UnitSubtypeCode::None; }
     // The culling box brought up to date; without one, the body's collider.
     tq::Collider* cullingBounds();
 

@@ -102,4 +102,4 @@ void registerEffectFactory(int32_t category, int32_t index, FactoryCreator<Effec
 std::unique_ptr<Skill> createSkill(MatchContext& context, int32_t category, int32_t index, Variant variant);
 // Null for a key without a unit or an effect of its own.
 std::unique_ptr<Elemental> createElementalUnit(MatchContext& context, int32_t category, int32_t index, Variant variant);
-std::unique_ptr<Effect> createEffect(MatchContext& context, int32_t category, int32_t index, Variant variant);
+std::unique_ptr<Effect> createEffect(MatchContext& context, SkillKey key, Variant variant);

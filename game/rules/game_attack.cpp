@@ -9,6 +9,7 @@
 #include "game/rules/match_context.h"
 #include "game/rules/match_world.h"
 #include "game/rules/match_sounds.h"
+#include "game/rules/skill_keys.h"
 #include "game/rules/tower.h"
 #include "game/rules/tower_healing.h"
 
@@ -23,7 +24,6 @@ TQ_REGISTER_RESOURCE(GameAttack, "GC03");
 
 namespace {
 
-constexpr SkillKey kProtectionKey = 903;
 // How far below zero the attacked tower may go: far enough that no match reaches it.
 constexpr int32_t kAttackedTowerFloor = -999;
 // A healing of side 2 has a side above this.
@@ -41,7 +41,7 @@ bool EffectHitCounter::onTowerHit(Elemental* unit) {
     if (!owner || !unit)
         return false;
     const bool protectedSide = std::any_of(owner->effects().begin(), owner->effects().end(), [](const Effect* effect) {
-        return effect && effect->key() == kProtectionKey;
+        return effect && effect->key() == skill_keys::kProtection;
     });
     if (!protectedSide)
         total += unit->strength;
@@ -85,7 +85,7 @@ void GameAttack::update() {
     updateMusic();
     state.matchTime -= context_->matchChannel().delta;
     if (state.matchTime <= 0)
-        finish(1);
+        finish(MatchResult::Side1Won);
 }
 
 EffectHitCounter* GameAttack::hitCounter() const {

@@ -14,6 +14,7 @@
 #include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
 #include "game/rules/match_world.h"
+#include "game/rules/skill_keys.h"
 #include "game/rules/tower.h"
 #include "game/rules/tower_healing.h"
 
@@ -30,9 +31,6 @@ TQ_REGISTER_RESOURCE(GameCapture, "GC05");
 
 namespace {
 
-// The tower shield (key 9999).
-constexpr int32_t kShieldCategory = 99;
-constexpr int32_t kShieldIndex = 99;
 // How far a new flag strays in depth, and its tilt per step of a draw from 0 to 99 (degrees).
 constexpr float kDepthSpread = 0.05f;
 constexpr float kTiltStep = 0.1f;
@@ -208,7 +206,7 @@ void GameCapture::start(const std::vector<int32_t>& globalEffects) {
 void GameCapture::shieldTowers() {
     for (int side = 1; side <= 2; ++side) {
         GamePlayer* player = context_->player(side);
-        if (Effect* shield = context_->world.spawnEffect(kShieldCategory, kShieldIndex, Variant::Basic))
+        if (Effect* shield = context_->world.spawnEffect(skill_keys::kTowerShield, Variant::Basic))
             shield->cast(player, player, nullptr, nullptr);
     }
 }
@@ -297,8 +295,7 @@ void GameCapture::update() {
     }
     updateMusic();
     if (state.score[0] <= 0 || state.score[1] <= 0) {
-        const int32_t result = state.score[0] > 0 ? 1 : state.score[1] > 0 ? 2 : 0;
-        playEndMusic(context_->match().endMatch(result));
+        playEndMusic(context_->match().endMatch(resultOfStanding(state.score[0] > 0, state.score[1] > 0)));
     } else if (role.authoritative) {
         spawnClock += delta;
         tickSpawnClock();
@@ -329,10 +326,10 @@ void GameCapture::leaveWorld(NeutralObject& object) {
         context_->worldManager->area.removeItem(&object);
 }
 
-void GameCapture::forceEnd(int32_t winner) {
-    if (winner != 2)
+void GameCapture::forceEnd(MatchResult result) {
+    if (result != MatchResult::Side2Won)
         goal1->goals = static_cast<uint64_t>(std::max(startPoints2, 0));
-    if (winner != 1)
+    if (result != MatchResult::Side1Won)
         goal2->goals = static_cast<uint64_t>(std::max(startPoints1, 0));
 }
 

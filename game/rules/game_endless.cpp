@@ -117,7 +117,7 @@ void GameEndless::update() {
     state.score[0] = tower ? tower->hitpoints : 0;
     updateMusic();
     if (state.score[0] <= 0) {
-        finish(1);
+        finish(MatchResult::Side1Won);
         return;
     }
     state.matchTime += context_->matchChannel().delta;

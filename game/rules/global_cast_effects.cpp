@@ -184,7 +184,7 @@ void GEAutoCast::castFor(const Spell& spell, int side) {
 
 void GEAutoCast::castOne(const Spell& spell, GamePlayer& caster, GamePlayer* player, BoardLane* lane,
                          Elemental* unit) {
-    Effect* made = context.world.spawnEffect(spell.id / 100, spell.id % 100, variantOf(spell.enhanced));
+    Effect* made = context.world.spawnEffect(spell.id, variantOf(spell.enhanced));
     if (!made) {
         tq::logLine("Effect %s: key %d makes no effect", getPath().c_str(), spell.id);
         return;
@@ -197,7 +197,7 @@ void GEAutoCast::castOne(const Spell& spell, GamePlayer& caster, GamePlayer* pla
 // One effect per lane, in lane order, each read for the key and taken by the match.
 void GEAutoCast::castOnEveryLane(const Spell& spell, GamePlayer& caster) {
     for (BoardLane& lane : context.board.lanes) {
-        std::unique_ptr<Effect> made = createEffect(context, spell.id / 100, spell.id % 100, variantOf(spell.enhanced));
+        std::unique_ptr<Effect> made = createEffect(context, spell.id, variantOf(spell.enhanced));
         if (!made) {
             tq::logLine("Effect %s: key %d makes no effect", getPath().c_str(), spell.id);
             return;

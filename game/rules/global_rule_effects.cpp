@@ -12,6 +12,7 @@
 #include "game/rules/match_context.h"
 #include "game/rules/match_world.h"
 #include "game/rules/movement_effects.h"
+#include "game/rules/skill_keys.h"
 #include "game/rules/unit_stat_effects.h"
 
 #include <tinyxml2.h>
@@ -29,7 +30,6 @@ constexpr SkillKey kSpeedKeys[] = {204, 409, 410, 414, 509};
 // The freezes, of which 806 keeps its own duration.
 constexpr SkillKey kFreezeKey = 503;
 constexpr SkillKey kFreezeKeepingDuration = 806;
-constexpr SkillKey kSnowballKey = 602;
 // An enchant that never spreads.
 constexpr SkillKey kUnspreadEnchant = 402;
 
@@ -200,7 +200,7 @@ bool GEffectSkillDuration::onEffectAdded(Effect* added) {
 
 bool GEffectSkillDuration::onUnitSpawned(Elemental* unit) {
     auto* snowball = dynamic_cast<ElementalSnowball*>(unit);
-    if (!snowball || unit->key() != kSnowballKey || !keys.contains(kSnowballKey))
+    if (!snowball || unit->key() != skill_keys::kSnowball || !keys.contains(skill_keys::kSnowball))
         return false;
     snowball->freezeDuration = static_cast<float>(stretched(snowball->freezeDuration));
     return false;
@@ -261,7 +261,7 @@ void GEGlobalEnchants::spreadCopies(const Effect& enchant) {
         if (lane.owner != enchant.owner || lane.laneEnchant == &enchant)
             continue;
         const Variant variant = enchant.upgraded ? Variant::Upgraded : Variant::Basic;
-        Effect* copy = context.world.spawnEffect(enchant.category, enchant.index, variant);
+        Effect* copy = context.world.spawnEffect(enchant.key(), variant);
         if (!copy)
             continue;
         copy->enchantUnique = false;
@@ -347,7 +347,7 @@ SkillKey GEFixedBuffs::draw(size_t set) {
 }
 
 void GEFixedBuffs::placeBuff(BoardLane& lane, SkillKey key) {
-    std::unique_ptr<Effect> made = createEffect(context, key / 100, key % 100, Variant::Upgraded);
+    std::unique_ptr<Effect> made = createEffect(context, key, Variant::Upgraded);
     if (!made) {
         tq::logLine("Effect %s: buff %d has no class; lane %llu stays without it", getPath().c_str(), key,
                     static_cast<unsigned long long>(lane.index));

@@ -11,6 +11,7 @@
 #include "game/rules/match_context.h"
 #include "game/rules/match_world.h"
 #include "game/rules/skill.h"
+#include "game/rules/skill_keys.h"
 
 #include <tinyxml2.h>
 
@@ -22,8 +23,6 @@ namespace {
 
 using tinyxml2::XMLElement;
 
-// The tornado never decides a bounce, and never comes back.
-constexpr SkillKey kTornadoKey = 405;
 // How far a middle unit of a wave steps toward the other side before it is placed.
 constexpr float kMiddleStep = 1.0f;
 // Extra seconds between two death clones when the delay gives none.
@@ -117,7 +116,7 @@ bool PendingUnits::holdsSource(uint64_t runningId) const {
 bool BounceTurn::takes(int number) const { return !side || side->side == number; }
 
 void BounceTurn::struck(MatchContext& context, const Elemental& striker) {
-    if (!waiting() || striker.key() == kTornadoKey || !striker.owner)
+    if (!waiting() || striker.key() == skill_keys::kTornado || !striker.owner)
         return;
     side = context.player(striker.owner->side == 1 ? 2 : 1);
 }
@@ -265,7 +264,7 @@ bool GEAutoEffect::takes(const Elemental& unit) const {
 bool GEAutoEffect::onUnitSpawned(Elemental* unit) {
     if (!unit || !takes(*unit))
         return false;
-    Effect* given = context.world.spawnEffect(effectKey / 100, effectKey % 100, variantOf(enhanced));
+    Effect* given = context.world.spawnEffect(effectKey, variantOf(enhanced));
     if (!given) {
         tq::logLine("Effect %s: key %d makes no effect", getPath().c_str(), effectKey);
         return false;
@@ -359,7 +358,7 @@ bool GEDeathClone::qualifies(const Elemental& unit, const Elemental* killer) con
 }
 
 bool GEDeathClone::onUnitDamaged(Elemental* unit, Elemental* killer) {
-    if (suspended || !unit || unit->key() == kTornadoKey || unit->noKillCredit)
+    if (suspended || !unit || unit->key() == skill_keys::kTornado || unit->noKillCredit)
         return false;
     const bool cloning = qualifies(*unit, killer);
     if (cloning && unit->owner) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/rules/match_result.h"
 #include "game/rules/skill_key.h"
 
 #include <cstdint>
@@ -19,10 +20,9 @@ public:
     // A lone human's unit struck the enemy tower and took hit points (not exactly three): the
     // match's records of weak-only and giant-only strikes and the strike achievements.
     virtual void recordTowerStrike(const Elemental& unit) = 0;
-    // The game mode ends the match with a result (1 side 1 won, 2 side 2 won, else a tie): play
-    // stops, the texts and the end screen follow. Answers 1 when the result reads as a win (for a
-    // lone human, that human won), 2 when a lone human lost, else the result.
-    virtual int32_t endMatch(int32_t result) = 0;
+    // The game mode ends the match with its result: play stops, the texts and the end screen
+    // follow. What the end reads as on this machine.
+    virtual MatchOutcome endMatch(MatchResult result) = 0;
     // Each computer player of the match hears that an effect of the key started (a meteor death
     // leaves its mark on them), and forgets that mark when the effect ends.
     virtual void noteSkillEffect(SkillKey key) = 0;
@@ -32,13 +32,13 @@ public:
 };
 
 // Rules without a match module around them: no shake, no achievements, no computer players; an
-// ended match answers its result.
+// ended match reads as side 1's: its win, its loss or a tie.
 class NullMatchOperations : public MatchOperations {
 public:
     void shakeOnAttack() override {}
     void shakeOnTowerHit(double) override {}
     void recordTowerStrike(const Elemental&) override {}
-    int32_t endMatch(int32_t result) override { return result; }
+    MatchOutcome endMatch(MatchResult result) override { return static_cast<MatchOutcome>(result); }
     void noteSkillEffect(SkillKey) override {}
     void clearSkillEffectMark(SkillKey) override {}
     void forgetUnit(const Elemental&) override {}

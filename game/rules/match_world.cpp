@@ -209,8 +209,8 @@ Elemental* MatchWorld::findElementalByNetId(uint32_t netId, int side) const {
 // ---------------------------------------------------------------------------------------------
 // Effects and visuals
 
-Effect* MatchWorld::spawnEffect(int32_t category, int32_t index, Variant variant) {
-    std::unique_ptr<Effect> made = createEffect(context_, category, index, variant);
+Effect* MatchWorld::spawnEffect(SkillKey key, Variant variant) {
+    std::unique_ptr<Effect> made = createEffect(context_, key, variant);
     if (!made)
         return nullptr;
     made->loadForSkill(context_.resources, EffectVisual::Keep);

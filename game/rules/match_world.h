@@ -124,7 +124,7 @@ public:
     Elemental* findElementalByNetId(uint32_t netId, int side) const;
 
     // A new effect of the key, read (with its visual) and added; null for a key without an effect.
-    Effect* spawnEffect(int32_t category, int32_t index, Variant variant);
+    Effect* spawnEffect(SkillKey key, Variant variant);
     // The world takes the effect and gives it the next serial; every listening effect, the new
     // one included, hears of it.
     Effect* addEffect(std::unique_ptr<Effect> effect);

@@ -9,6 +9,7 @@
 #include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
 #include "game/rules/match_world.h"
+#include "game/rules/skill_keys.h"
 #include "game/rules/tower.h"
 
 #include <tinyxml2.h>
@@ -22,12 +23,6 @@ namespace {
 
 using tinyxml2::XMLElement;
 
-// A flag carrier is never moved.
-constexpr SkillKey kFlagCarrier = 9907;
-// The snowball is never frozen; its own freeze is this key.
-constexpr SkillKey kSnowball = 602;
-constexpr int32_t kSnowballFreezeCategory = 99;
-constexpr int32_t kSnowballFreezeIndex = 1;
 // Fliers brought down by gravity fall for this long.
 constexpr double kFallSeconds = 1.0;
 // No board is this long: a push farther than that is a broken definition.
@@ -94,8 +89,7 @@ float closenessToOwnerTower(const GamePlayer& owner, const GamePlayer& opponent,
 
 // An instant freeze of a key, cast by a player on one unit for some seconds.
 struct InstantFreeze {
-    int32_t category = 0;
-    int32_t index = 0;
+    SkillKey key = 0;
     Variant variant = Variant::Basic;
     GamePlayer* caster = nullptr;
     Elemental* unit = nullptr;
@@ -107,7 +101,7 @@ struct InstantFreeze {
 // would fall through to freezing whole sides). A refused effect is attached to nothing, and the
 // match deletes it at its next clean-up.
 EffectFreeze* castInstantFreeze(MatchContext& context, const InstantFreeze& order) {
-    auto* freeze = dynamic_cast<EffectFreeze*>(context.world.spawnEffect(order.category, order.index, order.variant));
+    auto* freeze = dynamic_cast<EffectFreeze*>(context.world.spawnEffect(order.key, order.variant));
     if (!freeze)
         return nullptr;
     freeze->kind = EffectSlotKind::Instant;
@@ -146,7 +140,7 @@ tq::ResourceState EffectFreeze::readXml(const XMLElement* element, tq::ResourceM
 
 bool EffectFreeze::appliesTo(const Elemental* unit) const {
     return Effect::appliesTo(unit) && !frozenIds.contains(unit->runningId) && unit->state != ElementalState::Frozen &&
-           unit->key() != kSnowball;
+           unit->key() != skill_keys::kSnowball;
 }
 
 void EffectFreeze::freezeAndRecord(Elemental& unit) {
@@ -228,8 +222,7 @@ void EffectFreeze::freezeCapturing(Elemental& unit) {
     if (!appliesTo(&unit) || !lane || !lane->owner || !freezeIsTimed(context, freezeDuration))
         return;
     frozenIds.insert(unit.runningId);
-    castInstantFreeze(context, {.category = category,
-                                 .index = index,
+    castInstantFreeze(context, {.key = key(),
                                  .variant = upgraded ? Variant::Upgraded : Variant::Basic,
                                  .caster = owner,
                                  .unit = &unit,
@@ -250,8 +243,7 @@ EffectFreeze* EffectFreeze::freezeUnit(GamePlayer* player, Elemental* unit, doub
     if (!player || !unit || unit->state == ElementalState::Frozen || unit->isFinished() ||
         unit->hitPoints <= 0 || !freezeIsTimed(unit->context, seconds))
         return nullptr;
-    return castInstantFreeze(unit->context, {.category = kSnowballFreezeCategory,
-                                              .index = kSnowballFreezeIndex,
+    return castInstantFreeze(unit->context, {.key = skill_keys::kSnowballFreeze,
                                               .caster = player,
                                               .unit = unit,
                                               .seconds = seconds});
@@ -271,7 +263,7 @@ tq::ResourceState EffectPush::readXml(const XMLElement* element, tq::ResourceMan
 }
 
 bool EffectPush::appliesTo(const Elemental* unit) const {
-    return Effect::appliesTo(unit) && !unit->special && unit->countEffectsWithKey(kFlagCarrier) == 0;
+    return Effect::appliesTo(unit) && !unit->special && unit->countEffectsWithKey(skill_keys::kFlagCarrier) == 0;
 }
 
 void EffectPush::onStart() {
@@ -303,7 +295,7 @@ tq::ResourceState EffectGust::readXml(const XMLElement* element, tq::ResourceMan
 }
 
 bool EffectGust::appliesTo(const Elemental* unit) const {
-    return Effect::appliesTo(unit) && !unit->special && !inMotion(*unit) && unit->countEffectsWithKey(kFlagCarrier) == 0;
+    return Effect::appliesTo(unit) && !unit->special && !inMotion(*unit) && unit->countEffectsWithKey(skill_keys::kFlagCarrier) == 0;
 }
 
 void EffectGust::onStart() {

@@ -11,6 +11,7 @@
 #include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
 #include "game/rules/match_world.h"
+#include "game/rules/skill_keys.h"
 #include "game/rules/tower.h"
 #include "game/rules/unit_stat_effects.h"
 #include "game/rules/visual_fx.h"
@@ -26,7 +27,6 @@ TQ_REGISTER_RESOURCE(CaptureModeGoal);
 
 namespace {
 
-constexpr SkillKey kHoldKey = 9907;
 constexpr const char* kEnterStage = "enterstage";
 constexpr const char* kExitPath = "to_exitstage";
 constexpr const char* kTowerHitVisual = "data/gfx/combat/towerhit.xml";
@@ -35,7 +35,7 @@ constexpr double kShakeDelay = 0.25;
 
 EffectFlagHold* firstHold(const Elemental& unit) {
     for (Effect* effect : unit.effects()) {
-        if (effect && effect->key() == kHoldKey) {
+        if (effect && effect->key() == skill_keys::kFlagCarrier) {
             if (auto* hold = dynamic_cast<EffectFlagHold*>(effect))
                 return hold;
         }
@@ -95,7 +95,7 @@ void CaptureModeFlag::setVisible(bool visible) {
 
 bool CaptureModeFlag::passesCommonTest(const Elemental& unit) const {
     return carrier == 0 && unit.hitPoints >= 1 && allowedKeys.contains(unit.key()) &&
-           unit.countEffectsWithKey(kHoldKey) == 0;
+           unit.countEffectsWithKey(skill_keys::kFlagCarrier) == 0;
 }
 
 bool CaptureModeFlag::canInteract(Elemental& unit) { return passesCommonTest(unit) && stateEnd <= now(); }
@@ -114,7 +114,7 @@ void CaptureModeFlag::handTo(Elemental& unit) {
 // be taken again after it.
 void CaptureModeFlag::take(Elemental& unit) {
     TQ_ASSERT(context);
-    auto* hold = dynamic_cast<EffectFlagHold*>(context->world.spawnEffect(kHoldCategory, kHoldIndex, Variant::Basic));
+    auto* hold = dynamic_cast<EffectFlagHold*>(context->world.spawnEffect(skill_keys::kFlagCarrier, Variant::Basic));
     if (hold) {
         carrier = unit.runningId;
         hold->flag = this;
@@ -180,7 +180,7 @@ void CaptureModeGoal::interact(Elemental& unit) {
     ++goals;
     if (hold->flag)
         hold->flag->dead = true;
-    unit.removeEffectsWithKey(kHoldKey);
+    unit.removeEffectsWithKey(skill_keys::kFlagCarrier);
     unit.attackTower();
     context->world.kill(unit, {.cause = DeathCause::TowerStrike});
     const GamePlayer* enemy = unit.owner ? context->player(3 - unit.owner->side) : nullptr;

@@ -10,6 +10,7 @@
 #include "game/rules/match_world.h"
 #include "game/rules/skill.h"
 #include "game/rules/skill_bar_view.h"
+#include "game/rules/skill_keys.h"
 #include "game/rules/tower.h"
 
 #include <tinyxml2.h>
@@ -21,11 +22,6 @@
 namespace {
 
 using tinyxml2::XMLElement;
-
-// The internal keys of the time effect's slow and drain.
-constexpr int32_t kInternalCategory = 99;
-constexpr int32_t kSlowIndex = 8;
-constexpr int32_t kDrainIndex = 9;
 
 bool sameSide(const GamePlayer* player, const GamePlayer* owner) { return owner && player->side == owner->side; }
 
@@ -243,12 +239,12 @@ void EffectTime::onStart() {
     GamePlayer* opponent = owner ? context.player(3 - owner->side) : nullptr;
     if (!opponent)
         return;
-    slowEffect = startOnOpponent(kSlowIndex, upgraded ? Variant::Upgraded : Variant::Basic, owner, *opponent);
-    drainEffect = startOnOpponent(kDrainIndex, Variant::Basic, opponent, *opponent);
+    slowEffect = startOnOpponent(skill_keys::kTimeSlow, upgraded ? Variant::Upgraded : Variant::Basic, owner, *opponent);
+    drainEffect = startOnOpponent(skill_keys::kTimeDrain, Variant::Basic, opponent, *opponent);
 }
 
-uint64_t EffectTime::startOnOpponent(int32_t index, Variant variant, GamePlayer* effectOwner, GamePlayer& opponent) {
-    Effect* started = context.world.spawnEffect(kInternalCategory, index, variant);
+uint64_t EffectTime::startOnOpponent(SkillKey key, Variant variant, GamePlayer* effectOwner, GamePlayer& opponent) {
+    Effect* started = context.world.spawnEffect(key, variant);
     if (!started)
         return 0;
     started->owner = effectOwner;

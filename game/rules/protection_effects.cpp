@@ -9,6 +9,7 @@
 #include "game/rules/match_context.h"
 #include "game/rules/match_world.h"
 #include "game/rules/skill.h"
+#include "game/rules/skill_keys.h"
 #include "game/rules/tower.h"
 
 #include <tinyxml2.h>
@@ -21,16 +22,6 @@
 namespace {
 
 using tinyxml2::XMLElement;
-
-// The tornado is never shielded.
-constexpr SkillKey kTornado = 405;
-// The weak unit, skill-immune by its definition, stays open to immunity while it carries no 807.
-constexpr SkillKey kWeakUnit = 208;
-constexpr SkillKey kImmunity = 807;
-// The tower shield; a protection cast under it ends at once.
-constexpr SkillKey kTowerShield = 9999;
-// The protection whose absorbed points raise its skill's cost.
-constexpr SkillKey kProtection = 903;
 
 double matchTimeOf(const Effect& effect) { return effect.context.matchTime(); }
 
@@ -63,7 +54,7 @@ bool EffectShield::appliesTo(const Elemental* unit) const {
     const bool friendly = unit->owner->side == owner->side;
     const bool sidePasses = (friendly ? targets.friendly : targets.enemy) || unit->isClone;
     return sidePasses && takesElementsOf(*unit) && takesHeightOf(*unit) && unit->hitPoints <= 1 &&
-           unit->key() != kTornado;
+           unit->key() != skill_keys::kTornado;
 }
 
 void EffectShield::onStart() {
@@ -142,7 +133,7 @@ bool EffectInmunity::appliesTo(const Elemental* unit) const {
         return false;
     if (cleanseOnly || !unit->skillinmune)
         return true;
-    return unit->key() == kWeakUnit && unit->countEffectsWithKey(kImmunity) == 0;
+    return unit->key() == skill_keys::kWeakUnit && unit->countEffectsWithKey(skill_keys::kImmunity) == 0;
 }
 
 void EffectInmunity::cleanse(Elemental* unit) {
@@ -290,7 +281,7 @@ void EffectProtection::onStart() {
     if (!owner)
         return;
     const bool underShield = std::any_of(owner->effects().begin(), owner->effects().end(), [](const Effect* effect) {
-        return effect && effect->key() == kTowerShield;
+        return effect && effect->key() == skill_keys::kTowerShield;
     });
     if (underShield || showCountedOwnerIcon(*this) > 1)
         endTime = 0;
@@ -300,10 +291,10 @@ void EffectProtection::onEnd() {
     if (!owner)
         return;
     hideOwnerIcon(*this);
-    if (key() != kProtection)
+    if (key() != skill_keys::kProtection)
         return;
     for (const std::unique_ptr<Skill>& skill : owner->skills) {
-        if (skill && skill->key() == kProtection)
+        if (skill && skill->key() == skill_keys::kProtection)
             skill->cost = static_cast<float>(absorbed) * costIncrease + skill->baseCost;
     }
 }

@@ -8,6 +8,7 @@
 #include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
 #include "game/rules/match_world.h"
+#include "game/rules/skill_keys.h"
 
 #include <tinyxml2.h>
 
@@ -16,15 +17,6 @@
 namespace {
 
 using tinyxml2::XMLElement;
-
-constexpr SkillKey kPricedSentenceKey = 902;
-// The weak unit, which a plague takes despite its skill immunity unless it carries the ward.
-constexpr SkillKey kWeakUnitKey = 208;
-constexpr SkillKey kWardKey = 807;
-// The stat effect a plague puts on the units capturing its lane.
-constexpr int32_t kSlowCategory = 99;
-constexpr int32_t kSlowIndex = 6;
-constexpr SkillKey kSlowKey = 9906;
 
 Variant variantOf(const Effect& effect) { return effect.upgraded ? Variant::Upgraded : Variant::Basic; }
 
@@ -65,8 +57,8 @@ bool EffectSentence::sentence(Elemental* unit) {
         return false;
     sentencedIds.insert(unit->runningId);
     ++sentencedCount;
-    if (key() == kPricedSentenceKey)
-        setSkillCosts(owner, kPricedSentenceKey, static_cast<float>(sentencedCount) * costIncrease);
+    if (key() == skill_keys::kPricedSentence)
+        setSkillCosts(owner, skill_keys::kPricedSentence, static_cast<float>(sentencedCount) * costIncrease);
     if (reachedMaxKills())
         expire();
     return true;
@@ -242,7 +234,7 @@ bool EffectPlague::appliesTo(const Elemental* unit) const {
     if (!unit || !owner || !unit->owner)
         return false;
     const bool friendly = unit->owner->side == owner->side;
-    const bool unwardedWeak = unit->key() == kWeakUnitKey && unit->countEffectsWithKey(kWardKey) == 0;
+    const bool unwardedWeak = unit->key() == skill_keys::kWeakUnit && unit->countEffectsWithKey(skill_keys::kImmunity) == 0;
     const bool sidePasses = friendly ? targets.friendly : targets.enemy && (!unit->skillinmune || unwardedWeak);
     return sidePasses && passesElementsAndHeight(*unit) && unit->special;
 }
@@ -250,8 +242,8 @@ bool EffectPlague::appliesTo(const Elemental* unit) const {
 bool EffectPlague::onCaptureStart(Elemental* unit) {
     if (!unit || !lane || !lane->owner)
         return true;
-    unit->removeEffectsWithKey(kSlowKey);
-    Effect* slow = context.world.spawnEffect(kSlowCategory, kSlowIndex, variantOf(*this));
+    unit->removeEffectsWithKey(skill_keys::kPlagueSlow);
+    Effect* slow = context.world.spawnEffect(skill_keys::kPlagueSlow, variantOf(*this));
     if (!slow)
         return true;
     slow->targets = {.air = false, .weak = true, .strong = true};
@@ -262,6 +254,6 @@ bool EffectPlague::onCaptureStart(Elemental* unit) {
 
 bool EffectPlague::onCaptureEnd(Elemental* unit) {
     if (unit && lane && lane->owner)
-        unit->removeEffectsWithKey(kSlowKey);
+        unit->removeEffectsWithKey(skill_keys::kPlagueSlow);
     return false;
 }

@@ -162,7 +162,7 @@ void Skill::readCooldowns(const XMLElement* properties) {
 }
 
 void Skill::makePrototype() {
-    prototype = createEffect(context_, category_, index_, upgraded_ ? Variant::Upgraded : Variant::Basic);
+    prototype = createEffect(context_, key(), upgraded_ ? Variant::Upgraded : Variant::Basic);
     if (!prototype)
         return;
     prototype->loadForSkill(context_.resources, EffectVisual::Forget);

@@ -136,7 +136,7 @@ CastResult EffectSkill::castAtOnce(GamePlayer& player) {
         return refuseWithoutEffect();
     startCooldowns(player);
     if (context_.role.authoritative) {
-        if (Effect* effect = world().spawnEffect(category(), index(), upgraded() ? Variant::Upgraded : Variant::Basic)) {
+        if (Effect* effect = world().spawnEffect(key(), upgraded() ? Variant::Upgraded : Variant::Basic)) {
             effect->owner = &player;
             castUntargeted(*effect, player);
         }
@@ -167,7 +167,7 @@ CastResult EffectSkill::castOn(GamePlayer& caster, GamePlayer* targetPlayer, Boa
     if (!takesTarget(caster, targetLane, targetUnit))
         return CastResult::TargetRefused;
     startCooldowns(caster);
-    Effect* effect = world().spawnEffect(category(), index(), upgraded() ? Variant::Upgraded : Variant::Basic);
+    Effect* effect = world().spawnEffect(key(), upgraded() ? Variant::Upgraded : Variant::Basic);
     if (!effect)
         return CastResult::Cast;
     effect->owner = &caster;
@@ -284,7 +284,7 @@ bool EffectSkill::applyOnUnit(GamePlayer& player) {
     if (!context_.role.authoritative)
         return true;
     startCooldowns(player);
-    if (Effect* effect = world().spawnEffect(category(), index(), upgraded() ? Variant::Upgraded : Variant::Basic))
+    if (Effect* effect = world().spawnEffect(key(), upgraded() ? Variant::Upgraded : Variant::Basic))
         effect->cast(&player, nullptr, nullptr, unit);
     return true;
 }
@@ -297,7 +297,7 @@ bool EffectSkill::applyOnLane(GamePlayer& player) {
     player.postSkillUsed(key(), static_cast<int32_t>(lane->index), kNoUnit, kNoUnit);
     if (!context_.role.authoritative)
         return true;
-    if (Effect* effect = world().spawnEffect(category(), index(), upgraded() ? Variant::Upgraded : Variant::Basic))
+    if (Effect* effect = world().spawnEffect(key(), upgraded() ? Variant::Upgraded : Variant::Basic))
         effect->cast(&player, nullptr, lane, nullptr);
     return true;
 }

@@ -15,6 +15,7 @@
 #include "game/rules/match_context.h"
 #include "game/rules/match_world.h"
 #include "game/rules/skill.h"
+#include "game/rules/skill_keys.h"
 #include "game/rules/tower.h"
 #include "game/rules/tower_healing.h"
 #include "game/rules/visual_fx.h"
@@ -32,11 +33,6 @@ namespace {
 
 using tinyxml2::XMLElement;
 
-// The capture nerf a spawner puts on its later units.
-constexpr int32_t kNerfCategory = 99;
-constexpr int32_t kNerfIndex = 5;
-// The graveyard never collects a tornado.
-constexpr SkillKey kTornadoKey = 405;
 // The keys an upgraded dispel enchant restarts on the opponent.
 constexpr SkillKey kDispelCooldownKeys[] = {709, 605, 608, 1108, 701, 404, 312, 806, 309, 810, 1137, 305, 609, 308, 401};
 // What the last of a dispel's stacks leaves the owner's skills: a short cooldown, nearly charged.
@@ -150,7 +146,7 @@ void EffectDispel::dispelLane() {
 
 // A mark is an endless effect of this key on the owner's list, counted by the next dispels.
 void EffectDispel::leaveMark() {
-    Effect* mark = context.world.spawnEffect(category, index, variantOf(*this));
+    Effect* mark = context.world.spawnEffect(key(), variantOf(*this));
     if (!mark)
         return;
     mark->duration = -1;
@@ -247,7 +243,7 @@ bool EffectSpawner::spawnUnit(bool nerf) {
     if (sentence > 0)
         doom(*this, *unit, sentence, Immunity::Respected);
     if (nerf) {
-        if (Effect* nerfing = context.world.spawnEffect(kNerfCategory, kNerfIndex, variantOf(*this)))
+        if (Effect* nerfing = context.world.spawnEffect(skill_keys::kCaptureNerf, variantOf(*this)))
             nerfing->cast(owner, nullptr, nullptr, unit);
     }
     context.world.placeElemental(*unit, nullptr);
@@ -363,7 +359,7 @@ bool EffectGraveyard::appliesTo(const Elemental* unit) const {
     if (!owner || !unit || !unit->owner)
         return false;
     const bool sidePasses = unit->owner->side == owner->side ? targets.friendly : targets.enemy;
-    return sidePasses && passesElementsAndHeight(*unit) && unit->key() != kTornadoKey;
+    return sidePasses && passesElementsAndHeight(*unit) && unit->key() != skill_keys::kTornado;
 }
 
 void EffectGraveyard::onStart() {

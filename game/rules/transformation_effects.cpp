@@ -8,6 +8,7 @@
 #include "game/rules/elemental.h"
 #include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
+#include "game/rules/skill_keys.h"
 
 #include <tinyxml2.h>
 
@@ -21,7 +22,6 @@ namespace {
 using tinyxml2::XMLElement;
 
 // What a converted unit drops when it is sent back: the tornado's mark and the confusions.
-constexpr SkillKey kTornadoKey = 405;
 constexpr SkillKey kConfusionKey = 802;
 
 // The tier-2 kinds an upgrade makes of a tier-1 unit, by its element (fire first).
@@ -239,7 +239,7 @@ bool EffectConfuse::convert(Elemental* unit, bool forward) {
     const bool wasClone = unit->isClone;
     const bool recorded = !wasClone && !isConverted(unit->runningId);
     if (wasClone) {
-        for (SkillKey dropped : {kTornadoKey, kConfusionKey, key()})
+        for (SkillKey dropped : {skill_keys::kTornado, kConfusionKey, key()})
             unit->removeEffectsWithKey(dropped);
     } else if (recorded) {
         convertedIds.push_back(unit->runningId);

@@ -13,6 +13,7 @@
 #include "game/rules/match_world.h"
 #include "game/rules/player_effects.h"
 #include "game/rules/skill.h"
+#include "game/rules/skill_keys.h"
 
 #include <tinyxml2.h>
 
@@ -24,14 +25,8 @@ namespace {
 
 using tinyxml2::XMLElement;
 
-// Stat enchants refuse snowballs; the flag refuses tornadoes.
-constexpr SkillKey kSnowball = 602;
-constexpr SkillKey kTornado = 405;
 // The hit points of a higher-tier unit that died to be split.
 constexpr int32_t kSplitHitPoints = -10;
-// The speed effect the speed enchant hands out.
-constexpr int32_t kSpeedCategory = 2;
-constexpr int32_t kSpeedIndex = 4;
 
 BuffBarView* ownerBuffBar(const Effect& effect) { return effect.owner ? effect.owner->buffBar() : nullptr; }
 
@@ -69,7 +64,7 @@ tq::ResourceState EffectStatsMod::readXml(const XMLElement* element, tq::Resourc
 }
 
 bool EffectStatsMod::appliesTo(const Elemental* unit) const {
-    return Effect::appliesTo(unit) && !unit->buffinmune && !(unit->key() == kSnowball && kind == EffectSlotKind::Enchant);
+    return Effect::appliesTo(unit) && !unit->buffinmune && !(unit->key() == skill_keys::kSnowball && kind == EffectSlotKind::Enchant);
 }
 
 bool EffectStatsMod::apply(Elemental* unit, StatAttach attach, StatRepeat repeat) {
@@ -204,7 +199,7 @@ bool EffectFlagHold::appliesTo(const Elemental* unit) const {
         return false;
     if (targets.ground != targets.aerial && unit->isGrounded() != targets.ground)
         return false;
-    return unit->key() != kTornado && unit->state != ElementalState::Frozen;
+    return unit->key() != skill_keys::kTornado && unit->state != ElementalState::Frozen;
 }
 
 bool EffectFlagHold::grab(Elemental* unit) {
@@ -290,7 +285,7 @@ bool EffectSpeed::onUnitEnterLane(Elemental* unit) {
 }
 
 bool EffectSpeed::grantSpeed(Elemental* unit) {
-    if (Effect* speed = context.world.spawnEffect(kSpeedCategory, kSpeedIndex, upgraded ? Variant::Upgraded : Variant::Basic))
+    if (Effect* speed = context.world.spawnEffect(skill_keys::kHaste, upgraded ? Variant::Upgraded : Variant::Basic))
         speed->cast(owner, nullptr, nullptr, unit);
     grantedIds.insert(unit->runningId);
     return true;

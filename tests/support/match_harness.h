@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,11 +52,11 @@ struct FrameFigures {
     bool operator==(const FrameFigures&) const = default;
 };
 
-// How a run went: the frame at which the match ended (or the last frame run), its result (-1 while
-// none), and the figures of every frame.
+// How a run went: the frame at which the match ended (or the last frame run), its result (none
+// while it has not ended), and the figures of every frame.
 struct HarnessReport {
     int endFrame = -1;
-    int result = -1;
+    std::optional<MatchResult> result;
     bool ended = false;
     std::vector<FrameFigures> frames;
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -18,11 +19,11 @@ constexpr const char* kProfile = "data/bralls/test/ai_vs_ai.xml";
 constexpr int kFrameLimit = 36'000;
 constexpr int kFigureEvery = 600;
 
-// How one match of computers went: its end (-1 while none), its result, the counts at every
-// 600th frame, and the casts the sides refused the brains.
+// How one match of computers went: its end (-1 while none), its result (none while none), the
+// counts at every 600th frame, and the casts the sides refused the brains.
 struct VersusRun {
     int endFrame = -1;
-    int result = -1;
+    std::optional<MatchResult> result;
     std::vector<tq::test::FrameFigures> figures;
     int64_t refused = 0;
 
@@ -108,7 +109,7 @@ protected:
             }
             if (mustEnd == MustEnd::Yes) {
                 ASSERT_GE(once.endFrame, 0) << profile << " seed " << seed << " did not end";
-                EXPECT_GE(once.result, 0) << profile << " seed " << seed;
+                EXPECT_TRUE(once.result) << profile << " seed " << seed;
             }
             if (once.endFrame >= 0)
                 ends.push_back(once.endFrame);
@@ -161,7 +162,7 @@ TEST_F(AIVersus, AScriptedSideAgainstAComputerWithADrawnBuild) {
         script.push_back({.frame = 60 + 150 * i, .side = 1, .key = keys[i % 4]});
     const VersusRun run = play(harness, 3, script);
     EXPECT_GE(run.endFrame, 0);
-    EXPECT_GE(run.result, 0);
+    EXPECT_TRUE(run.result);
 }
 
 } // namespace

@@ -252,7 +252,7 @@ TEST_F(GameModuleLifeTest, BeginningTwiceGivesTheSameStart) {
     Elemental* unit = match().world().createElemental(1, 1, false, 0, &blue, false);
     ASSERT_NE(unit, nullptr);
     const uint64_t firstId = unit->runningId;
-    Effect* enchant = match().world().spawnEffect(2, 1, Variant::Basic);
+    Effect* enchant = match().world().spawnEffect(201, Variant::Basic);
     ASSERT_NE(enchant, nullptr);
     enchant->kind = EffectSlotKind::Enchant;
     enchant->lane = &match().board.lanes[2];
@@ -273,7 +273,7 @@ TEST_F(GameModuleLifeTest, UnloadLeavesNothingOfTheMatch) {
     ASSERT_TRUE(startWith(matchBody()));
     ASSERT_TRUE(harness.begin());
     match().world().createElemental(1, 1, false, 0, match().player(1), false);
-    match().world().spawnEffect(2, 1, Variant::Basic);
+    match().world().spawnEffect(201, Variant::Basic);
     match().unload();
     EXPECT_TRUE(match().world().effects().empty());
     EXPECT_TRUE(match().world().deadUnits().empty());

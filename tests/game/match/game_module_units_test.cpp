@@ -400,13 +400,13 @@ private:
 TEST_F(GameModuleUnitsTest, AddingAnEffectTellsEveryListenerTheNewOneToo) {
     std::vector<std::string> log;
     match().world().addEffect(std::make_unique<ListeningEffect>(match().context, "a", log));
-    Effect* plain = match().world().spawnEffect(2, 1, Variant::Basic);
+    Effect* plain = match().world().spawnEffect(201, Variant::Basic);
     ASSERT_NE(plain, nullptr);
     auto second = std::make_unique<ListeningEffect>(match().context, "b", log);
     second->category = 3;
     match().world().addEffect(std::move(second));
     EXPECT_EQ(log, (std::vector<std::string>{"a heard 0", "a heard 201", "a heard 300", "b heard 300"}));
-    EXPECT_EQ(match().world().spawnEffect(1, 1, Variant::Basic), nullptr);
+    EXPECT_EQ(match().world().spawnEffect(101, Variant::Basic), nullptr);
 }
 
 } // namespace

@@ -71,7 +71,7 @@ struct LoggingMode : GameController {
     void prepare() override {}
     void start(const std::vector<int32_t>&) override {}
     void update() override { log.push_back("mode"); }
-    void forceEnd(int32_t) override {}
+    void forceEnd(MatchResult) override {}
     std::vector<std::string>& log;
 };
 

@@ -148,7 +148,7 @@ protected:
 
     // An effect of the key cast on the unit by its own side.
     Effect& effectOn(Elemental& unit, int key) {
-        Effect* effect = guest.match().world().spawnEffect(key / 100, key % 100, Variant::Basic);
+        Effect* effect = guest.match().world().spawnEffect(key, Variant::Basic);
         EXPECT_NE(effect, nullptr);
         effect->cast(unit.owner, nullptr, nullptr, &unit);
         return *effect;

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -547,7 +548,7 @@ protected:
 TEST_F(OnlineDepartureTest, ACutLinkEndsBothMatchesWithoutAWinner) {
     depart(Departure::Cut);
     for (SimulatedMachine* machine : {&host, &guest}) {
-        EXPECT_EQ(machine->match().lastResult, 0);
+        EXPECT_EQ(machine->match().lastResult, MatchResult::Tie);
         EXPECT_TRUE(machine->match().context.role.peerLeft);
         EXPECT_TRUE(machine->match().context.role.peerError);
     }
@@ -555,16 +556,16 @@ TEST_F(OnlineDepartureTest, ACutLinkEndsBothMatchesWithoutAWinner) {
 
 TEST_F(OnlineDepartureTest, WhoStaysWinsWhenThePeerLeaves) {
     depart(Departure::GuestLeaves);
-    EXPECT_EQ(host.match().lastResult, 1);
+    EXPECT_EQ(host.match().lastResult, MatchResult::Side1Won);
     EXPECT_FALSE(host.match().context.role.peerError);
-    EXPECT_EQ(guest.match().lastResult, -1);
+    EXPECT_EQ(guest.match().lastResult, std::nullopt);
 }
 
 TEST_F(OnlineDepartureTest, AGuestLeftByTheHostWinsToo) {
     depart(Departure::HostLeaves);
-    EXPECT_EQ(guest.match().lastResult, 2);
+    EXPECT_EQ(guest.match().lastResult, MatchResult::Side2Won);
     EXPECT_TRUE(guest.match().context.role.peerLeft);
-    EXPECT_EQ(host.match().lastResult, -1);
+    EXPECT_EQ(host.match().lastResult, std::nullopt);
 }
 
 TEST_F(OnlineLinkTest, ABrokenLinkWithReasonTwoIsAnErrorAndNoReasonIsAPlainDeparture) {
@@ -580,7 +581,7 @@ TEST_F(OnlineLinkTest, ABrokenLinkWithReasonTwoIsAnErrorAndNoReasonIsAPlainDepar
         message.size = static_cast<uint32_t>(each.payload.size());
         guest.harness.bus.send(message);
         guest.harness.frame();
-        EXPECT_EQ(guest.match().lastResult, each.error ? 0 : 2);
+        EXPECT_EQ(guest.match().lastResult, each.error ? MatchResult::Tie : MatchResult::Side2Won);
         EXPECT_EQ(guest.match().context.role.peerError, each.error);
     }
 }
@@ -606,8 +607,8 @@ TEST_F(OnlineLinkTest, OnTheEndScreenTheDepartureShowsOnceAndOutsideAMatchNothin
 // A whole online match
 
 struct OnlineRun {
-    int32_t hostResult = 0;
-    int32_t guestResult = 0;
+    std::optional<MatchResult> hostResult;
+    std::optional<MatchResult> guestResult;
     std::array<int32_t, 2> hostTowers{};
     std::array<int32_t, 2> guestTowers{};
     std::vector<std::array<size_t, 4>> counts;

@@ -438,7 +438,7 @@ TEST_F(LightningOrderTest, OneSeedStrikesInOneOrder) {
         std::vector<uint64_t> ids;
         for (int i = 0; i < 6; ++i)
             ids.push_back(match.world().createElemental(1, 2, false, 0, match.player(2), false)->runningId);
-        Effect* lightning = match.world().spawnEffect(6, 1, Variant::Basic);
+        Effect* lightning = match.world().spawnEffect(601, Variant::Basic);
         lightning->cast(match.player(1), nullptr, &match.board.lanes[2], nullptr);
         std::vector<uint64_t> struck;
         for (int frame = 0; frame < 600 && struck.size() < ids.size(); ++frame) {
@@ -653,7 +653,7 @@ protected:
         for (int frame = 0; frame < 480; ++frame) {
             const SkillKey cast = frame == 90 ? 601 : frame == 150 ? 401 : 0;
             if (cast != 0) {
-                Effect* effect = match.world().spawnEffect(cast / 100, cast % 100, Variant::Basic);
+                Effect* effect = match.world().spawnEffect(cast, Variant::Basic);
                 effect->cast(match.player(1), nullptr, &match.board.lanes[2], nullptr);
             }
             const tq::test::HarnessReport step = played.run(1, script);

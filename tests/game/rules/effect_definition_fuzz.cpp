@@ -135,7 +135,7 @@ void castOnTheBoard(const std::string& path) {
     scene.placeUnits();
     GameModule& match = scene.match();
     for (SkillKey key : kPlayedKeys) {
-        std::unique_ptr<Effect> made = createEffect(match.context, key / 100, key % 100, Variant::Basic);
+        std::unique_ptr<Effect> made = createEffect(match.context, key, Variant::Basic);
         made->load(path, &scene.harness->resources, EffectVisual::Keep);
         if (!std::isfinite(made->duration))
             std::abort();
@@ -225,7 +225,7 @@ Elemental* placeUnit(GameModule& match, int side, int key, float x) {
 // instant, a unit of side 2 otherwise.
 void castOnBoard(GameModule& match, const std::string& path, SkillKey key, Elemental& target) {
     MatchContext& context = match.context;
-    std::unique_ptr<Effect> made = createEffect(context, key / 100, key % 100, Variant::Basic);
+    std::unique_ptr<Effect> made = createEffect(context, key, Variant::Basic);
     made->load(path, context.resources, EffectVisual::Keep);
     Effect& effect = *match.world().addEffect(std::move(made));
     BoardLane* middle = &match.board.lanes[2];
@@ -289,7 +289,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         tq::test::OwnMatchContext own(&manager);
         std::unique_ptr<Effect> effect =
             key == 0 ? std::make_unique<Effect>(own.context, category, index, Variant::Basic)
-                     : createEffect(own.context, category, index, Variant::Basic);
+                     : createEffect(own.context, makeSkillKey(category, index), Variant::Basic);
         if (!effect)
             std::abort();
         // Effects read their folder below the working directory; the fuzzer reads its corpus

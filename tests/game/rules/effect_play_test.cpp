@@ -45,7 +45,7 @@ protected:
 };
 
 TEST_F(EffectPlayTest, TheDeathDefinitionLoads) {
-    Effect* death = match().world().spawnEffect(2, 1, Variant::Basic);
+    Effect* death = match().world().spawnEffect(201, Variant::Basic);
     ASSERT_NE(death, nullptr);
     EXPECT_EQ(death->state(), tq::ResourceState::Loaded);
     EXPECT_EQ(death->kind, EffectSlotKind::Instant);

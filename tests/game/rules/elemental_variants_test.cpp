@@ -121,8 +121,8 @@ TEST_F(ElementalVariantsTest, EveryKindLoadsItsDefinitionAndSkill) {
     for (const auto& kind : kinds) {
         Elemental& unit = unitOf(1, kind.key);
         EXPECT_EQ(typeid(unit), kind.type) << kind.key;
-        EXPECT_EQ(unit.typeCode(), 9);
-        EXPECT_EQ(unit.subtypeCode(), 0);
+        EXPECT_EQ(unit.typeCode(), UnitTypeCode::Elemental);
+        EXPECT_EQ(unit.subtypeCode(), UnitSubtypeCode::None);
         std::unique_ptr<Skill> skill = createSkill(context(), kind.key / 100, kind.key % 100, Variant::Basic);
         ASSERT_NE(skill, nullptr) << kind.key;
         EXPECT_TRUE(skill->load(1)) << kind.key;

@@ -79,7 +79,7 @@ TEST_F(GameEndlessTest, SideOnesFallingTowerEndsTheMatchBeforeAnyBuff) {
     tower(1).hitpoints = 0;
     harness.frame();
     EXPECT_FALSE(match().inProgress);
-    EXPECT_EQ(match().lastResult, 1);
+    EXPECT_EQ(match().lastResult, MatchResult::Side1Won);
     EXPECT_EQ(effectsOf(0).size(), 0u);
     EXPECT_EQ(endless().timedBuffs1.size(), 1u);
 }
@@ -128,7 +128,7 @@ TEST_F(GameEndlessTest, ARestartCastsEveryBuffAgainFromTheReadDefinitions) {
 
 TEST_F(GameEndlessTest, AForcedEndChangesNothing) {
     ASSERT_TRUE(begin(buffsFile("", "")));
-    mode<GameEndless>().forceEnd(2);
+    mode<GameEndless>().forceEnd(MatchResult::Side2Won);
     harness.frame();
     EXPECT_TRUE(match().inProgress);
     EXPECT_EQ(tower(1).hitpoints, 5);

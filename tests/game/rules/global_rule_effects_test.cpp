@@ -140,7 +140,7 @@ TEST_F(GlobalRuleEffectsTest, SkillModifiersReadTheirOwnKeysOnly) {
     };
     // 10097 has no file; 10099 reads the hack's folder, whose keys are of other names.
     for (const Case& c : {Case{10006, 1, 0.5f, 2, 0.5f}, Case{10097, 0, 1, 0, 1}, Case{10099, 0, 1, 0, 1}}) {
-        std::unique_ptr<Effect> made = createEffect(context(), c.key / 100, c.key % 100, Variant::Basic);
+        std::unique_ptr<Effect> made = createEffect(context(), c.key, Variant::Basic);
         auto* mod = dynamic_cast<GEffectSkillMod*>(made.get());
         ASSERT_NE(mod, nullptr) << c.key;
         mod->loadForSkill(&harness.resources, EffectVisual::Keep);
@@ -200,7 +200,7 @@ TEST_F(GlobalRuleEffectsTest, SpeedChangesOfTheListedKeysGrowAsTheyJoinTheMatch)
     };
     for (const Case& c : {Case{204, 0.6f}, Case{409, 0.6f}, Case{410, 0.6f}, Case{414, 0.6f}, Case{509, 0.6f},
                           Case{305, 0.2f}, Case{416, 0.2f}}) {
-        std::unique_ptr<Effect> made = createEffect(context(), c.key / 100, c.key % 100, Variant::Basic);
+        std::unique_ptr<Effect> made = createEffect(context(), c.key, Variant::Basic);
         auto& stats = dynamic_cast<EffectStatsMod&>(*made);
         stats.speedAdd = 0.2f;
         match().world().addEffect(std::move(made));
@@ -221,7 +221,7 @@ TEST_F(GlobalRuleEffectsTest, ListedEffectsAndSnowballsLastLonger) {
     };
     // An endless duration stays endless.
     for (const Case& c : {Case{503, 2, 2, 3, 3}, Case{806, 2, 2, 2, 3}, Case{503, -1, 2, -1, 3}, Case{9901, 2, 2, 2, 2}}) {
-        std::unique_ptr<Effect> made = createEffect(context(), c.key / 100, c.key % 100, Variant::Basic);
+        std::unique_ptr<Effect> made = createEffect(context(), c.key, Variant::Basic);
         auto& freeze = dynamic_cast<EffectFreeze&>(*made);
         freeze.duration = c.duration;
         freeze.freezeDuration = c.freeze;
@@ -541,7 +541,7 @@ TEST_F(GlobalRuleMatchTest, AMatchWithGlobalEffectsPlaysToItsEnd) {
         script.push_back({.frame = frame, .side = 1, .key = 103});
     const tq::test::HarnessReport report = harness.run(6000, script);
     ASSERT_TRUE(report.ended);
-    EXPECT_EQ(report.result, 1);
+    EXPECT_EQ(report.result, MatchResult::Side1Won);
     EXPECT_EQ(harness.match().player(2)->tower->hitpoints, 0);
 }
 

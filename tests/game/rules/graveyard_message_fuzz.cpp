@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const tq::test::WorkingDirectory root(tq::test::sourceDir());
     GameModule& match = harness.match();
     match.context.role.authoritative = false;
-    auto* graveyard = dynamic_cast<EffectGraveyard*>(match.world().spawnEffect(11, 8, Variant::Basic));
+    auto* graveyard = dynamic_cast<EffectGraveyard*>(match.world().spawnEffect(1108, Variant::Basic));
     if (!graveyard)
         std::abort();
     graveyard->cast(match.player(1), nullptr, &match.board.lanes[kLane], nullptr);

@@ -83,7 +83,7 @@ protected:
     // An effect of the key, read from its definition and added to the match, not cast yet.
     template <class T = Effect>
     T& spawned(SkillKey key, Variant variant = Variant::Basic) {
-        Effect* made = match().world().spawnEffect(key / 100, key % 100, variant);
+        Effect* made = match().world().spawnEffect(key, variant);
         EXPECT_NE(made, nullptr);
         auto* typed = dynamic_cast<T*>(made);
         EXPECT_NE(typed, nullptr) << key;

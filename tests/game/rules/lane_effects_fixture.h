@@ -59,7 +59,7 @@ protected:
     // The match's effect of the key read from its definition, not cast yet.
     template <class E = Effect>
     E& spawn(SkillKey key) {
-        auto* made = dynamic_cast<E*>(match().world().spawnEffect(key / 100, key % 100, Variant::Basic));
+        auto* made = dynamic_cast<E*>(match().world().spawnEffect(key, Variant::Basic));
         EXPECT_NE(made, nullptr) << key;
         return *made;
     }

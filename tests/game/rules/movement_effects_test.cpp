@@ -52,7 +52,7 @@ protected:
     EffectFreeze& freezeFromFile(SkillKey key, const std::string& properties) {
         const std::string path = files.write("freeze" + std::to_string(++written_) + ".xml",
                                              "<effect rid=\"EFFE\"><properties>" + properties + "</properties></effect>");
-        std::unique_ptr<Effect> made = createEffect(match().context, key / 100, key % 100, Variant::Basic);
+        std::unique_ptr<Effect> made = createEffect(match().context, key, Variant::Basic);
         made->load(path, match().context.resources, EffectVisual::Keep);
         return dynamic_cast<EffectFreeze&>(*match().world().addEffect(std::move(made)));
     }
@@ -127,13 +127,13 @@ TEST_F(MovementEffectsTest, BrokenNumbersAreRefused) {
     tq::test::LogCapture log;
     const std::string path = files.write("push.xml", R"(<effect rid="EFFE"><properties>
         <push baseDistance="nan" extendedDistance="5000" delay="-1"/><freeze duration="inf"/></properties></effect>)");
-    auto push = createEffect(match().context, 6, 13, Variant::Basic);
+    auto push = createEffect(match().context, 613, Variant::Basic);
     push->load(path, match().context.resources, EffectVisual::Keep);
     const auto& read = dynamic_cast<const EffectPush&>(*push);
     EXPECT_EQ(read.baseDistance, 1.0f);
     EXPECT_EQ(read.extendedDistance, 0.0f);
     EXPECT_EQ(read.pushTime, 1.0f);
-    auto freeze = createEffect(match().context, 5, 3, Variant::Basic);
+    auto freeze = createEffect(match().context, 503, Variant::Basic);
     freeze->duration = 3;
     freeze->load(path, match().context.resources, EffectVisual::Keep);
     EXPECT_EQ(dynamic_cast<const EffectFreeze&>(*freeze).freezeDuration, 3.0);
@@ -522,7 +522,7 @@ protected:
 
     static void castScripted(tq::test::MatchHarness& match, const ScriptedEffect& entry) {
         MatchContext& context = match.context();
-        Effect* effect = match.match().world().spawnEffect(entry.key / 100, entry.key % 100, Variant::Basic);
+        Effect* effect = match.match().world().spawnEffect(entry.key, Variant::Basic);
         ASSERT_NE(effect, nullptr);
         BoardLane* lane = entry.lane >= 0 ? &context.board.lanes[static_cast<size_t>(entry.lane)] : nullptr;
         GamePlayer* holder = entry.unitOf != 0 ? context.player(entry.unitOf) : nullptr;

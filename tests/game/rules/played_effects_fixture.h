@@ -45,7 +45,7 @@ protected:
     // file, taken by the match; not cast.
     template <class E>
     E& bare(SkillKey key, EffectSlotKind kind, double duration) {
-        std::unique_ptr<Effect> made = createEffect(context(), key / 100, key % 100, Variant::Basic);
+        std::unique_ptr<Effect> made = createEffect(context(), key, Variant::Basic);
         EXPECT_NE(dynamic_cast<E*>(made.get()), nullptr) << key;
         made->kind = kind;
         made->duration = duration;
@@ -54,7 +54,7 @@ protected:
     // The key's effect read from its definition and taken by the match; not cast.
     template <class E>
     E& loaded(SkillKey key) {
-        Effect* made = match().world().spawnEffect(key / 100, key % 100, Variant::Basic);
+        Effect* made = match().world().spawnEffect(key, Variant::Basic);
         EXPECT_NE(dynamic_cast<E*>(made), nullptr) << key;
         EXPECT_EQ(made->state(), ResourceState::Loaded) << key;
         return static_cast<E&>(*made);

@@ -343,7 +343,7 @@ TEST_F(PlayerEffectsTest, AHackChangesTheSidesSkillsAndNewUnits) {
     for (const auto& each : side(1).skills)
         before.emplace_back(each->cost, each->cooldownTime);
     // As the match start casts a start effect.
-    std::unique_ptr<Effect> made = createEffect(context(), 999, 99, Variant::Basic);
+    std::unique_ptr<Effect> made = createEffect(context(), 99999, Variant::Basic);
     made->loadForSkill(context().resources, EffectVisual::Keep);
     Effect& hack = *match().world().addEffect(std::move(made));
     hack.owner = &side(1);
@@ -415,7 +415,7 @@ protected:
         GamePlayer& caster = side(1 + static_cast<int>(script() % 2));
         GamePlayer& opponent = side(3 - caster.side);
         const tq::Random before = context().random;
-        Effect* effect = match().world().spawnEffect(key / 100, key % 100, Variant::Basic);
+        Effect* effect = match().world().spawnEffect(key, Variant::Basic);
         ASSERT_NE(effect, nullptr);
         BoardLane& home = lane(caster.side == 1 ? 0 : 2);
         switch (key) {

@@ -38,7 +38,7 @@ protected:
     // An effect of the key read from the definition of another key's folder.
     template <class E>
     E& spawnAs(SkillKey key, const std::string& definition) {
-        std::unique_ptr<Effect> made = createEffect(match().context, key / 100, key % 100, Variant::Basic);
+        std::unique_ptr<Effect> made = createEffect(match().context, key, Variant::Basic);
         made->load(definition, match().context.resources, EffectVisual::Keep);
         return dynamic_cast<E&>(*match().world().addEffect(std::move(made)));
     }

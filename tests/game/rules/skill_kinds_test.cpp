@@ -127,7 +127,7 @@ protected:
         made->cooldown->reset();
         made->cooldownTime = 5;
         made->globalCooldownTime = 1;
-        made->prototype = createEffect(match().context, kTestKey / 100, kTestKey % 100, Variant::Basic);
+        made->prototype = createEffect(match().context, kTestKey, Variant::Basic);
         made->prototype->owner = &owner;
         if (owner.skills.size() <= slot)
             owner.skills.resize(slot + 1);
@@ -735,7 +735,7 @@ TEST_F(SkillCastsDeterminismTest, TheSkillDefinitionsLoad) {
         EXPECT_TRUE(sentence.prototype->targets.enemy);
     }
     // The shipped match casts the upgraded sentence; the basic one loads as well.
-    std::unique_ptr<Effect> basic = createEffect(harness.match().context, 4, 1, Variant::Basic);
+    std::unique_ptr<Effect> basic = createEffect(harness.match().context, 401, Variant::Basic);
     ASSERT_NE(basic, nullptr);
     EXPECT_EQ(basic->loadForSkill(&harness.resources, EffectVisual::Forget), tq::ResourceState::Loaded);
     EXPECT_EQ(basic->kind, EffectSlotKind::Enchant);

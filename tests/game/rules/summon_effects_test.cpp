@@ -543,7 +543,7 @@ protected:
 
     static void castScripted(tq::test::MatchHarness& played, const ScriptedEffect& entry) {
         GameModule& match = played.match();
-        Effect* effect = match.world().spawnEffect(entry.key / 100, entry.key % 100, Variant::Basic);
+        Effect* effect = match.world().spawnEffect(entry.key, Variant::Basic);
         ASSERT_NE(effect, nullptr) << entry.key;
         BoardLane* target = entry.lane >= 0 ? &match.board.lanes[static_cast<size_t>(entry.lane)] : nullptr;
         GamePlayer* other = match.player(3 - entry.side);

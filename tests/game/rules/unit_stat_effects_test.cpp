@@ -79,7 +79,7 @@ public:
         log_.push_back("take " + tq::test::unitName(&unit));
         if (carrier != 0 || unit.hitPoints < 1 || unit.countEffectsWithKey(9907) > 0)
             return;
-        auto* hold = dynamic_cast<EffectFlagHold*>(match_.world().spawnEffect(99, 7, Variant::Basic));
+        auto* hold = dynamic_cast<EffectFlagHold*>(match_.world().spawnEffect(9907, Variant::Basic));
         if (!hold)
             return;
         carrier = unit.runningId;
