@@ -3,6 +3,7 @@
 #include "engine/core/game_clock.h"
 #include "engine/core/log.h"
 #include "game/match/game_module.h"
+#include "game/match/net_protocol.h"
 #include "game/rules/effect.h"
 #include "game/rules/elemental.h"
 #include "game/rules/factory_registries.h"
@@ -193,7 +194,7 @@ void NetSnapshot::pack() {
     ++sequence;
     bytes.clear();
     bytes.reserve(packedSize());
-    put(bytes, kSentType);
+    put(bytes, static_cast<uint8_t>(NetPacketType::Snapshot));
     put(bytes, sequence);
     put(bytes, reason);
     put(bytes, static_cast<int32_t>(side1.size()));

@@ -1,5 +1,6 @@
 #include "game/match/net_snapshot.h"
 
+#include "game/match/net_protocol.h"
 #include "game/rules/effect.h"
 #include "game/rules/elemental.h"
 #include "tests/game/match/online_fixture.h"
@@ -39,7 +40,7 @@ NetSnapshot twoUnitsAndAFlag() {
 // As the server relays it.
 std::vector<uint8_t> relayed(const NetSnapshot& snapshot) {
     std::vector<uint8_t> bytes = snapshot.bytes;
-    bytes[0] = NetSnapshot::kRelayedType;
+    bytes[0] = static_cast<uint8_t>(NetPacketType::SnapshotRelayed);
     return bytes;
 }
 
@@ -51,7 +52,7 @@ TEST(NetSnapshotTest, PacketsHaveTheirSizesAndCountFromOne) {
     NetSnapshot empty;
     empty.pack();
     EXPECT_EQ(empty.bytes.size(), 110u);
-    EXPECT_EQ(empty.bytes[0], NetSnapshot::kSentType);
+    EXPECT_EQ(empty.bytes[0], static_cast<uint8_t>(NetPacketType::Snapshot));
     EXPECT_EQ(empty.sequence, 1);
     empty.pack();
     EXPECT_EQ(empty.sequence, 2);
