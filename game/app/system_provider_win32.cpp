@@ -11,6 +11,7 @@
 #include "engine/platform/gl_current.h"
 #include "engine/platform/known_folders.h"
 #include "engine/platform/store_client.h"
+#include "engine/platform/store_settings.h"
 #include "engine/platform/win32_window.h"
 #include "engine/render/font_library.h"
 #include "engine/render/gl_texture_2d.h"
@@ -40,6 +41,8 @@ constexpr const char* kDefaultLanguage = "pc_en";
 constexpr const char* kSaveFolder = "/Ostrevane/QuorvicBralls";
 constexpr const char* kUserNames[SystemProviderWin32::kProfileSlots] = {"Water", "Fire", "Earth", "Air"};
 constexpr uint32_t kFullScreenBitsPerPixel = 32;
+// Beside the options file: the player's online id, name, friends and rendezvous service.
+constexpr const char* kStoreSettingsFile = "store.xml";
 // Channel of the clock that times the music's cross-fades.
 constexpr uint32_t kMusicFadeChannel = 8;
 
@@ -123,12 +126,19 @@ bool SystemProviderWin32::startUp(void* soundContext) {
     applyEffectsGain();
     tq::StoreClient::instance().setRemoteStorageFolder(playerFolders().remoteStorage);
     tq::StoreClient::instance().setStatsFile(playerFolders().stats);
+    setUpOnlineStore();
     initAchievements();
     for (int slot = 0; slot < kProfileSlots; ++slot)
         profiles[slot].loadForUser(kUserNames[slot]);
     selectProfile(static_cast<uint32_t>(options.lastProfile));
     registerCombinationData();
     return true;
+}
+
+void SystemProviderWin32::setUpOnlineStore() {
+    const std::string folder = playerFolders().options;
+    const std::string path = folder.empty() ? std::string() : folder + "/" + kStoreSettingsFile;
+    tq::StoreClient::instance().setOnlineSettings(tq::loadStoreSettings(path, tq::currentStoreEnvironment()));
 }
 
 bool SystemProviderWin32::shutDown() {

@@ -191,6 +191,8 @@ private:
     void publishServices();
     void clearPublishedServices();
     void initAchievements();
+    // The store client's online settings, from "store.xml" beside the options and the environment.
+    void setUpOnlineStore();
     // Loads the string table of the options' language and publishes it.
     void applyLanguage();
     void copyVideoOptions();
