@@ -352,13 +352,13 @@ std::optional<Variant> readAlternative(size_t index, Reader& in) {
 template <class Variant>
 std::optional<Variant> decodeVariant(std::span<const uint8_t> bytes, uint8_t firstType, std::string& refusal) {
     Reader in(bytes);
+    if (bytes.empty())
+        in.fail("is empty");
     const uint8_t type = in.number<uint8_t>();
     std::optional<Variant> message;
-    if (!in.ok())
-        in.fail("is empty");
-    else if (type < firstType || type - firstType >= std::variant_size_v<Variant>)
+    if (in.ok() && (type < firstType || type - firstType >= std::variant_size_v<Variant>))
         in.fail("has the unknown type " + std::to_string(type));
-    else
+    else if (in.ok())
         message = readAlternative<Variant>(type - firstType, in);
     refusal = in.reason();
     return message;

@@ -29,7 +29,14 @@ bool parseNumber(std::string_view text, T& value) {
     return !text.empty() && error == std::errc() && stop == end;
 }
 
-bool parseId(std::string_view text, uint64_t& id) { return parseNumber(text, id) && id != 0; }
+// Leaves the id as it was unless the text is one.
+bool parseId(std::string_view text, uint64_t& id) {
+    uint64_t value = 0;
+    if (!parseNumber(text, value) || value == 0)
+        return false;
+    id = value;
+    return true;
+}
 
 bool parseFriends(std::string_view text, std::vector<uint64_t>& friends) {
     std::vector<uint64_t> read;
