@@ -356,7 +356,7 @@ std::optional<Variant> decodeVariant(std::span<const uint8_t> bytes, uint8_t fir
         in.fail("is empty");
     const uint8_t type = in.number<uint8_t>();
     std::optional<Variant> message;
-    if (in.ok() && (type < firstType || type - firstType >= std::variant_size_v<Variant>))
+    if (in.ok() && (type < firstType || static_cast<size_t>(type - firstType) >= std::variant_size_v<Variant>))
         in.fail("has the unknown type " + std::to_string(type));
     else if (in.ok())
         message = readAlternative<Variant>(type - firstType, in);
