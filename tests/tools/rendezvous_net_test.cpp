@@ -146,6 +146,15 @@ TEST(RendezvousDropNetTest, SilentClientGoesAfterTheTimeOut) {
     EXPECT_NE(rig.server.service().user(22), nullptr);
 }
 
+// A game waiting in its lobby says nothing, but its heartbeat keeps it known.
+TEST(RendezvousDropNetTest, IdleClientSendsHeartbeats) {
+    RendezvousRig rig;
+    ASSERT_TRUE(rig.started);
+    rig.connect(11, "Ann");
+    rig.server.service().setClock(5);
+    ASSERT_TRUE(rig.pumpUntil([&] { return rig.server.service().lastSeen(11) == 5.0; }));
+}
+
 TEST(RendezvousDropNetTest, DisconnectDropsAtOnce) {
     RendezvousRig rig;
     ASSERT_TRUE(rig.started);
