@@ -28,7 +28,12 @@ constexpr int kEventsPerPump = 1024;
 constexpr size_t kMaxKnownLobbies = kMaxListedLobbies + kMaxFriends + 1;
 constexpr size_t kMaxKnownPeople = 4096;
 
-// A UDP port free now, which the peer link is to bind later; 0 when none could be found.
+bool holds(const std::vector<uint64_t>& ids, uint64_t id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+
+uint16_t swapBytes(uint16_t value) { return static_cast<uint16_t>((value >> 8) | (value << 8)); }
+
+} // namespace
+
 uint16_t freeUdpPort() {
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
     if (fd < 0)
@@ -44,12 +49,6 @@ uint16_t freeUdpPort() {
     ::close(fd);
     return port;
 }
-
-bool holds(const std::vector<uint64_t>& ids, uint64_t id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
-
-uint16_t swapBytes(uint16_t value) { return static_cast<uint16_t>((value >> 8) | (value << 8)); }
-
-} // namespace
 
 RendezvousClient::RendezvousClient(const StoreSettings& settings) : settings_(settings) {
     if (settings_.linkPort == 0) {

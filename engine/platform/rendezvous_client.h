@@ -19,6 +19,9 @@ typedef struct _ENetPeer ENetPeer;
 
 namespace tq {
 
+// A UDP port that nothing is bound to now (the system's choice); 0 when none could be found.
+uint16_t freeUdpPort();
+
 // The store client's side of the rendezvous service: one ENet connection to qb-rendezvous, what
 // the service told of lobbies, users and their names, and the peer packets relayed to and from
 // other users. StoreClient forwards its online calls here and delivers the events it raises.

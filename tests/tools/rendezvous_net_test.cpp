@@ -1,15 +1,12 @@
 // The rendezvous service and store clients of the test process over loopback ENet.
 #include "tests/tools/rendezvous_rig.h"
 
+#include "engine/platform/rendezvous_client.h"
 #include "engine/platform/rendezvous_messages.h"
 #include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -38,83 +35,81 @@ uint32_t enter(RendezvousRig& rig, OnlineClient& client, uint64_t lobby) {
     return entered ? entered->enterResponse : 0;
 }
 
-// A UDP port nobody listens at now.
-uint16_t idlePort() {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
-TEST(RendezvousLobbyNetTest, MakeListJoinAndHandOver) {
+// Ann (11) and Bo (22) online, Ann owning a lobby of two places.
+class TwoPlayers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(rig.started);
+        ann = &rig.connect(11, "Ann");
+        bo = &rig.connect(22, "Bo");
+        lobby = makeLobby(rig, *ann, 2);
+        ASSERT_NE(lobby, 0u);
+    }
+
     RendezvousRig rig;
-    ASSERT_TRUE(rig.started);
-    OnlineClient& ann = rig.connect(11, "Ann");
-    OnlineClient& bo = rig.connect(22, "Bo");
-    OnlineClient& cy = rig.connect(33, "Cy");
+    OnlineClient* ann = nullptr;
+    OnlineClient* bo = nullptr;
+    uint64_t lobby = 0;
+};
 
-    const uint64_t lobby = makeLobby(rig, ann, 2);
-    ASSERT_NE(lobby, 0u);
-    EXPECT_EQ(ann.store.getNumLobbyMembers(lobby), 1);
-    EXPECT_EQ(ann.store.getLobbyOwner(lobby), 11u);
-    EXPECT_TRUE(ann.store.setLobbyData(lobby, "name", "Ann's lobby"));
-    EXPECT_TRUE(ann.store.setLobbyData(lobby, "type", "public"));
+class RendezvousLobbyNetTest : public TwoPlayers {};
+class RendezvousDropNetTest : public TwoPlayers {};
+class RendezvousPeerNetTest : public TwoPlayers {};
+class RendezvousCallbackNetTest : public TwoPlayers {};
+
+TEST_F(RendezvousLobbyNetTest, MakeListJoinAndHandOver) {
+    OnlineClient& cy = rig.connect(33, "Cy");
+    EXPECT_EQ(ann->store.getNumLobbyMembers(lobby), 1);
+    EXPECT_EQ(ann->store.getLobbyOwner(lobby), 11u);
+    EXPECT_TRUE(ann->store.setLobbyData(lobby, "name", "Ann's lobby"));
+    EXPECT_TRUE(ann->store.setLobbyData(lobby, "type", "public"));
     ASSERT_TRUE(rig.pumpUntil([&] { return rig.server.service().lobby(lobby)->data.size() == 2; }));
 
-    const auto list = rig.answer(bo, bo.store.requestLobbyList());
+    const auto list = rig.answer(*bo, bo->store.requestLobbyList());
     ASSERT_TRUE(list && !list->ioFailure);
     ASSERT_EQ(list->lobbyCount, 1u);
-    EXPECT_EQ(bo.store.getLobbyByIndex(0), lobby);
-    EXPECT_EQ(bo.store.getLobbyByIndex(1), 0u);
-    EXPECT_EQ(bo.store.getLobbyData(lobby, "name"), "Ann's lobby");
-    EXPECT_EQ(bo.store.getLobbyData(lobby, "type"), "public");
-    EXPECT_EQ(bo.store.getLobbyData(lobby, "absent"), "");
-    EXPECT_EQ(bo.store.getLobbyOwner(lobby), 11u);
+    EXPECT_EQ(bo->store.getLobbyByIndex(0), lobby);
+    EXPECT_EQ(bo->store.getLobbyByIndex(1), 0u);
+    EXPECT_EQ(bo->store.getLobbyData(lobby, "name"), "Ann's lobby");
+    EXPECT_EQ(bo->store.getLobbyData(lobby, "type"), "public");
+    EXPECT_EQ(bo->store.getLobbyData(lobby, "absent"), "");
+    EXPECT_EQ(bo->store.getLobbyOwner(lobby), 11u);
 
-    EXPECT_EQ(enter(rig, bo, lobby), kSuccess);
-    ASSERT_TRUE(rig.pumpUntil([&] { return !ann.callbacksOf(StoreCallbackKind::LobbyChatUpdate).empty(); }));
-    const tq::StoreCallbackData update = ann.callbacksOf(StoreCallbackKind::LobbyChatUpdate)[0];
+    EXPECT_EQ(enter(rig, *bo, lobby), kSuccess);
+    ASSERT_TRUE(rig.pumpUntil([&] { return !ann->callbacksOf(StoreCallbackKind::LobbyChatUpdate).empty(); }));
+    const tq::StoreCallbackData update = ann->callbacksOf(StoreCallbackKind::LobbyChatUpdate)[0];
     EXPECT_EQ(update.lobbyId, lobby);
     EXPECT_EQ(update.userId, 22u);
     EXPECT_EQ(update.stateChange, rv::kMemberEntered);
-    EXPECT_EQ(ann.store.getNumLobbyMembers(lobby), 2);
-    EXPECT_EQ(ann.store.getLobbyMemberByIndex(lobby, 1), 22u);
-    EXPECT_TRUE(bo.store.isUserInSource(11, lobby));
-    EXPECT_EQ(bo.store.getFriendPersonaName(11), "Ann");
+    EXPECT_EQ(ann->store.getNumLobbyMembers(lobby), 2);
+    EXPECT_EQ(ann->store.getLobbyMemberByIndex(lobby, 1), 22u);
+    EXPECT_TRUE(bo->store.isUserInSource(11, lobby));
+    EXPECT_EQ(bo->store.getFriendPersonaName(11), "Ann");
 
     EXPECT_EQ(enter(rig, cy, lobby), kFull);
 
     // Only the owner sets data.
-    EXPECT_FALSE(bo.store.setLobbyData(lobby, "type", "closed"));
+    EXPECT_FALSE(bo->store.setLobbyData(lobby, "type", "closed"));
     EXPECT_EQ(rig.server.service().lobby(lobby)->data, (rv::LobbyData{{"name", "Ann's lobby"}, {"type", "public"}}));
 
-    ann.store.leaveLobby(lobby);
-    ASSERT_TRUE(rig.pumpUntil([&] { return bo.store.getLobbyOwner(lobby) == 22u; }));
-    EXPECT_EQ(bo.store.getNumLobbyMembers(lobby), 1);
-    EXPECT_EQ(bo.callbacksOf(StoreCallbackKind::LobbyChatUpdate).back().stateChange, rv::kMemberLeft);
-    EXPECT_TRUE(bo.store.setLobbyData(lobby, "type", "closed"));
+    ann->store.leaveLobby(lobby);
+    ASSERT_TRUE(rig.pumpUntil([&] { return bo->store.getLobbyOwner(lobby) == 22u; }));
+    EXPECT_EQ(bo->store.getNumLobbyMembers(lobby), 1);
+    EXPECT_EQ(bo->callbacksOf(StoreCallbackKind::LobbyChatUpdate).back().stateChange, rv::kMemberLeft);
+    EXPECT_TRUE(bo->store.setLobbyData(lobby, "type", "closed"));
 
-    bo.store.leaveLobby(lobby);
+    bo->store.leaveLobby(lobby);
     ASSERT_TRUE(rig.pumpUntil([&] { return rig.server.service().lobby(lobby) == nullptr; }));
 }
 
-TEST(RendezvousLobbyNetTest, TwoJoinsForTheLastPlaceOneSucceeds) {
-    RendezvousRig rig;
-    ASSERT_TRUE(rig.started);
-    OnlineClient& ann = rig.connect(11, "Ann");
-    OnlineClient& bo = rig.connect(22, "Bo");
+TEST_F(RendezvousLobbyNetTest, TwoJoinsForTheLastPlaceOneSucceeds) {
     OnlineClient& cy = rig.connect(33, "Cy");
-    const uint64_t lobby = makeLobby(rig, ann, 2);
 
-    const tq::StoreCallHandle boJoin = bo.track(bo.store.joinLobby(lobby));
+    const tq::StoreCallHandle boJoin = bo->track(bo->store.joinLobby(lobby));
     const tq::StoreCallHandle cyJoin = cy.track(cy.store.joinLobby(lobby));
-    ASSERT_TRUE(rig.pumpUntil([&] { return bo.resultOf(boJoin) && cy.resultOf(cyJoin); }));
-    const uint32_t responses[] = {bo.resultOf(boJoin)->enterResponse, cy.resultOf(cyJoin)->enterResponse};
+    ASSERT_TRUE(rig.pumpUntil([&] { return bo->resultOf(boJoin) && cy.resultOf(cyJoin); }));
+    const uint32_t responses[] = {bo->resultOf(boJoin)->enterResponse, cy.resultOf(cyJoin)->enterResponse};
     EXPECT_EQ(std::count(std::begin(responses), std::end(responses), kSuccess), 1);
     EXPECT_EQ(std::count(std::begin(responses), std::end(responses), kFull), 1);
     EXPECT_EQ(rig.server.service().lobby(lobby)->members.size(), 2u);
@@ -122,18 +117,13 @@ TEST(RendezvousLobbyNetTest, TwoJoinsForTheLastPlaceOneSucceeds) {
 
 // A client that stops servicing its connection goes once the service's clock passes the
 // time-out; its lobby goes to the next member.
-TEST(RendezvousDropNetTest, SilentClientGoesAfterTheTimeOut) {
-    RendezvousRig rig;
-    ASSERT_TRUE(rig.started);
-    OnlineClient& ann = rig.connect(11, "Ann");
-    OnlineClient& bo = rig.connect(22, "Bo");
-    const uint64_t lobby = makeLobby(rig, ann, 2);
-    ASSERT_EQ(enter(rig, bo, lobby), kSuccess);
-    rig.stopPumping(ann);
+TEST_F(RendezvousDropNetTest, SilentClientGoesAfterTheTimeOut) {
+    ASSERT_EQ(enter(rig, *bo, lobby), kSuccess);
+    rig.stopPumping(*ann);
 
     rig.server.service().setClock(6);
     // Bo speaks at 6 s; Ann said nothing since 0 s.
-    ASSERT_TRUE(rig.answer(bo, bo.store.requestLobbyList()).has_value());
+    ASSERT_TRUE(rig.answer(*bo, bo->store.requestLobbyList()).has_value());
     rig.server.service().setClock(10);
     EXPECT_NE(rig.server.service().user(11), nullptr);
     tq::test::LogCapture capture;
@@ -141,94 +131,81 @@ TEST(RendezvousDropNetTest, SilentClientGoesAfterTheTimeOut) {
     EXPECT_EQ(rig.server.service().user(11), nullptr);
     EXPECT_NE(capture.text().find("user 11 \"Ann\" dropped: silent past the time-out"), std::string::npos);
     EXPECT_EQ(rig.server.service().lobby(lobby)->owner, 22u);
-    ASSERT_TRUE(rig.pumpUntil([&] { return bo.store.getLobbyOwner(lobby) == 22u; }));
-    EXPECT_EQ(bo.callbacksOf(StoreCallbackKind::LobbyChatUpdate).back().stateChange, rv::kMemberDisconnected);
+    ASSERT_TRUE(rig.pumpUntil([&] { return bo->store.getLobbyOwner(lobby) == 22u; }));
+    EXPECT_EQ(bo->callbacksOf(StoreCallbackKind::LobbyChatUpdate).back().stateChange, rv::kMemberDisconnected);
     EXPECT_NE(rig.server.service().user(22), nullptr);
 }
 
 // A game waiting in its lobby says nothing, but its heartbeat keeps it known.
-TEST(RendezvousDropNetTest, IdleClientSendsHeartbeats) {
-    RendezvousRig rig;
-    ASSERT_TRUE(rig.started);
-    rig.connect(11, "Ann");
+TEST_F(RendezvousDropNetTest, IdleClientSendsHeartbeats) {
     rig.server.service().setClock(5);
     ASSERT_TRUE(rig.pumpUntil([&] { return rig.server.service().lastSeen(11) == 5.0; }));
 }
 
-TEST(RendezvousDropNetTest, DisconnectDropsAtOnce) {
-    RendezvousRig rig;
-    ASSERT_TRUE(rig.started);
-    OnlineClient& ann = rig.connect(11, "Ann");
-    OnlineClient& bo = rig.connect(22, "Bo");
-    const uint64_t lobby = makeLobby(rig, ann, 2);
-    ASSERT_EQ(enter(rig, bo, lobby), kSuccess);
-    rig.stopPumping(ann);
-    ann.store.shutdown();
+TEST_F(RendezvousDropNetTest, DisconnectDropsAtOnce) {
+    ASSERT_EQ(enter(rig, *bo, lobby), kSuccess);
+    rig.stopPumping(*ann);
+    ann->store.shutdown();
     ASSERT_TRUE(rig.pumpUntil([&] { return rig.server.service().user(11) == nullptr; }));
     EXPECT_EQ(rig.server.service().clock(), 0.0);
-    ASSERT_TRUE(rig.pumpUntil([&] { return bo.store.getLobbyOwner(lobby) == 22u; }));
+    ASSERT_TRUE(rig.pumpUntil([&] { return bo->store.getLobbyOwner(lobby) == 22u; }));
 }
 
-TEST(RendezvousDropNetTest, SecondConnectionOfAConnectedIdIsRefused) {
-    RendezvousRig rig;
-    ASSERT_TRUE(rig.started);
-    OnlineClient& ann = rig.connect(11, "Ann");
+TEST_F(RendezvousDropNetTest, SecondConnectionOfAConnectedIdIsRefused) {
     const tq::tools::ConnectionId first = rig.server.service().user(11)->connection;
     tq::test::LogCapture capture;
     OnlineClient& impostor = rig.add(rig.settingsFor(11, "Mallory"));
     ASSERT_TRUE(rig.pumpUntil([&] { return capture.text().find("the id is connected already") != std::string::npos; }));
-    ASSERT_TRUE(rig.pumpUntil([&] { return rig.server.service().connectionCount() == 1; }));
+    // Ann's and Bo's connections stay, the impostor's went.
+    EXPECT_EQ(rig.server.service().connectionCount(), 2u);
     EXPECT_FALSE(impostor.store.onlineConnected());
+    EXPECT_EQ(rig.server.service().lobby(lobby)->owner, 11u);
     EXPECT_EQ(rig.server.service().user(11)->connection, first);
     EXPECT_EQ(rig.server.service().user(11)->name, "Ann");
-    EXPECT_TRUE(ann.store.onlineConnected());
+    EXPECT_TRUE(ann->store.onlineConnected());
 }
 
-TEST(RendezvousPeerNetTest, PacketsWaitForAcceptanceAndArriveInOrder) {
-    RendezvousRig rig;
-    ASSERT_TRUE(rig.started);
-    OnlineClient& ann = rig.connect(11, "Ann");
-    OnlineClient& bo = rig.connect(22, "Bo");
+TEST_F(RendezvousPeerNetTest, PacketsWaitForAcceptanceAndArriveInOrder) {
     for (const char* text : {"one", "two", "three"})
-        ASSERT_TRUE(ann.store.sendP2PPacket(22, text, static_cast<uint32_t>(std::strlen(text) + 1)));
-    ASSERT_TRUE(rig.pumpUntil([&] { return !bo.callbacksOf(StoreCallbackKind::P2PSessionRequest).empty(); }));
-    EXPECT_EQ(bo.callbacksOf(StoreCallbackKind::P2PSessionRequest)[0].userId, 11u);
+        ASSERT_TRUE(ann->store.sendP2PPacket(22, text, static_cast<uint32_t>(std::strlen(text) + 1)));
+    ASSERT_TRUE(rig.pumpUntil([&] { return !bo->callbacksOf(StoreCallbackKind::P2PSessionRequest).empty(); }));
+    EXPECT_EQ(bo->callbacksOf(StoreCallbackKind::P2PSessionRequest)[0].userId, 11u);
     char buffer[256] = {};
     uint32_t size = 0;
     uint64_t sender = 0;
-    EXPECT_FALSE(bo.store.readP2PPacket(buffer, sizeof buffer, size, sender));
+    EXPECT_FALSE(bo->store.readP2PPacket(buffer, sizeof buffer, size, sender));
 
-    ASSERT_TRUE(bo.store.acceptP2PSessionWithUser(11));
+    ASSERT_TRUE(bo->store.acceptP2PSessionWithUser(11));
     std::vector<std::string> read;
     ASSERT_TRUE(rig.pumpUntil([&] {
-        while (bo.store.readP2PPacket(buffer, sizeof buffer, size, sender)) {
+        while (bo->store.readP2PPacket(buffer, sizeof buffer, size, sender)) {
             EXPECT_EQ(sender, 11u);
             read.emplace_back(buffer, size - 1);
         }
         return read.size() == 3;
     }));
     EXPECT_EQ(read, (std::vector<std::string>{"one", "two", "three"}));
-    EXPECT_EQ(bo.callbacksOf(StoreCallbackKind::P2PSessionRequest).size(), 1u);
+    EXPECT_EQ(bo->callbacksOf(StoreCallbackKind::P2PSessionRequest).size(), 1u);
 
     // The session state says where Ann is: loopback, her link port swapped.
     tq::StoreClient::P2PSessionState state;
-    ASSERT_TRUE(bo.store.getP2PSessionState(11, state));
+    ASSERT_TRUE(bo->store.getP2PSessionState(11, state));
     EXPECT_EQ(state.remoteIP, 0x7F000001u);
     const uint16_t link = rig.server.service().user(11)->linkPort;
     EXPECT_EQ(state.remotePort, static_cast<uint16_t>((link >> 8) | (link << 8)));
 
     // A packet to no one connected fails back; an oversized one is not sent.
-    ASSERT_TRUE(ann.store.sendP2PPacket(99, "x", 1));
-    ASSERT_TRUE(rig.pumpUntil([&] { return !ann.callbacksOf(StoreCallbackKind::P2PSessionConnectFail).empty(); }));
-    EXPECT_EQ(ann.callbacksOf(StoreCallbackKind::P2PSessionConnectFail)[0].userId, 99u);
+    ASSERT_TRUE(ann->store.sendP2PPacket(99, "x", 1));
+    ASSERT_TRUE(rig.pumpUntil([&] { return !ann->callbacksOf(StoreCallbackKind::P2PSessionConnectFail).empty(); }));
+    EXPECT_EQ(ann->callbacksOf(StoreCallbackKind::P2PSessionConnectFail)[0].userId, 99u);
     const std::string big(rv::kMaxPacketBytes + 1, 'b');
-    EXPECT_FALSE(ann.store.sendP2PPacket(22, big.data(), static_cast<uint32_t>(big.size())));
-    EXPECT_TRUE(ann.store.sendP2PPacket(22, big.data(), static_cast<uint32_t>(rv::kMaxPacketBytes)));
+    EXPECT_FALSE(ann->store.sendP2PPacket(22, big.data(), static_cast<uint32_t>(big.size())));
+    EXPECT_TRUE(ann->store.sendP2PPacket(22, big.data(), static_cast<uint32_t>(rv::kMaxPacketBytes)));
 }
 
 // The link set-up swaps the bytes of the address and of the port it reads from the session
 // state: that must give ENet's host of the address the service saw and the sender's link port.
-TEST(RendezvousPeerNetTest, SessionStateReversesToTheLinkAddress) {
+TEST(RendezvousSessionNetTest, SessionStateReversesToTheLinkAddress) {
     RendezvousRig rig;
     ASSERT_TRUE(rig.started);
     OnlineClient& bo = rig.connect(22, "Bo");
@@ -288,27 +265,22 @@ TEST(RendezvousFriendsNetTest, PresenceLobbiesAndNames) {
 }
 
 // Answers and callbacks come only in the callback run; a removed registration gets nothing.
-TEST(RendezvousCallbackNetTest, DeliveredOnlyInTheCallbackRun) {
-    RendezvousRig rig;
-    ASSERT_TRUE(rig.started);
-    OnlineClient& ann = rig.connect(11, "Ann");
-    OnlineClient& bo = rig.connect(22, "Bo");
-    const uint64_t lobby = makeLobby(rig, ann, 2);
+TEST_F(RendezvousCallbackNetTest, DeliveredOnlyInTheCallbackRun) {
 
     int heard = 0;
-    const uint32_t chat = ann.store.registerCallback(StoreCallbackKind::LobbyChatUpdate,
+    const uint32_t chat = ann->store.registerCallback(StoreCallbackKind::LobbyChatUpdate,
                                                      [&](const tq::StoreCallbackData&) { ++heard; });
-    ann.store.unregisterCallback(chat);
+    ann->store.unregisterCallback(chat);
     int answered = 0;
-    const tq::StoreCallHandle list = bo.store.requestLobbyList();
-    const uint32_t dropped = bo.store.registerCallResult(list, [&](const StoreCallResultData&) { ++answered; });
-    bo.store.unregisterCallResult(dropped);
-    const tq::StoreCallHandle join = bo.track(bo.store.joinLobby(lobby));
+    const tq::StoreCallHandle list = bo->store.requestLobbyList();
+    const uint32_t dropped = bo->store.registerCallResult(list, [&](const StoreCallResultData&) { ++answered; });
+    bo->store.unregisterCallResult(dropped);
+    const tq::StoreCallHandle join = bo->track(bo->store.joinLobby(lobby));
     // Nothing is delivered outside the run, however long the network has had it.
-    for (int round = 0; round < 50 && bo.results.empty(); ++round)
+    for (int round = 0; round < 50 && bo->results.empty(); ++round)
         rig.server.pump(1);
-    EXPECT_TRUE(bo.results.empty());
-    ASSERT_TRUE(rig.pumpUntil([&] { return bo.resultOf(join) && ann.callbacksOf(StoreCallbackKind::LobbyChatUpdate).size() == 1; }));
+    EXPECT_TRUE(bo->results.empty());
+    ASSERT_TRUE(rig.pumpUntil([&] { return bo->resultOf(join) && ann->callbacksOf(StoreCallbackKind::LobbyChatUpdate).size() == 1; }));
     EXPECT_EQ(heard, 0);
     EXPECT_EQ(answered, 0);
 }
@@ -317,7 +289,7 @@ TEST(RendezvousCallbackNetTest, DeliveredOnlyInTheCallbackRun) {
 // service started later is reached within a bound.
 TEST(RendezvousOfflineNetTest, CallsFailAtOnceUntilTheServiceComes) {
     enet_initialize();
-    const uint16_t port = idlePort();
+    const uint16_t port = tq::freeUdpPort();
     tq::StoreSettings settings;
     settings.userId = 11;
     settings.serviceAddress = "127.0.0.1:" + std::to_string(port);

@@ -1,15 +1,14 @@
 // The built qb-rendezvous and two players of the test driver, each a process of its own with its
 // own user folder, over loopback.
+#include "engine/platform/rendezvous_client.h"
+
 #include "tests/support/poll_until.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,23 +72,12 @@ private:
     bool reaped_ = false;
 };
 
-uint16_t idlePort() {
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 TEST(RendezvousProcessNetTest, TwoPlayersMeetThroughTheService) {
     const tq::test::TempDir dir;
-    const std::string address = "127.0.0.1:" + std::to_string(idlePort());
+    const std::string address = "127.0.0.1:" + std::to_string(tq::freeUdpPort());
     Process service({TQ_RENDEZVOUS_BINARY, "--listen", address}, {}, dir.file("service.log"));
     ASSERT_TRUE(tq::test::pollUntil([&] { return holds(dir.read("service.log"), "listening"); }, kTimeout));
 

@@ -17,7 +17,8 @@ TEST(RendezvousThreadsTest, PeerPacketsFromAnotherThread) {
     ASSERT_TRUE(rig.started);
     tq::test::OnlineClient& ann = rig.connect(11, "Ann");
     tq::test::OnlineClient& bo = rig.connect(22, "Bo");
-    constexpr int kPackets = 40;
+    // Fewer than the 32 a session holds unread, however the threads interleave.
+    constexpr int kPackets = 30;
 
     std::atomic<bool> finished{false};
     std::vector<std::string> read;
