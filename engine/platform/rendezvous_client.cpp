@@ -27,6 +27,8 @@ constexpr int kEventsPerPump = 1024;
 // friends' lobbies, and the people met in them. Past these bounds it is no service of ours.
 constexpr size_t kMaxKnownLobbies = kMaxListedLobbies + kMaxFriends + 1;
 constexpr size_t kMaxKnownPeople = 4096;
+// Sessions are a peer link's few users at a time; these many are a flood.
+constexpr size_t kMaxSessions = 256;
 
 bool holds(const std::vector<uint64_t>& ids, uint64_t id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
 
@@ -383,6 +385,9 @@ void RendezvousClient::onLobbyGone(const LobbyGone& message) {
 }
 
 void RendezvousClient::onChatUpdate(const ChatUpdate& message) {
+    // News of the lobby just left may still have been on its way.
+    if (message.lobby == leftLobby_ && message.lobby != currentLobby_)
+        return;
     if (message.lobby != currentLobby_) {
         logLine("Store: a member change of lobby %" PRIu64 ", not joined: refused", message.lobby);
         return;
@@ -418,6 +423,11 @@ void RendezvousClient::onPacket(const Packet& message) {
     bool ask = false;
     {
         LockGuard lock(mutex_);
+        if (!sessions_.count(message.from) && sessions_.size() >= kMaxSessions) {
+            logLine("Store: a peer packet from user %" PRIu64 " past the %zu sessions: dropped", message.from,
+                    kMaxSessions);
+            return;
+        }
         Session& session = sessions_[message.from];
         session.seen = true;
         session.address = message.address;
@@ -537,6 +547,7 @@ void RendezvousClient::leaveLobby(uint64_t lobby) {
     if (lobby == 0 || lobby != currentLobby_)
         return;
     currentLobby_ = 0;
+    leftLobby_ = lobby;
     if (online())
         queue(LeaveLobby{lobby});
 }

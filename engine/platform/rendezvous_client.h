@@ -165,6 +165,7 @@ private:
     std::map<uint64_t, rendezvous::Lobby> lobbies_;
     std::vector<uint64_t> listed_;
     uint64_t currentLobby_ = 0;
+    uint64_t leftLobby_ = 0;
     std::map<uint64_t, Person> people_;
 
     mutable Mutex mutex_;

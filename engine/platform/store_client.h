@@ -116,7 +116,7 @@ public:
     // Delivers the queued callbacks; nothing while the client does not run.
     void runCallbacks();
     // Stops the client: queued callbacks are dropped and the stats are read again at the next
-    // use; the game thread is forgotten.
+    // use; the game thread is forgotten; the online connection ends for good.
     void shutdown();
     // Whether the user is logged on to the store: while the client runs.
     bool loggedOn() const { return running_; }
