@@ -315,7 +315,7 @@ TEST(QuorvyDataGameFileTest, GameFileLoads) {
     EXPECT_EQ(data.record(103).skinOf, 183);
     EXPECT_EQ(data.record(251).upgrade, 201);
     EXPECT_EQ(data.record(201).upgradedBy, 251);
-    EXPECT_EQ(data.record(302).price, 15u);
+    EXPECT_EQ(data.record(302).price, 3u);
 
     // The registry's creator reads the same file.
     tq::ResourceTypeRegistry& registry = tq::ResourceTypeRegistry::instance();
