@@ -9,6 +9,7 @@
 #include "game/rules/game_player.h"
 #include "game/rules/skill.h"
 #include "game/rules/skill_kinds.h"
+#include "tests/game/match/failure_lines.h"
 #include "tests/game/match/harness_fixture.h"
 #include "tests/support/log_capture.h"
 
@@ -45,23 +46,6 @@ std::string folderOf(SkillKey key) {
 // The units both sides stand on the board before a cast: every tier-1 element and a tier-2 unit,
 // so that a skill that takes some unit finds one.
 constexpr SkillKey kStandingUnits[] = {101, 102, 103, 104, 203};
-
-// The logged lines other than the world streaming's own reports.
-std::string failureLines(const std::string& log) {
-    static constexpr const char* kStreaming[] = {"Worker thread", "Zone load", "Entered new zone"};
-    std::string failures;
-    size_t start = 0;
-    while (start < log.size()) {
-        const size_t end = std::min(log.find('\n', start), log.size());
-        const std::string line = log.substr(start, end - start);
-        const bool streaming = std::any_of(std::begin(kStreaming), std::end(kStreaming),
-                                           [&line](const char* prefix) { return line.rfind(prefix, 0) == 0; });
-        if (!line.empty() && !streaming)
-            failures += line + "\n";
-        start = end + 1;
-    }
-    return failures;
-}
 
 class EveryKeyCasts : public tq::test::HarnessFixture, public ::testing::WithParamInterface<SkillKey> {
 protected:
@@ -179,7 +163,7 @@ TEST_P(EveryKeyCasts, BasicAndUpgraded) {
         playNotingUnread(kTenSeconds, unread);
     }
     EXPECT_TRUE(unread.empty()) << *unread.begin();
-    EXPECT_EQ(failureLines(log.text()), "");
+    EXPECT_EQ(tq::test::failureLines(log.text()), "");
     harness.unload();
 }
 
