@@ -101,7 +101,8 @@ TEST_F(ContentRecipesTest, ResultsAscendWithEveryTierPriced) {
         tiers.insert(recipes[i].result / 100);
     }
     std::set<int32_t> priced;
-    for (const XMLElement* m = document.RootElement()->FirstChildElement("mixcost"); m; m = m->NextSiblingElement("mixcost")) {
+    const XMLElement* root = document.RootElement();
+    for (const XMLElement* m = root->FirstChildElement("mixcost"); m; m = m->NextSiblingElement("mixcost")) {
         if (m->IntAttribute("price") > 0)
             priced.insert(m->IntAttribute("tier"));
     }

@@ -61,7 +61,8 @@ std::vector<Result> readResults() {
     std::set<int> upgraded;
     XMLDocument doc;
     EXPECT_EQ(doc.LoadFile(QuorvyData::kPath), tinyxml2::XML_SUCCESS);
-    for (const XMLElement* r = doc.RootElement()->FirstChildElement("recipie"); r; r = r->NextSiblingElement("recipie")) {
+    const XMLElement* root = doc.RootElement();
+    for (const XMLElement* r = root->FirstChildElement("recipie"); r; r = r->NextSiblingElement("recipie")) {
         Result result{.key = r->IntAttribute("result")};
         const std::string category = r->Attribute("category") ? r->Attribute("category") : "";
         for (const char* drafted : kDraftedCategories)

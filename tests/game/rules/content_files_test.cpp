@@ -67,7 +67,8 @@ Recipes readRecipes() {
     EXPECT_EQ(doc.LoadFile("data/player/quorvy.xml"), tinyxml2::XML_SUCCESS);
     if (!doc.RootElement())
         return recipes;
-    for (const XMLElement* r = doc.RootElement()->FirstChildElement("recipie"); r; r = r->NextSiblingElement("recipie")) {
+    const XMLElement* root = doc.RootElement();
+    for (const XMLElement* r = root->FirstChildElement("recipie"); r; r = r->NextSiblingElement("recipie")) {
         const std::string category = r->Attribute("category") ? r->Attribute("category") : "";
         const SkillKey result = r->IntAttribute("result");
         if (r->Attribute("upgrade"))
@@ -223,8 +224,8 @@ std::map<int, TierRow> tierTable() {
             break;
         TierRow row;
         int tier = 0;
-        if (std::sscanf(line.c_str(), "| %d | %f-%f | %f-%f | %f-%f |", &tier, &row.costMin, &row.costMax, &row.chargesMin,
-                        &row.chargesMax, &row.cooldownMin, &row.cooldownMax) == 7)
+        if (std::sscanf(line.c_str(), "| %d | %f-%f | %f-%f | %f-%f |", &tier, &row.costMin, &row.costMax,
+                        &row.chargesMin, &row.chargesMax, &row.cooldownMin, &row.cooldownMax) == 7)
             rows[tier] = row;
     }
     return rows;
@@ -237,7 +238,8 @@ std::map<std::string, float> configuredCooldowns() {
     EXPECT_EQ(doc.LoadFile("data/qbconfig.xml"), tinyxml2::XML_SUCCESS);
     const XMLElement* config = doc.RootElement() ? doc.RootElement()->FirstChildElement("GameConfig") : nullptr;
     const XMLElement* list = config ? config->FirstChildElement("cooldowns") : nullptr;
-    for (const XMLElement* c = list ? list->FirstChildElement("cooldown") : nullptr; c; c = c->NextSiblingElement("cooldown"))
+    const XMLElement* first = list ? list->FirstChildElement("cooldown") : nullptr;
+    for (const XMLElement* c = first; c; c = c->NextSiblingElement("cooldown"))
         times[c->Attribute("name")] = c->FloatAttribute("time");
     return times;
 }
