@@ -17,14 +17,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 #include <utility>
 
 namespace tq {
 namespace {
-
-// Thirty-nine names fill a few kilobytes: a larger file is no stats file of this game.
-constexpr size_t kMaxStatsBytes = size_t{1} << 20;
 
 void addName(std::vector<std::string>& names, std::string_view name) {
     if (std::find(names.begin(), names.end(), name) == names.end())
@@ -45,10 +43,10 @@ bool readAppId(const tinyxml2::XMLElement* app, uint32_t& id) {
     return error == std::errc() && stop == end;
 }
 
-// Why the stats file's text is not one: empty when it is, with its stats in `stats`.
-std::string statsRefusal(std::string_view bytes, std::map<uint32_t, std::vector<std::string>>& stats) {
-    if (bytes.size() > kMaxStatsBytes)
-        return "is larger than a stats file can be";
+// Why the stats file's text is not one: empty when it is, with its stats in `stats`; names the
+// application does not define are left out and counted in `dropped`.
+std::string statsRefusal(std::string_view bytes, std::map<uint32_t, std::vector<std::string>>& stats,
+                         const std::function<bool(std::string_view)>& isAchievement, size_t& dropped) {
     tinyxml2::XMLDocument doc;
     if (doc.Parse(bytes.data(), bytes.size()) != tinyxml2::XML_SUCCESS)
         return std::string("is not well-formed XML (") + doc.ErrorName() + ")";
@@ -59,12 +57,17 @@ std::string statsRefusal(std::string_view bytes, std::map<uint32_t, std::vector<
         uint32_t id = 0;
         if (std::strcmp(app->Name(), "app") != 0 || !readAppId(app, id))
             return "holds an element that is no \"app\" with an \"id\"";
+        if (!stats.contains(id) && stats.size() == StoreClient::kMaxStatsApps)
+            return "holds more than " + std::to_string(StoreClient::kMaxStatsApps) + " applications";
         std::vector<std::string>& names = stats[id];
         for (const tinyxml2::XMLElement* entry = app->FirstChildElement(); entry; entry = entry->NextSiblingElement()) {
             const char* name = entry->Attribute("name");
             if (std::strcmp(entry->Name(), "achievement") != 0 || !name || !*name)
                 return "holds an element that is no \"achievement\" with a \"name\"";
-            addName(names, name);
+            if (isAchievement(name))
+                addName(names, name);
+            else
+                ++dropped;
         }
     }
     return {};
@@ -200,20 +203,35 @@ bool StoreClient::beginStatsCall() {
     return true;
 }
 
+bool StoreClient::isAchievement(std::string_view name) const {
+    return achievementNames_.empty() ||
+           std::find(achievementNames_.begin(), achievementNames_.end(), name) != achievementNames_.end();
+}
+
+void StoreClient::setAchievementNames(std::vector<std::string> names) { achievementNames_ = std::move(names); }
+
 int32_t StoreClient::readStats() {
     statsRead_ = true;
     const std::string path = statsFile();
     StatsByApp read;
     FileContents contents;
-    const FileReadStatus status = path.empty() ? FileReadStatus::Missing : readRegularFile(path, contents);
+    const FileReadStatus status =
+        path.empty() ? FileReadStatus::Missing : readRegularFile(path, contents, kMaxStatsBytes);
     if (status != FileReadStatus::Missing) {
+        size_t dropped = 0;
         const std::string refusal =
-            status == FileReadStatus::Read ? statsRefusal(contents.bytes, read) : describeFileProblem(path);
+            status == FileReadStatus::Read
+                ? statsRefusal(contents.bytes, read, [this](std::string_view name) { return isAchievement(name); },
+                               dropped)
+                : "is " + describeFileProblem(path, kMaxStatsBytes);
         if (!refusal.empty()) {
             keepStatsAsBad(path, refusal);
             stored_.clear();
             return kResultFail;
         }
+        if (dropped > 0)
+            logLine("User stats: \"%s\" names %zu achievement%s the game does not define; not kept", path.c_str(),
+                    dropped, dropped == 1 ? "" : "s");
     }
     stored_ = std::move(read);
     for (const auto& [id, names] : stored_)
@@ -242,14 +260,14 @@ bool StoreClient::requestCurrentStats() {
 }
 
 bool StoreClient::getAchievement(std::string_view name, bool& achieved) {
-    if (name.empty() || !beginStatsCall())
+    if (name.empty() || !isAchievement(name) || !beginStatsCall())
         return false;
     achieved = holdsName(set_[appId()], std::string(name));
     return true;
 }
 
 bool StoreClient::setAchievement(std::string_view name) {
-    if (name.empty() || !beginStatsCall())
+    if (name.empty() || !isAchievement(name) || !beginStatsCall())
         return false;
     addName(set_[appId()], name);
     return true;

@@ -105,6 +105,10 @@ public:
     // Result codes of the stats callbacks.
     static constexpr int32_t kResultOK = 1;
     static constexpr int32_t kResultFail = 2;
+    // A stats file of the game's 39 achievements is about 2 KB; these bounds leave room for a
+    // few applications' stats, and every file the client writes within them reads back.
+    static constexpr size_t kMaxStatsBytes = 64 * 1024;
+    static constexpr size_t kMaxStatsApps = 16;
 
     static StoreClient& instance();
 
@@ -132,6 +136,12 @@ public:
     uint32_t registerCallResult(StoreCallHandle call, StoreCallResult callback);
     void unregisterCallResult(uint32_t registration);
 
+    // The achievements the application defines on the store, by name, given before the first
+    // stats call. Once given, getAchievement and setAchievement refuse other names (false), and
+    // reading the stats file keeps only these names, for every application in it (one log line
+    // when it drops any). Without them every name is taken.
+    void setAchievementNames(std::vector<std::string> names);
+
     // The user's stats file; empty: none, so the stats start empty and every store fails.
     void setStatsFile(const std::string& path) TQ_EXCLUDES(mutex_);
     std::string statsFile() const TQ_EXCLUDES(mutex_);
@@ -139,7 +149,9 @@ public:
     // Each is false, doing nothing, while the client does not run.
     // Reads the stats file and queues UserStatsReceived: kResultOK with what it holds (nothing
     // when there is no file), kResultFail when it cannot be read, after keeping it as
-    // "<file>.bad" (one log line). Achievements set in memory stay set either way.
+    // "<file>.bad" (one log line): larger than kMaxStatsBytes (not read at all), not the stats
+    // format, or naming more than kMaxStatsApps applications. Achievements set in memory stay
+    // set either way.
     bool requestCurrentStats();
     // Whether the achievement is set; false for an empty name.
     bool getAchievement(std::string_view name, bool& achieved);
@@ -250,6 +262,8 @@ private:
     bool beginStatsCall();
     // Reads the stats file into stored_ and merges it into the set stats; the result code.
     int32_t readStats();
+    // Whether the application defines the achievement (any name while none are given).
+    bool isAchievement(std::string_view name) const;
     bool writeStats(const StatsByApp& stats) const;
     void queue(StoreCallbackData data);
     void deliver(const StoreCallbackData& data);
@@ -277,6 +291,7 @@ private:
     // since other threads' peer-to-peer calls may still reach it.
     std::unique_ptr<RendezvousClient> online_;
     bool statsRead_ = false;
+    std::vector<std::string> achievementNames_;
     // What the file holds, and what is set (stored or not).
     StatsByApp stored_;
     StatsByApp set_;

@@ -3,6 +3,7 @@
 #include "game/app/solum_app.h"
 
 #include "tests/support/poll_until.h"
+#include "tests/support/private_x_server.h"
 #include "tests/support/source_dir.h"
 #include "tests/support/temp_dir.h"
 
@@ -110,6 +111,13 @@ public:
         reaped_ = true;
     }
 
+    // Whether the child stopped itself (or was stopped) in time.
+    bool waitStopped() const {
+        int status = 0;
+        return tq::test::pollUntil(
+            [&] { return waitpid(pid_, &status, WUNTRACED | WNOHANG) == pid_ && WIFSTOPPED(status); }, kTimeout, kPoll);
+    }
+
     // The exit code; -1 when the child did not end in time (it is then killed) or was killed.
     int wait() {
         int status = 0;
@@ -138,7 +146,8 @@ protected:
                 FAIL() << "no display";
             GTEST_SKIP() << "no display";
         }
-        ASSERT_TRUE(startServer());
+        startServer();
+        ASSERT_TRUE(server_->started());
         std::filesystem::create_directory_symlink(std::filesystem::path(tq::test::sourceDir()) / "data",
                                                   dir_.path() / "data");
         dir_.write("_debug.log", "stale line of an earlier run");
@@ -149,23 +158,9 @@ protected:
             server_->stop();
     }
 
-    // Starts Xvfb on a free display, which it names through a pipe.
-    bool startServer() {
-        int pipeFds[2];
-        if (pipe(pipeFds) != 0)
-            return false;
-        server_ = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0",
-                                     "1280x720x24", "-nolisten", "tcp", "-noreset"},
-            dir_.path(), std::vector<std::string>{});
-        close(pipeFds[1]);
-        std::string number;
-        char c = 0;
-        while (read(pipeFds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(pipeFds[0]);
-        display_ = ":" + number;
-        return !number.empty();
+    void startServer() {
+        server_ = std::make_unique<tq::test::PrivateXServer>();
+        display_ = server_->display();
     }
 
     std::vector<std::string> gameEnvironment() const {
@@ -189,7 +184,7 @@ protected:
     }
 
     TempDir dir_;
-    std::unique_ptr<ChildProcess> server_;
+    std::unique_ptr<tq::test::PrivateXServer> server_;
     std::string display_;
 };
 
@@ -348,6 +343,34 @@ TEST_F(ProcessEntryGlTest, LosingTheDisplayEndsTheGameAtOnce) {
     EXPECT_EQ(text.substr(text.size() - std::min(text.size(), last.size())), last) << text;
     EXPECT_FALSE(dir_.exists("fulldump.dmp"));
     EXPECT_FALSE(dir_.exists("minidump.dmp"));
+}
+
+// The X server goes away at a moment of start-up: before the first GLX request, before the
+// framebuffer configurations are fetched, with the first window made, between the contexts. The
+// game pauses at that step, the server ends, the game goes on: each time it ends as a lost
+// display does, never with a crash.
+TEST_F(ProcessEntryGlTest, LosingTheDisplayDuringStartUpEndsTheGameAtOnce) {
+    for (const std::string step : {"glx", "fbconfig", "window", "context"}) {
+        SCOPED_TRACE(step);
+        if (!server_)
+            startServer();
+        ASSERT_TRUE(server_->started());
+        std::vector<std::string> environment = gameEnvironment();
+        environment.push_back("TQ_START_UP_PAUSE=" + step);
+        ChildProcess game({TQ_GAME_BINARY}, dir_.path(), environment);
+        ASSERT_TRUE(tq::test::pollUntil([&] { return log().find("\nStart-up paused at " + step) != std::string::npos; },
+                                        kTimeout, kPoll))
+            << log();
+        ASSERT_TRUE(game.waitStopped());
+        server_.reset();
+        game.signal(SIGCONT);
+        EXPECT_EQ(game.wait(), tq::kExitDisplayLost);
+        const std::string text = log();
+        const std::string last = "\nStart-up paused at " + step + "\nDisplay connection lost";
+        EXPECT_EQ(text.substr(text.size() - std::min(text.size(), last.size())), last) << text;
+        EXPECT_FALSE(dir_.exists("fulldump.dmp"));
+        EXPECT_FALSE(dir_.exists("minidump.dmp"));
+    }
 }
 
 // A termination, an interrupt or a hang-up ends the game as closing its window does.
