@@ -69,6 +69,15 @@ TEST_F(ParticlesGlTest, ALiveParticleDrawsItsSpriteAroundItsProjectedPoint) {
     EXPECT_TRUE(nearColour(stage.target.pixel(40, 24), spriteCentre(12)));
 }
 
+// Sprites stand as their images do: the triangle (layer 18) has its point up.
+TEST_F(ParticlesGlTest, SpritesStandUpright) {
+    add(standingParticle(18, 2, -2, 0));
+    frame();
+    frame();
+    // The particle's square runs from row 24 to row 40, GL's rows counting up.
+    EXPECT_LT(2 * stage.litPixels(8, 36, 24, 40), stage.litPixels(8, 24, 24, 28));
+}
+
 TEST_F(ParticlesGlTest, ADeadParticleInTheLiveRangeDrawsNothing) {
     for (float x : {-2.0f, 0.0f, 2.0f})
         add(standingParticle(13, 1, x, 0));
