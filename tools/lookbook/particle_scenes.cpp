@@ -246,10 +246,11 @@ class TwoSystems : public ParticleScene {
 };
 
 // System 0 fills to its cap on the left within the first half second; from then on an emitter
-// of the same system on the right (its place ringed by system 1) gets no particle at all.
+// of the same system on the right (its place ringed by system 1) gets no particle at all. Every
+// refused allocation sorts the full pool, so the scene keeps to a few such frames.
 class FullPool : public ParticleScene {
-    static constexpr uint32_t kFillFrames = 30;
-    static constexpr uint32_t kStarvedFrom = 40;
+    static constexpr uint32_t kFillFrames = 28;
+    static constexpr uint32_t kStarvedFrom = 32;
 
     void prepare(Stage& stage) override {
         stage.lookAt(0, 0, 10);
@@ -338,7 +339,7 @@ void addParticleScenes(SceneRegistry& registry) {
     registry.add(entry<FullPool>(
         "particles/full-pool",
         "System 0 fills to its cap of 100,000 on the left; its emitter on the right, ringed by system 1, gets none.",
-        {"one second in", 60},
+        {"two thirds of a second in", 40},
         {litPixels("the full pool covers the left", {0.05f, 0.1f, 0.45f, 0.9f}, 0.6f, 1),
          regionColour("the starved emitter emits nothing", {0.55f, 0.05f, 0.95f, 0.3f}, Stage::kBackground, 1),
          litPixels("system 1 still draws its ring", {0.7f, 0.4f, 0.82f, 0.6f}, 0.05f, 1)}));

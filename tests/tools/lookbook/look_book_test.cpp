@@ -139,22 +139,42 @@ bool blank(const Picture& picture) {
     return true;
 }
 
-// Every registered scene renders, passes its probes, shows something and repeats itself exactly.
-TEST_F(LookBookGlTest, EverySceneRendersPassesItsProbesAndRepeats) {
+// Every registered scene renders, passes its probes, shows something and repeats itself exactly;
+// one test a scene.
+class LookBookSceneGlTest : public LookBookGlTest, public testing::WithParamInterface<std::string> {};
+
+TEST_P(LookBookSceneGlTest, RendersPassesItsProbesAndRepeats) {
     const SceneRegistry registry = builtInScenes();
-    ASSERT_FALSE(registry.scenes().empty());
-    for (const SceneEntry& scene : registry.scenes()) {
-        SCOPED_TRACE(scene.name);
-        const Rendering first = renderScene(scene, kTestSize);
-        ASSERT_TRUE(first.drawn) << first.why;
-        for (const ProbeResult& probe : first.probes)
-            EXPECT_TRUE(probe.passed) << probe.name << ": " << probe.measured;
-        EXPECT_EQ(first.picture.width, kTestSize.width);
-        EXPECT_FALSE(blank(first.picture));
-        const Rendering second = renderScene(scene, kTestSize);
-        EXPECT_TRUE(second.picture.rgba == first.picture.rgba);
-    }
+    std::vector<std::string> unknown;
+    const std::vector<const SceneEntry*> named = registry.select({GetParam()}, unknown);
+    ASSERT_EQ(named.size(), 1u);
+    const SceneEntry& scene = *named.front();
+    const Rendering first = renderScene(scene, kTestSize);
+    ASSERT_TRUE(first.drawn) << first.why;
+    for (const ProbeResult& probe : first.probes)
+        EXPECT_TRUE(probe.passed) << probe.name << ": " << probe.measured;
+    EXPECT_EQ(first.picture.width, kTestSize.width);
+    EXPECT_FALSE(blank(first.picture));
+    const Rendering second = renderScene(scene, kTestSize);
+    EXPECT_TRUE(second.picture.rgba == first.picture.rgba);
 }
+
+std::vector<std::string> registeredNames() {
+    const SceneRegistry registry = builtInScenes();
+    std::vector<std::string> names;
+    for (const SceneEntry& scene : registry.scenes())
+        names.push_back(scene.name);
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Registered, LookBookSceneGlTest, testing::ValuesIn(registeredNames()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param;
+                             for (char& c : name)
+                                 if (c == '/' || c == '-')
+                                     c = '_';
+                             return name;
+                         });
 
 TEST_F(LookBookGlTest, AWrittenPictureReadsBackAsDrawn) {
     const SceneRegistry registry = builtInScenes();
