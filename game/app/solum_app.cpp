@@ -336,7 +336,8 @@ void SolumApp::runFrame(FrameReadouts& readouts) {
     framePacer_.endFrame();
 }
 
-// The match's update reads the contacts of this frame's collision pass; it guards itself.
+// The match's update reads the contacts of this frame's collision pass; it guards itself. The
+// particle systems step after the collision pass, in the same frames.
 void SolumApp::updateSimulation() {
     if (!gameModule_)
         return;
@@ -345,6 +346,7 @@ void SolumApp::updateSimulation() {
         provider_->integrator.step(channel.deltaF, tq::PhysicsIntegrator::kFirstPass);
         provider_->collisionDetector.detect(channel.deltaF);
         provider_->integrator.step(channel.deltaF, tq::PhysicsIntegrator::kSecondPass);
+        provider_->particleSystems.update(channel.deltaF);
     }
     gameModule_->update();
 }

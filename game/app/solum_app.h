@@ -52,7 +52,8 @@ public:
     // frame is held to the display's refresh period.
     void runFrameLoop();
     // While a match runs and the simulation's clock channel is not paused, by that channel's
-    // frame delta: the integrator's first pass, collision detection, the second pass.
+    // frame delta: the integrator's first pass, collision detection, the second pass, then
+    // particle systems 0 and 1.
     void updateSimulation();
     // Draws the frame into the window's back buffer, after storing the frame's count and times
     // in the transform state: the front end, unless a match is in progress.

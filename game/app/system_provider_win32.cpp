@@ -119,6 +119,7 @@ bool SystemProviderWin32::startUp(void* soundContext) {
     tq::GameClock::instance().channels[kSimulationChannel].paused = true;
     inputManager.setDispatcher(&actionDispatcher);
     sceneViews.setWorldManager(&worldManager);
+    setUpParticleSystems();
     prepareSoundSources();
     if (root)
         readSoundGains(root);
@@ -164,8 +165,10 @@ bool SystemProviderWin32::shutDown() {
     worldManager.stop();
     tq::logLine("Shutting down NetSystem...");
     enet_deinitialize();
-    // The tree and the quad go while the context is current: at exit no GL call may follow.
+    // The tree, the quad and the particle buffers go while the context is current: at exit no GL
+    // call may follow.
     uiManager.shutDown();
+    particleSystems.releaseGpu();
     clearPublishedServices();
     // The context belongs to the resource manager, which is about to delete it.
     inputManager.removeContext(uiInputContext);
@@ -269,6 +272,14 @@ void SystemProviderWin32::clearPublishedServices() {
 
 // The last step of the start: the recipes read their elements and cooldown groups from the
 // current language's table.
+// Without a current context (tests of the start-up alone) the systems step but make no buffers.
+void SystemProviderWin32::setUpParticleSystems() {
+    particleSystems.init(resourceManager, tq::TaskWorker::instance(),
+                         tq::hasCurrentGlContext() ? tq::ParticleGpu::Create : tq::ParticleGpu::Skip);
+    resourceManager.registerResource(&particleSystems, tq::ParticleSystemPair::kResourceId,
+                                     tq::ResourceOwnership::Caller);
+}
+
 void SystemProviderWin32::registerCombinationData() {
     auto data = std::make_unique<QuorvyData>();
     if (resourceManager.registerResource(data.get(), QuorvyData::kResourceId, tq::ResourceOwnership::Manager))

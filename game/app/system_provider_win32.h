@@ -13,6 +13,7 @@
 #include "engine/input/raw_input_gamepad.h"
 #include "engine/input/raw_input_keyboard_feed.h"
 #include "engine/input/raw_input_mouse_feed.h"
+#include "engine/scene/particle_system.h"
 #include "engine/scene/scene_view_manager.h"
 #include "engine/scene/world_manager.h"
 #include "engine/simulation/collision_detector.h"
@@ -150,6 +151,9 @@ public:
     // Streams the zones of the current world; its areas are what the scene views cull.
     tq::WorldManager worldManager;
     tq::SceneViewManager sceneViews;
+    // Particle systems 0 and 1, shared through the resource manager under "ParticleSystems" and
+    // stepped in the match's frames.
+    tq::ParticleSystemPair particleSystems;
     // Animates the skeletal parts the scene views gather, in the match's frames.
     tq::SkeletalAnimationSystem skeletalAnimation;
     tq::UIManager uiManager;
@@ -203,6 +207,7 @@ private:
     // The end of a cross-fade: the previous music source is stopped, without waiting on a refill.
     void finishMusicFade(tq::SoundSource* previous);
     void setUpUserInterface();
+    void setUpParticleSystems();
     void registerCombinationData();
 };
 
