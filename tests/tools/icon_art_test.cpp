@@ -1,5 +1,6 @@
 #include "tools/icon_art.h"
 
+#include "engine/core/regular_file.h"
 #include "tests/support/source_dir.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/run_tool.h"
@@ -9,12 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -217,10 +218,8 @@ TEST(IconArtToolTest, UnreadableDataIsRefusedNamingTheFile) {
 }
 
 std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    tq::FileContents contents;
+    return tq::readRegularFile(path.string(), contents) == tq::FileReadStatus::Read ? contents.bytes : "";
 }
 
 // The committed lists and textures are what the tool writes from today's data, and nothing
