@@ -86,7 +86,11 @@ SystemProviderWin32& SystemProviderWin32::instance() {
     return provider;
 }
 
-SystemProviderWin32::SystemProviderWin32() : achievements(tq::StoreClient::instance()) {
+SystemProviderWin32::SystemProviderWin32() : SystemProviderWin32(InputSystems{}) {}
+
+SystemProviderWin32::SystemProviderWin32(const InputSystems& systems)
+    : achievements(tq::StoreClient::instance()), keyboardFeed(systems.raw), mouseFeed(systems.raw),
+      gamepadFeed(systems.hid) {
     // Seeds the shared generator now, on the main thread, before any other thread draws.
     tq::randomUnit();
     tq::RandomU32();

@@ -75,7 +75,14 @@ public:
     // The process's provider, created on first use (by the main window's constructor).
     static SystemProviderWin32& instance();
 
+    // The systems the input feeds read: the machine's own, unless a test plays its devices.
+    struct InputSystems {
+        tq::RawInputSystem& raw = tq::RawInputSystem::native();
+        tq::HidInputSystem& hid = tq::HidInputSystem::native();
+    };
+
     SystemProviderWin32();
+    explicit SystemProviderWin32(const InputSystems& systems);
     virtual ~SystemProviderWin32();
     SystemProviderWin32(const SystemProviderWin32&) = delete;
     SystemProviderWin32& operator=(const SystemProviderWin32&) = delete;

@@ -1,114 +1,318 @@
 #include "game/frontend/lobby_module.h"
 
-#include "engine/core/resource_manager.h"
-#include "engine/input/input_manager.h"
-#include "engine/input/raw_input_mouse_feed.h"
-#include "engine/platform/win32_window.h"
-#include "engine/ui/ui_manager.h"
+#include "engine/core/string_table.h"
+#include "engine/sound/sound_buffer.h"
+#include "engine/ui/ui_messages.h"
 #include "engine/ui/ui_soft_pointer.h"
-#include "tests/engine/input/fake_raw_input.h"
-#include "tests/support/gl_test_context.h"
-#include "tests/support/source_dir.h"
+#include "game/match/game_module.h"
+#include "game/match/peer_link.h"
+#include "game/player/player_profile.h"
+#include "tests/game/frontend/lobby_fixture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/working_directory.h"
 
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
-constexpr tq::WindowHandle kWindow = 7;
+using State = LobbyState;
 
-// The front end on its own UI manager and a mouse feed over a played raw-input system, drawing
-// into a window whose context the test thread holds; the working folder holds the game's data
-// unless a test moves it.
-class LobbyModuleGlTest : public tq::test::GlFixture {
-protected:
-    void SetUp() override {
-        GlFixture::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
-        ASSERT_EQ(window.create(64, 48, 0), 0);
-        tq::UIManager::global = &ui;
-    }
-    void TearDown() override {
-        tq::UIManager::global = nullptr;
-        ui.shutDown();
-    }
-    // Whether the feed hides the system cursor over the client area.
-    bool hidesCursorOverClient() {
-        mouse.attachWindow(kWindow, tq::CursorClip::ToClient, tq::CursorTrap::Free);
-        system.cursor = {10, 10};
-        mouse.handleWindowMessage(tq::WindowMessage::SetCursor, kWindow, 0, input);
-        return system.cursorHidden[kWindow];
-    }
+// The network's link as a test sets it.
+class TestLink : public PeerLink {
+public:
+    bool isHost() const override { return host; }
+    bool peersConnected() const override { return connected; }
+    void disconnectAll() override { ++disconnects; }
 
-    tq::Win32Window window;
-    tq::ResourceManager resources;
-    tq::UIManager ui;
-    tq::test::FakeRawInput system;
-    tq::RawInputMouseFeed mouse{system};
-    tq::InputManager input;
-    LobbyModule lobby{{.resources = resources, .ui = ui, .mouse = mouse}};
+    bool host = false;
+    bool connected = true;
+    int disconnects = 0;
 };
 
-TEST_F(LobbyModuleGlTest, LoadPutsTheLobbyCursorInUseAndAddsTheExternalLayer) {
-    tq::test::WorkingDirectory cwd(tq::test::sourceDir());
-    // Pointers of an earlier screen in both slots.
-    tq::UIPointer earlier0, earlier1;
-    ui.setPointer(&earlier0, 0, true);
-    ui.setPointer(&earlier1, 1, true);
-    lobby.load();
-
-    tq::UISoftPointer* cursor = lobby.lobbyCursor;
-    ASSERT_NE(cursor, nullptr);
-    ASSERT_GE(ui.pointers.size(), 2u);
-    EXPECT_EQ(ui.pointers[0], cursor);
-    EXPECT_EQ(ui.pointers[1], nullptr);
-    for (const tq::UIPointer* earlier : {&earlier0, &earlier1}) {
-        EXPECT_EQ(earlier->manager, nullptr);
-        EXPECT_EQ(earlier->index, -1);
+class LobbyModuleGlTest : public tq::test::LobbyFixture {
+protected:
+    // Runs the act, then frames with the interface's clock moving until the state is reached and
+    // the curtain rests; the states seen, one entry per change.
+    std::vector<State> walk(const std::function<void()>& act, State until) {
+        const State before = lobby().state;
+        std::vector<State> seen{before};
+        const auto note = [&] {
+            if (seen.back() != lobby().state)
+                seen.push_back(lobby().state);
+        };
+        act();
+        note();
+        tq::test::pollUntil([&] {
+            advance(0.05);
+            note();
+            return lobby().state == until && curtainRests();
+        });
+        if (seen.size() > 1)
+            seen.erase(seen.begin());
+        return seen;
     }
-    EXPECT_EQ(static_cast<tq::UIPointer*>(cursor)->manager, &ui);
-    EXPECT_EQ(cursor->index, 0);
-    EXPECT_EQ(cursor->cursorMask, 1u);
-    EXPECT_EQ(cursor->focusMask, 1u);
-    EXPECT_EQ(cursor->hotKeyMask, 1u);
-    EXPECT_TRUE(cursor->visible);
-    EXPECT_TRUE(cursor->hardware);
-    EXPECT_EQ(ui.anyCursor, -1);
-    EXPECT_EQ(ui.anyFocus, -1);
-    EXPECT_EQ(ui.anyHotKey, -1);
-    EXPECT_TRUE(hidesCursorOverClient());
+    bool curtainRests() {
+        const tq::UIStdComponent* curtain = lobby().curtain;
+        return !curtain->alphaTween || curtain->alphaTween->finished;
+    }
+    bool curtainOpen() { return !lobby().curtain->isActive() && curtainRests(); }
+    bool curtainClosed() { return lobby().curtain->isActive() && lobby().curtain->alpha == 1.0f && curtainRests(); }
+    // The match being prepared, as the play menu and the draft leave it.
+    void prepareMatch(const char* file, bool side2Computer) {
+        GameProfile& match = lobby().gameProfile;
+        ASSERT_TRUE(match.load(file));
+        match.matchFile = file;
+        match.matchId = tq::hashTypeName(file);
+        match.players[0].ai = false;
+        match.players[1].ai = side2Computer;
+    }
+    void postByte(const char* name, uint8_t value) {
+        tq::Message message(name);
+        message.payload[0] = value;
+        message.size = 1;
+        provider_.messageBus.enqueue(message);
+    }
+    tq::SoundBuffer* music(const char* path) {
+        return tq::resourceCast<tq::SoundBuffer>(provider_.resourceManager.get(path));
+    }
 
-    tq::UIComponent* layer = lobby.externalLayer;
-    ASSERT_NE(layer, nullptr);
-    EXPECT_EQ(layer->parent, &ui.root);
-    EXPECT_EQ(lobby.infoBlock, ui.root.findByName<tq::UIComponent>("InfoBlock"));
-    ASSERT_NE(lobby.infoBlock, nullptr);
-    EXPECT_TRUE(layer->isActive());
-    EXPECT_EQ(layer->alpha, 0.0f);
-    EXPECT_EQ(lobby.infoBlock->alpha, 0.0f);
-    ASSERT_FALSE(layer->children.empty());
-    for (const tq::UIComponent* child : layer->children)
-        EXPECT_FALSE(child->isActive());
-    // A frame of the front end draws without a fault.
-    lobby.render(64, 48);
+    // The pool's entries that a thread holds.
+    size_t heldContexts() {
+        size_t held = 0;
+        for (const tq::GLContextPoolEntry& entry : contexts_.snapshot())
+            held += entry.owner != 0;
+        return held;
+    }
+};
+
+// The splash shows in the first frame; the intro and the main menu are announced 3.0 s and 3.1 s
+// of the interface's clock after their layouts loaded, never before; the start-up task ends after
+// the shipped preload library with its context back in the pool.
+TEST_F(LobbyModuleGlTest, StartUpShowsTheSplashThenTheIntroOnTime) {
+    lobby().load();
+    EXPECT_EQ(lobby().state, State::Starting);
+    frame();
+    const std::array<uint8_t, 3> splash = pixel(kWidth / 2, kHeight / 4);
+    EXPECT_GT(splash[0] + splash[1] + splash[2], 30) << "the splash's blue";
+    ASSERT_TRUE(framesUntil([&] { return lobby().loadProgress.load() == 6; }));
+    lobby().finishTasks();
+    EXPECT_EQ(heldContexts(), 1u) << "only the game thread's";
+    ASSERT_NE(lobby().splashScreen, nullptr);
+
+    advance(2.999);
+    EXPECT_EQ(lobby().state, State::Starting);
+    EXPECT_EQ(lobby().inputSubscriptions.size(), 0u);
+    advance(0.001);
+    EXPECT_EQ(lobby().state, State::IntroReady);
+    // The menu theme starts at once when the curtain has closed over the splash.
+    advance(0.099);
+    EXPECT_EQ(lobby().inputSubscriptions.size(), 0u);
+    advance(0.001);
+    EXPECT_EQ(lobby().inputSubscriptions.size(), 5u) << "wired by \"MainMenuReady\"";
+    advance(0.2);
+    EXPECT_EQ(lobby().state, State::IntroShown);
+    EXPECT_EQ(lobby().splashScreen, nullptr);
+    auto* theme = tq::resourceCast<tq::SoundBuffer>(provider_.resourceManager.get("data/audio/bgm/menutheme.xml"));
+    ASSERT_NE(theme, nullptr);
+    EXPECT_EQ(provider_.currentMusic->buffer, theme);
+    EXPECT_EQ(provider_.musicFade.getManager(), nullptr) << "no fade";
 }
 
-// Without the data the members stay null and the front end still takes every cursor's actions,
-// hides the system cursor and draws.
-TEST_F(LobbyModuleGlTest, MissingDataLeavesTheMembersNull) {
-    tq::test::TempDir empty;
-    tq::test::WorkingDirectory cwd(empty.path());
-    lobby.load();
-    EXPECT_EQ(lobby.lobbyCursor, nullptr);
-    EXPECT_EQ(lobby.externalLayer, nullptr);
-    EXPECT_EQ(lobby.infoBlock, nullptr);
-    EXPECT_EQ(ui.anyCursor, -1);
-    EXPECT_TRUE(hidesCursorOverClient());
-    lobby.render(64, 48);
+
+// One walk through every state the front end reaches today: screens that are still to be made
+// load nothing, and their buttons stand in a fixture layer of the names the front end wires.
+TEST_F(LobbyModuleGlTest, WalkThroughEveryState) {
+    constexpr float kRow = 0.8f;
+    addButton("PlayMenu_AchievementsBtn", 0.2f, kRow);
+    addButton("Achievements_Backbtn", 0.4f, kRow);
+    addButton("SpellBook_BackBtn", 0.6f, kRow);
+    TestLink link;
+    lobby().services().link = &link;
+    std::vector<std::string> network;
+    std::vector<uint8_t> disconnections;
+    std::vector<tq::Subscription> watched;
+    for (const char* name : {"ClientGameReady"})
+        watched.push_back(provider_.messageBus.subscribe(name, [&network, name](const tq::Message&) {
+            network.push_back(name);
+            return true;
+        }));
+    watched.push_back(provider_.messageBus.subscribe("PeerDisconected", [&](const tq::Message& m) {
+        disconnections.push_back(m.size > 0 ? m.payload[0] : 0);
+        return true;
+    }));
+    profile().pve = 0;
+    profile().lastPlayedBrall = 1;
+    GameModule& match = GameModule::instance();
+    const auto begins = [this](State next) { return [this, next] { lobby().beginTransition(next); }; };
+    const auto posts = [this](const char* name) { return [this, name] { post(name); }; };
+    const auto clicks = [this](float x) { return [this, x] { click(x, 0.8f); }; };
+    const std::vector<State> started = walk([&] { reachIntro(); }, State::IntroShown);
+    EXPECT_EQ(started, (std::vector<State>{State::IntroShown}));
+
+    {
+        SCOPED_TRACE("the play menu of a new profile, which goes on to its first match");
+        EXPECT_EQ(walk(begins(State::ToPlayMenu), State::PlayMenuShown),
+                  (std::vector<State>{State::ToPlayMenu, State::PlayMenuShown}));
+        EXPECT_TRUE(curtainClosed());
+        // A change begun under the closed curtain still runs its step.
+        EXPECT_EQ(walk(clicks(0.2f), State::AchievementsShown),
+                  (std::vector<State>{State::ToAchievements, State::AchievementsShown}));
+        EXPECT_TRUE(curtainOpen());
+        EXPECT_EQ(walk(clicks(0.4f), State::PlayMenuShown),
+                  (std::vector<State>{State::AchievementsToPlayMenu, State::PlayMenuShown}));
+        EXPECT_TRUE(curtainOpen());
+    }
+    {
+        SCOPED_TRACE("the spellbook and back");
+        profile().pve = 1;
+        EXPECT_EQ(walk(posts("PlayMenu_StartSpellBook"), State::SpellbookShown),
+                  (std::vector<State>{State::ToSpellbook, State::SpellbookShown}));
+        EXPECT_EQ(walk(clicks(0.6f), State::PlayMenuShown), (std::vector<State>{State::ToPlayMenu, State::PlayMenuShown}));
+        EXPECT_TRUE(curtainOpen());
+    }
+    {
+        SCOPED_TRACE("a match against the computer, restarted, reduced and finished");
+        EXPECT_EQ(walk(posts("PlayMenu_StartDraft"), State::SoloDraftShown),
+                  (std::vector<State>{State::ToSoloDraft, State::SoloDraftShown}));
+        prepareMatch("data/bralls/test/combat.xml", true);
+        EXPECT_EQ(walk(posts("DraftMenu_StartGame"), State::InMatch), (std::vector<State>{State::ToMatch, State::InMatch}));
+        EXPECT_TRUE(match.running);
+        EXPECT_TRUE(curtainOpen());
+        EXPECT_EQ(walk(posts("GameModule_Restart"), State::InMatch), (std::vector<State>{State::Restart, State::InMatch}));
+        lobby().gameProfile.difficulty = 0;
+        EXPECT_EQ(walk(posts("GameModule_Reduce"), State::SoloDraftShown),
+                  (std::vector<State>{State::ToRedraft, State::ToSoloDraft, State::SoloDraftShown}));
+        EXPECT_FALSE(match.running);
+        EXPECT_EQ(lobby().gameProfile.difficulty, 0);
+        EXPECT_TRUE(lobby().gameProfile.redrafted);
+        EXPECT_EQ(provider_.currentMusic->buffer, music("data/audio/bgm/menu_spellbook.xml"));
+        EXPECT_EQ(provider_.musicFade.duration, 2.0f);
+        EXPECT_EQ(walk(posts("DraftMenu_StartGame"), State::InMatch), (std::vector<State>{State::ToMatch, State::InMatch}));
+        EXPECT_EQ(walk(posts("GameModule_Finished"), State::PlayMenuShown),
+                  (std::vector<State>{State::MatchFinished, State::ToPlayMenu, State::PlayMenuShown}));
+        EXPECT_FALSE(match.running);
+        EXPECT_FALSE(match.inProgress);
+        EXPECT_FALSE(lobby().gameProfile.redrafted);
+    }
+    {
+        SCOPED_TRACE("two players here go back to their draft");
+        prepareMatch("data/bralls/test/duel.xml", false);
+        EXPECT_EQ(walk(posts("DraftMenu_StartGame"), State::InMatch), (std::vector<State>{State::ToMatch, State::InMatch}));
+        EXPECT_EQ(provider_.uiManager.pointers[0], lobby().playerCursors[0]);
+        EXPECT_EQ(provider_.uiManager.pointers[1], lobby().playerCursors[1]);
+        EXPECT_EQ(walk(posts("GameModule_Finished"), State::VersusDraftShown),
+                  (std::vector<State>{State::MatchFinished, State::ToVersusDraft, State::VersusDraftShown}));
+    }
+    {
+        SCOPED_TRACE("a match named by \"gameToLoad\" returns to the main menu");
+        tq::StringTable& strings = *provider_.stringTable;
+        strings.set("gameToLoad", "data/bralls/test/duel.xml");
+        lobby().gameProfile.players[0].victories = 2;
+        lobby().gameProfile.players[1].victories = 3;
+        EXPECT_EQ(walk(posts("DraftMenu_StartGame"), State::InMatch), (std::vector<State>{State::ToMatch, State::InMatch}));
+        EXPECT_EQ(strings.lookup("gameToLoad"), "");
+        EXPECT_TRUE(lobby().gameProfile.directLoad);
+        EXPECT_FALSE(lobby().gameProfile.confirmRestart);
+        EXPECT_EQ(lobby().gameProfile.players[0].victories, 2);
+        EXPECT_EQ(lobby().gameProfile.players[1].victories, 3);
+        EXPECT_EQ(walk(posts("GameModule_Finished"), State::MainMenuShown),
+                  (std::vector<State>{State::MatchFinished, State::MainMenuShown}));
+        EXPECT_TRUE(curtainOpen());
+        EXPECT_EQ(provider_.currentMusic->buffer, music("data/audio/bgm/menutheme.xml"));
+        EXPECT_EQ(provider_.musicFade.duration, 2.0f);
+    }
+    {
+        SCOPED_TRACE("the control selection");
+        const auto closes = [&](uint8_t value) { return [&, value] { postByte("ControlSelectionClosed", value); }; };
+        EXPECT_EQ(walk(closes(1), State::VersusDraftShown),
+                  (std::vector<State>{State::ToVersusDraft, State::VersusDraftShown}));
+        // While the two-player draft shows, neither answer changes anything.
+        for (uint8_t value : {1, 0}) {
+            EXPECT_EQ(walk(closes(value), State::VersusDraftShown), (std::vector<State>{State::VersusDraftShown}));
+            EXPECT_EQ(provider_.uiManager.pointers[0], lobby().playerCursors[0]);
+        }
+        EXPECT_EQ(walk(posts("DraftPvP_Back"), State::MainMenuShown),
+                  (std::vector<State>{State::ToMainMenu, State::MainMenuShown}));
+        lobby().usePlayerCursors(LocalPlayer::Yes, LocalPlayer::Yes);
+        walk(closes(0), State::MainMenuShown);
+        EXPECT_EQ(provider_.uiManager.pointers[0], lobby().lobbyCursor);
+    }
+    {
+        SCOPED_TRACE("the credits, begun directly until the main menu's button exists");
+        EXPECT_EQ(walk(begins(State::ToCredits), State::CreditsShown),
+                  (std::vector<State>{State::ToCredits, State::CreditsShown}));
+    }
+    {
+        SCOPED_TRACE("an online match");
+        const auto localSide = [this](int32_t side) {
+            return [this, side] {
+                tq::Message message("PlayMenu_StartDraftPvP");
+                std::memcpy(message.payload, &side, sizeof side);
+                message.size = sizeof side;
+                provider_.messageBus.enqueue(message);
+            };
+        };
+        prepareMatch("data/bralls/test/duel.xml", true);
+        EXPECT_EQ(walk(localSide(0), State::OnlineDraftShown),
+                  (std::vector<State>{State::ToOnlineDraft, State::OnlineDraftShown}));
+        GameProfile& online = lobby().gameProfile;
+        EXPECT_FALSE(online.players[0].ai || online.players[1].ai);
+        EXPECT_FALSE(online.players[0].remote);
+        EXPECT_TRUE(online.players[1].remote);
+        online.online = true;
+        EXPECT_EQ(walk(posts("DraftMenu_StartGame"), State::AwaitingServer),
+                  (std::vector<State>{State::ToMatch, State::AwaitingServer}));
+        EXPECT_EQ(network, (std::vector<std::string>{"ClientGameReady"}));
+        tq::ClockChannel& channel16 = tq::GameClock::instance().channels[16];
+        channel16.time.store(50.0);
+        EXPECT_EQ(walk(posts("ServerGameReady"), State::InMatch), (std::vector<State>{State::InMatch}));
+        EXPECT_LT(channel16.time.load(), 1.0);
+        EXPECT_FALSE(online.authoritative);
+        EXPECT_TRUE(disconnections.empty());
+        EXPECT_EQ(walk(posts("GameModule_Finished"), State::PlayMenuShown),
+                  (std::vector<State>{State::MatchFinished, State::ToPlayMenu, State::PlayMenuShown}));
+        EXPECT_EQ(link.disconnects, 1);
+        EXPECT_FALSE(online.online);
+    }
+    {
+        SCOPED_TRACE("the peer lost while the match loads");
+        lobby().gameProfile.online = true;
+        bool told = false;
+        // Right after the step has started the match, before it can be ready.
+        tq::Subscription afterStep = provider_.messageBus.subscribe(
+            tq::ui_message::kFadeAlphaFinished, tq::hashString("LoadingCourtain"), [&](const tq::Message&) {
+                if (lobby().state == State::ToMatch && !told) {
+                    told = true;
+                    provider_.messageBus.send(tq::Message("PeerDisconected"));
+                }
+                return true;
+            });
+        EXPECT_EQ(walk(posts("DraftMenu_StartGame"), State::InMatch),
+                  (std::vector<State>{State::ToMatch, State::PeerLost, State::InMatch}));
+        EXPECT_EQ(disconnections, (std::vector<uint8_t>{0, 2}));
+        walk(posts("GameModule_Finished"), State::PlayMenuShown);
+    }
+    {
+        SCOPED_TRACE("the link lost while waiting for the host");
+        disconnections.clear();
+        link.connected = false;
+        lobby().gameProfile.online = true;
+        EXPECT_EQ(walk(posts("DraftMenu_StartGame"), State::AwaitingServer),
+                  (std::vector<State>{State::ToMatch, State::AwaitingServer}));
+        EXPECT_EQ(walk(posts("ServerGameReady"), State::InMatch), (std::vector<State>{State::InMatch}));
+        EXPECT_EQ(disconnections, (std::vector<uint8_t>{2}));
+        walk(posts("GameModule_Finished"), State::PlayMenuShown);
+    }
+    {
+        SCOPED_TRACE("in the main menu the peer's departure changes nothing");
+        EXPECT_EQ(walk(posts("GameModule_MainMenu"), State::MainMenuShown),
+                  (std::vector<State>{State::ToMainMenu, State::MainMenuShown}));
+        EXPECT_EQ(walk(posts("PeerDisconected"), State::MainMenuShown), (std::vector<State>{State::MainMenuShown}));
+    }
 }
 
 } // namespace
