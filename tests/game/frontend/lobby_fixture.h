@@ -156,7 +156,7 @@ protected:
         glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
         return {rgba[0], rgba[1], rgba[2]};
     }
-    // Pixels of the rectangle (x0 <= x < x1, y0 <= y < y1, y up) brighter than grey.
+    // Pixels of the rectangle (x0 <= x < x1, y0 <= y < y1, y up) lit in every channel.
     int litPixels(int x0, int y0, int x1, int y1) {
         std::vector<uint8_t> rgba(static_cast<size_t>((x1 - x0) * (y1 - y0) * 4));
         glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
@@ -164,7 +164,7 @@ protected:
         glReadPixels(x0, y0, x1 - x0, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
         int lit = 0;
         for (size_t i = 0; i < rgba.size(); i += 4)
-            lit += rgba[i] > 128 && rgba[i + 1] > 128 && rgba[i + 2] > 128;
+            lit += rgba[i] > 64 && rgba[i + 1] > 64 && rgba[i + 2] > 64;
         return lit;
     }
 

@@ -10,6 +10,7 @@
 #include "tests/game/frontend/lobby_fixture.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/working_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -313,6 +314,141 @@ TEST_F(LobbyModuleGlTest, WalkThroughEveryState) {
                   (std::vector<State>{State::ToMainMenu, State::MainMenuShown}));
         EXPECT_EQ(walk(posts("PeerDisconected"), State::MainMenuShown), (std::vector<State>{State::MainMenuShown}));
     }
+}
+
+// The closed curtain is black over the screen behind it; its prompt shows only in a change that
+// lasts 1.5 s or more, from then until the curtain opens.
+TEST_F(LobbyModuleGlTest, TheCurtainShowsItsPromptOnlyInLongChanges) {
+    reachIntro();
+    auto* backdrop = tq::resourceCast<tq::UIComponent>(provider_.resourceManager.get("data/ui/OstrevScreen/OstrevScreen.xml"));
+    ASSERT_NE(backdrop, nullptr);
+    backdrop->release();
+    provider_.uiManager.root.addChild(backdrop);
+    const auto centre = [&] { return pixel(kWidth / 2, kHeight / 4); };
+    const auto prompt = [&] { return litPixels(kWidth * 2 / 3, 0, kWidth, kHeight / 4); };
+    frame();
+    const std::array<uint8_t, 3> behind = centre();
+    ASSERT_NE(behind, (std::array<uint8_t, 3>{0, 0, 0}));
+    // Steps of an eighth of a second add up exactly.
+    constexpr double kStep = 0.125;
+    for (const int steps : {8, 24}) {
+        SCOPED_TRACE(steps * kStep);
+        setInterfaceTime(200.0);
+        // A state without work keeps the curtain closed until the change is ended by hand.
+        lobby().beginTransition(State::PlayMenuShown);
+        for (int step = 1; step <= steps; ++step) {
+            advance(kStep);
+            const double t = step * kStep;
+            if (t >= LobbyModule::kCurtainFade)
+                EXPECT_EQ(centre(), (std::array<uint8_t, 3>{0, 0, 0})) << t;
+            const bool shown = t >= LobbyModule::kPromptDelay;
+            EXPECT_EQ(lobby().curtainPrompt->isActive(), shown) << t;
+            if (!shown)
+                EXPECT_EQ(prompt(), 0) << t;
+            else if (t >= LobbyModule::kPromptDelay + 0.5)
+                EXPECT_GT(prompt(), 10) << t;
+        }
+        lobby().endTransition();
+        advance(kStep);
+        advance(kStep);
+        EXPECT_EQ(centre(), behind);
+        EXPECT_EQ(prompt(), 0);
+    }
+}
+
+// Two changes begun before the curtain has closed: the later one's state, its work once; a state
+// without work then does nothing when the curtain opens.
+TEST_F(LobbyModuleGlTest, TheLaterOfTwoTriggersRunsOnce) {
+    reachIntro();
+    int loaded = 0;
+    tq::Subscription counting = provider_.messageBus.subscribe("Module_Loaded", [&](const tq::Message&) {
+        ++loaded;
+        return true;
+    });
+    post("PlayMenu_StartDraft");
+    post("PlayMenu_StartSpellBook");
+    frame();
+    EXPECT_EQ(lobby().state, State::ToSpellbook);
+    for (int i = 0; i < 6; ++i)
+        advance(0.05);
+    ASSERT_TRUE(framesUntil([&] { return lobby().state == State::SpellbookShown; }));
+    for (int i = 0; i < 10; ++i)
+        advance(0.1);
+    EXPECT_EQ(loaded, 1);
+    EXPECT_EQ(lobby().state, State::SpellbookShown);
+    EXPECT_FALSE(lobby().curtain->isActive());
+}
+
+TEST_F(LobbyModuleGlTest, StatesWithoutWorkDoNothingWhenTheCurtainOpens) {
+    reachIntro();
+    int posted = 0;
+    std::vector<tq::Subscription> counting;
+    for (const char* name : {"Module_Loaded", "GameModule_Ready", "ServerGameReady"})
+        counting.push_back(provider_.messageBus.subscribe(name, [&](const tq::Message&) {
+            ++posted;
+            return true;
+        }));
+    tq::UIPointer* first = provider_.uiManager.pointers[0];
+    for (const State idle : {State::IntroShown, State::MainMenuShown, State::AwaitingServer, State::PeerLost,
+                             State::InMatch, State::CreditsShown, State::AchievementsShown, State::SpellbookShown,
+                             State::PlayMenuShown, State::SoloDraftShown, State::VersusDraftShown,
+                             State::OnlineDraftShown}) {
+        lobby().state = idle;
+        lobby().step();
+        frame();
+        EXPECT_EQ(lobby().state, idle) << static_cast<int>(idle);
+    }
+    EXPECT_EQ(posted, 0);
+    EXPECT_EQ(provider_.uiManager.pointers[0], first);
+    EXPECT_FALSE(GameModule::instance().prepared);
+}
+
+// A match whose start is refused posts no "GameModule_Ready": the front end goes back to the main
+// menu and opens the curtain.
+TEST_F(LobbyModuleGlTest, AMatchWithoutABoardGoesBackToTheMainMenu) {
+    tq::test::TempDir folder;
+    const std::string file = folder.write("boardless.xml", R"(<gameprofile>
+    <gamemode>data/gamemodes/combat.xml</gamemode>
+    <map>data/maps/combat.xml</map>
+</gameprofile>)");
+    reachIntro();
+    provider_.stringTable->set("gameToLoad", file);
+    tq::test::LogCapture log;
+    post("DraftMenu_StartGame");
+    frame();
+    EXPECT_EQ(lobby().state, State::ToMatch);
+    ASSERT_TRUE(tq::test::pollUntil([&] {
+        advance(0.05);
+        return lobby().state == State::MainMenuShown && !lobby().curtain->isActive();
+    }));
+    EXPECT_FALSE(GameModule::instance().running);
+    EXPECT_NE(log.text().find("\nFront end: the match did not start; back to the main menu"), std::string::npos);
+    EXPECT_EQ(provider_.uiManager.pointers[0], lobby().lobbyCursor);
+}
+
+// Without the data the members stay null; the front end still takes every cursor's actions, hides
+// the system cursor, draws, and goes through its states.
+TEST_F(LobbyModuleGlTest, MissingDataLeavesTheMembersNull) {
+    tq::test::TempDir empty;
+    tq::test::WorkingDirectory cwd(empty.path());
+    lobby().load();
+    ASSERT_TRUE(framesUntil([&] { return lobby().loadProgress.load() == 5; }));
+    lobby().finishTasks();
+    EXPECT_EQ(lobby().loadProgress.load(), 5) << "no preload library";
+    const std::pair<const char*, const void*> members[] = {
+        {"lobbyCursor", lobby().lobbyCursor},     {"playerCursors", lobby().playerCursors[0]},
+        {"externalLayer", lobby().externalLayer}, {"splashScreen", lobby().splashScreen},
+        {"curtain", lobby().curtain},             {"introScreen", lobby().introScreen},
+        {"mainMenuScreen", lobby().mainMenuScreen}};
+    for (const auto& [name, member] : members)
+        EXPECT_EQ(member, nullptr) << name;
+    EXPECT_EQ(provider_.uiManager.anyCursor, -1);
+    EXPECT_TRUE(provider_.mouseFeed.hideCursor);
+    advance(3.1);
+    frame();
+    EXPECT_EQ(lobby().state, State::IntroShown);
+    post("PlayMenu_StartDraft");
+    EXPECT_TRUE(framesUntil([&] { return lobby().state == State::SoloDraftShown; }));
 }
 
 } // namespace
