@@ -1,9 +1,13 @@
 #include "game/frontend/lobby_module.h"
 
 #include "engine/core/string_table.h"
+#include "engine/render/font.h"
 #include "engine/sound/sound_buffer.h"
 #include "engine/ui/ui_messages.h"
+#include "engine/ui/ui_hot_key_face.h"
 #include "engine/ui/ui_soft_pointer.h"
+#include "engine/ui/ui_text_component.h"
+#include "tests/engine/platform/hid_pad_fixtures.h"
 #include "game/match/game_module.h"
 #include "game/match/peer_link.h"
 #include "game/player/player_profile.h"
@@ -449,6 +453,197 @@ TEST_F(LobbyModuleGlTest, MissingDataLeavesTheMembersNull) {
     EXPECT_EQ(lobby().state, State::IntroShown);
     post("PlayMenu_StartDraft");
     EXPECT_TRUE(framesUntil([&] { return lobby().state == State::SoloDraftShown; }));
+}
+
+// The two sides' pointers and the one of the menus: slots, masks, which devices drive them and
+// where the system cursor may go.
+TEST_F(LobbyModuleGlTest, PointerSetUpsHandThePlaceOverAndChooseTheDevices) {
+    lobby().load();
+    tq::UIManager& ui = provider_.uiManager;
+    tq::RawInputMouseFeed& mouse = provider_.mouseFeed;
+    tq::UISoftPointer* menus = lobby().lobbyCursor;
+    tq::UISoftPointer* side1 = lobby().playerCursors[0];
+    tq::UISoftPointer* side2 = lobby().playerCursors[1];
+    ASSERT_TRUE(menus && side1 && side2);
+    ui.setPointerPosition(menus, 0.5f, 0.5f);
+    {
+        SCOPED_TRACE("two players");
+        lobby().usePlayerCursors(LocalPlayer::Yes, LocalPlayer::Yes);
+        ASSERT_GE(ui.pointers.size(), 2u);
+        EXPECT_EQ(ui.pointers[0], side1);
+        EXPECT_EQ(ui.pointers[1], side2);
+        EXPECT_EQ(menus->index, -1);
+        EXPECT_EQ(ui.anyCursor, 0);
+        EXPECT_EQ(ui.anyFocus, 0);
+        EXPECT_EQ(ui.anyHotKey, 0);
+        for (const auto& [pointer, bit] : {std::pair{side1, 1u}, std::pair{side2, 2u}}) {
+            EXPECT_TRUE(pointer->visible && pointer->enabled);
+            EXPECT_FALSE(pointer->hardware);
+            EXPECT_EQ(pointer->cursorMask, bit);
+            EXPECT_EQ(pointer->focusMask, bit);
+            EXPECT_EQ(pointer->hotKeyMask, bit);
+            EXPECT_EQ(pointer->normalizedPosition.x, 0.5f);
+        }
+        const tq::ClientRect box = mouse.bounds();
+        EXPECT_EQ(std::vector<int32_t>({box.left, box.top, box.right, box.bottom}), std::vector<int32_t>({30, -5, 130, 95}));
+        EXPECT_TRUE(mouse.trapCursor);
+        EXPECT_FALSE(mouse.singleMouse);
+        EXPECT_FALSE(provider_.gamepadFeed.singleGamepad);
+    }
+    {
+        SCOPED_TRACE("the menus' pointer takes over where side 1's stands");
+        ui.setPointerPosition(side1, 0.25f, 0.75f);
+        raw_.warps.clear();
+        lobby().useLobbyCursor();
+        EXPECT_EQ(ui.pointers[0], menus);
+        EXPECT_EQ(ui.pointers[1], nullptr);
+        EXPECT_EQ(side1->index, -1);
+        EXPECT_EQ(side2->index, -1);
+        EXPECT_EQ(menus->normalizedPosition.x, 0.25f);
+        EXPECT_EQ(menus->normalizedPosition.y, 0.75f);
+        EXPECT_EQ(menus->position.x, side1->position.x);
+        // The system cursor is put there: client (40, 22), the window at (100, 50) on the screen.
+        ASSERT_EQ(raw_.warps.size(), 1u);
+        EXPECT_EQ(raw_.warps[0].x, 140);
+        EXPECT_EQ(raw_.warps[0].y, 72);
+        EXPECT_TRUE(menus->visible && menus->hardware);
+        EXPECT_FALSE(side1->visible || side2->visible);
+        EXPECT_EQ(ui.anyCursor, -1);
+        EXPECT_EQ(menus->cursorMask, 1u);
+        const tq::ClientRect client = mouse.bounds();
+        EXPECT_EQ(std::vector<int32_t>({client.left, client.top, client.right, client.bottom}),
+                  std::vector<int32_t>({0, 0, 160, 90}));
+        EXPECT_FALSE(mouse.trapCursor);
+        EXPECT_TRUE(mouse.hideCursor);
+        EXPECT_TRUE(mouse.singleMouse);
+        EXPECT_TRUE(provider_.gamepadFeed.singleGamepad);
+    }
+    {
+        SCOPED_TRACE("only side 2 here: side 1's pointer holds slot 0, hidden");
+        lobby().usePlayerCursors(LocalPlayer::No, LocalPlayer::Yes);
+        EXPECT_EQ(ui.pointers[0], side1);
+        EXPECT_EQ(ui.pointers[1], side2);
+        EXPECT_FALSE(side1->visible);
+        EXPECT_TRUE(side2->visible && side2->hardware);
+        EXPECT_EQ(side2->normalizedPosition.x, 0.25f);
+        EXPECT_EQ(ui.anyCursor, -1);
+        const tq::ClientRect window = mouse.bounds();
+        EXPECT_EQ(std::vector<int32_t>({window.left, window.top, window.right, window.bottom}),
+                  std::vector<int32_t>({5, -20, 155, 90}));
+        EXPECT_TRUE(mouse.singleMouse);
+    }
+}
+
+// Each pointer's focus-mode faces follow its pad's family: the Xbox-style ones for an Xbox 360
+// pad, the PlayStation-style ones for a DualShock 4 or without a pad.
+TEST_F(LobbyModuleGlTest, GamepadFacesFollowThePadFamily) {
+    lobby().load();
+    const auto shows = [](tq::UISoftPointer* pointer, const std::string& suffix) {
+        for (const char* face : {"pointer", "grab", "nodrop"}) {
+            const auto& grid = pointer->gridFaces;
+            const auto own = grid.find(tq::hashString(face));
+            const auto family = grid.find(tq::hashString(face + suffix));
+            if (own == grid.end() || family == grid.end() || own->second != family->second)
+                return false;
+        }
+        return true;
+    };
+    lobby().useLobbyCursor();
+    EXPECT_TRUE(shows(lobby().lobbyCursor, "PS")) << "no pad";
+    hid_.plug(1, tq::test::kDualShock4, tq::test::kDualShock4Product);
+    hid_.plug(2, tq::test::kXbox360, tq::test::kXbox360Product);
+    ASSERT_TRUE(provider_.gamepadFeed.openDevice(1));
+    ASSERT_TRUE(provider_.gamepadFeed.openDevice(2));
+    lobby().useLobbyCursor();
+    EXPECT_TRUE(shows(lobby().lobbyCursor, "PS")) << "a DualShock 4 first";
+    lobby().usePlayerCursors(LocalPlayer::Yes, LocalPlayer::Yes);
+    EXPECT_TRUE(shows(lobby().playerCursors[0], "PS"));
+    EXPECT_TRUE(shows(lobby().playerCursors[1], "XB")) << "the second pad is an Xbox 360 pad";
+    provider_.gamepadFeed.swapPlayerSlots(33, 34);
+    lobby().useLobbyCursor();
+    EXPECT_TRUE(shows(lobby().lobbyCursor, "XB"));
+}
+
+// Focus actions put a pad's glyphs on the hot-key faces and pointer movements give them back.
+class LobbyHotKeysGlTest : public LobbyModuleGlTest {
+protected:
+    void SetUp() override {
+        LobbyModuleGlTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        // The keyboard's glyphs, and a button whose first hot key a face shows.
+        keyboard = new tq::UIComponent;
+        keyboard->nameId = tq::hashString("HotKeyFaceProvider");
+        auto* key = new tq::UIComponent;
+        key->nameId = tq::hashString("HotKeyFace_Key0");
+        keyboard->addChild(key);
+        auto* button = addButton("HotKeyButton", 0.5f, 0.5f);
+        button->hotKeyMask = 1;
+        face = new tq::UIHotKeyFace;
+        face->providerId = tq::hashString("HotKeyFaceProvider");
+        button->addChild(face);
+        reachIntro();
+        provider_.uiManager.root.addChild(keyboard);
+        face->rebuildGlyph();
+    }
+    tq::UIComponent* provider(const char* name) { return lobby().externalLayer->findByName<tq::UIComponent>(name); }
+    // The pad family whose glyph the face shows; "" for the keyboard's.
+    std::string shown() {
+        auto* text = tq::componentCast<tq::UITextComponent>(face->glyph);
+        if (!text)
+            return "";
+        const auto font = [&](const char* path) { return tq::resourceCast<tq::Font>(provider_.resourceManager.get(path)); };
+        if (text->font == font("data/gfx/fonts/ps4_buttons.xml"))
+            return "PS";
+        return text->font == font("data/gfx/fonts/xbox_buttons.xml") ? "XB" : "?";
+    }
+
+    tq::UIComponent* keyboard = nullptr;
+    tq::UIHotKeyFace* face = nullptr;
+};
+
+TEST_F(LobbyHotKeysGlTest, AFocusActionWithoutAPadShowsThePlayStationGlyphsUntilThePointerMoves) {
+    tq::UIComponent* ps = provider("HotKeyFaceProviderPS");
+    ASSERT_NE(ps, nullptr);
+    EXPECT_EQ(shown(), "");
+    fire("Cursor0_FocusNextX");
+    EXPECT_TRUE(lobby().gamepadFaces);
+    EXPECT_EQ(lobby().activeFaceProvider, ps);
+    EXPECT_EQ(ps->nameId, tq::hashString("HotKeyFaceProvider"));
+    EXPECT_EQ(shown(), "PS");
+    // A second focus action renames nothing, now that an Xbox pad is the first.
+    hid_.plug(2, tq::test::kXbox360, tq::test::kXbox360Product);
+    ASSERT_TRUE(provider_.gamepadFeed.openDevice(2));
+    const tq::UIComponent* glyph = face->glyph;
+    fire("Cursor0_FocusPrevY");
+    EXPECT_EQ(face->glyph, glyph);
+    EXPECT_NE(provider("HotKeyFaceProviderXB"), nullptr);
+    mouseAt(0.3f, 0.3f);
+    EXPECT_FALSE(lobby().gamepadFaces);
+    EXPECT_EQ(lobby().activeFaceProvider, nullptr);
+    EXPECT_EQ(ps->nameId, tq::hashString("HotKeyFaceProviderPS"));
+    EXPECT_EQ(shown(), "");
+    // A second movement refreshes nothing.
+    glyph = face->glyph;
+    mouseAt(0.4f, 0.3f);
+    EXPECT_EQ(face->glyph, glyph);
+    // Now the Xbox pad's glyphs.
+    fire("Cursor0_FocusNextY");
+    EXPECT_EQ(shown(), "XB");
+}
+
+TEST_F(LobbyHotKeysGlTest, AMissingProviderStillSwitchesToPadFaces) {
+    tq::UIComponent* ps = provider("HotKeyFaceProviderPS");
+    ASSERT_NE(ps, nullptr);
+    ps->nameId = tq::hashString("Elsewhere");
+    fire("Cursor0_FocusNextX");
+    EXPECT_TRUE(lobby().gamepadFaces);
+    EXPECT_EQ(lobby().activeFaceProvider, nullptr);
+    EXPECT_EQ(shown(), "");
+    mouseAt(0.3f, 0.3f);
+    EXPECT_FALSE(lobby().gamepadFaces);
+    EXPECT_EQ(ps->nameId, tq::hashString("Elsewhere"));
+    EXPECT_EQ(provider("HotKeyFaceProviderXB")->nameId, tq::hashString("HotKeyFaceProviderXB"));
 }
 
 } // namespace
