@@ -255,6 +255,8 @@ void SolumApp::bindKeyActions() {
 }
 
 void SolumApp::assignVirtualMouse(uint32_t n) {
+    if (lobby_.matchLoading())
+        return;
     const GameProfile* profile = gameModule_ ? gameModule_->profile : nullptr;
     if ((profile && !profile->fromGameToLoad) || n < assignedVirtualMice_)
         return;
@@ -347,7 +349,8 @@ void SolumApp::updateFrame() {
     provider_->actionDispatcher.dispatch();
     provider_->tweenManager.update();
     provider_->messageBus.pump();
-    updateSimulation();
+    if (!lobby_.matchLoading())
+        updateSimulation();
     provider_->soundManager.update();
     render();
     writePendingScreenshot();
@@ -383,8 +386,11 @@ void SolumApp::updateSimulation() {
     gameModule_->update();
 }
 
+// While the match's loader task sets the world and the match up, the front end alone is drawn.
 void SolumApp::render() {
-    provider_->worldManager.update({0, 0, 0});
+    const bool matchLoading = lobby_.matchLoading();
+    if (!matchLoading)
+        provider_->worldManager.update({0, 0, 0});
     if (transformState_) {
         const tq::GameClock& clock = tq::GameClock::instance();
         tq::TransformBlock& block = transformState_->block();
@@ -393,7 +399,7 @@ void SolumApp::render() {
         block.clockTime = static_cast<float>(clock.channelTime(0));
         transformState_->upload();
     }
-    if (!gameModule_ || !gameModule_->running) {
+    if (matchLoading || !gameModule_ || !gameModule_->running) {
         lobby_.render(provider_->renderWidth, provider_->renderHeight);
         return;
     }

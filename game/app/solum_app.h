@@ -80,8 +80,8 @@ public:
     void bindKeyActions();
 
     // "TestN": gives the next player the mouse with virtual number n + 1. Ignored while a match
-    // runs that was not loaded through "gameToLoad", and for n below the number of mice assigned
-    // so far.
+    // loads, while one runs that was not loaded through "gameToLoad", and for n below the number
+    // of mice assigned so far.
     void assignVirtualMouse(uint32_t n);
     // "Screenshot": the frame being drawn is saved, before its swap, under the documents folder
     // with a name from the current UTC time.

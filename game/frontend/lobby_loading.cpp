@@ -141,6 +141,7 @@ void LobbyModule::startMatch() {
     if (services_.match)
         services_.match->prepare();
     tq::setThreadAffinity(services_.startProcessors);
+    matchLoading_.store(true, std::memory_order_release);
     moduleTask.start([this, startup = startupTask.finished()] { runMatchLoader(startup); });
 }
 
@@ -165,6 +166,7 @@ void LobbyModule::runMatchLoader(const std::shared_future<void>& startupFinished
     GameModule* match = services_.match;
     bool started = false;
     withSpareContext([&] { started = match && match->load() && match->start(gameProfile); });
+    matchLoading_.store(false, std::memory_order_release);
     if (!started)
         services_.bus.enqueue(tq::Message(kMatchRefused));
 }

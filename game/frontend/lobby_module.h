@@ -148,6 +148,9 @@ public:
     void startMatch();
     // Waits for every loader task; the owner calls it before the services go.
     void finishTasks();
+    // While the match's loader task loads and starts the match, the world and the match are its
+    // own: the game thread leaves them alone.
+    bool matchLoading() const { return matchLoading_.load(std::memory_order_acquire); }
     // What the module works with; its owner plugs in what comes later (the network's link).
     LobbyServices& services() { return services_; }
 
@@ -245,5 +248,6 @@ private:
     LobbyServices services_;
     // The "PlayMenu_PvPBtn" click waits here for the matchmaker's load.
     bool matchmakerRequested_ = false;
+    std::atomic<bool> matchLoading_{false};
     tq::OwnerThread gameThread_;
 };

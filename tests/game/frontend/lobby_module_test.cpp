@@ -12,6 +12,7 @@
 #include "game/match/peer_link.h"
 #include "game/player/player_profile.h"
 #include "tests/game/frontend/lobby_fixture.h"
+#include "tests/support/assert_death.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/working_directory.h"
@@ -20,6 +21,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -644,6 +646,24 @@ TEST_F(LobbyHotKeysGlTest, AMissingProviderStillSwitchesToPadFaces) {
     EXPECT_FALSE(lobby().gamepadFaces);
     EXPECT_EQ(ps->nameId, tq::hashString("Elsewhere"));
     EXPECT_EQ(provider("HotKeyFaceProviderXB")->nameId, tq::hashString("HotKeyFaceProviderXB"));
+}
+
+// Everything but the loader tasks' bodies runs on the thread that loaded the front end.
+TEST(LobbyModuleDeathTest, OnlyTheGameThreadRunsTheFrontEnd) {
+    tq::test::TempDir empty;
+    tq::test::WorkingDirectory cwd(empty.path());
+    tq::test::FakeRawInput raw;
+    tq::test::FakeHidInput hid;
+    SystemProviderWin32 provider{{.raw = raw, .hid = hid}};
+    tq::GLContextPool contexts;
+    SolumApp app(provider, contexts);
+    TQ_EXPECT_ASSERT(
+        {
+            app.lobby().load();
+            std::thread other([&] { app.lobby().beginTransition(State::ToCredits); });
+            other.join();
+        },
+        "recorded == std::thread::id");
 }
 
 } // namespace

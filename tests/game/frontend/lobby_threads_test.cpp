@@ -125,6 +125,31 @@ TEST_F(LobbyThreadsTest, SubScreenTasksRunBesideTheStartUpTaskAndTheMatchWaitsFo
     EXPECT_EQ(heldContexts(), 1u);
 }
 
+// The match loads and starts on its task, the world and the match left to it, while the game
+// thread draws the front end; then it is played in the frames and left.
+TEST_F(LobbyThreadsTest, TheMatchLoadsOnItsTaskWhileFramesGoOn) {
+    reachIntro();
+    profile().lastPlayedBrall = 1;
+    GameProfile& prepared = lobby().gameProfile;
+    ASSERT_TRUE(prepared.load("data/bralls/test/duel.xml"));
+    prepared.matchId = 1;
+    post("DraftMenu_StartGame");
+    ASSERT_TRUE(tq::test::pollUntil([&] {
+        advance(0.05);
+        return lobby().state == State::InMatch;
+    }));
+    EXPECT_FALSE(lobby().matchLoading());
+    EXPECT_TRUE(GameModule::instance().running);
+    for (int i = 0; i < 10; ++i)
+        advance(0.05);
+    post("GameModule_Finished");
+    ASSERT_TRUE(tq::test::pollUntil([&] {
+        advance(0.05);
+        return lobby().state == State::VersusDraftShown;
+    }));
+    EXPECT_FALSE(GameModule::instance().running);
+}
+
 // The start-up task keeps to processor 3 when the process may use it, the game thread off it, and
 // the match gives the game thread every processor of the start set back; all within that set.
 class LobbyAffinityThreadsTest : public LobbyThreadsTest {
