@@ -411,6 +411,9 @@ bool isBlack(const uint8_t* bgra) { return bgra[0] == 0 && bgra[1] == 0 && bgra[
 // The info block's text over its cyan background, and the pointer's arrow.
 bool isWhite(const uint8_t* bgra) { return bgra[0] > 200 && bgra[1] > 200 && bgra[2] > 200; }
 
+// The maker's splash behind its emblem: deep blue (13, 20, 51).
+bool isSplash(const uint8_t* bgra) { return bgra[0] == 51 && bgra[1] == 20 && bgra[2] == 13; }
+
 // Presses and releases keys in order on the game's display.
 class KeyDriver {
 public:
@@ -477,8 +480,8 @@ TEST_F(ProcessEntryGlTest, PrintScreenSavesTheFrameAndAltF4EndsTheGame) {
     expectCompleteLog();
 
     // One screenshot of the front end's frame, which a read of the swapped front buffer would
-    // not give: cleared to black, with nothing drawn but the pointer, and none of a match frame's
-    // colour.
+    // not give: the maker's splash or, once the intro shows, black with nothing drawn but the
+    // pointer; none of a match frame's colour.
     const std::vector<std::filesystem::path> shots = screenshots(screenshotFolder(dir_));
     ASSERT_EQ(shots.size(), 1u);
     EXPECT_EQ(shots[0].filename().string().rfind("Screenshot_", 0), 0u);
@@ -493,12 +496,15 @@ TEST_F(ProcessEntryGlTest, PrintScreenSavesTheFrameAndAltF4EndsTheGame) {
     };
     EXPECT_EQ(shot.count(0, 0, Screenshot::kWidth, Screenshot::kHeight, isMatchClear), 0u);
     const auto isDrawn = [](const uint8_t* bgra) { return !isBlack(bgra); };
-    EXPECT_LE(shot.count(0, 0, Screenshot::kWidth, Screenshot::kHeight, isDrawn), 64u * 64u);
+    const size_t all = size_t{Screenshot::kWidth} * Screenshot::kHeight;
+    const size_t splash = shot.count(0, 0, Screenshot::kWidth, Screenshot::kHeight, isSplash);
+    if (splash < all / 2)
+        EXPECT_LE(shot.count(0, 0, Screenshot::kWidth, Screenshot::kHeight, isDrawn), 64u * 64u);
 }
 
-// The first screen: the menus' pointer follows the system mouse, "ShowFPS" (F3) fades the info
-// block in, and a screenshot then holds the block's white text in the top half and the pointer
-// where the mouse went, in the bottom half, away from the block.
+// The first screens: after the maker's splash, the menus' pointer follows the system mouse,
+// "ShowFPS" (F3) fades the info block in, and a screenshot then holds the block's white text in
+// the top half and the pointer where the mouse went, in the bottom half, away from the block.
 TEST_F(ProcessEntryGlTest, FirstScreenShowsThePointerAndTheInfoBlock) {
     ChildProcess game({TQ_GAME_BINARY}, dir_.path(), gameEnvironment());
     ASSERT_TRUE(tq::test::pollUntil([&] { return log().find(kFrameLoopLine) != std::string::npos; }, kTimeout, kPoll)) << log();
@@ -512,15 +518,16 @@ TEST_F(ProcessEntryGlTest, FirstScreenShowsThePointerAndTheInfoBlock) {
 
     // The game draws on its own clock: shots are taken until one shows both or time runs out.
     Screenshot shot;
-    size_t text = 0, pointer = 0;
+    size_t text = 0, pointer = 0, splash = 0;
     bool shown = false;
     const auto end = std::chrono::steady_clock::now() + kTimeout;
     while (!shown && std::chrono::steady_clock::now() < end && takeScreenshot(keys, screenshotFolder(dir_), shot)) {
         text = shot.count(0, 0, Screenshot::kWidth, Screenshot::kHeight / 2, isWhite);
         pointer = shot.count(kMouseX, kMouseY, kMouseX + 16, kMouseY + 16, isWhite);
-        shown = text > 500 && pointer > 16;
+        splash = shot.count(0, 0, Screenshot::kWidth, Screenshot::kHeight, isSplash);
+        shown = text > 500 && pointer > 16 && splash == 0;
     }
-    EXPECT_TRUE(shown) << "text pixels " << text << ", pointer pixels " << pointer;
+    EXPECT_TRUE(shown) << "text pixels " << text << ", pointer pixels " << pointer << ", splash pixels " << splash;
     // Nothing of the block or the pointer reaches the bottom left quarter.
     const auto isDrawn = [](const uint8_t* bgra) { return !isBlack(bgra); };
     EXPECT_EQ(shot.count(0, Screenshot::kHeight / 2, Screenshot::kWidth / 2, Screenshot::kHeight, isDrawn), 0u);
