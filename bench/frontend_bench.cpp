@@ -84,14 +84,20 @@ private:
     std::unique_ptr<SolumApp> app_;
 };
 
-void BM_FrontEndLongestFrameWhileLoading(benchmark::State& state) {
+// The window's contexts; null (the benchmark skipped) without a window.
+tq::GLContextPool* contextsOrSkip(benchmark::State& state) {
     Display& shown = display();
-    if (!shown.ready) {
+    if (!shown.ready)
         state.SkipWithError("no window");
+    return shown.ready ? &shown.contexts : nullptr;
+}
+
+void BM_FrontEndLongestFrameWhileLoading(benchmark::State& state) {
+    tq::GLContextPool* contexts = contextsOrSkip(state);
+    if (!contexts)
         return;
-    }
     for (auto _ : state) {
-        FrontEnd frontEnd(shown.contexts);
+        FrontEnd frontEnd(*contexts);
         double longest = 0;
         int frames = 0;
         while (frontEnd.loading()) {
@@ -106,13 +112,11 @@ BENCHMARK(BM_FrontEndLongestFrameWhileLoading)->UseManualTime()->Iterations(3)->
 
 // Baseline: the median frame of the same front end once loaded.
 void BM_FrontEndMedianIdleFrameBaseline(benchmark::State& state) {
-    Display& shown = display();
-    if (!shown.ready) {
-        state.SkipWithError("no window");
+    tq::GLContextPool* contexts = contextsOrSkip(state);
+    if (!contexts)
         return;
-    }
     for (auto _ : state) {
-        FrontEnd frontEnd(shown.contexts);
+        FrontEnd frontEnd(*contexts);
         while (frontEnd.loading())
             frontEnd.frame();
         std::vector<double> frames;

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr const char* kMenuThemePath = "data/audio/bgm/menutheme.xml";
 constexpr const char* kUiSoundsPath = "data/audio/sfx/ui/basictable.xml";
 constexpr const char* kIntroPath = "data/ui/MainPSIntro/MainPSIntro.xml";
 constexpr const char* kMainMenuPath = "data/ui/MainMenu/MainMenu.xml";

@@ -28,7 +28,6 @@ constexpr const char* kPlayerCursorPaths[2] = {"data/ui/cursors/GameCursor/Playe
                                                "data/ui/cursors/GameCursor/Player2/Cursor.xml"};
 constexpr const char* kExternalLayerPath = "data/ui/External/External.xml";
 constexpr const char* kSplashScreenPath = "data/ui/OstrevScreen/OstrevScreen.xml";
-constexpr const char* kMenuThemePath = "data/audio/bgm/menutheme.xml";
 constexpr const char* kSpellbookMusicPath = "data/audio/bgm/menu_spellbook.xml";
 constexpr const char* kCurtainName = "LoadingCourtain";
 constexpr float kMusicFade = 2.0f;

@@ -109,6 +109,8 @@ public:
     static constexpr float kCurtainFade = 0.2f;
     // Front-end timers, fades and delayed messages.
     static constexpr uint32_t kInterfaceChannel = 5;
+    // Loaded by the start-up task, played once the intro shows and in the main menu.
+    static constexpr const char* kMenuThemePath = "data/audio/bgm/menutheme.xml";
     // The match's loader task posts it when the match refused to start, which posts no
     // "GameModule_Ready".
     static constexpr const char* kMatchRefused = "LobbyModule_MatchRefused";
