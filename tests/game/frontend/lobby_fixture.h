@@ -12,6 +12,7 @@
 #include "game/app/solum_app.h"
 #include "game/app/system_provider_win32.h"
 #include "game/frontend/lobby_module.h"
+#include "game/match/game_module.h"
 #include "tests/engine/input/fake_hid_input.h"
 #include "tests/engine/input/fake_raw_input.h"
 #include "tests/game/player/player_data_folder.h"
