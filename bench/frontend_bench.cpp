@@ -4,11 +4,13 @@
 // everything has loaded. The start-up task rests as in the game, so that the game thread keeps its
 // frame rate; the goal is a longest loading frame of at most three idle frames.
 #include "engine/core/gl_context_pool.h"
+#include "engine/core/platform_settings.h"
 #include "engine/platform/thread_affinity.h"
 #include "engine/platform/win32_window.h"
 #include "game/app/solum_app.h"
 #include "game/app/system_provider_win32.h"
 #include "game/frontend/lobby_module.h"
+#include "tests/support/temp_dir.h"
 
 #include "bench/bench_compare.h"
 
@@ -28,13 +30,16 @@ constexpr int kIdleFrames = 120;
 
 using Clock = std::chrono::steady_clock;
 
-// The window and its contexts, made once; the game thread's context stays current.
+// The window and its contexts, made once; the game thread's context stays current. The player's
+// files go to a temporary folder.
 struct Display {
+    tq::test::TempDir userFolder;
     tq::Win32Window window;
     tq::GLContextPool contexts;
     bool ready = false;
 
     Display() {
+        tq::platformSettings().userFolder = userFolder.path().string();
         if (window.create(kWidth, kHeight, 0) != 0) {
             std::fprintf(stderr, "frontend bench: no window, the benchmarks skip\n");
             return;
@@ -92,12 +97,15 @@ tq::GLContextPool* contextsOrSkip(benchmark::State& state) {
     return shown.ready ? &shown.contexts : nullptr;
 }
 
+// The front end's first frame draws everything for the first time (programs, layer list, text
+// layout), loading or not: it is kept apart, as the counter first_ms.
 void BM_FrontEndLongestFrameWhileLoading(benchmark::State& state) {
     tq::GLContextPool* contexts = contextsOrSkip(state);
     if (!contexts)
         return;
     for (auto _ : state) {
         FrontEnd frontEnd(*contexts);
+        state.counters["first_ms"] = frontEnd.frame() * 1000.0;
         double longest = 0;
         int frames = 0;
         while (frontEnd.loading()) {
@@ -128,7 +136,8 @@ void BM_FrontEndMedianIdleFrameBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_FrontEndMedianIdleFrameBaseline)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
-TQ_BENCH_COMPARE("BM_FrontEndLongestFrameWhileLoading", "BM_FrontEndMedianIdleFrameBaseline");
+TQ_BENCH_COMPARE("BM_FrontEndLongestFrameWhileLoading/iterations:3/manual_time",
+                 "BM_FrontEndMedianIdleFrameBaseline/iterations:3/manual_time");
 
 } // namespace
 
