@@ -103,14 +103,14 @@ void LobbyModule::findExternalParts() {
     infoBlock = externalLayer->findByName<tq::UIComponent>("InfoBlock");
     curtain = externalLayer->findByName<tq::UIStdComponent>(kCurtainName);
     curtainPrompt = curtain ? curtain->findByName<tq::UIComponent>("LoadingCourtainPrompt") : nullptr;
-    tq::UIComponent* bars = externalLayer->findByName<tq::UIComponent>("BlackBar_Holder");
+    // The bars leave the layer before it is hidden: they stay shown.
+    services_.ui.root.addChild(externalLayer->findByName<tq::UIComponent>("BlackBar_Holder"));
     if (!curtain)
         tq::logLine("Front end: no \"%s\" in %s; screens change without it", kCurtainName, kExternalLayerPath);
     externalLayer->setAlpha(0.0f, true);
     externalLayer->setActive(true);
     for (tq::UIComponent* child : externalLayer->children)
         child->setActive(false);
-    services_.ui.root.addChild(bars);
 }
 
 void LobbyModule::subscribe(std::string_view name, std::function<bool(const tq::Message&)> handler) {

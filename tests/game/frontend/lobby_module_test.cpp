@@ -102,6 +102,20 @@ protected:
 TEST_F(LobbyModuleGlTest, StartUpShowsTheSplashThenTheIntroOnTime) {
     lobby().load();
     EXPECT_EQ(lobby().state, State::Starting);
+    // The external layer is shown with its children hidden; its bars go to the root, shown.
+    tq::UIComponent* layer = lobby().externalLayer;
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->parent, &provider_.uiManager.root);
+    EXPECT_TRUE(layer->isActive());
+    for (const tq::UIComponent* child : layer->children)
+        EXPECT_FALSE(child->isActive());
+    auto* bars = provider_.uiManager.root.findByName<tq::UIComponent>("BlackBar_Holder");
+    ASSERT_NE(bars, nullptr);
+    EXPECT_EQ(bars->parent, &provider_.uiManager.root);
+    EXPECT_TRUE(bars->isActive());
+    EXPECT_EQ(bars->children.front()->alpha, 1.0f);
+    EXPECT_NE(lobby().infoBlock, nullptr);
+    EXPECT_NE(lobby().curtainPrompt, nullptr);
     frame();
     const std::array<uint8_t, 3> splash = pixel(kWidth / 2, kHeight / 4);
     EXPECT_GT(splash[0] + splash[1] + splash[2], 30) << "the splash's blue";
