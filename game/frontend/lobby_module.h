@@ -170,8 +170,10 @@ public:
     tq::UISoftPointer* playerCursors[2] = {nullptr, nullptr};
     // Owned by the UI root once added.
     tq::UIComponent* externalLayer = nullptr;
-    // Owned by the module until the intro shows.
+    // Shown from the first frame until the intro, which deletes it.
     tq::UIComponent* splashScreen = nullptr;
+    // Filled by the start-up task; the game thread uses each only after its "MainIntroReady" or
+    // "MainMenuReady" has arrived.
     tq::UIComponent* introScreen = nullptr;
     tq::UIComponent* mainMenuScreen = nullptr;
     tq::UIComponent* infoBlock = nullptr;
@@ -185,6 +187,7 @@ public:
     std::vector<tq::Subscription> messageSubscriptions;
     tq::InputSubscriptionList inputSubscriptions;
     LobbyState state = LobbyState::MainMenuShown;
+    // Filled by the start-up task, like the intro.
     tq::SoundSource* menuSoundSource = nullptr;
     tq::SoundMap* uiSounds = nullptr;
     Spellbook spellbook;
