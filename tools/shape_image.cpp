@@ -80,10 +80,23 @@ void layOver(uint8_t* pixel, const Colour& colour, uint32_t alpha) {
     pixel[3] = static_cast<uint8_t>((weight + 127) / 255);
 }
 
-// Lays the colour over every pixel by the share of its samples inside the shape.
-void paint(ShapeImage& image, const Colour& colour, const Inside& inside) {
-    for (uint32_t py = 0; py < image.height; ++py) {
-        for (uint32_t px = 0; px < image.width; ++px) {
+// The pixels a shape may touch: those its extent [x0, x1) x [y0, y1) overlaps, within the image.
+struct PixelSpan {
+    uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+PixelSpan spanOf(const ShapeImage& image, float x0, float y0, float x1, float y1) {
+    const auto clamped = [](float v, uint32_t side) {
+        return static_cast<uint32_t>(std::clamp(v, 0.0f, static_cast<float>(side)));
+    };
+    return {clamped(std::floor(x0), image.width), clamped(std::floor(y0), image.height),
+            clamped(std::ceil(x1), image.width), clamped(std::ceil(y1), image.height)};
+}
+
+// Lays the colour over every pixel of the span by the share of its samples inside the shape.
+void paint(ShapeImage& image, const Colour& colour, const PixelSpan& span, const Inside& inside) {
+    for (uint32_t py = span.y0; py < span.y1; ++py) {
+        for (uint32_t px = span.x0; px < span.x1; ++px) {
             int covered = 0;
             for (int sy = 0; sy < kSamples; ++sy)
                 for (int sx = 0; sx < kSamples; ++sx)
@@ -103,15 +116,17 @@ bool drawLine(const std::string& kind, std::istringstream& in, ShapeImage& image
     if (kind == "rectangle") {
         if (!readNumbers(in, v, 4) || !(in >> word) || !readColour(word, colour))
             return false;
-        paint(image, colour, [&](float x, float y) { return x >= v[0] && x < v[2] && y >= v[1] && y < v[3]; });
+        paint(image, colour, spanOf(image, v[0], v[1], v[2], v[3]),
+              [&](float x, float y) { return x >= v[0] && x < v[2] && y >= v[1] && y < v[3]; });
     } else if (kind == "ellipse") {
         if (!readNumbers(in, v, 4) || !(in >> word) || !readColour(word, colour))
             return false;
-        paint(image, colour, [&](float x, float y) { return insideEllipse(x, y, v[0], v[1], v[2], v[3]); });
+        paint(image, colour, spanOf(image, v[0] - v[2], v[1] - v[3], v[0] + v[2], v[1] + v[3]),
+              [&](float x, float y) { return insideEllipse(x, y, v[0], v[1], v[2], v[3]); });
     } else if (kind == "ring") {
         if (!readNumbers(in, v, 5) || !(in >> word) || !readColour(word, colour))
             return false;
-        paint(image, colour, [&](float x, float y) {
+        paint(image, colour, spanOf(image, v[0] - v[2], v[1] - v[3], v[0] + v[2], v[1] + v[3]), [&](float x, float y) {
             return insideEllipse(x, y, v[0], v[1], v[2], v[3]) &&
                    !insideEllipse(x, y, v[0], v[1], v[2] - v[4], v[3] - v[4]);
         });
@@ -126,7 +141,12 @@ bool drawLine(const std::string& kind, std::istringstream& in, ShapeImage& image
         std::vector<Point> corners;
         for (size_t i = 0; i < numbers.size(); i += 2)
             corners.push_back({numbers[i], numbers[i + 1]});
-        paint(image, colour, [&](float x, float y) { return insidePolygon(corners, x, y); });
+        const auto [left, right] = std::minmax_element(corners.begin(), corners.end(),
+                                                       [](const Point& a, const Point& b) { return a.x < b.x; });
+        const auto [top, bottom] = std::minmax_element(corners.begin(), corners.end(),
+                                                       [](const Point& a, const Point& b) { return a.y < b.y; });
+        paint(image, colour, spanOf(image, left->x, top->y, right->x, bottom->y),
+              [&](float x, float y) { return insidePolygon(corners, x, y); });
     } else {
         return false;
     }

@@ -31,6 +31,8 @@ PlatformSettings makeSettings() {
         settings.hidDeviceFolder = folder;
     if (const char* key = std::getenv("TQ_OPTIONS_KEY"))
         setOptionsKey(settings, key);
+    if (const char* step = std::getenv("TQ_START_UP_PAUSE"))
+        settings.startUpPause = step;
     return settings;
 }
 

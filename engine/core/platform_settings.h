@@ -51,12 +51,17 @@ struct PlatformSettings {
     // The game's application id on the store: its user stats are kept under it, and a store
     // callback for another id is not the game's.
     uint32_t storeAppId = 1;
+    // For tests of start-up: the name of a start-up step ("glx", "fbconfig", "window",
+    // "context") at which the process logs "Start-up paused at <step>" and stops itself until
+    // it is continued (SIGCONT), so that a test can act at that very moment. Empty: no pause.
+    std::string startUpPause;
 };
 
 // The process-wide settings. On first use the environment variable TQ_SYSTEM_CONFIG_KEY, when
 // set to a valid key text, replaces the default key, TQ_USER_FOLDER sets the user folder, and
 // TQ_LOG_INPUT_REPORTS set to "1" turns the report lines on and TQ_HID_DEVICE_FOLDER sets the HID
-// device folder; TQ_OPTIONS_KEY, 16 hexadecimal digits, replaces the options key.
+// device folder; TQ_OPTIONS_KEY, 16 hexadecimal digits, replaces the options key;
+// TQ_START_UP_PAUSE names the start-up step to pause at.
 PlatformSettings& platformSettings();
 
 // Sets the key from eight upper-case letters or digits; any other text is refused with a log

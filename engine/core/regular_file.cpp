@@ -26,7 +26,7 @@ std::string notRegular(mode_t mode) {
 
 std::string cannotOpen(int error) { return std::string("cannot be opened (") + std::strerror(error) + ")"; }
 
-std::string tooLarge() { return "larger than " + std::to_string(kMaxFileBytes) + " bytes"; }
+std::string tooLarge(uint64_t maxBytes) { return "larger than " + std::to_string(maxBytes) + " bytes"; }
 
 FileReadStatus refuse(const std::string& path, FileReadStatus status, const std::string& problem) {
     logLine("File \"%s\" refused: %s", path.c_str(), problem.c_str());
@@ -68,8 +68,10 @@ FileHandOff::FileHandOff(const std::string& path, const FileContents& contents) 
 
 FileHandOff::~FileHandOff() { handedOff.pop_back(); }
 
-FileReadStatus readRegularFile(const std::string& path, FileContents& contents) {
+FileReadStatus readRegularFile(const std::string& path, FileContents& contents, uint64_t maxBytes) {
     if (const FileContents* handed = handedOffFile(path)) {
+        if (handed->bytes.size() > maxBytes)
+            return refuse(path, FileReadStatus::TooLarge, tooLarge(maxBytes));
         contents = *handed;
         return FileReadStatus::Read;
     }
@@ -86,12 +88,12 @@ FileReadStatus readRegularFile(const std::string& path, FileContents& contents) 
             return refuse(path, FileReadStatus::NotRegular, notRegular(info.st_mode));
         return refuse(path, FileReadStatus::Unopenable, cannotOpen(error));
     }
-    const FileReadStatus status = readRegularFile(fd, path, contents);
+    const FileReadStatus status = readRegularFile(fd, path, contents, maxBytes);
     ::close(fd);
     return status;
 }
 
-FileReadStatus readRegularFile(int fd, const std::string& path, FileContents& contents) {
+FileReadStatus readRegularFile(int fd, const std::string& path, FileContents& contents, uint64_t maxBytes) {
     contents = {};
     struct stat info {};
     if (::fstat(fd, &info) != 0)
@@ -99,8 +101,8 @@ FileReadStatus readRegularFile(int fd, const std::string& path, FileContents& co
     if (!S_ISREG(info.st_mode))
         return refuse(path, FileReadStatus::NotRegular, notRegular(info.st_mode));
     const auto size = static_cast<uint64_t>(info.st_size);
-    if (size > kMaxFileBytes)
-        return refuse(path, FileReadStatus::TooLarge, tooLarge());
+    if (size > maxBytes)
+        return refuse(path, FileReadStatus::TooLarge, tooLarge(maxBytes));
     contents.bytes.resize(static_cast<size_t>(size));
     if (!readExactly(fd, contents.bytes.data(), contents.bytes.size())) {
         contents.bytes.clear();
@@ -111,14 +113,14 @@ FileReadStatus readRegularFile(int fd, const std::string& path, FileContents& co
     return FileReadStatus::Read;
 }
 
-std::string describeFileProblem(const std::string& path) {
+std::string describeFileProblem(const std::string& path, uint64_t maxBytes) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
         return isMissing(errno) ? "missing" : cannotOpen(errno);
     if (!S_ISREG(info.st_mode))
         return notRegular(info.st_mode);
-    if (static_cast<uint64_t>(info.st_size) > kMaxFileBytes)
-        return tooLarge();
+    if (static_cast<uint64_t>(info.st_size) > maxBytes)
+        return tooLarge(maxBytes);
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return cannotOpen(errno);

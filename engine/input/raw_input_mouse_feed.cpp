@@ -84,6 +84,11 @@ void RawInputMouseFeed::attachWindow(WindowHandle attached, CursorClip clipping,
     setBounds(clip && system_.clientRect(attached, area) ? area : kUnbounded);
 }
 
+void RawInputMouseFeed::setClipRect(const ClientRect& rect) {
+    clipToClient = false;
+    setBounds(rect);
+}
+
 ClientRect RawInputMouseFeed::bounds() const {
     const LockGuard lock(boundsMutex_);
     return bounds_;

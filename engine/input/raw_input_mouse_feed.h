@@ -45,6 +45,9 @@ public:
     // Reports whose cursor lies outside the bounds (the client area when clipping, else no
     // limit) only release buttons, unless trapCursor holds the cursor inside them.
     void attachWindow(WindowHandle window, CursorClip clip, CursorTrap trap);
+    // Bounds of the owner's choice, in client pixels (they may reach beyond the client area), kept
+    // until the next attachWindow: a resize no longer replaces them.
+    void setClipRect(const ClientRect& rect);
     ClientRect bounds() const TQ_EXCLUDES(boundsMutex_);
 
     InputDeviceList devices;

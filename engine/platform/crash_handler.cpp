@@ -264,6 +264,8 @@ void write_crash_dumps(CrashDumpFlags flags, int signal, const siginfo_t* info, 
 }
 
 void unhandled_exception_filter(int signal, siginfo_t* info, void* context) {
+    if (void (*divert)() = beforeCrashReports.load())
+        divert();
     bool asks = false;
     CrashDumpFlags flags = crashDumpsForMode(crashDumpMode.load(), asks);
     if (asks)

@@ -12,6 +12,12 @@ namespace tq {
 // Written before any other thread starts, read only afterwards.
 inline std::atomic<int32_t> crashDumpMode{1};
 
+// Called first by the handler, on the crashed thread, when set: a part of the platform layer
+// that knows a crash is not the game's own may end the process its own way instead of the
+// reports (the display layer does, when the X connection is gone and a driver crashed for it).
+// Must be async-signal-safe; returning lets the handler go on.
+inline std::atomic<void (*)()> beforeCrashReports{nullptr};
+
 // The two reports, written to the working directory: "fulldump.dmp" and "minidump.dmp". Both
 // are text: the signal and its name, the fault address, the registers, a backtrace and the
 // memory map; the full one adds the process status and the memory use of every mapping.

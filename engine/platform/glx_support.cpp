@@ -1,5 +1,6 @@
 #include "engine/platform/glx_support.h"
 
+#include "engine/platform/start_up_pause.h"
 #include "engine/platform/x11_display.h"
 
 namespace tq::glx {
@@ -109,9 +110,14 @@ PixelFormatDescription describePixelFormat(Display* display, GLXFBConfig config)
 }
 
 GLXFBConfig basicConfig(Display* display, int screen) {
+    // The first GLX request: a server already gone is found here, through Xlib, and ends the
+    // process as a lost display, before the driver reads the connection on its own.
+    startUpStep("glx");
+    XSync(display, False);
     int glxError = 0, glxEvent = 0;
     if (!glXQueryExtension(display, &glxError, &glxEvent))
         return nullptr;
+    startUpStep("fbconfig");
     const int attributes[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT,
                               GLX_RENDER_TYPE, GLX_RGBA_BIT, None};
     int count = 0;

@@ -9,6 +9,7 @@
 #include "engine/platform/message_source.h"
 #include "engine/platform/message_source_watcher.h"
 #include "engine/platform/quit_signal.h"
+#include "engine/platform/start_up_pause.h"
 #include "engine/platform/window_create_error.h"
 #include "engine/platform/x11_display.h"
 #include "engine/platform/x11_event_translation.h"
@@ -337,6 +338,7 @@ int Win32Window::choosePixelFormat(uint32_t width, uint32_t height, uint32_t sty
         return kCreateLoaderFailed;
     if (!createWindow(width, height, style, kTitle, basic))
         return kCreateWindowFailed;
+    startUpStep("window");
     GLXContext legacy = glx::createLegacyContext(display, basic);
     const bool loaded = legacy && glXMakeContextCurrent(display, window_, window_, legacy) &&
                         glx::hasContextCreation(display, native_->screen);
@@ -369,6 +371,7 @@ int Win32Window::createGlContexts() {
     glContexts_.push_back(main);
     drawables_.push_back(window_);
     glXMakeContextCurrent(display, window_, window_, main);
+    startUpStep("context");
     for (int i = 0; i < kSharedContexts; ++i) {
         GLXContext shared = glx::createContext(display, native_->config, main, request);
         if (!shared)

@@ -12,8 +12,13 @@ namespace tq::x11 {
 // events while the game thread swaps). Opened on first use right after XInitThreads and kept for
 // the life of the process; null when no display can be opened. Losing the connection of any
 // display of the process ends the process at once, with the log line "Display connection lost"
-// and kExitDisplayLost.
+// and kExitDisplayLost; so does a crash while this connection is closed, without crash reports.
 Display* display();
+
+// Makes a crash of the process while the connection is closed end as a lost display does (the
+// log line, kExitDisplayLost, no crash reports): a GLX driver may crash on the replies it never
+// got before Xlib notices anything. display() does it for its connection.
+void endCrashesOnClosedConnection(Display* display);
 
 // Holds back Xlib's default error handler, which ends the process, for a stretch of requests
 // whose failure the caller handles itself (context creation, window creation, mode changes).

@@ -59,17 +59,44 @@ MatchEnvironment matchEnvironmentOf(SystemProviderWin32& provider) {
 
 } // namespace
 
-SolumApp::SolumApp(SystemProviderWin32& provider)
+SolumApp::SolumApp(SystemProviderWin32& provider, tq::GLContextPool& contexts)
     : gameModule_(std::make_unique<GameModule>(matchEnvironmentOf(provider))), provider_(&provider),
-      lobby_({.resources = provider.resourceManager, .ui = provider.uiManager, .mouse = provider.mouseFeed}) {
+      lobby_(lobbyServicesOf(provider, contexts)) {
     gameModule_->strings = &tq::StringTable::current;
     registerAIBrain();
     GameModule::publishInstance(*gameModule_);
 }
 
+SolumApp::SolumApp(SystemProviderWin32& provider) : SolumApp(provider, tq::GLContextPool::instance()) {}
+
 SolumApp::SolumApp() : SolumApp(SystemProviderWin32::instance()) {}
 
-SolumApp::~SolumApp() { deleteGameModule(); }
+// The front end's tasks load into the match module and the services: they end first.
+SolumApp::~SolumApp() {
+    lobby_.finishTasks();
+    deleteGameModule();
+}
+
+LobbyServices SolumApp::lobbyServicesOf(SystemProviderWin32& provider, tq::GLContextPool& contexts) {
+    return {.resources = provider.resourceManager,
+            .ui = provider.uiManager,
+            .mouse = provider.mouseFeed,
+            .gamepads = provider.gamepadFeed,
+            .actions = provider.actionDispatcher,
+            .bus = provider.messageBus,
+            .clock = tq::GameClock::instance(),
+            .contexts = contexts,
+            .strings = tq::StringTable::current,
+            .currentProfile = provider.currentProfile,
+            .match = gameModule_.get(),
+            .crossFadeMusic = [&provider](tq::SoundBuffer* music, float seconds) { provider.crossFadeMusic(music, seconds); },
+            .requestQuit =
+                [this] {
+                    if (MainWindow* window = window_.load())
+                        window->requestQuit();
+                },
+            .renderSize = [&provider] { return tq::Vector2{provider.renderWidth, provider.renderHeight}; }};
+}
 
 void SolumApp::deleteGameModule() {
     if (!gameModule_)
@@ -95,6 +122,7 @@ void SolumApp::run(MainWindow& window) {
     // A quit signal reached only the frame loop: the window's message loop waits for an event.
     if (tq::quitSignalled())
         window.requestQuit();
+    lobby_.finishTasks();
     // The match module goes before the services it uses.
     tq::logLine("Shutting down GameModule...");
     deleteGameModule();
@@ -227,6 +255,8 @@ void SolumApp::bindKeyActions() {
 }
 
 void SolumApp::assignVirtualMouse(uint32_t n) {
+    if (lobby_.matchLoading())
+        return;
     const GameProfile* profile = gameModule_ ? gameModule_->profile : nullptr;
     if ((profile && !profile->fromGameToLoad) || n < assignedVirtualMice_)
         return;
@@ -313,19 +343,24 @@ void SolumApp::runFrameLoop() {
     glFinish();
 }
 
-void SolumApp::runFrame(FrameReadouts& readouts) {
-    MainWindow& window = *window_.load();
-    tq::GameClock& clock = tq::GameClock::instance();
-    clock.tick();
-    const int64_t start = tq::performanceCounter();
+void SolumApp::updateFrame() {
+    tq::GameClock::instance().tick();
     tq::StoreClient::instance().runCallbacks();
     provider_->actionDispatcher.dispatch();
     provider_->tweenManager.update();
     provider_->messageBus.pump();
-    updateSimulation();
+    if (!lobby_.matchLoading())
+        updateSimulation();
     provider_->soundManager.update();
     render();
     writePendingScreenshot();
+}
+
+void SolumApp::runFrame(FrameReadouts& readouts) {
+    MainWindow& window = *window_.load();
+    const tq::GameClock& clock = tq::GameClock::instance();
+    const int64_t start = tq::performanceCounter();
+    updateFrame();
     const int64_t drawn = tq::performanceCounter();
     window.swapBuffers();
     readouts.addFrame(drawn - start, tq::performanceCounter() - start);
@@ -336,7 +371,8 @@ void SolumApp::runFrame(FrameReadouts& readouts) {
     framePacer_.endFrame();
 }
 
-// The match's update reads the contacts of this frame's collision pass; it guards itself.
+// The match's update reads the contacts of this frame's collision pass; it guards itself. The
+// particle systems step after the collision pass, in the same frames.
 void SolumApp::updateSimulation() {
     if (!gameModule_)
         return;
@@ -345,12 +381,16 @@ void SolumApp::updateSimulation() {
         provider_->integrator.step(channel.deltaF, tq::PhysicsIntegrator::kFirstPass);
         provider_->collisionDetector.detect(channel.deltaF);
         provider_->integrator.step(channel.deltaF, tq::PhysicsIntegrator::kSecondPass);
+        provider_->particleSystems.update(channel.deltaF);
     }
     gameModule_->update();
 }
 
+// While the match's loader task sets the world and the match up, the front end alone is drawn.
 void SolumApp::render() {
-    provider_->worldManager.update({0, 0, 0});
+    const bool matchLoading = lobby_.matchLoading();
+    if (!matchLoading)
+        provider_->worldManager.update({0, 0, 0});
     if (transformState_) {
         const tq::GameClock& clock = tq::GameClock::instance();
         tq::TransformBlock& block = transformState_->block();
@@ -359,7 +399,7 @@ void SolumApp::render() {
         block.clockTime = static_cast<float>(clock.channelTime(0));
         transformState_->upload();
     }
-    if (!gameModule_ || !gameModule_->running) {
+    if (matchLoading || !gameModule_ || !gameModule_->running) {
         lobby_.render(provider_->renderWidth, provider_->renderHeight);
         return;
     }

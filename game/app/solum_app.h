@@ -16,6 +16,7 @@ class FrameReadouts;
 class GameModule;
 
 namespace tq {
+class GLContextPool;
 class TransformState;
 class UIComponent;
 }
@@ -34,6 +35,8 @@ public:
     // The colour of a match frame, which nothing draws into yet: red, green, blue.
     static constexpr uint8_t kClearColor[3] = {16, 24, 32};
 
+    // The front end's loader tasks borrow their rendering contexts from the pool.
+    SolumApp(SystemProviderWin32& provider, tq::GLContextPool& contexts);
     explicit SolumApp(SystemProviderWin32& provider);
     SolumApp();
     ~SolumApp();
@@ -51,8 +54,13 @@ public:
     // Loads the front end, then runs frames until the quit flag is set; without swap control each
     // frame is held to the display's refresh period.
     void runFrameLoop();
+    // The work of one frame, up to the finished drawing in the back buffer: the clock's tick, the
+    // store's callbacks, the input actions, the tweens, the bus, the simulation and the match, the
+    // sound, the drawing and a screenshot asked for.
+    void updateFrame();
     // While a match runs and the simulation's clock channel is not paused, by that channel's
-    // frame delta: the integrator's first pass, collision detection, the second pass.
+    // frame delta: the integrator's first pass, collision detection, the second pass, then
+    // particle systems 0 and 1.
     void updateSimulation();
     // Draws the frame into the window's back buffer, after storing the frame's count and times
     // in the transform state: the front end, unless a match is in progress.
@@ -72,8 +80,8 @@ public:
     void bindKeyActions();
 
     // "TestN": gives the next player the mouse with virtual number n + 1. Ignored while a match
-    // runs that was not loaded through "gameToLoad", and for n below the number of mice assigned
-    // so far.
+    // loads, while one runs that was not loaded through "gameToLoad", and for n below the number
+    // of mice assigned so far.
     void assignVirtualMouse(uint32_t n);
     // "Screenshot": the frame being drawn is saved, before its swap, under the documents folder
     // with a name from the current UTC time.
@@ -93,6 +101,7 @@ public:
     LobbyModule& lobby() { return lobby_; }
 
 private:
+    LobbyServices lobbyServicesOf(SystemProviderWin32& provider, tq::GLContextPool& contexts);
     // Withdraws the match module from instance() and deletes it.
     void deleteGameModule();
     // "InfoBlock" under the UI manager's root, or null.

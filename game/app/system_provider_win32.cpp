@@ -11,6 +11,7 @@
 #include "engine/platform/gl_current.h"
 #include "engine/platform/known_folders.h"
 #include "engine/platform/store_client.h"
+#include "engine/platform/store_settings.h"
 #include "engine/platform/win32_window.h"
 #include "engine/render/font_library.h"
 #include "engine/render/gl_texture_2d.h"
@@ -40,6 +41,8 @@ constexpr const char* kDefaultLanguage = "pc_en";
 constexpr const char* kSaveFolder = "/Ostrevane/QuorvicBralls";
 constexpr const char* kUserNames[SystemProviderWin32::kProfileSlots] = {"Water", "Fire", "Earth", "Air"};
 constexpr uint32_t kFullScreenBitsPerPixel = 32;
+// Beside the options file: the player's online id, name, friends and rendezvous service.
+constexpr const char* kStoreSettingsFile = "store.xml";
 // Channel of the clock that times the music's cross-fades.
 constexpr uint32_t kMusicFadeChannel = 8;
 
@@ -83,7 +86,11 @@ SystemProviderWin32& SystemProviderWin32::instance() {
     return provider;
 }
 
-SystemProviderWin32::SystemProviderWin32() : achievements(tq::StoreClient::instance()) {
+SystemProviderWin32::SystemProviderWin32() : SystemProviderWin32(InputSystems{}) {}
+
+SystemProviderWin32::SystemProviderWin32(const InputSystems& systems)
+    : achievements(tq::StoreClient::instance()), keyboardFeed(systems.raw), mouseFeed(systems.raw),
+      gamepadFeed(systems.hid) {
     // Seeds the shared generator now, on the main thread, before any other thread draws.
     tq::randomUnit();
     tq::RandomU32();
@@ -116,6 +123,7 @@ bool SystemProviderWin32::startUp(void* soundContext) {
     tq::GameClock::instance().channels[kSimulationChannel].paused = true;
     inputManager.setDispatcher(&actionDispatcher);
     sceneViews.setWorldManager(&worldManager);
+    setUpParticleSystems();
     prepareSoundSources();
     if (root)
         readSoundGains(root);
@@ -123,12 +131,19 @@ bool SystemProviderWin32::startUp(void* soundContext) {
     applyEffectsGain();
     tq::StoreClient::instance().setRemoteStorageFolder(playerFolders().remoteStorage);
     tq::StoreClient::instance().setStatsFile(playerFolders().stats);
+    setUpOnlineStore();
     initAchievements();
     for (int slot = 0; slot < kProfileSlots; ++slot)
         profiles[slot].loadForUser(kUserNames[slot]);
     selectProfile(static_cast<uint32_t>(options.lastProfile));
     registerCombinationData();
     return true;
+}
+
+void SystemProviderWin32::setUpOnlineStore() {
+    const std::string folder = playerFolders().options;
+    const std::string path = folder.empty() ? std::string() : folder + "/" + kStoreSettingsFile;
+    tq::StoreClient::instance().setOnlineSettings(tq::loadStoreSettings(path, tq::currentStoreEnvironment()));
 }
 
 bool SystemProviderWin32::shutDown() {
@@ -154,8 +169,10 @@ bool SystemProviderWin32::shutDown() {
     worldManager.stop();
     tq::logLine("Shutting down NetSystem...");
     enet_deinitialize();
-    // The tree and the quad go while the context is current: at exit no GL call may follow.
+    // The tree, the quad and the particle buffers go while the context is current: at exit no GL
+    // call may follow.
     uiManager.shutDown();
+    particleSystems.releaseGpu();
     clearPublishedServices();
     // The context belongs to the resource manager, which is about to delete it.
     inputManager.removeContext(uiInputContext);
@@ -259,6 +276,14 @@ void SystemProviderWin32::clearPublishedServices() {
 
 // The last step of the start: the recipes read their elements and cooldown groups from the
 // current language's table.
+// Without a current context (tests of the start-up alone) the systems step but make no buffers.
+void SystemProviderWin32::setUpParticleSystems() {
+    particleSystems.init(resourceManager, tq::TaskWorker::instance(),
+                         tq::hasCurrentGlContext() ? tq::ParticleGpu::Create : tq::ParticleGpu::Skip);
+    resourceManager.registerResource(&particleSystems, tq::ParticleSystemPair::kResourceId,
+                                     tq::ResourceOwnership::Caller);
+}
+
 void SystemProviderWin32::registerCombinationData() {
     auto data = std::make_unique<QuorvyData>();
     if (resourceManager.registerResource(data.get(), QuorvyData::kResourceId, tq::ResourceOwnership::Manager))

@@ -13,6 +13,7 @@
 #include "engine/input/raw_input_gamepad.h"
 #include "engine/input/raw_input_keyboard_feed.h"
 #include "engine/input/raw_input_mouse_feed.h"
+#include "engine/scene/particle_system.h"
 #include "engine/scene/scene_view_manager.h"
 #include "engine/scene/world_manager.h"
 #include "engine/simulation/collision_detector.h"
@@ -74,7 +75,14 @@ public:
     // The process's provider, created on first use (by the main window's constructor).
     static SystemProviderWin32& instance();
 
+    // The systems the input feeds read: the machine's own, unless a test plays its devices.
+    struct InputSystems {
+        tq::RawInputSystem& raw = tq::RawInputSystem::native();
+        tq::HidInputSystem& hid = tq::HidInputSystem::native();
+    };
+
     SystemProviderWin32();
+    explicit SystemProviderWin32(const InputSystems& systems);
     virtual ~SystemProviderWin32();
     SystemProviderWin32(const SystemProviderWin32&) = delete;
     SystemProviderWin32& operator=(const SystemProviderWin32&) = delete;
@@ -150,6 +158,9 @@ public:
     // Streams the zones of the current world; its areas are what the scene views cull.
     tq::WorldManager worldManager;
     tq::SceneViewManager sceneViews;
+    // Particle systems 0 and 1, shared through the resource manager under "ParticleSystems" and
+    // stepped in the match's frames.
+    tq::ParticleSystemPair particleSystems;
     // Animates the skeletal parts the scene views gather, in the match's frames.
     tq::SkeletalAnimationSystem skeletalAnimation;
     tq::UIManager uiManager;
@@ -191,6 +202,8 @@ private:
     void publishServices();
     void clearPublishedServices();
     void initAchievements();
+    // The store client's online settings, from "store.xml" beside the options and the environment.
+    void setUpOnlineStore();
     // Loads the string table of the options' language and publishes it.
     void applyLanguage();
     void copyVideoOptions();
@@ -201,6 +214,7 @@ private:
     // The end of a cross-fade: the previous music source is stopped, without waiting on a refill.
     void finishMusicFade(tq::SoundSource* previous);
     void setUpUserInterface();
+    void setUpParticleSystems();
     void registerCombinationData();
 };
 

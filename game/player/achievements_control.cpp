@@ -69,13 +69,13 @@ std::string textToken(uint32_t id, const char* part) {
 
 bool holds(const std::vector<int32_t>& ids, int32_t id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
 
-// Ids in the table only: one a profile file brought from elsewhere stays in the profile but is
-// never sent.
+// Ids in the table only: a profile read from a file holds no other, but one set in memory may.
 bool inTable(int32_t id) { return id >= 0 && static_cast<uint32_t>(id) < AchievementsControl::kAchievementCount; }
 
 } // namespace
 
 AchievementsControl::AchievementsControl(tq::StoreClient& store) : store_(&store) {
+    store.setAchievementNames({kApiNames.begin(), kApiNames.end()});
     registrations_ = {
         store.registerCallback(tq::StoreCallbackKind::UserStatsReceived,
                                [this](const tq::StoreCallbackData& data) { onStatsReceived(data); }),

@@ -71,7 +71,8 @@ public:
 
     // Without a store nothing is sent: profiles and popups work as usual.
     AchievementsControl() = default;
-    // Registers the three stats callbacks with the store.
+    // Registers the three stats callbacks with the store and gives it the table's names, the
+    // only achievements the store then knows.
     explicit AchievementsControl(tq::StoreClient& store);
     ~AchievementsControl();
     AchievementsControl(const AchievementsControl&) = delete;

@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 tq::XmlStatus parsePlayerFile(tinyxml2::XMLDocument& doc, std::string_view bytes, std::span<const uint8_t> key) {
     if (tq::ParseBytes(doc, bytes, key.data(), key.size()) == tinyxml2::XML_SUCCESS)
@@ -21,6 +22,23 @@ void keepAsBad(const std::string& path, const std::string& reason) {
         tq::logLine("\"%s\" %s; kept as \"%s\"", path.c_str(), reason.c_str(), bad.c_str());
     else
         tq::logLine("\"%s\" %s; not kept (%s)", path.c_str(), reason.c_str(), std::strerror(errno));
+}
+
+void RefusedValues::note(std::string what) {
+    if (count_++ == 0)
+        first_ = std::move(what);
+}
+
+void RefusedValues::log(std::string_view file) const {
+    if (count_ == 0)
+        return;
+    tq::logLine("%.*s: %zu value%s clamped or refused; the first: %s", static_cast<int>(file.size()), file.data(),
+                count_, count_ == 1 ? "" : "s", tq::escapeForLog(first_).c_str());
+}
+
+std::string attributeNamed(const tinyxml2::XMLElement* element, const char* name) {
+    const char* text = element->Attribute(name);
+    return std::string("\"") + element->Name() + "\" \"" + name + "\" " + (text ? text : "");
 }
 
 void setFixedAttribute(tinyxml2::XMLElement* element, const char* name, double value) {

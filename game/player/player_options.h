@@ -18,6 +18,9 @@
 // order they were asked for.
 struct PlayerOptions {
     static constexpr const char* kFallbackPath = "data/player/options.xml";
+    // The file holds a few hundred bytes; a larger one than this is no options file and is not
+    // read (it is kept aside as a file that cannot be read).
+    static constexpr uint64_t kMaxFileBytes = 64 * 1024;
 
     PlayerOptions() = default;
     // Waits for a save still running.
@@ -45,13 +48,18 @@ struct PlayerOptions {
     // Fills the record from the options file, or from the fallback file and then saves, so that
     // the next start finds the options file. It first waits for a save still running and reads
     // what that save wrote. A file that neither the options key nor the system configuration key
-    // parses leaves the fields as they were and is kept as "qboptions.bad", one log line.
+    // parses leaves the fields as they were and is kept as "qboptions.bad", one log line; so is
+    // one that cannot be read at all (too large, a folder, ...), and the fallback is read.
     void loadOrDefault();
     // Writes the record into a document now and the document into the options file on a task,
     // once the previous save has finished.
     void saveAsync();
     // Takes the fields from the document's elements; an absent element (or root) leaves its
     // fields as they were, an absent attribute of a present element reads as 0 (or false).
+    // Values the game cannot use are clamped or refused, with one log line for the document:
+    // volumes into 0 to 1 (nan: the volume stays), a slot outside 0 to 3 reads 0, a negative
+    // mode size or rate 0, samples outside the menu's choices the largest choice below, and a
+    // language id with control characters is not taken.
     void read(const tinyxml2::XMLDocument& doc);
     // Adds the "options" root with every field to an empty document.
     void write(tinyxml2::XMLDocument& doc) const;

@@ -153,6 +153,9 @@ public:
     static constexpr int32_t kNoOnlineMatch = -1;
     // Read by new and reset slots; never written.
     static constexpr const char* kDefaultPath = "data/player/profile.xml";
+    // A profile of every skill and combination and 40,000 matches (ten a day for eleven years)
+    // is about 6 MB; a file or remote copy larger than this is no profile and is not read.
+    static constexpr uint64_t kMaxFileBytes = 16 * 1024 * 1024;
 
     using Key = tq::NumberKey;
 
@@ -220,8 +223,9 @@ public:
 
     // Loads the slot of the user name at start-up: the remote copy, when whole, replaces the
     // local file; the local file is read with the slot's key, else the system configuration
-    // key. A slot without a file gets the default profile and is saved; a file that neither key
-    // reads as a whole profile is kept as "profile.bad" first, one log line.
+    // key. A slot without a file gets the default profile and is saved; a file that cannot be
+    // read (larger than kMaxFileBytes, a folder, ...) or that neither key reads as a whole
+    // profile is kept as "profile.bad" first, with a log line.
     void loadForUser(std::string_view name);
     // Replaces the profile by the default profile (constructor values, with a log line, when
     // that cannot be read either) and saves it. The user name stays.
@@ -242,6 +246,12 @@ public:
     // attribute is left out reads 0, except the free-clue period, the four unlock flags, the
     // no-effect chance (without its element) and the tutorial values (without theirs), which
     // keep their value. Ends with the online penalty: no online match is in progress after it.
+    // Values a field cannot hold are clamped or not kept, with one log line for the document:
+    // unsigned counters into 0 to 4294967295 (a negative one reads 0), other numbers into
+    // -2147483648 to 4294967295 (their low 32 bits kept), text that is no number 0, sort orders
+    // outside 0 to 2 their default, a match time that is negative or no number 0; achievement
+    // ids outside the table and an offer of more than three ids or of ids beyond 28 are not
+    // kept, and a no-effect chance that is no number (nan) keeps its value.
     bool read(const tinyxml2::XMLDocument& doc);
     // Adds the "playerprofile" root with every stored field to an empty document.
     void write(tinyxml2::XMLDocument& doc) const;

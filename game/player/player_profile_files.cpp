@@ -8,14 +8,18 @@
 #include "engine/core/regular_file.h"
 #include "engine/core/text_utils.h"
 #include "engine/platform/store_client.h"
+#include "game/player/achievements_control.h"
 #include "game/player/player_files.h"
 #include "game/player/player_folders.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <span>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -24,6 +28,7 @@ using tinyxml2::XMLElement;
 
 constexpr const char* kFileName = "/profile";
 constexpr const char* kRemoteSuffix = ".steam";
+constexpr const char* kBadSuffix = ".bad";
 constexpr const char* kRoot = "playerprofile";
 // Without any of these a document is no profile; "tutorial" and "noGEChance" may be left out.
 constexpr const char* kRequired[] = {"skills", "experience", "reagents", "clues", "attempts", "achievements", "state"};
@@ -40,9 +45,10 @@ constexpr Field<uint32_t> kExperience[] = {{"pvp", &ProfileRecord::pvp},
                                            {"pvpCombat", &ProfileRecord::pvpCombat},
                                            {"pvpKing", &ProfileRecord::pvpKing},
                                            {"pvpCapture", &ProfileRecord::pvpCapture}};
-constexpr Field<uint8_t> kStateBytes[] = {{"lastOrdering", &ProfileRecord::lastOrdering},
-                                          {"lastOrderingDraft", &ProfileRecord::lastOrderingDraft},
-                                          {"lastTip", &ProfileRecord::lastTip},
+constexpr Field<uint8_t> kStateOrderings[] = {{"lastOrdering", &ProfileRecord::lastOrdering},
+                                              {"lastOrderingDraft", &ProfileRecord::lastOrderingDraft}};
+constexpr int32_t kLastOrdering = 2;
+constexpr Field<uint8_t> kStateBytes[] = {{"lastTip", &ProfileRecord::lastTip},
                                           {"lastAchievementSeen", &ProfileRecord::lastAchievementSeen}};
 constexpr Field<uint32_t> kStateCounters[] = {{"elementalsCreated", &ProfileRecord::elementalsCreated},
                                               {"elementalsKilled", &ProfileRecord::elementalsKilled},
@@ -74,21 +80,79 @@ constexpr Field<int32_t> kTutorial[] = {{"playMenuPhase", &ProfileRecord::playMe
                                         {"firstDraftEndless", &ProfileRecord::firstDraftEndless},
                                         {"firstPvPAccess", &ProfileRecord::firstPvPAccess}};
 
-// The attribute's number with its low 32 bits kept, whether the file wrote it signed or
-// unsigned, so that every value reads back to the bits it was written from; 0 when absent.
-uint32_t bits32(const XMLElement* element, const char* name) {
-    int64_t value = 0;
-    if (element->QueryInt64Attribute(name, &value) == tinyxml2::XML_SUCCESS)
-        return static_cast<uint32_t>(value);
-    uint64_t large = 0;
-    element->QueryUnsigned64Attribute(name, &large);
-    return static_cast<uint32_t>(large);
-}
+// Reads the numbers of one profile document, noting every value that its field cannot hold.
+class NumberReader {
+public:
+    // An unsigned field: 0 to 4294967295; a negative value reads 0, a larger one 4294967295, and
+    // text that is no number 0. 0 when absent.
+    uint32_t unsignedValue(const XMLElement* element, const char* name) {
+        int64_t value = 0;
+        if (!number(element, name, value))
+            return 0;
+        const int64_t kept = std::clamp<int64_t>(value, 0, UINT32_MAX);
+        if (kept != value)
+            refuse(element, name, std::to_string(kept));
+        return static_cast<uint32_t>(kept);
+    }
+
+    // A signed field, whose low 32 bits are kept whether the file wrote it signed or unsigned,
+    // so that every value reads back to the bits it was written from: -2147483648 to 4294967295,
+    // beyond that the nearer end. 0 when absent.
+    int32_t signedValue(const XMLElement* element, const char* name) {
+        int64_t value = 0;
+        if (!number(element, name, value))
+            return 0;
+        const int64_t kept = std::clamp<int64_t>(value, INT32_MIN, UINT32_MAX);
+        const auto bits = static_cast<int32_t>(static_cast<uint32_t>(kept));
+        if (kept != value)
+            refuse(element, name, std::to_string(bits));
+        return bits;
+    }
+
+    // A number of seconds: finite and not negative, else 0.
+    double seconds(const XMLElement* element, const char* name) {
+        double value = 0;
+        element->QueryDoubleAttribute(name, &value);
+        if (std::isfinite(value) && value >= 0)
+            return value;
+        refuse(element, name, "0");
+        return 0;
+    }
+
+    void refuse(const XMLElement* element, const char* name, const std::string& readAs) {
+        refused.note(attributeNamed(element, name) + " read as " + readAs);
+    }
+
+    RefusedValues refused;
+
+private:
+    // The attribute's number, the ends of 64 bits for larger ones; false when absent. Text that
+    // is no number is noted and reads 0.
+    bool number(const XMLElement* element, const char* name, int64_t& value) {
+        if (!element->Attribute(name))
+            return false;
+        if (element->QueryInt64Attribute(name, &value) == tinyxml2::XML_SUCCESS)
+            return true;
+        uint64_t large = 0;
+        if (element->QueryUnsigned64Attribute(name, &large) == tinyxml2::XML_SUCCESS) {
+            value = INT64_MAX;
+            return true;
+        }
+        refuse(element, name, "0");
+        value = 0;
+        return true;
+    }
+};
 
 template <class T>
-void readNumbers(const XMLElement* element, std::span<const Field<T>> fields, ProfileRecord& record) {
-    for (const Field<T>& field : fields)
-        record.*field.member = static_cast<T>(bits32(element, field.name));
+void readNumbers(const XMLElement* element, std::span<const Field<T>> fields, ProfileRecord& record,
+                 NumberReader& numbers) {
+    for (const Field<T>& field : fields) {
+        if constexpr (std::is_same_v<T, uint32_t>)
+            record.*field.member = numbers.unsignedValue(element, field.name);
+        else
+            record.*field.member = static_cast<T>(numbers.signedValue(element, field.name));
+    }
 }
 
 template <class T>
@@ -109,84 +173,116 @@ void readFlags(const XMLElement* element, ProfileRecord& record) {
         element->QueryBoolAttribute(field.name, &(record.*field.member));
 }
 
-void readSkills(const XMLElement* skills, PlayerProfile& profile) {
+void readSkills(const XMLElement* skills, PlayerProfile& profile, NumberReader& numbers) {
     for (const XMLElement* skill = skills->FirstChildElement("skill"); skill; skill = skill->NextSiblingElement("skill"))
-        profile.setKnownSkill(static_cast<int32_t>(bits32(skill, "id")),
+        profile.setKnownSkill(numbers.signedValue(skill, "id"),
                               skill->BoolAttribute("new") ? SkillNews::New : SkillNews::Seen,
                               skill->BoolAttribute("useSkin") ? SkillLook::Skin : SkillLook::Plain);
 }
 
-void readClues(const XMLElement* clues, ProfileRecord& record) {
-    record.clues = bits32(clues, "value");
+void readClues(const XMLElement* clues, ProfileRecord& record, NumberReader& numbers) {
+    record.clues = numbers.unsignedValue(clues, "value");
     if (clues->Attribute("freeclue"))
-        record.freeclue = bits32(clues, "freeclue");
+        record.freeclue = numbers.unsignedValue(clues, "freeclue");
     // The spellbook divides by it.
     record.freeclue = std::max(record.freeclue, 1u);
 }
 
-void readAttempts(const XMLElement* attempts, ProfileRecord& record) {
+void readAttempts(const XMLElement* attempts, ProfileRecord& record, NumberReader& numbers) {
     for (const XMLElement* attempt = attempts->FirstChildElement("attempt"); attempt;
          attempt = attempt->NextSiblingElement("attempt"))
-        record.attempts.push_back({.a = static_cast<int32_t>(bits32(attempt, "a")),
-                                   .b = static_cast<int32_t>(bits32(attempt, "b")),
-                                   .skills = static_cast<int32_t>(bits32(attempt, "skills"))});
+        record.attempts.push_back({.a = numbers.signedValue(attempt, "a"),
+                                   .b = numbers.signedValue(attempt, "b"),
+                                   .skills = numbers.signedValue(attempt, "skills")});
 }
 
-void readAchievements(const XMLElement* achievements, ProfileRecord& record) {
+// Ids of the achievements table alone: another id names no achievement, and is not kept.
+void readAchievements(const XMLElement* achievements, ProfileRecord& record, NumberReader& numbers) {
     for (const XMLElement* achievement = achievements->FirstChildElement("achievement"); achievement;
-         achievement = achievement->NextSiblingElement("achievement"))
-        record.achievements.push_back(static_cast<int32_t>(bits32(achievement, "value")));
-}
-
-// A later entry of the same match replaces an earlier one.
-void readStars(const XMLElement* state, ProfileRecord& record) {
-    for (const XMLElement* star = state->FirstChildElement("star"); star; star = star->NextSiblingElement("star"))
-        record.stars[bits32(star, "game")] = static_cast<int32_t>(bits32(star, "max"));
-}
-
-void readMatches(const XMLElement* state, ProfileRecord& record) {
-    for (const XMLElement* match = state->FirstChildElement("match"); match; match = match->NextSiblingElement("match")) {
-        MatchRecord entry{.matchID = bits32(match, "matchID"),
-                          .modeID = static_cast<int32_t>(bits32(match, "modeID")),
-                          .difficulty = static_cast<int32_t>(bits32(match, "difficulty")),
-                          .matchResultCode = static_cast<int32_t>(bits32(match, "matchResultCode")),
-                          .blueScore = static_cast<int32_t>(bits32(match, "blueScore")),
-                          .redScore = static_cast<int32_t>(bits32(match, "redScore"))};
-        match->QueryDoubleAttribute("matchTime", &entry.matchTime);
-        record.matches.push_back(entry);
+         achievement = achievement->NextSiblingElement("achievement")) {
+        const int32_t id = numbers.signedValue(achievement, "value");
+        if (id >= 0 && static_cast<uint32_t>(id) < AchievementsControl::kAchievementCount)
+            record.achievements.push_back(id);
+        else
+            numbers.refused.note(attributeNamed(achievement, "value") + " not kept");
     }
 }
 
-// An offer holding a negative id is no offer: the draft makes a fresh one.
-void readLastGEs(const XMLElement* state, ProfileRecord& record) {
+// A later entry of the same match replaces an earlier one.
+void readStars(const XMLElement* state, ProfileRecord& record, NumberReader& numbers) {
+    for (const XMLElement* star = state->FirstChildElement("star"); star; star = star->NextSiblingElement("star"))
+        record.stars[numbers.unsignedValue(star, "game")] = numbers.signedValue(star, "max");
+}
+
+void readMatches(const XMLElement* state, ProfileRecord& record, NumberReader& numbers) {
+    for (const XMLElement* match = state->FirstChildElement("match"); match; match = match->NextSiblingElement("match"))
+        record.matches.push_back({.matchID = numbers.unsignedValue(match, "matchID"),
+                                  .modeID = numbers.signedValue(match, "modeID"),
+                                  .difficulty = numbers.signedValue(match, "difficulty"),
+                                  .matchResultCode = numbers.signedValue(match, "matchResultCode"),
+                                  .blueScore = numbers.signedValue(match, "blueScore"),
+                                  .redScore = numbers.signedValue(match, "redScore"),
+                                  .matchTime = numbers.seconds(match, "matchTime")});
+}
+
+// The sort orders are 0 tier, 1 element and 2 category; another value reads as the field's
+// default. The other two bytes keep their low byte.
+void readStateBytes(const XMLElement* state, ProfileRecord& record, NumberReader& numbers) {
+    const ProfileRecord defaults;
+    for (const Field<uint8_t>& field : kStateOrderings) {
+        const int32_t value = numbers.signedValue(state, field.name);
+        const bool known = value >= 0 && value <= kLastOrdering;
+        record.*field.member = known ? static_cast<uint8_t>(value) : defaults.*field.member;
+        if (!known)
+            numbers.refuse(state, field.name, std::to_string(record.*field.member));
+    }
+    readNumbers<uint8_t>(state, kStateBytes, record, numbers);
+}
+
+// An offer holding a negative id is no offer: the draft makes a fresh one. Nor is one of more
+// than three ids or of an id beyond the draft's effects, which no draft made.
+void readLastGEs(const XMLElement* state, ProfileRecord& record, NumberReader& numbers) {
     record.lastGEs.clear();
     if (const char* text = state->Attribute("lastGEs"))
         tq::parseIntVector(text, record.lastGEs);
-    if (std::any_of(record.lastGEs.begin(), record.lastGEs.end(), [](int32_t id) { return id < 0; }))
+    const auto negative = [](int32_t id) { return id < 0; };
+    const auto beyond = [](int32_t id) { return id >= PlayerProfile::kGlobalEffectCount; };
+    if (std::any_of(record.lastGEs.begin(), record.lastGEs.end(), negative)) {
         record.lastGEs.clear();
+    } else if (record.lastGEs.size() > PlayerProfile::kOfferSize ||
+               std::any_of(record.lastGEs.begin(), record.lastGEs.end(), beyond)) {
+        record.lastGEs.clear();
+        numbers.refused.note(attributeNamed(state, "lastGEs") + " not kept");
+    }
 }
 
-void readState(const XMLElement* state, PlayerProfile& profile) {
-    readStars(state, profile);
-    readMatches(state, profile);
-    readNumbers<uint8_t>(state, kStateBytes, profile);
-    readNumbers<uint32_t>(state, kStateCounters, profile);
-    readNumbers<int32_t>(state, kStateClue, profile);
-    readNumbers<int32_t>(state, kStateLastPlayed, profile);
+void readState(const XMLElement* state, PlayerProfile& profile, NumberReader& numbers) {
+    readStars(state, profile, numbers);
+    readMatches(state, profile, numbers);
+    readStateBytes(state, profile, numbers);
+    readNumbers<uint32_t>(state, kStateCounters, profile, numbers);
+    readNumbers<int32_t>(state, kStateClue, profile, numbers);
+    readNumbers<int32_t>(state, kStateLastPlayed, profile, numbers);
     // An online match left unfinished by the last run costs its rank point now; no online match
     // is in progress after a load.
     profile.applyOnlinePenalty();
     profile.lastPlayedOnlineBrall = PlayerProfile::kNoOnlineMatch;
     readFlags(state, profile);
-    readLastGEs(state, profile);
+    readLastGEs(state, profile, numbers);
 }
 
-// Without the element the chance keeps its value; without its value it reads 0.
-void readNoGEChance(const XMLElement* root, ProfileRecord& record) {
-    if (const XMLElement* chance = root->FirstChildElement("noGEChance")) {
-        record.noGEChance = 0;
-        chance->QueryFloatAttribute("value", &record.noGEChance);
-    }
+// Without the element the chance keeps its value; without its value it reads 0. A chance that
+// is no number (nan) keeps its value too; an infinite one is a threshold all the same.
+void readNoGEChance(const XMLElement* root, ProfileRecord& record, NumberReader& numbers) {
+    const XMLElement* chance = root->FirstChildElement("noGEChance");
+    if (!chance)
+        return;
+    float value = 0;
+    chance->QueryFloatAttribute("value", &value);
+    if (std::isnan(value))
+        numbers.refused.note(attributeNamed(chance, "value") + " not read");
+    else
+        record.noGEChance = value;
 }
 
 // Every read replaces these, while the values a file leaves out are kept.
@@ -200,9 +296,9 @@ void emptyLists(ProfileRecord& record) {
 }
 
 // Without the element all sixteen values are kept; an attribute left out reads 0.
-void readTutorial(const XMLElement* root, ProfileRecord& record) {
+void readTutorial(const XMLElement* root, ProfileRecord& record, NumberReader& numbers) {
     if (const XMLElement* tutorial = root->FirstChildElement("tutorial"))
-        readNumbers<int32_t>(tutorial, kTutorial, record);
+        readNumbers<int32_t>(tutorial, kTutorial, record, numbers);
 }
 
 void writeLists(XMLElement* root, const ProfileRecord& record) {
@@ -240,6 +336,7 @@ std::string idList(const std::vector<int32_t>& ids) {
 
 void writeState(XMLElement* root, const ProfileRecord& record) {
     XMLElement* state = root->InsertNewChildElement("state");
+    writeSigned<uint8_t>(state, kStateOrderings, record);
     writeSigned<uint8_t>(state, kStateBytes, record);
     writeUnsigned<uint32_t>(state, kStateCounters, record);
     writeSigned<int32_t>(state, kStateClue, record);
@@ -290,9 +387,9 @@ struct ProfileFileRead {
 // profile.
 ProfileFileRead readProfileFile(PlayerProfile& profile, const std::string& path, KeyTries tries) {
     tq::FileContents contents;
-    const tq::FileReadStatus file = tq::readRegularFile(path, contents);
+    const tq::FileReadStatus file = tq::readRegularFile(path, contents, PlayerProfile::kMaxFileBytes);
     if (file != tq::FileReadStatus::Read)
-        return {file, "is " + tq::describeFileProblem(path)};
+        return {file, "is " + tq::describeFileProblem(path, PlayerProfile::kMaxFileBytes)};
     tinyxml2::XMLDocument doc;
     std::string refusal = parseProfile(doc, contents.bytes, profile.fileKey(), tries);
     if (refusal.empty())
@@ -302,13 +399,19 @@ ProfileFileRead readProfileFile(PlayerProfile& profile, const std::string& path,
 
 // The remote copy replaces the local file only when all of it arrived and it reads as a whole
 // profile of the slot: a torn copy must not destroy a good file. A copy equal to the file is
-// not written again.
+// not written again. A copy larger than a profile can be is not read at all (the next save
+// replaces it); one read and refused is kept beside it as "<name>.steam.bad".
 void fetchRemoteCopy(const std::string& name, const std::string& path) {
     tq::StoreClient& store = tq::StoreClient::instance();
     const std::string remote = name + kRemoteSuffix;
     const size_t size = store.fileSize(remote);
     if (size == 0)
         return;
+    if (size > PlayerProfile::kMaxFileBytes) {
+        tq::logLine("Remote copy \"%s\" is larger than %llu bytes; not read, \"%s\" is kept", remote.c_str(),
+                    static_cast<unsigned long long>(PlayerProfile::kMaxFileBytes), path.c_str());
+        return;
+    }
     std::string bytes(size, '\0');
     const size_t count = store.fileRead(remote, bytes.data(), size);
     if (count != size) {
@@ -319,7 +422,10 @@ void fetchRemoteCopy(const std::string& name, const std::string& path) {
     tinyxml2::XMLDocument doc;
     const std::string refusal = parseProfile(doc, bytes, PlayerProfile::keyOf(name), KeyTries::SlotThenSystemKey);
     if (!refusal.empty()) {
-        tq::logLine("Remote copy \"%s\" %s; \"%s\" is kept", remote.c_str(), refusal.c_str(), path.c_str());
+        const std::string bad = remote + kBadSuffix;
+        const char* kept = store.fileWrite(bad, bytes.data(), bytes.size()) ? "kept as" : "not kept as";
+        tq::logLine("Remote copy \"%s\" %s; %s \"%s\", \"%s\" is kept", remote.c_str(), refusal.c_str(), kept,
+                    bad.c_str(), path.c_str());
         return;
     }
     tq::FileContents local;
@@ -357,16 +463,18 @@ bool PlayerProfile::read(const tinyxml2::XMLDocument& doc) {
     PlayerProfile fresh;
     static_cast<ProfileRecord&>(fresh) = *this;
     emptyLists(fresh);
-    readSkills(root->FirstChildElement("skills"), fresh);
-    readNumbers<uint32_t>(root->FirstChildElement("experience"), kExperience, fresh);
-    fresh.reagents = bits32(root->FirstChildElement("reagents"), "value");
-    readClues(root->FirstChildElement("clues"), fresh);
-    readNoGEChance(root, fresh);
-    readAttempts(root->FirstChildElement("attempts"), fresh);
-    readAchievements(root->FirstChildElement("achievements"), fresh);
-    readState(root->FirstChildElement("state"), fresh);
-    readTutorial(root, fresh);
+    NumberReader numbers;
+    readSkills(root->FirstChildElement("skills"), fresh, numbers);
+    readNumbers<uint32_t>(root->FirstChildElement("experience"), kExperience, fresh, numbers);
+    fresh.reagents = numbers.unsignedValue(root->FirstChildElement("reagents"), "value");
+    readClues(root->FirstChildElement("clues"), fresh, numbers);
+    readNoGEChance(root, fresh, numbers);
+    readAttempts(root->FirstChildElement("attempts"), fresh, numbers);
+    readAchievements(root->FirstChildElement("achievements"), fresh, numbers);
+    readState(root->FirstChildElement("state"), fresh, numbers);
+    readTutorial(root, fresh, numbers);
     static_cast<ProfileRecord&>(*this) = std::move(static_cast<ProfileRecord&>(fresh));
+    numbers.refused.log(userName.empty() ? "Profile" : "Profile of " + userName);
     return true;
 }
 
@@ -409,8 +517,9 @@ void PlayerProfile::loadForUser(std::string_view name) {
         const ProfileFileRead local = readProfileFile(*this, path, KeyTries::SlotThenSystemKey);
         if (local.refusal.empty())
             return;
-        // A file that exists but reads as no profile may still hold the player's progress.
-        if (local.file == tq::FileReadStatus::Read)
+        // A file that exists but is not read, or reads as no profile, may still hold the
+        // player's progress.
+        if (local.file != tq::FileReadStatus::Missing)
             keepAsBad(path, local.refusal);
     }
     loadDefault();

@@ -163,6 +163,14 @@ TEST(RegularFileTest, RefusesHugeFilesBeforeAllocating) {
     EXPECT_EQ(contents.bytes.capacity(), FileContents{}.bytes.capacity());
     EXPECT_EQ(tq::test::linesNaming(capture.text(), path), 1);
     EXPECT_EQ(tq::describeFileProblem(path), "larger than 1073741824 bytes");
+
+    // A reader's own cap: a file of the cap's size is read, one byte more is refused.
+    const std::string small = dir.file("small");
+    dir.write("small", std::string(100, 'x'));
+    EXPECT_EQ(readRegularFile(small, contents, 100), FileReadStatus::Read);
+    EXPECT_EQ(readRegularFile(small, contents, 99), FileReadStatus::TooLarge);
+    EXPECT_TRUE(contents.bytes.empty());
+    EXPECT_EQ(tq::describeFileProblem(small, 99), "larger than 99 bytes");
 }
 
 } // namespace

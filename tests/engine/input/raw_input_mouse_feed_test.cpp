@@ -201,6 +201,24 @@ TEST_F(RawInputMouseFeedTest, BoundsFollowTheClientAreaOnlyWhenClipping) {
     EXPECT_EQ(mouse.bounds().bottom, 200);
 }
 
+// A rectangle of the owner's choice may reach above the client area; a resize keeps it, and
+// attaching again goes back to the client area.
+TEST_F(RawInputMouseFeedTest, ClipRectangleHoldsUntilTheWindowIsAttachedAgain) {
+    listen({{"Mouse0", "Cursor"}});
+    mouse.attachWindow(kWindow, tq::CursorClip::ToClient, tq::CursorTrap::Trapped);
+    mouse.setClipRect({5, -20, 635, 480});
+    system.cursor = {700, -30};
+    EXPECT_EQ(feed(mouseReport(kUnlisted, 6, -2)), 1);
+    EXPECT_EQ(axis(kMouse0, tq::kKeyCursor).value, (Floats{635, -20, 0}));
+    system.client = {0, 0, 320, 200};
+    send(WindowMessage::Size);
+    EXPECT_EQ(mouse.bounds().right, 635);
+    EXPECT_EQ(mouse.bounds().top, -20);
+    mouse.attachWindow(kWindow, tq::CursorClip::ToClient, tq::CursorTrap::Free);
+    EXPECT_EQ(mouse.bounds().right, 320);
+    EXPECT_EQ(mouse.bounds().top, 0);
+}
+
 TEST_F(RawInputMouseFeedTest, CursorIsHiddenOnlyOverTheClientAreaWhenAsked) {
     mouse.attachWindow(kWindow, tq::CursorClip::Unclipped, tq::CursorTrap::Free);
     system.cursor = {10, 10};

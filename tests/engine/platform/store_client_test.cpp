@@ -230,6 +230,37 @@ TEST_F(StoreStatsTest, TheFileKeepsEveryApplication) {
     EXPECT_FALSE(client.getAchievement("", set));
 }
 
+// Given the application's achievements, the client knows no other: the stats calls refuse other
+// names, and reading the file drops them (one log line), so that no store writes them back.
+TEST_F(StoreStatsTest, OnlyTheApplicationsAchievementsAreKept) {
+    std::string file = "<stats><app id=\"1\"><achievement name=\"Skills50\"/>";
+    for (int i = 0; i < 1500; ++i)
+        file += "<achievement name=\"Forged" + std::to_string(i) + "\"/>";
+    file += "</app><app id=\"7\"><achievement name=\"Level10\"/><achievement name=\"Other\"/></app></stats>";
+    dir.write("data/stats.xml", file);
+    client.setAchievementNames({"Skills50", "Level10", "Level20"});
+    capture.take();
+    client.requestCurrentStats();
+    EXPECT_EQ(run(), std::vector<std::string>{"1101 app 1 result 1"});
+    EXPECT_EQ(capture.take(), "\nUser stats: \"" + statsPath + "\" names 1501 achievements the game does not define; not kept");
+    EXPECT_TRUE(achieved("Skills50"));
+    bool set = false;
+    EXPECT_FALSE(client.getAchievement("Forged1", set));
+    EXPECT_FALSE(client.setAchievement("Forged1"));
+    EXPECT_TRUE(client.setAchievement("Level20"));
+    client.storeStats();
+    EXPECT_EQ(run(), (std::vector<std::string>{"1102 app 1 result 1", "1103 app 1 Level20"}));
+    EXPECT_EQ(dir.read("data/stats.xml"), "<stats>\n"
+                                          "    <app id=\"1\">\n"
+                                          "        <achievement name=\"Skills50\"/>\n"
+                                          "        <achievement name=\"Level20\"/>\n"
+                                          "    </app>\n"
+                                          "    <app id=\"7\">\n"
+                                          "        <achievement name=\"Level10\"/>\n"
+                                          "    </app>\n"
+                                          "</stats>\n");
+}
+
 // A stats file that cannot be read is kept aside and answered with a failure; what is set since
 // goes into a fresh file at the next store.
 TEST_F(StoreStatsTest, UnreadableStatsFileIsKeptAsBad) {
@@ -246,7 +277,14 @@ TEST_F(StoreStatsTest, UnreadableStatsFileIsKeptAsBad) {
         {"a stranger", "<stats><app id=\"1\"/><user/></stats>", "no \"app\" with an \"id\""},
         {"a nameless achievement", "<stats><app id=\"1\"><achievement name=\"\"/></app></stats>",
          "no \"achievement\" with a \"name\""},
-        {"too large", "<stats>" + std::string(1 << 20, ' ') + "</stats>", "larger than a stats file can be"},
+        {"too large", "<stats>" + std::string(tq::StoreClient::kMaxStatsBytes, ' ') + "</stats>",
+         "is larger than 65536 bytes"},
+        {"17 applications", [] {
+             std::string text = "<stats>";
+             for (int app = 1; app <= 17; ++app)
+                 text += "<app id=\"" + std::to_string(app) + "\"/>";
+             return text + "</stats>";
+         }(), "holds more than 16 applications"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

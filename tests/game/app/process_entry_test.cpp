@@ -3,6 +3,7 @@
 #include "game/app/solum_app.h"
 
 #include "tests/support/poll_until.h"
+#include "tests/support/private_x_server.h"
 #include "tests/support/source_dir.h"
 #include "tests/support/temp_dir.h"
 
@@ -110,6 +111,13 @@ public:
         reaped_ = true;
     }
 
+    // Whether the child stopped itself (or was stopped) in time.
+    bool waitStopped() const {
+        int status = 0;
+        return tq::test::pollUntil(
+            [&] { return waitpid(pid_, &status, WUNTRACED | WNOHANG) == pid_ && WIFSTOPPED(status); }, kTimeout, kPoll);
+    }
+
     // The exit code; -1 when the child did not end in time (it is then killed) or was killed.
     int wait() {
         int status = 0;
@@ -138,7 +146,8 @@ protected:
                 FAIL() << "no display";
             GTEST_SKIP() << "no display";
         }
-        ASSERT_TRUE(startServer());
+        startServer();
+        ASSERT_TRUE(server_->started());
         std::filesystem::create_directory_symlink(std::filesystem::path(tq::test::sourceDir()) / "data",
                                                   dir_.path() / "data");
         dir_.write("_debug.log", "stale line of an earlier run");
@@ -149,23 +158,9 @@ protected:
             server_->stop();
     }
 
-    // Starts Xvfb on a free display, which it names through a pipe.
-    bool startServer() {
-        int pipeFds[2];
-        if (pipe(pipeFds) != 0)
-            return false;
-        server_ = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", std::to_string(pipeFds[1]), "-screen", "0",
-                                     "1280x720x24", "-nolisten", "tcp", "-noreset"},
-            dir_.path(), std::vector<std::string>{});
-        close(pipeFds[1]);
-        std::string number;
-        char c = 0;
-        while (read(pipeFds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(pipeFds[0]);
-        display_ = ":" + number;
-        return !number.empty();
+    void startServer() {
+        server_ = std::make_unique<tq::test::PrivateXServer>();
+        display_ = server_->display();
     }
 
     std::vector<std::string> gameEnvironment() const {
@@ -189,7 +184,7 @@ protected:
     }
 
     TempDir dir_;
-    std::unique_ptr<ChildProcess> server_;
+    std::unique_ptr<tq::test::PrivateXServer> server_;
     std::string display_;
 };
 
@@ -350,6 +345,34 @@ TEST_F(ProcessEntryGlTest, LosingTheDisplayEndsTheGameAtOnce) {
     EXPECT_FALSE(dir_.exists("minidump.dmp"));
 }
 
+// The X server goes away at a moment of start-up: before the first GLX request, before the
+// framebuffer configurations are fetched, with the first window made, between the contexts. The
+// game pauses at that step, the server ends, the game goes on: each time it ends as a lost
+// display does, never with a crash.
+TEST_F(ProcessEntryGlTest, LosingTheDisplayDuringStartUpEndsTheGameAtOnce) {
+    for (const std::string step : {"glx", "fbconfig", "window", "context"}) {
+        SCOPED_TRACE(step);
+        if (!server_)
+            startServer();
+        ASSERT_TRUE(server_->started());
+        std::vector<std::string> environment = gameEnvironment();
+        environment.push_back("TQ_START_UP_PAUSE=" + step);
+        ChildProcess game({TQ_GAME_BINARY}, dir_.path(), environment);
+        ASSERT_TRUE(tq::test::pollUntil([&] { return log().find("\nStart-up paused at " + step) != std::string::npos; },
+                                        kTimeout, kPoll))
+            << log();
+        ASSERT_TRUE(game.waitStopped());
+        server_.reset();
+        game.signal(SIGCONT);
+        EXPECT_EQ(game.wait(), tq::kExitDisplayLost);
+        const std::string text = log();
+        const std::string last = "\nStart-up paused at " + step + "\nDisplay connection lost";
+        EXPECT_EQ(text.substr(text.size() - std::min(text.size(), last.size())), last) << text;
+        EXPECT_FALSE(dir_.exists("fulldump.dmp"));
+        EXPECT_FALSE(dir_.exists("minidump.dmp"));
+    }
+}
+
 // A termination, an interrupt or a hang-up ends the game as closing its window does.
 TEST_F(ProcessEntryGlTest, QuitSignalsEndTheGameInOrder) {
     for (const int quitSignal : {SIGTERM, SIGINT, SIGHUP}) {
@@ -387,6 +410,9 @@ struct Screenshot {
 bool isBlack(const uint8_t* bgra) { return bgra[0] == 0 && bgra[1] == 0 && bgra[2] == 0; }
 // The info block's text over its cyan background, and the pointer's arrow.
 bool isWhite(const uint8_t* bgra) { return bgra[0] > 200 && bgra[1] > 200 && bgra[2] > 200; }
+
+// The maker's splash behind its emblem: deep blue (13, 20, 51).
+bool isSplash(const uint8_t* bgra) { return bgra[0] == 51 && bgra[1] == 20 && bgra[2] == 13; }
 
 // Presses and releases keys in order on the game's display.
 class KeyDriver {
@@ -454,8 +480,8 @@ TEST_F(ProcessEntryGlTest, PrintScreenSavesTheFrameAndAltF4EndsTheGame) {
     expectCompleteLog();
 
     // One screenshot of the front end's frame, which a read of the swapped front buffer would
-    // not give: cleared to black, with nothing drawn but the pointer, and none of a match frame's
-    // colour.
+    // not give: the maker's splash or, once the intro shows, black with nothing drawn but the
+    // pointer; none of a match frame's colour.
     const std::vector<std::filesystem::path> shots = screenshots(screenshotFolder(dir_));
     ASSERT_EQ(shots.size(), 1u);
     EXPECT_EQ(shots[0].filename().string().rfind("Screenshot_", 0), 0u);
@@ -470,12 +496,15 @@ TEST_F(ProcessEntryGlTest, PrintScreenSavesTheFrameAndAltF4EndsTheGame) {
     };
     EXPECT_EQ(shot.count(0, 0, Screenshot::kWidth, Screenshot::kHeight, isMatchClear), 0u);
     const auto isDrawn = [](const uint8_t* bgra) { return !isBlack(bgra); };
-    EXPECT_LE(shot.count(0, 0, Screenshot::kWidth, Screenshot::kHeight, isDrawn), 64u * 64u);
+    const size_t all = size_t{Screenshot::kWidth} * Screenshot::kHeight;
+    const size_t splash = shot.count(0, 0, Screenshot::kWidth, Screenshot::kHeight, isSplash);
+    if (splash < all / 2)
+        EXPECT_LE(shot.count(0, 0, Screenshot::kWidth, Screenshot::kHeight, isDrawn), 64u * 64u);
 }
 
-// The first screen: the menus' pointer follows the system mouse, "ShowFPS" (F3) fades the info
-// block in, and a screenshot then holds the block's white text in the top half and the pointer
-// where the mouse went, in the bottom half, away from the block.
+// The first screens: after the maker's splash, the menus' pointer follows the system mouse,
+// "ShowFPS" (F3) fades the info block in, and a screenshot then holds the block's white text in
+// the top half and the pointer where the mouse went, in the bottom half, away from the block.
 TEST_F(ProcessEntryGlTest, FirstScreenShowsThePointerAndTheInfoBlock) {
     ChildProcess game({TQ_GAME_BINARY}, dir_.path(), gameEnvironment());
     ASSERT_TRUE(tq::test::pollUntil([&] { return log().find(kFrameLoopLine) != std::string::npos; }, kTimeout, kPoll)) << log();
@@ -489,15 +518,16 @@ TEST_F(ProcessEntryGlTest, FirstScreenShowsThePointerAndTheInfoBlock) {
 
     // The game draws on its own clock: shots are taken until one shows both or time runs out.
     Screenshot shot;
-    size_t text = 0, pointer = 0;
+    size_t text = 0, pointer = 0, splash = 0;
     bool shown = false;
     const auto end = std::chrono::steady_clock::now() + kTimeout;
     while (!shown && std::chrono::steady_clock::now() < end && takeScreenshot(keys, screenshotFolder(dir_), shot)) {
         text = shot.count(0, 0, Screenshot::kWidth, Screenshot::kHeight / 2, isWhite);
         pointer = shot.count(kMouseX, kMouseY, kMouseX + 16, kMouseY + 16, isWhite);
-        shown = text > 500 && pointer > 16;
+        splash = shot.count(0, 0, Screenshot::kWidth, Screenshot::kHeight, isSplash);
+        shown = text > 500 && pointer > 16 && splash == 0;
     }
-    EXPECT_TRUE(shown) << "text pixels " << text << ", pointer pixels " << pointer;
+    EXPECT_TRUE(shown) << "text pixels " << text << ", pointer pixels " << pointer << ", splash pixels " << splash;
     // Nothing of the block or the pointer reaches the bottom left quarter.
     const auto isDrawn = [](const uint8_t* bgra) { return !isBlack(bgra); };
     EXPECT_EQ(shot.count(0, Screenshot::kHeight / 2, Screenshot::kWidth / 2, Screenshot::kHeight, isDrawn), 0u);

@@ -110,7 +110,7 @@ TEST_F(SolumAppTest, TheMatchReachesTheAchievementsAndTheCurrentProfile) {
     EXPECT_EQ(context.currentProfile(), &provider_.profiles[0]);
 }
 
-TEST_F(SolumAppTest, SimulationRunsOnlyInAnUnpausedMatchDetectingBetweenThePasses) {
+TEST_F(SolumAppTest, SimulationRunsOnlyInAnUnpausedMatchDetectingBetweenThePassesThenStepsParticles) {
     // A particle at rest under a force: the first pass gives it velocity, the second moves it.
     tq::test::BodyItem item({0, 0, 0});
     item.actor.linearDamping = 1;
@@ -130,6 +130,15 @@ TEST_F(SolumAppTest, SimulationRunsOnlyInAnUnpausedMatchDetectingBetweenThePasse
     } watch(&item);
     tq::CollisionResult result;
     provider_.collisionDetector.addCustomRule(&watch, &result, 0, nullptr, tq::RuleLifetime::kPersistent);
+    // A particle in each system, moving at one unit a second.
+    for (tq::ParticleSystem& system : provider_.particleSystems.systems) {
+        tq::Particle* particle = system.allocate();
+        *particle = {};
+        particle->velocity.x = 1;
+        particle->lifetime = 10;
+        particle->damping = 1;
+        particle->bounce = -10;
+    }
     tq::ClockChannel& channel = tq::GameClock::instance().channels[SystemProviderWin32::kSimulationChannel];
     channel.deltaF = 0.5f;
     GameModule& game = GameModule::instance();
@@ -151,6 +160,11 @@ TEST_F(SolumAppTest, SimulationRunsOnlyInAnUnpausedMatchDetectingBetweenThePasse
         channel.paused = c.paused;
         app_.updateSimulation();
         EXPECT_FLOAT_EQ(item.placement.position.x, c.x) << c.name;
+    }
+    // Stepped once, in the running match, by the channel's step: system 0, then system 1.
+    for (const tq::ParticleSystem& system : provider_.particleSystems.systems) {
+        EXPECT_FLOAT_EQ(system.particles()[0].position.x, 0.5f);
+        EXPECT_EQ(system.count(0), 1u);
     }
     EXPECT_EQ(watch.seen, (std::vector<std::pair<float, float>>{{0.0f, 0.5f}}));
     channel.paused = true;

@@ -103,6 +103,9 @@ TEST(SystemProviderWin32Test, StartsWithTheGameDataAndStopsInOrder) {
     EXPECT_EQ(provider.currentProfile, &provider.profiles[1]);
     EXPECT_EQ(provider.stringTable->lookup("UserName"), "Feu");
     // The recipes are read last, with the elements of the language's table.
+    // The particle systems are shared through the manager; without a context they make no buffers.
+    EXPECT_EQ(tq::ParticleSystemPair::find(provider.resourceManager), &provider.particleSystems);
+    EXPECT_EQ(provider.particleSystems.systems[1].material(), nullptr);
     const auto* recipes = tq::resourceCast<QuorvyData>(provider.resourceManager.find("QuorvyData"));
     ASSERT_NE(recipes, nullptr);
     EXPECT_EQ(provider.stringTable->lookup("TotalSpellsCount"), std::to_string(recipes->results().size()));
@@ -124,11 +127,11 @@ TEST(SystemProviderWin32Test, StartsWithTheGameDataAndStopsInOrder) {
     EXPECT_FLOAT_EQ(provider.musicSourceGain(), 0.75f * 0.75f * 0.8f);
     EXPECT_FLOAT_EQ(provider.effectsSourceGain(), 1.0f * 0.75f);
 
-    // The skeletal animation system's three jobs, then the integrator's, the detector's and the
-    // culling job, the last ones registered.
+    // The skeletal animation system's three jobs, then the integrator's, the detector's, the
+    // culling job and the two particle systems' stepping jobs, the last ones registered.
     const uint64_t probe = tq::TaskWorker::instance().addJob([](uint64_t, uint32_t) {});
-    EXPECT_EQ(provider.integrator.jobIndex() + 3, probe);
-    EXPECT_EQ(provider.collisionDetector.jobIndex() + 2, probe);
+    EXPECT_EQ(provider.integrator.jobIndex() + 5, probe);
+    EXPECT_EQ(provider.collisionDetector.jobIndex() + 4, probe);
     EXPECT_EQ(provider.skeletalAnimation.skinningJob() + 1, provider.integrator.jobIndex());
     EXPECT_EQ(provider.skeletalAnimation.animateJob() + 2, provider.skeletalAnimation.skinningJob());
     tq::LinearSpace<tq::CollisionableInterface*> group;
@@ -151,6 +154,7 @@ TEST(SystemProviderWin32Test, StartsWithTheGameDataAndStopsInOrder) {
     EXPECT_EQ(tq::TweenManager::global.load(), nullptr);
     EXPECT_EQ(tq::fontLibrary.load(), nullptr);
     EXPECT_EQ(tq::ResourceManager::global.load(), nullptr);
+    EXPECT_EQ(tq::ParticleSystemPair::find(provider.resourceManager), nullptr);
     EXPECT_EQ(tq::configLibrary.load(), nullptr);
     EXPECT_EQ(AchievementsControl::global.load(), nullptr);
     EXPECT_EQ(tq::WorldManager::global.load(), nullptr);
@@ -645,6 +649,24 @@ TEST_F(SystemProviderWin32GlTest, UserInterfaceStartsFitsAndStops) {
     EXPECT_TRUE(ui.root.children.empty());
     EXPECT_TRUE(ui.root.quad.bindings().empty());
     EXPECT_EQ(ui.root.transformState, nullptr);
+}
+
+// With the context current the particle systems take their material and make their streamed
+// buffers, which the shut-down frees while the context is still current.
+TEST_F(SystemProviderWin32GlTest, ParticleSystemsMakeTheirBuffersAndFreeThemAtShutDown) {
+    tq::test::WorkingDirectory cwd(tq::test::sourceDir());
+    const tq::test::PlayerDataFolder playerData;
+    SystemProviderWin32 provider;
+    ASSERT_TRUE(provider.startUp(nullptr));
+    for (const tq::ParticleSystem& system : provider.particleSystems.systems) {
+        EXPECT_NE(system.material(), nullptr);
+        EXPECT_EQ(system.buffer(2).vertexBuffers().size(), 1u);
+    }
+    provider.shutDown();
+    for (const tq::ParticleSystem& system : provider.particleSystems.systems) {
+        EXPECT_EQ(system.material(), nullptr);
+        EXPECT_TRUE(system.buffer(0).vertexBuffers().empty());
+    }
 }
 
 } // namespace

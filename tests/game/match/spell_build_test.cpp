@@ -204,6 +204,28 @@ TEST(SpellBuildDataTest, TheShippedBuilds) {
     }
 }
 
+// The shipped builds' skill lists that suit a match of the mode and difficulty.
+std::set<std::vector<int>> shippedBuildsFor(int mode, int difficulty) {
+    std::set<std::vector<int>> builds;
+    for (const auto& entry : std::filesystem::directory_iterator(aiSpellBuildsFolder())) {
+        tinyxml2::XMLDocument doc;
+        EXPECT_EQ(doc.LoadFile(entry.path().c_str()), tinyxml2::XML_SUCCESS) << entry.path();
+        GameProfile match;
+        match.gameMode = mode;
+        match.difficulty = difficulty;
+        if (!isSpellBuildCompatible(doc.RootElement()->FirstChildElement("compatibility"), match))
+            continue;
+        GameProfile build;
+        EXPECT_TRUE(build.load(entry.path().string())) << entry.path();
+        std::vector<int> keys;
+        for (const SkillEntry& skill : build.players[1].skills)
+            keys.push_back(skill.key);
+        builds.insert(keys);
+    }
+    return builds;
+}
+
+// Forty seeds draw every build that suits a combat match of the difficulty, and nothing else.
 TEST(SpellBuildDataTest, TheCombatBuildsByDifficulty) {
     tq::test::GameDataFolder data;
     for (int difficulty = 0; difficulty <= 2; ++difficulty) {
@@ -219,11 +241,34 @@ TEST(SpellBuildDataTest, TheCombatBuildsByDifficulty) {
                 keys.push_back(skill.key);
             drafts.insert(keys);
         }
-        std::set<std::vector<int>> expected = {{101, 102, 103, 104}};
-        if (difficulty > 0)
-            expected.insert({101, 102, 103, 104, 201});
+        const std::set<std::vector<int>> expected = shippedBuildsFor(1, difficulty);
+        EXPECT_GT(expected.size(), 1u) << difficulty;
         EXPECT_EQ(drafts, expected) << difficulty;
     }
+}
+
+// The builds of each mode and difficulty together hold every skill a draft can hold.
+TEST(SpellBuildDataTest, TheBuildsDrawOnEverySkill) {
+    tq::test::GameDataFolder data;
+    std::set<int> drafted;
+    tinyxml2::XMLDocument recipes;
+    ASSERT_EQ(recipes.LoadFile("data/player/quorvy.xml"), tinyxml2::XML_SUCCESS);
+    for (const tinyxml2::XMLElement* r = recipes.RootElement()->FirstChildElement("recipie"); r;
+         r = r->NextSiblingElement("recipie")) {
+        const std::string category = r->Attribute("category") ? r->Attribute("category") : "";
+        if (category == "Elemental" || category == "Spell" || category == "Enchant" || category == "Buff")
+            drafted.insert(r->IntAttribute("result"));
+    }
+    std::set<int> held;
+    for (int mode = 1; mode <= 5; ++mode) {
+        for (int difficulty = 0; difficulty <= 2; ++difficulty) {
+            const std::set<std::vector<int>> builds = shippedBuildsFor(mode, difficulty);
+            EXPECT_FALSE(builds.empty()) << "mode " << mode << ", difficulty " << difficulty;
+            for (const std::vector<int>& keys : builds)
+                held.insert(keys.begin(), keys.end());
+        }
+    }
+    EXPECT_EQ(held, drafted);
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -168,6 +170,76 @@ TEST_F(PlayerOptionsTest, UnparseableFileIsKeptAsBad) {
         EXPECT_NE(log.find("qboptions.bad\""), std::string::npos) << log;
         EXPECT_EQ(log.find('\n', 1), std::string::npos) << log;
     }
+}
+
+// Values the game cannot use are clamped or refused with one log line for the file; the next
+// save writes what was kept, never the file's value.
+TEST_F(PlayerOptionsTest, ValuesOutOfRangeAreClampedWithOneLine) {
+    const struct {
+        const char* what;
+        std::string file;
+        const char* written;  // the file's value, which no save may write again
+        std::function<void(const PlayerOptions&)> check;
+    } cases[] = {
+        {"a volume that is no number", "<options><soundgain master=\"nan\" sfx=\"0.5\" bgm=\"0.5\"/></options>",
+         "nan", [](const PlayerOptions& o) { EXPECT_EQ(o.masterGain, 0.25f); }},
+        {"volumes beyond 0 to 1", "<options><soundgain master=\"-2\" sfx=\"7\" bgm=\"inf\"/></options>", "sfx=\"7",
+         [](const PlayerOptions& o) {
+             EXPECT_EQ(o.masterGain, 0.0f);
+             EXPECT_EQ(o.sfxGain, 1.0f);
+             EXPECT_EQ(o.bgmGain, 1.0f);
+         }},
+        {"a language with a line break", "<options><language id=\"en&#10;Forged\"/></options>", "Forged",
+         [](const PlayerOptions& o) { EXPECT_EQ(o.languageId, "pc_fr"); }},
+        {"a slot beyond the four", "<options><profile last=\"4\"/></options>", "last=\"4\"",
+         [](const PlayerOptions& o) { EXPECT_EQ(o.lastProfile, 0); }},
+        {"a negative slot", "<options><profile last=\"-1\"/></options>", "last=\"-1\"",
+         [](const PlayerOptions& o) { EXPECT_EQ(o.lastProfile, 0); }},
+        {"a negative mode", "<options><video width=\"-1920\" height=\"1080\" freq=\"-60\" msaa=\"2\"/></options>",
+         "-1920",
+         [](const PlayerOptions& o) {
+             EXPECT_EQ(o.width, 0);
+             EXPECT_EQ(o.height, 1080);
+             EXPECT_EQ(o.freq, 0);
+         }},
+        {"64 samples", "<options><video msaa=\"64\"/></options>", "msaa=\"64\"",
+         [](const PlayerOptions& o) { EXPECT_EQ(o.msaa, 8); }},
+        {"3 samples", "<options><video msaa=\"3\"/></options>", "msaa=\"3\"",
+         [](const PlayerOptions& o) { EXPECT_EQ(o.msaa, 2); }},
+        {"negative samples", "<options><video msaa=\"-4\"/></options>", "msaa=\"-4\"",
+         [](const PlayerOptions& o) { EXPECT_EQ(o.msaa, 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeOptionsFile(c.file);
+        PlayerOptions options;
+        setWritten(options);
+        tq::test::LogCapture capture;
+        options.loadOrDefault();
+        c.check(options);
+        EXPECT_EQ(capture.text().rfind("\nOptions: ", 0), 0u) << capture.text();
+        EXPECT_EQ(capture.text().find('\n', 1), std::string::npos) << capture.text();
+        options.saveAsync();
+        options.waitForSave();
+        EXPECT_EQ(optionsText(folder).find(c.written), std::string::npos) << optionsText(folder);
+    }
+}
+
+// An options file larger than any the game writes is not read: it is kept aside, and the
+// fallback is read and saved.
+TEST_F(PlayerOptionsTest, OversizedFileIsKeptAsBad) {
+    writeOptionsFile(kWritten);
+    std::filesystem::resize_file(folder.dir.file(PlayerDataFolder::kOptions), PlayerOptions::kMaxFileBytes + 1);
+    PlayerOptions options;
+    tq::test::LogCapture capture;
+    options.loadOrDefault();
+    options.waitForSave();
+    expectSame(options, PlayerOptions{});
+    EXPECT_EQ(std::filesystem::file_size(folder.dir.file(PlayerDataFolder::kBadOptions)),
+              PlayerOptions::kMaxFileBytes + 1);
+    EXPECT_NE(capture.text().find("larger than 65536 bytes"), std::string::npos) << capture.text();
+    EXPECT_NE(capture.text().find("qboptions.bad\""), std::string::npos) << capture.text();
+    EXPECT_EQ(optionsText(folder), tq::test::writtenText(options));
 }
 
 // Without the fallback as well, the fields stay and the file is written from them.

@@ -50,9 +50,9 @@ constexpr const char* kEveryField =
     "    </attempts>\n"
     "    <achievements>\n"
     "        <achievement value=\"24\"/>\n"
-    "        <achievement value=\"4294967295\"/>\n"
+    "        <achievement value=\"38\"/>\n"
     "    </achievements>\n"
-    "    <state lastOrdering=\"11\" lastOrderingDraft=\"12\" lastTip=\"13\" lastAchievementSeen=\"214\" "
+    "    <state lastOrdering=\"1\" lastOrderingDraft=\"0\" lastTip=\"13\" lastAchievementSeen=\"214\" "
     "elementalsCreated=\"26\" elementalsKilled=\"27\" onlineVictories=\"28\" failedAttempts=\"5\" "
     "lastClueSkill=\"-7\" lastClueLevel=\"8\" lastPlayedBrall=\"4294967287\" lastPlayedOnlineBrall=\"4294967295\" "
     "endGameUnlocked=\"1\" arcadeUnlocked=\"0\" onlineUnlocked=\"1\" spellbookComplete=\"0\" lastGEs=\"3,0,17,\">\n"
@@ -81,9 +81,9 @@ void setEveryField(PlayerProfile& profile) {
     profile.freeclue = 6;
     profile.noGEChance = 0.5f;
     profile.attempts = {{.a = -15, .b = 16, .skills = 17}};
-    profile.achievements = {24, -1};
-    profile.lastOrdering = 11;
-    profile.lastOrderingDraft = 12;
+    profile.achievements = {24, 38};
+    profile.lastOrdering = 1;
+    profile.lastOrderingDraft = 0;
     profile.lastTip = 13;
     profile.lastAchievementSeen = 214;
     profile.elementalsCreated = 26;
@@ -163,7 +163,7 @@ TEST_F(PlayerProfileFilesTest, EveryFieldRoundTrips) {
     ASSERT_TRUE(read.read(doc));
     EXPECT_EQ(written(read), kEveryField);
     EXPECT_EQ(read.lastPlayedBrall, -9);
-    EXPECT_EQ(read.achievements, (std::vector<int32_t>{24, -1}));
+    EXPECT_EQ(read.achievements, (std::vector<int32_t>{24, 38}));
     EXPECT_EQ(read.matches.at(0).matchTime, 61.5);
     EXPECT_EQ(read.skillIndex.size(), 2u);
     // No offer: no attribute.
@@ -329,6 +329,123 @@ TEST(PlayerProfileFileCasesTest, LocalFileCases) {
         p.save();
         p.waitForSave();
         EXPECT_EQ(scrambledText(folder.dir.read(PlayerDataFolder::profile("Water")), "Water"), written(p)) << c.what;
+    }
+}
+
+// Values that a field cannot hold are clamped or not kept, with one log line for the file, and
+// the next save writes what was kept, never the file's value.
+TEST(PlayerProfileFileCasesTest, ValuesOutOfRangeAreClampedWithOneLine) {
+    const PlayerProfile constructed;
+    std::string manyIds;
+    for (int i = 0; i < 200000; ++i)
+        manyIds += std::to_string(i % 29) + ",";
+    const struct {
+        const char* what;
+        std::string file;
+        const char* written;  // the file's value, which no save may write again
+        std::function<void(const PlayerProfile&)> check;
+    } cases[] = {
+        {"a negative counter", smallWith("pve=\"50\"", "pve=\"-5\""), "-5",
+         [](const PlayerProfile& p) { EXPECT_EQ(p.pve, 0u); }},
+        {"a counter beyond 32 bits", smallWith("pvp=\"3\"", "pvp=\"99999999999\""), "99999999999",
+         [](const PlayerProfile& p) { EXPECT_EQ(p.pvp, 4294967295u); }},
+        {"a counter that is no number", smallWith("<reagents value=\"2\"/>", "<reagents value=\"lots\"/>"), "lots",
+         [](const PlayerProfile& p) { EXPECT_EQ(p.reagents, 0u); }},
+        {"a signed value beyond 32 bits", smallWith("<state ", "<state lastClueSkill=\"-99999999999\" "),
+         "-99999999999", [](const PlayerProfile& p) { EXPECT_EQ(p.lastClueSkill, INT32_MIN); }},
+        {"a chance that is no number", smallWith("<attempts/>", "<noGEChance value=\"nan\"/><attempts/>"), "nan",
+         [&](const PlayerProfile& p) { EXPECT_EQ(p.noGEChance, constructed.noGEChance); }},
+        {"an offer of four", smallWith("5,6,7,", "5,6,7,8,"), "5,6,7,8,",
+         [](const PlayerProfile& p) { EXPECT_TRUE(p.lastGEs.empty()); }},
+        {"an offer beyond the effects", smallWith("5,6,7,", "5,6,29,"), "5,6,29,",
+         [](const PlayerProfile& p) { EXPECT_TRUE(p.lastGEs.empty()); }},
+        {"an offer of 200,000 ids", smallWith("5,6,7,", manyIds), "0,1,2,3,",
+         [](const PlayerProfile& p) { EXPECT_TRUE(p.lastGEs.empty()); }},
+        {"achievements beyond the table",
+         smallWith("<achievements/>", "<achievements><achievement value=\"38\"/><achievement value=\"39\"/>"
+                                      "<achievement value=\"4294967295\"/></achievements>"),
+         "value=\"39\"", [](const PlayerProfile& p) { EXPECT_EQ(p.achievements, std::vector<int32_t>{38}); }},
+        {"sort orders beyond category", smallWith("<state ", "<state lastOrdering=\"7\" lastOrderingDraft=\"-1\" "),
+         "lastOrdering=\"7\"",
+         [](const PlayerProfile& p) {
+             EXPECT_EQ(p.lastOrdering, 0);
+             EXPECT_EQ(p.lastOrderingDraft, 2);
+         }},
+        {"match times negative and no number",
+         smallWith("5,6,7,\"/>", "5,6,7,\"><match matchID=\"1\" matchTime=\"-3\"/><match matchID=\"2\" "
+                                  "matchTime=\"nan\"/></state>"),
+         "matchTime=\"-3", [](const PlayerProfile& p) {
+             ASSERT_EQ(p.matches.size(), 2u);
+             EXPECT_EQ(p.matches[0].matchTime, 0.0);
+             EXPECT_EQ(p.matches[1].matchTime, 0.0);
+         }},
+    };
+    const tq::test::WorkingDirectory cwd(tq::test::sourceDir());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PlayerDataFolder folder;
+        folder.dir.write(PlayerDataFolder::profile("Water"), c.file);
+        tq::test::LogCapture capture;
+        LoadedSlot water("Water");
+        PlayerProfile& p = water.profile;
+        c.check(p);
+        // The rest of the file is read as usual.
+        EXPECT_EQ(p.skills.size(), 1u);
+        EXPECT_EQ(capture.text().rfind("\nProfile of Water: ", 0), 0u) << capture.text();
+        EXPECT_EQ(capture.text().find('\n', 1), std::string::npos) << capture.text();
+        EXPECT_FALSE(folder.dir.exists(PlayerDataFolder::badProfile("Water")));
+        p.save();
+        p.waitForSave();
+        EXPECT_EQ(scrambledText(folder.dir.read(PlayerDataFolder::profile("Water")), "Water").find(c.written),
+                  std::string::npos);
+    }
+    {
+        // many at once: still one line, which counts them
+        const PlayerDataFolder folder;
+        folder.dir.write(PlayerDataFolder::profile("Water"),
+                         with(smallWith("pve=\"50\"", "pve=\"-5\""), "pvp=\"3\"", "pvp=\"-3\""));
+        tq::test::LogCapture capture;
+        LoadedSlot water("Water");
+        EXPECT_EQ(capture.text(), "\nProfile of Water: 2 values clamped or refused; the first: "
+                                  "\"experience\" \"pvp\" -3 read as 0");
+    }
+}
+
+// A profile file or remote copy larger than a profile can be is refused before it is read: the
+// file is kept as "profile.bad" and the slot takes the default; the copy is left unread and the
+// local file kept. A copy read and refused is kept beside it as "<name>.steam.bad".
+TEST_F(PlayerProfileFilesTest, OversizedFilesAreNotRead) {
+    const auto makeHuge = [this](const std::string& name) {
+        fs::resize_file(folder.dir.write(name, "<playerprofile>"), PlayerProfile::kMaxFileBytes + 1);
+    };
+    {
+        makeHuge(PlayerDataFolder::profile("Water"));
+        tq::test::LogCapture capture;
+        LoadedSlot water("Water");
+        EXPECT_EQ(water.profile.reagents, 10u);
+        EXPECT_EQ(fs::file_size(folder.dir.file(PlayerDataFolder::badProfile("Water"))), PlayerProfile::kMaxFileBytes + 1);
+        EXPECT_EQ(tq::test::linesNaming(capture.text(), "profile.bad"), 1) << capture.text();
+        EXPECT_NE(capture.text().find("larger than 16777216 bytes"), std::string::npos) << capture.text();
+        EXPECT_EQ(scrambledText(file("Water"), "Water"), written(water.profile));
+    }
+    {
+        const std::string local = smallWith("pve=\"50\"", "pve=\"1\"");
+        folder.dir.write(PlayerDataFolder::profile("Fire"), local);
+        makeHuge(PlayerDataFolder::remoteCopy("Fire"));
+        tq::test::LogCapture capture;
+        LoadedSlot fire("Fire");
+        EXPECT_EQ(fire.profile.pve, 1u);
+        EXPECT_EQ(file("Fire"), local);
+        EXPECT_EQ(capture.text(), "\nRemote copy \"Fire.steam\" is larger than 16777216 bytes; not read, \"" +
+                                      folder.dir.file(PlayerDataFolder::profile("Fire")) + "\" is kept");
+    }
+    {
+        const std::string torn = tq::test::scrambledBytes(kSmall, PlayerProfile::keyOf("Earth")).substr(0, 80);
+        folder.dir.write(PlayerDataFolder::remoteCopy("Earth"), torn);
+        tq::test::LogCapture capture;
+        LoadedSlot earth("Earth");
+        EXPECT_EQ(folder.dir.read(PlayerDataFolder::remoteCopy("Earth") + ".bad"), torn);
+        EXPECT_EQ(tq::test::linesNaming(capture.text(), "Earth.steam.bad"), 1) << capture.text();
     }
 }
 

@@ -1,12 +1,15 @@
 // Offers arbitrary bytes as a profile, as they are and scrambled with a slot's key. A document is
 // either refused, and the profile stays exactly as it was, or read whole: the record keeps its
-// invariants and writes a file that reads back to what it wrote.
+// invariants, holds only values its fields can hold, and writes a file that reads back to what
+// it wrote.
 #include "engine/core/keyed_xml.h"
 #include "engine/core/log.h"
+#include "game/player/achievements_control.h"
 #include "game/player/player_profile.h"
 #include "tests/game/player/written_text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -31,9 +34,18 @@ bool wellKept(const PlayerProfile& profile) {
         if (profile.skills[i].key == 0 || found == profile.skillIndex.end() || found->second != i)
             return false;
     }
+    const auto effect = [](int32_t id) { return id >= 0 && id < PlayerProfile::kGlobalEffectCount; };
+    const auto achievement = [](int32_t id) {
+        return id >= 0 && static_cast<uint32_t>(id) < AchievementsControl::kAchievementCount;
+    };
+    const auto time = [](const MatchRecord& match) { return std::isfinite(match.matchTime) && match.matchTime >= 0; };
     return profile.skillIndex.size() == profile.skills.size() && profile.freeclue >= 1 &&
            profile.lastPlayedOnlineBrall == PlayerProfile::kNoOnlineMatch &&
-           std::none_of(profile.lastGEs.begin(), profile.lastGEs.end(), [](int32_t id) { return id < 0; });
+           profile.lastGEs.size() <= PlayerProfile::kOfferSize &&
+           std::all_of(profile.lastGEs.begin(), profile.lastGEs.end(), effect) &&
+           std::all_of(profile.achievements.begin(), profile.achievements.end(), achievement) &&
+           std::all_of(profile.matches.begin(), profile.matches.end(), time) && profile.lastOrdering <= 2 &&
+           profile.lastOrderingDraft <= 2 && !std::isnan(profile.noGEChance);
 }
 
 void check(std::string_view bytes, const PlayerProfile::Key& key) {

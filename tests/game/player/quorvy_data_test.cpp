@@ -298,24 +298,24 @@ TEST(QuorvyDataGameFileTest, GameFileLoads) {
     const tq::test::ScopedStringTable current(table);
     const QuorvyData data;
     ASSERT_EQ(data.state(), tq::ResourceState::Loaded);
-    EXPECT_FALSE(data.results().empty());
-    // The content grows to every discoverable skill.
-    EXPECT_LE(data.results().size(), 182u);
+    EXPECT_EQ(data.results().size(), 182u);
     EXPECT_EQ(table->lookup("TotalSpellsCount"), std::to_string(data.results().size()));
     EXPECT_EQ(data.resultOf(104, 103), 201);
     EXPECT_EQ(data.basePrice(), 5u);
     for (int32_t result : data.results()) {
         const RecipeRecord& record = data.record(result);
         EXPECT_NE(record.price, 0u) << result;
-        EXPECT_LT(record.categoryIndex, 5) << result;
+        // Disguises are of no category of the draft's.
+        EXPECT_EQ(record.categoryIndex == 5, record.category == "Disguise") << result;
         EXPECT_LT(record.cooldownGroup, 20) << result;
         EXPECT_LT(record.cooldownGroupPlus, 20) << result;
         EXPECT_GE(record.element, 0) << result;
     }
-    EXPECT_EQ(data.record(303).skin, 305);
-    EXPECT_EQ(data.record(305).skinOf, 303);
-    EXPECT_EQ(data.record(202).upgrade, 101);
-    EXPECT_EQ(data.record(302).price, 30u);
+    EXPECT_EQ(data.record(183).skin, 103);
+    EXPECT_EQ(data.record(103).skinOf, 183);
+    EXPECT_EQ(data.record(251).upgrade, 201);
+    EXPECT_EQ(data.record(201).upgradedBy, 251);
+    EXPECT_EQ(data.record(302).price, 3u);
 
     // The registry's creator reads the same file.
     tq::ResourceTypeRegistry& registry = tq::ResourceTypeRegistry::instance();

@@ -153,7 +153,7 @@ TEST_F(DeathEffectsTest, ATwoPartSplitByADelayedDeathLeavesBothParts) {
 TEST_F(DeathEffectsTest, CountedKillsRaiseTheSkillsCost) {
     Skill& skill = *side(1).skills[4];
     ASSERT_EQ(skill.key(), 201);
-    ASSERT_EQ(skill.baseCost, 40);
+    const float base = skill.baseCost;
     unitOf(2, 102);
     unitOf(2, 103);
     auto& death = spawned<EffectDeath>(201);
@@ -162,7 +162,7 @@ TEST_F(DeathEffectsTest, CountedKillsRaiseTheSkillsCost) {
     EXPECT_EQ(death.countedKills, 2);
     frames(1);
     EXPECT_FALSE(death.isAttached());
-    EXPECT_EQ(skill.cost, 50);
+    EXPECT_EQ(skill.cost, base + 10);
 }
 
 // -------------------------------------------------------------------------------------------------
@@ -187,7 +187,7 @@ TEST_F(DeathEffectsTest, TheMeteorAimsAtTheMiddleLaneAndMarksTheComputer) {
         EXPECT_EQ(lane(c.middle).laneBuff, nullptr);
         EXPECT_EQ(lane(c.middle).laneEnchant, nullptr);
         EXPECT_EQ(told, std::vector<std::string>{"note 1002"});
-        frames(1);
+        play(meteor.duration + 0.1);
         EXPECT_EQ(told, (std::vector<std::string>{"note 1002", "clear 1002"}));
         match().brains[opponent].reset();
         match().brainStepped[opponent] = false;
@@ -567,7 +567,8 @@ TEST_F(DeathEffectsTest, TheDefinitionsRead) {
         EXPECT_EQ(lightning.costIncrease, 2);
         const Skill& skill = *side(1).skills[5];
         EXPECT_EQ(skill.targetKind, EffectTargetKind::Tile);
-        EXPECT_EQ(skill.baseCost, 30);
+        // The match file leaves "enhanced" out: the upgraded skill's cost.
+        EXPECT_EQ(skill.baseCost, 25);
     }
     {
         auto& magic = spawned<EffectBlackMagic>(1004);

@@ -138,8 +138,8 @@ TEST_F(GlobalRuleEffectsTest, SkillModifiersReadTheirOwnKeysOnly) {
         SkillKey key;
         float costAdd, costMult, cooldownAdd, cooldownMult;
     };
-    // 10097 has no file; 10099 reads the hack's folder, whose keys are of other names.
-    for (const Case& c : {Case{10006, 1, 0.5f, 2, 0.5f}, Case{10097, 0, 1, 0, 1}, Case{10099, 0, 1, 0, 1}}) {
+    // 10099 reads the hack's folder, whose keys are of other names.
+    for (const Case& c : {Case{10006, 1, 0.5f, 2, 0.5f}, Case{10097, 0, 1.25f, 0, 1}, Case{10099, 0, 1, 0, 1}}) {
         std::unique_ptr<Effect> made = createEffect(context(), c.key, Variant::Basic);
         auto* mod = dynamic_cast<GEffectSkillMod*>(made.get());
         ASSERT_NE(mod, nullptr) << c.key;

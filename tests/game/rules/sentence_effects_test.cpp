@@ -89,6 +89,7 @@ TEST_F(SentenceEffectsTest, APlayerSentenceDoomsTheNextSpawns) {
     auto& sentence = kept(spawned<EffectSentence>(902));
     sentence.targets.friendly = false;
     sentence.duration = 10;
+    sentence.delay = 1;
     sentence.costIncrease = 3;
     sentence.cast(&side(1), &side(2), nullptr, nullptr);
     EXPECT_EQ(sentence.players(), std::vector<GamePlayer*>{&side(2)});

@@ -725,7 +725,8 @@ TEST_F(SkillCastsDeterminismTest, TheSkillDefinitionsLoad) {
         EXPECT_TRUE(sentence.lanesFriendly && sentence.lanesNeutral && sentence.lanesEnemy);
         EXPECT_FALSE(sentence.lanesMiddle || sentence.noOwnBase || sentence.noEnemyBase);
         EXPECT_EQ(sentence.costElement, 4);
-        EXPECT_EQ(sentence.cost, 30);
+        // The match file leaves "enhanced" out: the upgraded definition.
+        EXPECT_EQ(sentence.cost, 25);
         EXPECT_EQ(sentence.maxCharge, 1);
         EXPECT_EQ(sentence.cooldown, harness.match().sharedCooldown("Default" + std::to_string(number)));
         ASSERT_NE(sentence.prototype, nullptr);

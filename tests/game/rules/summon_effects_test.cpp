@@ -264,7 +264,9 @@ TEST_F(SummonTest, ACollectedDeathGivesBackItsShareOfTheCostOnce) {
     auto& graveyard = spawn<EffectGraveyard>(1108);
     graveyard.cast(&side(1), nullptr, &lane(0), nullptr);
     // The fire poured into side 1's fire skills (the unit's and the upgrade's), in fire.
-    const auto fireHeld = [&] { return skillOf(1, 103).charge * 20.0f + skillOf(1, 308).charge * 40.0f; };
+    const auto fireHeld = [&] {
+        return skillOf(1, 103).charge * skillOf(1, 103).cost + skillOf(1, 308).charge * skillOf(1, 308).cost;
+    };
     const float before = fireHeld();
     Elemental& unit = standing(2, -5, 103);
     unit.hitPoints = 0;

@@ -1,0 +1,144 @@
+// The front end's frames: the longest game-thread frame (the bus pump, the UI update and the
+// drawing, finished on the GPU) while the start-up task loads the menus' sounds, layouts and
+// preload libraries on a context of its own, against the median frame of the same front end once
+// everything has loaded. The start-up task rests as in the game, so that the game thread keeps its
+// frame rate; the goal is a longest loading frame of at most three idle frames.
+#include "engine/core/gl_context_pool.h"
+#include "engine/core/platform_settings.h"
+#include "engine/platform/thread_affinity.h"
+#include "engine/platform/win32_window.h"
+#include "game/app/solum_app.h"
+#include "game/app/system_provider_win32.h"
+#include "game/frontend/lobby_module.h"
+#include "tests/support/temp_dir.h"
+
+#include "bench/bench_compare.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kWidth = 1280;
+constexpr uint32_t kHeight = 720;
+constexpr int kIdleFrames = 120;
+
+using Clock = std::chrono::steady_clock;
+
+// The window and its contexts, made once; the game thread's context stays current. The player's
+// files go to a temporary folder.
+struct Display {
+    tq::test::TempDir userFolder;
+    tq::Win32Window window;
+    tq::GLContextPool contexts;
+    bool ready = false;
+
+    Display() {
+        tq::platformSettings().userFolder = userFolder.path().string();
+        if (window.create(kWidth, kHeight, 0) != 0) {
+            std::fprintf(stderr, "frontend bench: no window, the benchmarks skip\n");
+            return;
+        }
+        window.fillContextPool(contexts);
+        window.releaseThreadContexts();
+        contexts.acquire();
+        ready = true;
+    }
+};
+
+Display& display() {
+    static Display made;
+    return made;
+}
+
+// A fresh provider and application for each measurement, so that the start-up task loads
+// everything again.
+class FrontEnd {
+public:
+    explicit FrontEnd(tq::GLContextPool& contexts) {
+        provider_.startUp(nullptr);
+        provider_.setRenderSize(kWidth, kHeight);
+        app_ = std::make_unique<SolumApp>(provider_, contexts);
+        app_->lobby().load();
+    }
+    ~FrontEnd() {
+        app_->lobby().finishTasks();
+        provider_.shutDown();
+        app_.reset();
+        tq::setThreadAffinity(tq::startAffinity());
+    }
+
+    // One frame's seconds, its drawing finished.
+    double frame() {
+        const Clock::time_point start = Clock::now();
+        app_->updateFrame();
+        glFinish();
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    bool loading() {
+        return app_->lobby().startupTask.finished().wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+    }
+
+private:
+    SystemProviderWin32 provider_;
+    std::unique_ptr<SolumApp> app_;
+};
+
+// The window's contexts; null (the benchmark skipped) without a window.
+tq::GLContextPool* contextsOrSkip(benchmark::State& state) {
+    Display& shown = display();
+    if (!shown.ready)
+        state.SkipWithError("no window");
+    return shown.ready ? &shown.contexts : nullptr;
+}
+
+// The front end's first frame draws everything for the first time (programs, layer list, text
+// layout), loading or not: it is kept apart, as the counter first_ms.
+void BM_FrontEndLongestFrameWhileLoading(benchmark::State& state) {
+    tq::GLContextPool* contexts = contextsOrSkip(state);
+    if (!contexts)
+        return;
+    for (auto _ : state) {
+        FrontEnd frontEnd(*contexts);
+        state.counters["first_ms"] = frontEnd.frame() * 1000.0;
+        double longest = 0;
+        int frames = 0;
+        while (frontEnd.loading()) {
+            longest = std::max(longest, frontEnd.frame());
+            ++frames;
+        }
+        state.SetIterationTime(longest);
+        state.counters["frames"] = frames;
+    }
+}
+BENCHMARK(BM_FrontEndLongestFrameWhileLoading)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Baseline: the median frame of the same front end once loaded.
+void BM_FrontEndMedianIdleFrameBaseline(benchmark::State& state) {
+    tq::GLContextPool* contexts = contextsOrSkip(state);
+    if (!contexts)
+        return;
+    for (auto _ : state) {
+        FrontEnd frontEnd(*contexts);
+        while (frontEnd.loading())
+            frontEnd.frame();
+        std::vector<double> frames;
+        for (int i = 0; i < kIdleFrames; ++i)
+            frames.push_back(frontEnd.frame());
+        std::nth_element(frames.begin(), frames.begin() + kIdleFrames / 2, frames.end());
+        state.SetIterationTime(frames[kIdleFrames / 2]);
+    }
+}
+BENCHMARK(BM_FrontEndMedianIdleFrameBaseline)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+TQ_BENCH_COMPARE("BM_FrontEndLongestFrameWhileLoading/iterations:3/manual_time",
+                 "BM_FrontEndMedianIdleFrameBaseline/iterations:3/manual_time");
+
+} // namespace
+
+TQ_BENCH_MAIN();

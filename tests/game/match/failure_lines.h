@@ -1,0 +1,27 @@
+#pragma once
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+
+namespace tq::test {
+
+// The logged lines of a match other than the world streaming's own reports: what a match of sound
+// data never logs.
+inline std::string failureLines(const std::string& log) {
+    static constexpr const char* kStreaming[] = {"Worker thread", "Zone load", "Entered new zone"};
+    std::string failures;
+    size_t start = 0;
+    while (start < log.size()) {
+        const size_t end = std::min(log.find('\n', start), log.size());
+        const std::string line = log.substr(start, end - start);
+        const bool streaming = std::any_of(std::begin(kStreaming), std::end(kStreaming),
+                                           [&line](const char* prefix) { return line.rfind(prefix, 0) == 0; });
+        if (!line.empty() && !streaming)
+            failures += line + "\n";
+        start = end + 1;
+    }
+    return failures;
+}
+
+} // namespace tq::test
