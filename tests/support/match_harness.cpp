@@ -30,7 +30,7 @@ private:
 
 } // namespace
 
-MatchHarness::MatchHarness()
+MatchHarness::MatchHarness(MatchPresentation* presentation)
     : module({.clock = clock,
               .bus = bus,
               .tweens = &tweens,
@@ -39,7 +39,8 @@ MatchHarness::MatchHarness()
               .world = &world,
               .integrator = &integrator,
               .detector = &detector,
-              .actions = &actions}),
+              .actions = &actions,
+              .presentation = presentation}),
       savedUserFolder_(platformSettings().userFolder) {
     if (savedUserFolder_.empty())
         platformSettings().userFolder = userFolder_.path().string();

@@ -74,7 +74,8 @@ public:
     // How long a start may take to become ready (the world streams on its worker).
     static constexpr std::chrono::seconds kReadyWait{60};
 
-    MatchHarness();
+    // The match's looks come from the presentation (none: the null one).
+    explicit MatchHarness(MatchPresentation* presentation = nullptr);
     ~MatchHarness();
     MatchHarness(const MatchHarness&) = delete;
     MatchHarness& operator=(const MatchHarness&) = delete;
