@@ -1,5 +1,6 @@
 #include "tools/lookbook/scene.h"
 
+#include "tools/lookbook/effect_scenes.h"
 #include "tools/lookbook/particle_scenes.h"
 
 #include <algorithm>
@@ -59,6 +60,7 @@ std::vector<const SceneEntry*> SceneRegistry::select(const std::vector<std::stri
 SceneRegistry builtInScenes() {
     SceneRegistry registry;
     addParticleScenes(registry);
+    addEffectScenes(registry);
     return registry;
 }
 
