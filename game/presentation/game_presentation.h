@@ -28,7 +28,7 @@ struct GamePresentationDef {
 // visuals' entities and sounds (VisualLooks), and, until theirs are built, the null bodies for
 // unit looks, attachments, board visuals, lanes, towers, flags, skill bars, screens, music and
 // the camera shake. Looks draw from the presentation's own generator, never the match's.
-class GamePresentation : public MatchPresentation, private VisualLooks {
+class GamePresentation : public MatchPresentation, public VisualLooks {
 public:
     explicit GamePresentation(const GamePresentationDef& definition);
 
@@ -44,15 +44,15 @@ public:
     ScreenShake& shake() override;
     VisualLooks* visualLooks() override { return this; }
 
+    std::unique_ptr<VisualEntity> makeVisualEntity(tq::Entity& entity) override;
+    tq::Random& random() override { return random_; }
+    float effectsGain() const override;
+
     tq::ParticleSystemPair* particles() const { return particles_; }
     // The visuals in the world, for the plain pass.
     ShownVisuals& shownVisuals() { return shown_; }
-    tq::Random& random() override { return random_; }
 
 private:
-    std::unique_ptr<VisualEntity> makeVisualEntity(tq::Entity& entity) override;
-    float effectsGain() const override;
-
     NullPresentation nulls_;
     tq::ParticleSystemPair* particles_;
     const float* effectsVolume_;
