@@ -206,11 +206,11 @@ void GameModule::readConfig(const XMLElement* config) {
     readKillsMessage(config);
 }
 
-// The kill counter jitters between the "numbershake" ranges.
+// The kill counter's first entity grows by the "numbershake" range on x and y, never on z.
 void GameModule::applyNumberShake() {
     tq::TransformShaker& shaker = world().kills.counter->shaker;
-    shaker.positionMin = {numberShakeMin, numberShakeMin, 0};
-    shaker.positionMax = {numberShakeMax, numberShakeMax, 0};
+    shaker.scaleMin = {numberShakeMin, numberShakeMin, 0};
+    shaker.scaleMax = {numberShakeMax, numberShakeMax, 0};
     shaker.frequency = numberShakeFrequency;
     shaker.duration = numberShakeDuration;
 }

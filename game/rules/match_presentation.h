@@ -8,6 +8,7 @@
 #include "game/rules/screen_shake.h"
 #include "game/rules/skill_bar_view.h"
 #include "game/rules/tower_display.h"
+#include "game/rules/visual_looks.h"
 
 #include <memory>
 #include <span>
@@ -55,10 +56,12 @@ public:
     virtual std::unique_ptr<MatchScreens> makeScreens() = 0;
     virtual MatchSounds& sounds() = 0;
     virtual ScreenShake& shake() = 0;
+    // What the match's visuals are shown with; null for a match without looks.
+    virtual VisualLooks* visualLooks() = 0;
 };
 
 // A headless match's presentation: the null bodies above, a stub look for every unit (which keeps
-// what it is told, for tests to read), no attachment or board visuals.
+// what it is told, for tests to read), no attachment or board visuals, and visuals without looks.
 class NullPresentation : public MatchPresentation {
 public:
     std::unique_ptr<ElementalFX> makeUnitLook(Elemental& unit, const tinyxml2::XMLElement* gfx) override;
@@ -71,6 +74,7 @@ public:
     std::unique_ptr<MatchScreens> makeScreens() override;
     MatchSounds& sounds() override { return sounds_; }
     ScreenShake& shake() override { return shake_; }
+    VisualLooks* visualLooks() override { return nullptr; }
 
 private:
     NullSounds sounds_;

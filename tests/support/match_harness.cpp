@@ -30,7 +30,7 @@ private:
 
 } // namespace
 
-MatchHarness::MatchHarness(MatchPresentation* presentation)
+MatchHarness::MatchHarness(MatchPresentation* presentation, FrameLooks* frameLooks)
     : module({.clock = clock,
               .bus = bus,
               .tweens = &tweens,
@@ -41,7 +41,7 @@ MatchHarness::MatchHarness(MatchPresentation* presentation)
               .detector = &detector,
               .actions = &actions,
               .presentation = presentation}),
-      savedUserFolder_(platformSettings().userFolder) {
+      frameLooks_(frameLooks), savedUserFolder_(platformSettings().userFolder) {
     if (savedUserFolder_.empty())
         platformSettings().userFolder = userFolder_.path().string();
     module.strings = &currentStrings;
@@ -128,8 +128,12 @@ void MatchHarness::frame() {
     step("detect");
     integrator.step(dt, 1);
     step("integrate again");
+    if (frameLooks_ && module.running && !clock.channels[kSimulationChannel].paused)
+        frameLooks_->afterCollisions(dt);
     module.update();
     step("update");
+    if (frameLooks_)
+        frameLooks_->afterUpdate();
     world.update({0, 0, 0});
     step("world");
     // Debug and sanitizer builds check that the lists, the lanes and the links agree.
