@@ -28,7 +28,7 @@ namespace {
 constexpr const char* kIntroPath = "data/ui/MainPSIntro/MainPSIntro.xml";
 constexpr const char* kMainMenuPath = "data/ui/MainMenu/MainMenu.xml";
 // Long enough for every fade and pop of the menus to have ended.
-constexpr uint32_t kSettled = 40;
+constexpr uint32_t kSettled = 60;
 constexpr Colour kIntroBlue{8, 10, 23, 255};
 constexpr Colour kNavy{15, 23, 41, 255};
 constexpr Colour kOrange{242, 128, 26, 255};
