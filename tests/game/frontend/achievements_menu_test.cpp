@@ -1,12 +1,7 @@
 // The achievements over the play menu, opened by a button of the play menu's name: the list's
 // order, stars and marks, the tips and the paging, on the real layout.
 #include "engine/core/log.h"
-#include "engine/core/message_bus.h"
-#include "engine/core/resource_manager.h"
-#include "engine/input/input_action_dispatcher.h"
 #include "engine/ui/ui_container.h"
-#include "engine/ui/ui_manager.h"
-#include "game/frontend/menu_services.h"
 #include "game/player/achievements_control.h"
 #include "tests/game/frontend/menus_fixture.h"
 #include "tests/support/log_capture.h"
@@ -173,18 +168,10 @@ TEST(AchievementsMenuTest, ALayoutWithoutThePrototypeIsRefused) {
                  "<component rid=\"UIComponent\"><child rid=\"file://List.xml\">"
                  "<name>Achievements_AchievementList</name></child></component>");
     tq::test::WorkingDirectory cwd(folder.path());
-    tq::ResourceManager resources;
-    tq::UIManager ui;
-    tq::InputActionDispatcher actions;
-    tq::MessageBus bus;
-    std::atomic<tq::StringTable*> strings{nullptr};
-    PlayerProfile* current = nullptr;
-    FrontEndSystem* system = nullptr;
-    GameModule* match = nullptr;
-    const MenuServices services{resources, ui, actions, bus, strings, current, system, match};
+    tq::test::BareMenuServices bare;
     tq::test::LogCapture log;
     AchievementsMenu menu;
-    menu.load(services);
+    menu.load(bare.services);
     EXPECT_EQ(menu.root, nullptr);
     EXPECT_NE(log.text().find("Achievements: data/ui/AchievementsMenu/Achievements.xml has no "
                               "\"Achievements_MessageBg\"; no screen"),

@@ -1,16 +1,36 @@
 #pragma once
 
+#include "engine/core/message_bus.h"
+#include "engine/core/resource_manager.h"
 #include "engine/core/string_table.h"
+#include "engine/input/input_action_dispatcher.h"
 #include "engine/ui/ui_component.h"
+#include "engine/ui/ui_manager.h"
 #include "engine/ui/ui_text_component.h"
+#include "game/frontend/menu_services.h"
 #include "tests/game/frontend/lobby_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <string_view>
 
 namespace tq::test {
+
+// Services of their own for a menu loaded alone, without a lobby: no language, profile, system
+// or match.
+struct BareMenuServices {
+    ResourceManager resources;
+    UIManager ui;
+    InputActionDispatcher actions;
+    MessageBus bus;
+    std::atomic<StringTable*> strings{nullptr};
+    PlayerProfile* current = nullptr;
+    FrontEndSystem* system = nullptr;
+    GameModule* match = nullptr;
+    const MenuServices services{resources, ui, actions, bus, strings, current, system, match};
+};
 
 // The front end brought to its main menu, whose screens a test clicks through by component name:
 // the pointer goes to the middle of the named component, found in the interface's tree.

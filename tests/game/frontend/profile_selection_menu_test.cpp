@@ -1,13 +1,8 @@
 // The profile popup opened from the real main menu: each slot's progress, the reset behind its
 // warning, the choice that becomes the last profile, and the cheat profiles' key.
 #include "engine/core/log.h"
-#include "engine/core/message_bus.h"
 #include "engine/core/platform_settings.h"
-#include "engine/core/resource_manager.h"
-#include "engine/input/input_action_dispatcher.h"
-#include "engine/ui/ui_manager.h"
 #include "engine/platform/virtual_keys.h"
-#include "game/frontend/menu_services.h"
 #include "game/player/player_options.h"
 #include "tests/game/frontend/menus_fixture.h"
 #include "tests/support/log_capture.h"
@@ -159,18 +154,10 @@ TEST(ProfileSelectionTest, ALayoutWithoutASlotsPartIsRefused) {
                  "<component rid=\"UIComponent\">" + slots +
                      "<child rid=\"file://Part.xml\"><name>MainMenu_WarningDeletePopUp</name></child></component>");
     tq::test::WorkingDirectory cwd(folder.path());
-    tq::ResourceManager resources;
-    tq::UIManager ui;
-    tq::InputActionDispatcher actions;
-    tq::MessageBus bus;
-    std::atomic<tq::StringTable*> strings{nullptr};
-    PlayerProfile* current = nullptr;
-    FrontEndSystem* system = nullptr;
-    GameModule* match = nullptr;
-    const MenuServices services{resources, ui, actions, bus, strings, current, system, match};
+    tq::test::BareMenuServices bare;
     tq::test::LogCapture log;
     ProfileSelectionMenu menu;
-    menu.load(services);
+    menu.load(bare.services);
     EXPECT_EQ(menu.root, nullptr);
     EXPECT_NE(log.text().find("Profiles: data/ui/MainMenu/MainMenu_ChooseUserPopup.xml has no "
                               "\"MainMenu_ChooseUserStarsTextAir\"; no popup"),
