@@ -530,9 +530,9 @@ TEST_F(ProcessEntryGlTest, FirstScreenShowsThePointerAndTheInfoBlock) {
         shown = text > 500 && pointer > 16 && splash == 0;
     }
     EXPECT_TRUE(shown) << "text pixels " << text << ", pointer pixels " << pointer << ", splash pixels " << splash;
-    // Nothing of the block or the pointer reaches the bottom left quarter.
-    const auto isDrawn = [](const uint8_t* bgra) { return !isBlack(bgra); };
-    EXPECT_EQ(shot.count(0, Screenshot::kHeight / 2, Screenshot::kWidth / 2, Screenshot::kHeight, isDrawn), 0u);
+    // Nothing of the block or the pointer reaches the bottom left, where the intro shows only its
+    // dark background (its prompt lies further right).
+    EXPECT_EQ(shot.count(0, Screenshot::kHeight / 2, Screenshot::kWidth * 3 / 10, Screenshot::kHeight, isWhite), 0u);
     keys.quit();
     XCloseDisplay(driver);
     EXPECT_EQ(game.wait(), 0);
