@@ -72,7 +72,7 @@ MatchEnvironment matchEnvironmentOf(SystemProviderWin32& provider, MatchPresenta
 SolumApp::SolumApp(SystemProviderWin32& provider, tq::GLContextPool& contexts)
     : presentation_(presentationOf(provider)),
       gameModule_(std::make_unique<GameModule>(matchEnvironmentOf(provider, *presentation_))), provider_(&provider),
-      lobby_(lobbyServicesOf(provider, contexts)) {
+      frontEndSystem_(provider), lobby_(lobbyServicesOf(provider, contexts)) {
     gameModule_->strings = &tq::StringTable::current;
     registerAIBrain();
     GameModule::publishInstance(*gameModule_);
@@ -106,7 +106,8 @@ LobbyServices SolumApp::lobbyServicesOf(SystemProviderWin32& provider, tq::GLCon
                     if (MainWindow* window = window_.load())
                         window->requestQuit();
                 },
-            .renderSize = [&provider] { return tq::Vector2{provider.renderWidth, provider.renderHeight}; }};
+            .renderSize = [&provider] { return tq::Vector2{provider.renderWidth, provider.renderHeight}; },
+            .system = &frontEndSystem_};
 }
 
 void SolumApp::deleteGameModule() {

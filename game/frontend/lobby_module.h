@@ -10,9 +10,11 @@
 #include "game/frontend/control_selection_menu.h"
 #include "game/frontend/credits_menu.h"
 #include "game/frontend/draft_menu.h"
+#include "game/frontend/front_end_system.h"
 #include "game/frontend/loader_task.h"
 #include "game/frontend/lobby_state.h"
 #include "game/frontend/matchmaker.h"
+#include "game/frontend/menu_services.h"
 #include "game/frontend/options_menu.h"
 #include "game/frontend/play_menu.h"
 #include "game/frontend/profile_selection_menu.h"
@@ -84,10 +86,16 @@ struct LobbyServices {
     };
     // The processors the process started with; every thread of the front end stays within them.
     tq::ProcessorSet startProcessors = tq::startAffinity();
+    // The volumes, language, video settings and profile slots the menus change; null: the menus
+    // that change them show nothing.
+    FrontEndSystem* system = nullptr;
 };
 
 // Whether a side is played at this machine by a person.
 enum class LocalPlayer : bool { No, Yes };
+
+// Whether a profile slot has opened the main menu's versus.
+enum class VersusAvailable : bool { No, Yes };
 
 // The front end of the game: every menu screen, the draft, the spellbook and the matchmaker, the
 // loading curtain over each change of screen, the pointers, and the match being prepared, which it
@@ -135,11 +143,14 @@ public:
     void endTransition();
     // The work of the current state; runs whenever the curtain has finished a fade.
     void step();
-    // Called by "MainMenuReady": the subscriptions of the front end's messages, clicks and input
-    // actions.
+    // Called by "MainMenuReady": the intro's prompt fades in, the main menu joins the interface
+    // hidden, and the front end subscribes its buttons, messages, click sound and input actions.
     void wireMainMenu();
-    // The main menu made active.
+    // The main menu made active, its versus button open once a profile slot has unlocked it.
     void showMainMenu();
+    // The versus button's colour fades to its own (open) or grey (closed) over its fade time; closed,
+    // it takes no pointer.
+    static void showVersusAvailability(tq::UIComponent& versus, VersusAvailable available);
 
     // Sub-screen loader tasks: the screens that must not stay are unloaded first.
     void loadPlayMenu();
@@ -222,6 +233,14 @@ private:
     void subscribeClick(std::string_view component, std::function<void()> handler);
     void subscribeStateMessages();
     void subscribeScreenClicks();
+    void subscribeMainMenuButtons();
+    void wireDebugButtons();
+    void subscribeClickSound();
+    void playClickSound();
+    void refreshVersusButton();
+    void leaveIntro();
+    void onProfilePopupClosed();
+    void onOptionsPopupClosed();
     void subscribeInputActions();
     bool stepOnce();
     void showIntro();
@@ -251,6 +270,8 @@ private:
     void refreshHotKeyFaces();
 
     LobbyServices services_;
+    // The part of the services the main menu's menus work with.
+    MenuServices menuServices_;
     // The "PlayMenu_PvPBtn" click waits here for the matchmaker's load.
     bool matchmakerRequested_ = false;
     std::atomic<bool> matchLoading_{false};

@@ -2,6 +2,7 @@
 
 #include "tools/lookbook/lobby_scenes.h"
 #include "tools/lookbook/effect_scenes.h"
+#include "tools/lookbook/menu_scenes.h"
 #include "tools/lookbook/particle_scenes.h"
 
 #include <algorithm>
@@ -63,6 +64,7 @@ SceneRegistry builtInScenes() {
     addParticleScenes(registry);
     addLobbyScenes(registry);
     addEffectScenes(registry);
+    addMenuScenes(registry);
     return registry;
 }
 

@@ -11,7 +11,7 @@
 #include "game/match/game_module.h"
 #include "game/match/peer_link.h"
 #include "game/player/player_profile.h"
-#include "tests/game/frontend/lobby_fixture.h"
+#include "tests/game/frontend/menus_fixture.h"
 #include "tests/support/assert_death.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
@@ -40,7 +40,7 @@ public:
     int disconnects = 0;
 };
 
-class LobbyModuleGlTest : public tq::test::LobbyFixture {
+class LobbyModuleGlTest : public tq::test::MenusFixture {
 protected:
     // Runs the act, then frames with the interface's clock moving until the state is reached and
     // the curtain rests; the states seen, one entry per change.
@@ -149,7 +149,6 @@ TEST_F(LobbyModuleGlTest, StartUpShowsTheSplashThenTheIntroOnTime) {
 TEST_F(LobbyModuleGlTest, WalkThroughEveryState) {
     constexpr float kRow = 0.8f;
     addButton("PlayMenu_AchievementsBtn", 0.2f, kRow);
-    addButton("Achievements_Backbtn", 0.4f, kRow);
     addButton("SpellBook_BackBtn", 0.6f, kRow);
     TestLink link;
     lobby().services().link = &link;
@@ -183,7 +182,7 @@ TEST_F(LobbyModuleGlTest, WalkThroughEveryState) {
         EXPECT_EQ(walk(clicks(0.2f), State::AchievementsShown),
                   (std::vector<State>{State::ToAchievements, State::AchievementsShown}));
         EXPECT_TRUE(curtainOpen());
-        EXPECT_EQ(walk(clicks(0.4f), State::PlayMenuShown),
+        EXPECT_EQ(walk([this] { clickOn("Achievements_Backbtn"); }, State::PlayMenuShown),
                   (std::vector<State>{State::AchievementsToPlayMenu, State::PlayMenuShown}));
         EXPECT_TRUE(curtainOpen());
     }

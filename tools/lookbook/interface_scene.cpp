@@ -1,0 +1,48 @@
+#include "tools/lookbook/interface_scene.h"
+
+#include "engine/core/resource_manager.h"
+#include "engine/core/string_table.h"
+#include "engine/render/transform_state.h"
+#include "engine/ui/ui_component.h"
+
+namespace tq::lookbook {
+namespace {
+
+constexpr float kDesignAspect = 16.0f / 9.0f;
+constexpr const char* kStringsPath = "data/strings/pc_en.xml";
+
+} // namespace
+
+InterfaceScene::~InterfaceScene() {
+    ui_.shutDown();
+    UIManager::global.store(previousUi_);
+    StringTable::current.store(previousStrings_);
+}
+
+bool InterfaceScene::setUp(Stage& stage, std::string& why) {
+    previousUi_ = UIManager::global.exchange(&ui_);
+    previousStrings_ = StringTable::current.exchange(resourceCast<StringTable>(stage.resources.get(kStringsPath)));
+    ui_.root.transformState = resourceCast<TransformState>(stage.resources.get("data/shaderstates/transforms.txstate"));
+    if (!ui_.root.transformState) {
+        why = "no interface transform state";
+        return false;
+    }
+    ui_.root.initView();
+    ui_.designAspect = kDesignAspect;
+    ui_.viewAspect = static_cast<float>(stage.width) / static_cast<float>(stage.height);
+    ui_.root.setAspect(ui_.designAspect, ui_.viewAspect);
+    return build(stage, why);
+}
+
+UIComponent* InterfaceScene::addLayout(Stage& stage, const char* path, std::string& why) {
+    auto* layout = resourceCast<UIComponent>(stage.resources.get(path));
+    if (!layout) {
+        why = std::string("no layout ") + path;
+        return nullptr;
+    }
+    layout->release();
+    ui_.root.addChild(layout);
+    return layout;
+}
+
+} // namespace tq::lookbook
