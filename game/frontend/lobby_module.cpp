@@ -44,6 +44,7 @@ bool isClick(const tq::Message& message) { return tq::isUIClick(message, 0); }
 
 LobbyModule::LobbyModule(const LobbyServices& services) : services_(services) {
     curtainTimer.setBus(&services_.bus);
+    controlSelection.attach(services_);
 }
 
 // The tasks end before the members they fill.
