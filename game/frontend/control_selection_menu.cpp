@@ -132,12 +132,12 @@ Claim claimOf(const tq::UIPointer& pointer) {
 
 ControlSelectionMenu::ControlSelectionMenu() = default;
 
-ControlSelectionMenu::~ControlSelectionMenu() {
-    if (services_)
-        stopDetection();
-}
+ControlSelectionMenu::~ControlSelectionMenu() { stopDetection(); }
 
-void ControlSelectionMenu::attach(LobbyServices& services) { services_ = &services; }
+void ControlSelectionMenu::attach(LobbyServices& services) {
+    services_ = &services;
+    input_ = &services.input;
+}
 
 ControlSelectionMenu::SideParts ControlSelectionMenu::parts(Side side) {
     if (side == Side::Blue)
@@ -233,6 +233,10 @@ void ControlSelectionMenu::subscribeSpeedButton(const char* component, Side side
 void ControlSelectionMenu::open() {
     TQ_ASSERT(services_);
     gameThread_.check();
+    tq::UIManager& ui = services_->ui;
+    const auto slot = [&ui](size_t i) { return i < ui.pointers.size() ? ui.pointers[i] : nullptr; };
+    bluePointer = slot(0);
+    redPointer = slot(1);
     if (!root) {
         close(0);
         return;
@@ -245,13 +249,9 @@ void ControlSelectionMenu::open() {
     startDetection();
 }
 
-// Both sides as the last confirmation left them, or neither claimed.
+// Both sides as the last confirmation left them (a mouse player's speed shown), or neither claimed.
 void ControlSelectionMenu::showOpeningState() {
     const bool claimed = confirmed;
-    tq::UIManager& ui = services_->ui;
-    const auto slot = [&ui](size_t i) { return i < ui.pointers.size() ? ui.pointers[i] : nullptr; };
-    bluePointer = slot(0);
-    redPointer = slot(1);
     blueDevicePointer = redDevicePointer = nullptr;
     for (Side side : {Side::Blue, Side::Red}) {
         SideParts s = parts(side);
@@ -270,8 +270,10 @@ void ControlSelectionMenu::showOpeningState() {
         }
         if (tq::UIComponent* speed = root->findByName<tq::UIComponent>(s.speedBackground)) {
             const bool shown = claimed && s.player && isMousePointer(s.player);
-            if (shown)
+            if (shown) {
                 showSpeedValue(side);
+                speed->refresh();
+            }
             speed->setAlpha(shown ? 1.0f : 0.0f, true);
             speed->setActive(shown);
         }
@@ -487,7 +489,7 @@ void ControlSelectionMenu::startDetection() {
             });
         }
     }
-    services_->input.pushContext(detection_.get(), kDetectionPriority);
+    input_->pushContext(detection_.get(), kDetectionPriority);
 }
 
 // One binding from an untouched copy of the template: its other attributes apply to every device.
@@ -506,7 +508,7 @@ void ControlSelectionMenu::bindDetection(const tinyxml2::XMLElement& action, con
 
 void ControlSelectionMenu::stopDetection() {
     if (detection_) {
-        services_->input.removeContext(detection_.get());
+        input_->removeContext(detection_.get());
         detection_.reset();
     }
     inputs.clear();

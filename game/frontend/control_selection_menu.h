@@ -14,6 +14,7 @@ class XMLElement;
 
 namespace tq {
 class InputContext;
+class InputManager;
 class UIPointer;
 class UISoftPointer;
 struct Message;
@@ -133,6 +134,8 @@ private:
     void freeRetiredPointers();
 
     LobbyServices* services_ = nullptr;
+    // Also for the destructor, which may run after the lobby's services record has gone.
+    tq::InputManager* input_ = nullptr;
     tq::OwnerThread gameThread_;
     bool open_ = false;
     std::unique_ptr<tq::InputContext> detection_;
