@@ -56,7 +56,8 @@ public:
     // Closes detection and frees the menu's own pointers.
     ~ControlSelectionMenu() override;
 
-    // Called once by the lobby: what the menu works with, which outlives it.
+    // Called once by the lobby: what the menu works with. The services it names outlive the menu;
+    // the record itself may not (the destructor keeps only the input manager).
     void attach(LobbyServices& services);
 
     // Run before every opening: finds the popup and its parts (one log line and nothing more when
@@ -134,7 +135,7 @@ private:
     void freeRetiredPointers();
 
     LobbyServices* services_ = nullptr;
-    // Also for the destructor, which may run after the lobby's services record has gone.
+    // For the destructor, which may run after the lobby's services record has gone.
     tq::InputManager* input_ = nullptr;
     tq::OwnerThread gameThread_;
     bool open_ = false;
