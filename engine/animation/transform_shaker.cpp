@@ -1,5 +1,6 @@
 #include "engine/animation/transform_shaker.h"
 
+#include "engine/animation/tween_manager.h"
 #include "engine/core/assert.h"
 #include "engine/core/game_clock.h"
 #include "engine/core/random.h"
@@ -11,16 +12,22 @@ namespace {
 
 constexpr uint32_t kShakeChannel = 1;
 
+} // namespace
+
+float TransformShaker::drawUnit() { return random ? random->unit() : randomUnit(); }
+
+float TransformShaker::drawSigned() { return random ? random->signedUnit() : randomSigned(); }
+
 // A random magnitude between min and max with a random sign.
-float signedOffset(float min, float max, float env) {
-    float v = (max - min) * randomSigned();
+float TransformShaker::signedOffset(float min, float max, float env) {
+    float v = (max - min) * drawSigned();
     v += std::copysign(min, v);
     return env * v;
 }
 
-float scaleOffset(float min, float max, float env) { return 1.0f + env * (min + (max - min) * randomUnit()); }
-
-} // namespace
+float TransformShaker::scaleOffset(float min, float max, float env) {
+    return 1.0f + env * (min + (max - min) * drawUnit());
+}
 
 void TransformShaker::stop() {
     if (!target)
@@ -39,7 +46,7 @@ void TransformShaker::stop() {
 }
 
 void TransformShaker::update() {
-    const double now = GameClock::instance().channelTime(kShakeChannel);
+    const double now = (tweens ? tweens->clock() : GameClock::instance()).channelTime(kShakeChannel);
     if (!(endTime > now))
         return;
     TQ_ASSERT(target);
@@ -50,13 +57,24 @@ void TransformShaker::update() {
     const float leg = 1.0f / (2.0f * frequency);
     constexpr float kOutAndBack = 2.0f;
     constexpr float kNoDelay = 0.0f;
-    task.start([this, &task](const Transform&, float) { applyChange(task); }, Transform{}, offset, leg, kOutAndBack,
-               LoopMode::PingPong, getEasingCurve("linear"),
-               [this](float, bool finished) {
-                   if (finished)
-                       update();
-               },
-               kNoDelay, kShakeChannel);
+    TweenDesc<Transform> impulse{.onUpdate = [this, &task](const Transform&, float) { applyChange(task); },
+                                 .from = Transform{},
+                                 .to = offset,
+                                 .duration = leg,
+                                 .loopLimit = kOutAndBack,
+                                 .loopMode = LoopMode::PingPong,
+                                 .easing = getEasingCurve("linear"),
+                                 .onFinish =
+                                     [this](float, bool finished) {
+                                         if (finished)
+                                             update();
+                                     },
+                                 .delay = kNoDelay,
+                                 .channel = kShakeChannel};
+    if (tweens)
+        launchTween(tweens, task, std::move(impulse));
+    else
+        task.start(std::move(impulse));
 }
 
 void TransformShaker::drawOffset(float env) {

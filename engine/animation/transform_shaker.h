@@ -9,10 +9,15 @@
 
 namespace tq {
 
+class Random;
+class TweenManager;
+
 // Shakes a transform (not owned) with short random impulses to its position and scale, each
 // tweened out and back on clock channel 1 and scaled by an envelope over the shake. It only adds
 // the tweens' differences to the target, so other code may move the target meanwhile, and each
-// impulse nets to zero. Random offsets come from the shared generator. Game thread only.
+// impulse nets to zero. The impulses run on the owner's tween manager and its clock, else on the
+// global manager and the process's clock; the offsets come from the owner's generator, else from
+// the shared one. Game thread only.
 //
 // The owner writes the ranges, duration, frequency, envelope, target and endTime, and starts a
 // shake with: endTime = channel 1's time + duration; stop(); update().
@@ -39,6 +44,9 @@ public:
     float frequency = 10.0f;
     // Factor on every impulse by the shake's progress; the constant 1 by default.
     EasingCurve envelope = getEasingCurve("flatone");
+    // Where the impulses run and what they draw from; null: the global ones. Set before a shake.
+    TweenManager* tweens = nullptr;
+    Random* random = nullptr;
 
     TransformShaker() = default;
     TransformShaker(const TransformShaker&) = delete;
@@ -53,6 +61,10 @@ public:
 private:
     // Draws the offset of the next impulse, z first, then y, then x.
     void drawOffset(float env);
+    float signedOffset(float min, float max, float env);
+    float scaleOffset(float min, float max, float env);
+    float drawUnit();
+    float drawSigned();
     // Adds the task's last change of position and scale to the target.
     void applyChange(const TweenTask<Transform>& task);
 };

@@ -5,6 +5,7 @@
 #include "engine/render/draw_mode.h"
 #include "engine/render/gl_material.h"
 #include "engine/render/gl_vertex_array.h"
+#include "engine/render/mesh_data.h"
 #include "engine/render/mesh_surface.h"
 #include "engine/render/read_primitive.h"
 #include "engine/render/render_flags.h"
@@ -13,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <string>
 
 namespace tq {
 
@@ -27,6 +30,24 @@ GLMaterial* slotMaterial(const RenderEffect& effect, uint32_t slot) {
 }
 
 GLMaterial* firstMaterial(const RenderEffect& effect) { return slotMaterial(effect, 0); }
+
+// The vertex array of a mesh data file: made once from it and shared through the manager under
+// the mesh's id followed by "#array", so that every renderable drawing the file draws one array.
+GLVertexArray* sharedArrayOf(const MeshData& mesh, ResourceManager& manager) {
+    std::string id;
+    if (!manager.findId(&mesh, id))
+        return nullptr;
+    id += "#array";
+    if (auto* shared = resourceCast<GLVertexArray>(manager.find(id)))
+        return shared;
+    auto made = std::make_unique<GLVertexArray>();
+    made->buildFromMeshData(mesh);
+    made->setState(ResourceState::Loaded);
+    if (manager.registerResource(made.get(), id, ResourceOwnership::Manager))
+        return made.release();
+    // Another loader registered it first.
+    return resourceCast<GLVertexArray>(manager.find(id));
+}
 
 void bindMaterial(GLMaterial* material) {
     if (material)
@@ -121,7 +142,10 @@ void Renderable::readMaterials(const tinyxml2::XMLElement& element, RenderEffect
 
 GLVertexArray* Renderable::readVertexArray(const tinyxml2::XMLElement& element, ResourceManager& manager) {
     const tinyxml2::XMLElement* meshdata = element.FirstChildElement("meshdata");
-    GLVertexArray* array = meshdata ? manager.resolveReferenceAs<GLVertexArray>(meshdata, getPath(), this) : nullptr;
+    Resource* referenced = meshdata ? manager.resolveReference(meshdata, getPath(), this, false) : nullptr;
+    GLVertexArray* array = resourceCast<GLVertexArray>(referenced);
+    if (const MeshData* mesh = array ? nullptr : resourceCast<MeshData>(referenced))
+        array = sharedArrayOf(*mesh, manager);
     const tinyxml2::XMLElement* drawn = meshdata;
     if (!array) {
         drawn = element.FirstChildElement("primitive");

@@ -48,7 +48,9 @@ struct RenderLod {
 //       <effect name="shadow"><primitive type="cube"/></effect>
 //     </lod>
 //   </renderable>
-// A level without an effect marked default takes a copy of its first effect as default.
+// A level without an effect marked default takes a copy of its first effect as default. A
+// "meshdata" naming a mesh data file ("LMVA") draws one vertex array made from it, shared by
+// every renderable that names the file.
 //
 // Drawing: the keyed entries draw the effect under the key in the current level (always the
 // first: nothing selects another), drawAll and draw the default effect of the first level.

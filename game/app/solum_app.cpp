@@ -20,6 +20,7 @@
 #include "game/app/system_provider_win32.h"
 #include "game/ai/ai_brain.h"
 #include "game/match/game_module.h"
+#include "game/presentation/game_presentation.h"
 
 #include <AL/al.h>
 #include <epoxy/gl.h>
@@ -42,8 +43,16 @@ struct WindowResizePayload {
     int32_t height;
 };
 
+// The application's match shows itself through the game's presentation, on the provider's particle
+// systems and at its live effects and master volumes.
+std::unique_ptr<GamePresentation> presentationOf(SystemProviderWin32& provider) {
+    return std::make_unique<GamePresentation>(GamePresentationDef{.particles = &provider.particleSystems,
+                                                                  .effectsVolume = &provider.effectsVolume,
+                                                                  .masterVolume = &provider.masterVolume});
+}
+
 // The application's match runs on the provider's services and the process's clock.
-MatchEnvironment matchEnvironmentOf(SystemProviderWin32& provider) {
+MatchEnvironment matchEnvironmentOf(SystemProviderWin32& provider, MatchPresentation& presentation) {
     return {.clock = tq::GameClock::instance(),
             .bus = provider.messageBus,
             .tweens = &provider.tweenManager,
@@ -54,13 +63,15 @@ MatchEnvironment matchEnvironmentOf(SystemProviderWin32& provider) {
             .detector = &provider.collisionDetector,
             .achievements = &provider.achievements,
             .actions = &provider.actionDispatcher,
-            .playerProfile = &provider.currentProfile};
+            .playerProfile = &provider.currentProfile,
+            .presentation = &presentation};
 }
 
 } // namespace
 
 SolumApp::SolumApp(SystemProviderWin32& provider, tq::GLContextPool& contexts)
-    : gameModule_(std::make_unique<GameModule>(matchEnvironmentOf(provider))), provider_(&provider),
+    : presentation_(presentationOf(provider)),
+      gameModule_(std::make_unique<GameModule>(matchEnvironmentOf(provider, *presentation_))), provider_(&provider),
       lobby_(lobbyServicesOf(provider, contexts)) {
     gameModule_->strings = &tq::StringTable::current;
     registerAIBrain();

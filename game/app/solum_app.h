@@ -14,6 +14,7 @@
 
 class FrameReadouts;
 class GameModule;
+class GamePresentation;
 
 namespace tq {
 class GLContextPool;
@@ -116,6 +117,8 @@ private:
     tq::InputSubscriptionList keyActions_;
     tq::Subscription resizeSubscription_;
     tq::TransformState* transformState_ = nullptr;
+    // What the match shows and plays: it outlives the match module.
+    std::unique_ptr<GamePresentation> presentation_;
     std::unique_ptr<GameModule> gameModule_;
     SystemProviderWin32* provider_;
     std::array<tq::InputSubscription, kTestActions> testActions_;

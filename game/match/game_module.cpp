@@ -238,6 +238,7 @@ GameModule::~GameModule() {
 bool GameModule::isPlaying() const { return running && !paused; }
 
 bool GameModule::prepare() {
+    screens_ = context.presentation().makeScreens();
     prepared = true;
     return true;
 }
@@ -288,11 +289,11 @@ void GameModule::readConfig(const XMLElement* config) {
     readKillsMessage(config);
 }
 
-// The kill counter jitters between the "numbershake" ranges.
+// The kill counter's first entity grows by the "numbershake" range on x and y, never on z.
 void GameModule::applyNumberShake() {
     tq::TransformShaker& shaker = killCounter->shaker;
-    shaker.positionMin = {numberShakeMin, numberShakeMin, 0};
-    shaker.positionMax = {numberShakeMax, numberShakeMax, 0};
+    shaker.scaleMin = {numberShakeMin, numberShakeMin, 0};
+    shaker.scaleMax = {numberShakeMax, numberShakeMax, 0};
     shaker.frequency = numberShakeFrequency;
     shaker.duration = numberShakeDuration;
 }
@@ -448,8 +449,7 @@ bool GameModule::start(GameProfile& definition) {
         brainStepped[i] = brains[i] && definition.players[i].ai;
     }
     gameMode->prepare();
-    if (screens)
-        screens->load(definition);
+    screens_->load(definition);
     markReady(ReadyPart::Start);
     return true;
 }
@@ -605,13 +605,11 @@ bool GameModule::beginMatch() {
     for (int side = 1; side <= 2; ++side)
         player(side)->unitsSpawned = 0;
     gameMode->start(globalEffects);
-    if (screens) {
-        for (int side = 1; side <= 2; ++side) {
-            const PlayerSetup& setup = profile->players[static_cast<size_t>(side - 1)];
-            screens->showSkillBar(side, !setup.ai && !setup.remote);
-        }
-        screens->startCountdown();
+    for (int side = 1; side <= 2; ++side) {
+        const PlayerSetup& setup = profile->players[static_cast<size_t>(side - 1)];
+        screens_->showSkillBar(side, !setup.ai && !setup.remote);
     }
+    screens_->startCountdown();
     countdownSubscription_ = context.bus.subscribe("GameEntry_CountdownFinished", [this](const tq::Message&) {
         setSoundsEnabled(true);
         return true;
@@ -661,17 +659,14 @@ void GameModule::reset() {
         if (brains[i])
             brains[i]->bind(*this, *player(static_cast<int>(i) + 1));
     }
-    if (screens)
-        screens->hideEnd();
+    screens_->hideEnd();
     if (!profile->online) {
         paused = false;
         for (uint32_t channel : kPausedChannels)
             context.clock.channels[channel].paused = false;
         setSoundsEnabled(true);
-        if (screens) {
-            screens->setPausePanelVisible(false);
-            screens->showEntry(true);
-        }
+        screens_->setPausePanelVisible(false);
+        screens_->showEntry(true);
     }
     // The countdown turns them on.
     setSoundsEnabled(false);
@@ -755,8 +750,7 @@ void GameModule::unload() {
         context.world->area.clear();
         context.world->stop();
     }
-    if (screens)
-        screens->unload();
+    screens_->unload();
     profile = nullptr;
 }
 
@@ -869,8 +863,7 @@ Elemental* GameModule::createElemental(const UnitOrder& order) {
     unit.runningId = context.ids.takeRunningId();
     unit.netId = context.ids.takeNetId();
     unit.skin = order.skin;
-    if (unit.look)
-        unit.look->setSkin(order.skin);
+    unit.look().setSkin(order.skin);
     if (order.placement == UnitPlacement::Deferred) {
         unit.owner = order.player;
         heldUnits.push_back(std::move(made));
@@ -1281,8 +1274,7 @@ void GameModule::kickShake(double quiet, const tq::Vector3& power) {
         shakeLower.x += kShakeFloor;
         shakeLower.y += kShakeFloor;
     }
-    if (screenShake)
-        screenShake->restart(shakeLower, shakeUpper, shakeDuration + context.clock.channelTime(kCameraChannel));
+    context.presentation().shake().restart(shakeLower, shakeUpper, shakeDuration + context.clock.channelTime(kCameraChannel));
 }
 
 void GameModule::setPaused(bool value) {
@@ -1292,20 +1284,16 @@ void GameModule::setPaused(bool value) {
     for (uint32_t channel : kPausedChannels)
         context.clock.channels[channel].paused = value;
     setSoundsEnabled(!value);
-    if (screens) {
-        screens->setPausePanelVisible(value);
-        screens->showEntry(!paused);
-    }
+    screens_->setPausePanelVisible(value);
+    screens_->showEntry(!paused);
 }
 
 void GameModule::onPauseAction() {
     if (!inProgress || !profile)
         return;
     if (profile->online) {
-        if (screens) {
-            screens->togglePausePanel();
-            screens->showEntry(false);
-        }
+        screens_->togglePausePanel();
+        screens_->showEntry(false);
         return;
     }
     if (profile->difficultyShow != 0)
@@ -1315,15 +1303,12 @@ void GameModule::onPauseAction() {
 void GameModule::setSoundsEnabled(bool value) {
     for (int side = 1; side <= 2; ++side) {
         for (const std::unique_ptr<Elemental>& unit : player(side)->units) {
-            if (unit->look)
-                unit->look->setSoundOn(value);
+            unit->look().setSoundOn(value);
         }
     }
     for (BoardLane& lane : board.lanes) {
-        if (lane.looks) {
-            lane.looks->mutePath(!value);
-            lane.looks->muteFlag(!value);
-        }
+        lane.looks().mutePath(!value);
+        lane.looks().muteFlag(!value);
     }
 }
 
@@ -1372,8 +1357,7 @@ void GameModule::setEndText(std::string_view token, std::string_view text) {
 int32_t GameModule::endMatch(int32_t result) {
     inProgress = false;
     lastResult = result;
-    if (screens)
-        screens->showEntry(false);
+    screens_->showEntry(false);
     setSoundsEnabled(false);
     const bool challenge = profile->gameMode == kEndlessMode || profile->gameMode == kAttackMode;
     if (challenge)
@@ -1395,9 +1379,8 @@ int32_t GameModule::endMatch(int32_t result) {
         progress->addMatchRecord(record);
         progress->save();
     }
-    if (screens)
-        for (int side = 1; side <= 2; ++side)
-            screens->showSkillBar(side, false);
+    for (int side = 1; side <= 2; ++side)
+        screens_->showSkillBar(side, false);
     endUnits();
     unlockEndAchievements(result, record.difficulty);
     return outcome;
@@ -1483,16 +1466,14 @@ void GameModule::writeScores() {
 }
 
 void GameModule::showResults(int32_t result, bool best) {
-    if (!screens)
-        return;
     const bool same = profile->players[0].ai == profile->players[1].ai;
     if (!same)
-        screens->showPvEResults(result, best);
+        screens_->showPvEResults(result, best);
     else if (profile->online)
-        screens->showOnlineResults(result, context.role.peerLeft, context.role.peerError);
+        screens_->showOnlineResults(result, context.role.peerLeft, context.role.peerError);
     else
-        screens->showVersusResults(result);
-    screens->showEnd();
+        screens_->showVersusResults(result);
+    screens_->showEnd();
 }
 
 // The units still on the board end with the match: their deaths keep kill credit but, the match

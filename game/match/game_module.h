@@ -7,10 +7,8 @@
 #include "game/match/game_profile.h"
 #include "game/match/match_brain.h"
 #include "engine/input/input_subscription.h"
-#include "game/match/match_screens.h"
 #include "game/match/net_link.h"
 #include "game/match/snapshot_index.h"
-#include "game/match/screen_shake.h"
 #include "game/rules/match_context.h"
 #include "game/rules/match_operations.h"
 
@@ -95,7 +93,8 @@ public:
     // The shared cooldown of the name, made inactive with default duration 0 when new.
     std::shared_ptr<Cooldown> sharedCooldown(const std::string& name) { return context.sharedCooldown(name); }
 
-    // Game-thread preparation before the loader task. True.
+    // Game-thread preparation before the loader task: the presentation makes the match's screens.
+    // True.
     bool prepare();
     // Set-up on the loader task: the world's five groups, the game configuration's "GameConfig"
     // ("cooldowns", "aerialRail", "smartresources", "killsmessage"), the kill prompts, and the
@@ -176,10 +175,8 @@ public:
     Board& board = context.board;
     // The match being played; null outside a match.
     GameProfile* profile = nullptr;
-    // What shows the entry and end screens and the skill bars; null headless.
-    std::unique_ptr<MatchScreens> screens;
-    // The camera's jitter; null headless.
-    std::unique_ptr<ScreenShake> screenShake;
+    // The entry, end and pause screens and the skill bars' showing, from the presentation.
+    MatchScreens& screens() const { return *screens_; }
     // Every effect of the match, in the order added.
     std::vector<std::unique_ptr<Effect>> effects;
     std::unique_ptr<GameController> gameMode;
@@ -401,4 +398,5 @@ private:
     tq::Subscription countdownSubscription_;
     // "WM_AreaLoaded" and "GameModule_Pause", on the match's bus.
     std::vector<tq::Subscription> matchSubscriptions_;
+    std::unique_ptr<MatchScreens> screens_ = std::make_unique<NullScreens>();
 };

@@ -231,8 +231,7 @@ void GameModule::notePeerGone(bool error) {
         return;
     context.role.peerLeft = true;
     context.role.peerError = error;
-    if (screens)
-        screens->showPeerDisconnected(error);
+    screens_->showPeerDisconnected(error);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -476,8 +475,7 @@ void GameModule::syncRates(const NetSnapshot& snapshot) {
             rate.mult = 1;
             rate.value = rate.max = rates[i];
         }
-        if (each.skillBar)
-            each.skillBar->setResourceTexts(rates[0], rates[1], rates[2], rates[3]);
+        each.skillBar().setResourceTexts(rates[0], rates[1], rates[2], rates[3]);
     }
 }
 

@@ -12,10 +12,12 @@ class Transform;
 
 class Elemental;
 
+// Where an effect's attachment visual is shown: on a unit, or on a side's tower.
+enum class AttachmentSite : bool { Unit, Tower };
+
 // An effect's visual shown on a unit or on a tower: a fresh instance per unit or tower, made by the
-// effect and owned by what it is shown on, which deletes it once it has finished. Any resource of
-// type or family "AFXI" is accepted. The match presentation implements it; headless, effects make
-// none. Game thread only.
+// presentation and owned by what it is shown on, which deletes it once it has finished. The match
+// presentation implements it; headless, effects make none. Game thread only.
 class AttachmentFX : public tq::Resource {
 public:
     static constexpr tq::TypeId kTypeId = tq::makeTag("AFXI");

@@ -137,6 +137,7 @@ bool Board::buildLanes(const std::vector<float>& widths, const std::vector<float
     for (size_t i = 0; i < n; ++i) {
         const bool capturable = i != 0 && i != n - 1;
         BoardLane& lane = lanes.emplace_back(i, x, x + widths[i], captures[i], capturable, this);
+        lane.looks_ = context_.presentation().makeLaneLooks(lane);
         checkpointStore_.push_back(std::make_unique<BoardCheckpoint>(&lane));
         checkpoints.add(checkpointStore_.back().get());
         x += widths[i];
@@ -179,8 +180,7 @@ void Board::placeLooks(tq::WorldArea::VisibilityGroup& general) {
     for (size_t i = 0; i < lanes.size(); ++i) {
         BoardLane& lane = lanes[i];
         const LanePieces pieces{.flag = i > 0 && i + 1 < lanes.size(), .marker = i > 0};
-        if (lane.looks)
-            lane.looks->place(pathFrame, bannerFrame, stoneFrame, general, pieces);
+        lane.looks_->place(pathFrame, bannerFrame, stoneFrame, general, pieces);
         if (pieces.marker)
             lane.setMarkerIndex(drawMarkerPicture(used, rarePicks));
     }
@@ -191,7 +191,7 @@ void Board::placeLooks(tq::WorldArea::VisibilityGroup& general) {
 uint32_t Board::drawMarkerPicture(std::vector<uint32_t>& used, int& rarePicks) {
     uint32_t picture = 0;
     for (int draw = 0; draw < kMarkerDraws; ++draw) {
-        picture = static_cast<uint32_t>(context_.random.unit() * 100) % kMarkerPictures;
+        picture = static_cast<uint32_t>(markerDraws_.unit() * 100) % kMarkerPictures;
         if (std::find(used.begin(), used.end(), picture) != used.end())
             continue;
         const bool rare = std::find(std::begin(kCommonMarkers), std::end(kCommonMarkers), picture) == std::end(kCommonMarkers);
@@ -208,8 +208,7 @@ bool Board::claimHomeLanes(GamePlayer& player) {
     if (lanes.empty())
         return false;
     BoardLane& home = player.side == 1 ? lanes.front() : lanes.back();
-    if (home.looks)
-        home.looks->mutePath(true);
+    home.looks_->mutePath(true);
     home.setOwner(&player, OwnerReset::Reset);
     if (player.tower) {
         tq::Transform& placement = player.tower->transform();

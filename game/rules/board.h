@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/random.h"
 #include "engine/core/transform.h"
 #include "engine/scene/linear_space.h"
 #include "game/rules/board_checkpoint.h"
@@ -46,7 +47,8 @@ public:
 
     // At every match reset: every lane neutral, without units' effects or owner, whatever the world
     // holds; with the proxies of "MainArea" the lanes' looks hang in the world's "General" group
-    // and every lane but the first draws its marker picture.
+    // and every lane but the first draws its marker picture (from the board's own generator: what
+    // a lane shows takes nothing of the rules' draws).
     void buildFromWorld();
     // The side's home lane (side 1 the first, side 2 the last) becomes its own in full; false
     // without lanes.
@@ -104,4 +106,5 @@ private:
 
     MatchContext& context_;
     std::vector<std::unique_ptr<BoardCheckpoint>> checkpointStore_;
+    tq::Random markerDraws_;
 };

@@ -16,8 +16,7 @@ BoardLane::BoardLane(uint64_t index, float xStart, float xEnd, float captureMax,
 float BoardLane::sign(const GamePlayer& player) { return player.side == 1 ? -1.0f : 1.0f; }
 
 void BoardLane::showCapture() {
-    if (looks)
-        looks->setCapture(captureFraction(), owner == nullptr);
+    looks_->setCapture(captureFraction(), owner == nullptr);
 }
 
 float BoardLane::captureFraction() const {
@@ -73,13 +72,11 @@ void BoardLane::setOwner(GamePlayer* player, OwnerReset reset) {
     if (reset == OwnerReset::Reset)
         captureValue = owner ? sign(*owner) * captureMax : 0.0f;
     showCapture();
-    if (looks) {
-        looks->muteFlag(!(capturable && reset == OwnerReset::Keep));
-        looks->showSide(owner ? owner->side : 0);
-        if (owner && reset == OwnerReset::Keep && owner != previous && board) {
-            const MatchContext& context = board->context();
-            looks->enterMessage((xStart + xEnd) / 2, context.matchTime() + context.settings.captureDuration);
-        }
+    looks_->muteFlag(!(capturable && reset == OwnerReset::Keep));
+    looks_->showSide(owner ? owner->side : 0);
+    if (owner && reset == OwnerReset::Keep && owner != previous && board) {
+        const MatchContext& context = board->context();
+        looks_->enterMessage((xStart + xEnd) / 2, context.matchTime() + context.settings.captureDuration);
     }
     if (board)
         board->countUniqueLaneBuffs();
@@ -128,6 +125,5 @@ void BoardLane::releaseStrays(std::vector<Elemental*>& list) {
 
 void BoardLane::setMarkerIndex(uint32_t index) {
     markerIndex = index;
-    if (looks)
-        looks->setMarkerPicture(index);
+    looks_->setMarkerPicture(index);
 }

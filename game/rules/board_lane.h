@@ -15,8 +15,9 @@ class GamePlayer;
 enum class OwnerReset : bool { Keep, Reset };
 
 // One lane of the board: its x range, its owner and signed capture progress (side 1 negative,
-// side 2 positive), its units in arrival order, its buff and enchant, and its looks. Lanes live in
-// the board's reserved array and never move while they exist. Game thread only.
+// side 2 positive), its units in arrival order, its buff and enchant, and its looks (which the
+// presentation gives every lane the board builds). Lanes live in the board's reserved array and
+// never move while they exist. Game thread only.
 class BoardLane {
 public:
     BoardLane(uint64_t index, float xStart, float xEnd, float captureMax, bool capturable, Board* board);
@@ -59,9 +60,13 @@ public:
     Effect* laneBuff = nullptr;
     Effect* laneEnchant = nullptr;
     uint32_t markerIndex = 0;
-    // Null: nothing shown.
-    std::unique_ptr<LaneLooks> looks;
+
+    LaneLooks& looks() const { return *looks_; }
 
 private:
+    friend class Board;
+
     void showCapture();
+
+    std::unique_ptr<LaneLooks> looks_ = std::make_unique<NullLaneLooks>();
 };

@@ -21,8 +21,6 @@
 #include <utility>
 
 TQ_REGISTER_RESOURCE(Effect);
-// Here, where every match links it, so that definitions can name the base board visual.
-TQ_REGISTER_RESOURCE(BoardFX);
 
 namespace {
 
@@ -52,7 +50,7 @@ std::string effectXmlPath(int32_t category, int32_t index, Variant variant) {
 
 Effect::~Effect() { detachAll(); }
 
-void Effect::clear() { visual = nullptr; }
+void Effect::clear() { visual.reset(); }
 
 // ---------------------------------------------------------------------------------------------
 // Definition
@@ -60,7 +58,7 @@ void Effect::clear() { visual = nullptr; }
 tq::ResourceState Effect::load(const std::string& path, tq::ResourceManager* manager, EffectVisual keep) {
     const tq::ResourceState read = loadFromFile(path, manager);
     if (keep == EffectVisual::Forget)
-        dropVisual();
+        visual.reset();
     return read;
 }
 
@@ -72,7 +70,7 @@ tq::ResourceState Effect::readXml(const XMLElement* element, tq::ResourceManager
     if (const XMLElement* properties = element->FirstChildElement("properties"))
         readProperties(properties);
     if (const XMLElement* gfx = element->FirstChildElement("gfx"))
-        readGfx(gfx, manager);
+        readGfx(gfx);
     return tq::ResourceState::Loaded;
 }
 
@@ -117,8 +115,8 @@ void Effect::readTargets(const XMLElement* target) {
         target->QueryBoolAttribute(name, &(targets.*flag));
 }
 
-void Effect::readGfx(const XMLElement* gfx, tq::ResourceManager* manager) {
-    pickVisual(gfx, manager);
+void Effect::readGfx(const XMLElement* gfx) {
+    askVisual(gfx);
     const std::pair<const char*, std::string*> paths[] = {{"attachmentFX", &attachmentPath},
                                                           {"attachmentFXPlayer", &playerAttachmentPath}};
     for (const auto& [name, path] : paths) {
@@ -136,41 +134,19 @@ void Effect::readGfx(const XMLElement* gfx, tq::ResourceManager* manager) {
         icon->QueryUnsignedAttribute("id", &iconId);
 }
 
-// One of the listed visuals, drawn from the match's generator, made as the effect's own.
-void Effect::pickVisual(const XMLElement* gfx, tq::ResourceManager* manager) {
+// The presentation makes the effect's visual from the listed ones, picking with a generator of its
+// own: the match's draws are the rules' alone.
+void Effect::askVisual(const XMLElement* gfx) {
     std::vector<const XMLElement*> listed;
     for (const XMLElement* entry = gfx->FirstChildElement("boardFX"); entry; entry = entry->NextSiblingElement("boardFX"))
         listed.push_back(entry);
     if (listed.empty())
         return;
-    const size_t pick = context ? context->random.u32() % listed.size() : 0;
-    dropVisual();
-    if (!manager)
-        return;
-    tq::Resource* made = manager->createInlineInstance(listed[pick], getPath(), this, false);
-    visual = tq::resourceCast<BoardFX>(made);
-    if (made && !visual) {
-        tq::logLine("Effect %s: its board visual is no \"BFXI\"; it shows none", getPath().c_str());
-        removeDependent(made, true);
-    }
+    visual = context ? context->presentation().makeBoardFX(*this, listed) : nullptr;
 }
 
-void Effect::dropVisual() {
-    if (visual)
-        removeDependent(visual, true);
-    visual = nullptr;
-}
-
-std::unique_ptr<AttachmentFX> Effect::instanceOf(const std::string& path) const {
-    tq::ResourceManager* manager = context ? context->resources : nullptr;
-    if (!manager)
-        return nullptr;
-    const std::string folder = getPath();
-    const tq::ResourceManager::DirectoryScope beside(folder, !folder.empty());
-    std::unique_ptr<tq::Resource> made(manager->createInstance(path, false, tq::ResourceOwnership::Caller));
-    if (!tq::resourceCast<AttachmentFX>(made.get()))
-        return nullptr;
-    return std::unique_ptr<AttachmentFX>(static_cast<AttachmentFX*>(made.release()));
+std::unique_ptr<AttachmentFX> Effect::askAttachment(AttachmentSite site) const {
+    return context ? context->presentation().makeAttachment(*this, site) : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -486,7 +462,6 @@ void Effect::showOnSkillBars() const {
     char token[32];
     std::snprintf(token, sizeof token, "@GE_%04d_Description@", static_cast<int>(index));
     for (GamePlayer& player : context->players) {
-        if (player.skillBar)
-            player.skillBar->showGlobalEffect(iconId, token);
+        player.skillBar().showGlobalEffect(iconId, token);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "engine/core/resource.h"
 #include "game/rules/attachment_fx.h"
+#include "game/rules/board_fx.h"
 #include "game/rules/skill_key.h"
 
 #include <cstdint>
@@ -9,7 +10,6 @@
 #include <string>
 #include <vector>
 
-class BoardFX;
 class BoardLane;
 class Elemental;
 class GamePlayer;
@@ -64,11 +64,11 @@ class Effect : public tq::Resource {
     // Lets go of whatever still points to it, quietly.
     ~Effect() override;
 
-    // Forgets the visual, which the unload that calls this deletes with the other dependents.
+    // Deletes the visual.
     void clear() override;
     // The definition below the root: "properties" (duration, slot, target) and "gfx" (board
-    // visuals, attachment paths, icon). Whatever is absent keeps its value; a board visual is
-    // picked with one draw of the match's generator whenever any is listed.
+    // visuals, attachment paths, icon). Whatever is absent keeps its value; the presentation makes
+    // the board visual from those listed.
     tq::ResourceState readXml(const tinyxml2::XMLElement* element, tq::ResourceManager* manager) override;
 
     SkillKey key() const { return makeSkillKey(category, index); }
@@ -187,15 +187,12 @@ class Effect : public tq::Resource {
     void notifyOwnerSkillCast(Skill* skill);
     void notifyUnitSpawned(Elemental* unit);
 
-    // Fresh visuals from the attachment paths (the effect's folder being the current one), each
-    // for the unit or the player it is shown on; null without a path or when the file is no
-    // "AFXI".
-    // (Most effects have none: that answer is inline, as a buff asks it of every unit it takes.)
-    std::unique_ptr<AttachmentFX> findAttachmentFx() const {
-        return attachmentPath.empty() ? nullptr : instanceOf(attachmentPath);
-    }
-    std::unique_ptr<AttachmentFX> findPlayerAttachmentFx() const {
-        return playerAttachmentPath.empty() ? nullptr : instanceOf(playerAttachmentPath);
+    // A fresh visual of the effect for one unit or tower it lands on, made by the presentation
+    // from the attachment path of the site; null without a path. (Most effects have none: that
+    // answer is inline, as a buff asks it of every unit it takes.)
+    std::unique_ptr<AttachmentFX> attachmentFor(AttachmentSite site) const {
+        return (site == AttachmentSite::Unit ? attachmentPath : playerAttachmentPath).empty() ? nullptr
+                                                                                           : askAttachment(site);
     }
 
     int32_t category;
@@ -225,8 +222,9 @@ class Effect : public tq::Resource {
     // Hears onEffectAdded and onEffectCast.
     bool listener = false;
     uint32_t iconId = 0;
-    // Owned as a dependent of the effect; null for none.
-    BoardFX* visual = nullptr;
+    // The effect's own visual on the board, made by the presentation when the effect read its
+    // definition; null for none.
+    std::unique_ptr<BoardFX> visual;
     std::string attachmentPath;
     std::string playerAttachmentPath;
     // Placing this enchant expires its owner's enchants of the same key on the other lanes.
@@ -238,9 +236,8 @@ private:
     void readDuration(const tinyxml2::XMLElement* properties);
     void readSlot(const tinyxml2::XMLElement* slot);
     void readTargets(const tinyxml2::XMLElement* target);
-    void readGfx(const tinyxml2::XMLElement* gfx, tq::ResourceManager* manager);
-    void pickVisual(const tinyxml2::XMLElement* gfx, tq::ResourceManager* manager);
-    void dropVisual();
+    void readGfx(const tinyxml2::XMLElement* gfx);
+    void askVisual(const tinyxml2::XMLElement* gfx);
     void setUpPlayer(GamePlayer& player);
     void setUpLane(BoardLane& target);
     void takeSlot(BoardLane& target);
@@ -248,5 +245,5 @@ private:
     GamePlayer* opponentOf(const GamePlayer& player) const;
     // Every player and unit lets go of the effect; the lists are emptied.
     void releaseTargets();
-    std::unique_ptr<AttachmentFX> instanceOf(const std::string& path) const;
+    std::unique_ptr<AttachmentFX> askAttachment(AttachmentSite site) const;
 };

@@ -9,8 +9,7 @@
 namespace {
 
 BuffBarView* ownerBar(const Effect& effect) {
-    SkillBarView* bar = effect.owner ? effect.owner->skillBar.get() : nullptr;
-    return bar ? bar->buffBar() : nullptr;
+    return effect.owner ? effect.owner->buffBar() : nullptr;
 }
 
 } // namespace

@@ -28,10 +28,9 @@ void setSkillCosts(GamePlayer* player, SkillKey key, float extra) {
 namespace {
 
 BuffBarView* barOf(GamePlayer* player, IconBar bar) {
-    SkillBarView* skillBar = player ? player->skillBar.get() : nullptr;
-    if (!skillBar)
+    if (!player)
         return nullptr;
-    return bar == IconBar::Buffs ? skillBar->buffBar() : skillBar->debuffBar();
+    return bar == IconBar::Buffs ? player->buffBar() : player->debuffBar();
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
 #include "game/rules/match_operations.h"
+#include "game/rules/stub_elemental_fx.h"
 #include "game/rules/tower.h"
 
 #include <tinyxml2.h>
@@ -74,7 +75,7 @@ const tq::Quaternion& halfTurn() {
 } // namespace
 
 Elemental::Elemental(int32_t category, int32_t index, Variant variant)
-    : category(category), index(index), upgraded(variant == Variant::Upgraded) {
+    : category(category), index(index), upgraded(variant == Variant::Upgraded), look_(std::make_unique<StubElementalFX>()) {
     attachmentTransforms.resize(2);
 }
 
@@ -138,13 +139,12 @@ tq::ResourceState Elemental::readXml(const XMLElement* element, tq::ResourceMana
         return tq::ResourceState::Refused;
     if (const XMLElement* properties = element->FirstChildElement("properties"))
         readProperties(properties);
+    readHolds(element);
     readParts(element, *manager);
     ghost = false;
     ghostLook = false;
-    if (look) {
-        look->setHighlight(false);
-        look->setFade(false);
-    }
+    look_->setHighlight(false);
+    look_->setFade(false);
     return tq::ResourceState::Loaded;
 }
 
@@ -173,13 +173,27 @@ void Elemental::readProperties(const XMLElement* properties) {
     }
 }
 
+// "hold" elements: a state by name and the seconds it holds the unit; a bad entry is skipped.
+void Elemental::readHolds(const XMLElement* element) {
+    for (const XMLElement* hold = element->FirstChildElement("hold"); hold; hold = hold->NextSiblingElement("hold")) {
+        const char* name = hold->Attribute("state");
+        const std::optional<ElementalState> held = stateNamed(name ? name : "");
+        const double seconds = hold->DoubleAttribute("seconds", -1);
+        if (!held || !std::isfinite(seconds) || seconds < 0) {
+            tq::logLine("Unit %s: hold skipped (state %s, %g s)", getPath().c_str(), name ? name : "none", seconds);
+            continue;
+        }
+        holds[static_cast<size_t>(*held)] = seconds;
+    }
+}
+
 void Elemental::readParts(const XMLElement* element, tq::ResourceManager& manager) {
     const std::string path = getPath();
     takeBody(manager.resolveReference(element->FirstChildElement("physics"), path, this, false));
     cullingCollider = tq::readCollider(element->FirstChildElement("culling"), &manager, this);
     if (cullingCollider)
         cullingCollider->attachTo(&transform);
-    takeLook(manager.resolveReference(element->FirstChildElement("gfx"), path, this, false));
+    takeLook(element->FirstChildElement("gfx"));
     attachmentTransforms.assign(1, tq::Transform{});
     for (const XMLElement* entry = element->FirstChildElement("attachmentTransform"); entry;
          entry = entry->NextSiblingElement("attachmentTransform"))
@@ -205,19 +219,14 @@ void Elemental::takeBody(tq::Resource* resolved) {
     body->setTransform(&transform);
 }
 
-void Elemental::takeLook(tq::Resource* resolved) {
-    look = tq::resourceCast<ElementalFX>(resolved);
-    if (!look)
-        return;
-    const auto& own = dependents();
-    if (std::find(own.begin(), own.end(), look) == own.end()) {
-        tq::logLine("Unit look dropped, shared by every unit of the kind: %s", getPath().c_str());
-        look = nullptr;
-        return;
-    }
-    look->attachToTransform(&transform);
-    look->setFade(false);
-    look->setSkin(skin);
+// The presentation makes the look; one that gives none leaves the unit the stub's.
+void Elemental::takeLook(const XMLElement* gfx) {
+    look_ = context ? context->presentation().makeUnitLook(*this, gfx) : nullptr;
+    if (!look_)
+        look_ = std::make_unique<StubElementalFX>();
+    look_->attachToTransform(&transform);
+    look_->setFade(false);
+    look_->setSkin(skin);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -278,8 +287,7 @@ int Elemental::enterBoard() {
         at.y = context->settings.aerialRail;
         transform.moveTo(at);
     }
-    if (look)
-        look->spawn(*this);
+    look_->spawn(*this);
     setState(ElementalState::Spawning);
     return 1;
 }
@@ -310,8 +318,13 @@ void Elemental::setState(ElementalState next) {
         return;
     previousState = state;
     state = next;
-    if (look)
-        holdUntil(look->setState(static_cast<int32_t>(next)));
+    const double until = now() + holds[static_cast<size_t>(next)];
+    holdUntil(until);
+    if (isFinalState(next)) {
+        exiting_ = true;
+        exitTime_ = until;
+    }
+    look_->setState(next, until);
     if (previousState == ElementalState::Fighting && next == ElementalState::Dead)
         stateTimer -= kFightDeathShortening;
     for (const auto& [effect, fx] : attachedFX) {
@@ -362,8 +375,9 @@ int Elemental::tick() {
         onStateTimer();
     if (state == ElementalState::Capturing && time >= captureEnd)
         finishCapture();
-    if (look)
-        look->update();
+    if (exiting_ && time >= exitTime_)
+        finished_ = true;
+    look_->update();
     for (const auto& [effect, fx] : attachedFX) {
         if (fx)
             fx->update();
@@ -372,16 +386,8 @@ int Elemental::tick() {
     return 1;
 }
 
-bool Elemental::isFinished() const {
-    if (hitPoints > 0 || (look && !look->isFinished()))
-        return false;
-    return std::none_of(attachedFX.begin(), attachedFX.end(),
-                        [](const auto& entry) { return entry.second && !entry.second->isFinished(); });
-}
-
 void Elemental::notifyVisualMatchEnd() {
-    if (look)
-        look->burst();
+    look_->burst();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -481,19 +487,16 @@ bool Elemental::undoStatChanges(StatSource source) {
 
 void Elemental::followMovement() {
     setVelocityX(sideSign() * movement.value * (reversed ? -1.0f : 1.0f));
-    if (look)
-        look->setMoveSpeed(ratio(movement.value, movement.base));
+    look_->setMoveSpeed(ratio(movement.value, movement.base));
 }
 
 void Elemental::followCaptureTime() {
-    if (look)
-        look->setCaptureSpeed(ratio(captureTime.base, captureTime.value));
+    look_->setCaptureSpeed(ratio(captureTime.base, captureTime.value));
 }
 
 void Elemental::followCaptureStrength() {
     ghostLook = captureStrength.mult < kFadedStrength;
-    if (look)
-        look->setFade(ghostLook);
+    look_->setFade(ghostLook);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -510,7 +513,7 @@ bool Elemental::addEffect(Effect* effect) {
 void Elemental::showEffectFX(Effect* effect, std::unique_ptr<AttachmentFX> fx) {
     AttachmentFX& shown = *fx;
     attachedFX.emplace_back(effect, std::move(fx));
-    const int n = shown.chooseAttachment(look ? look->mainEntity() : nullptr);
+    const int n = shown.chooseAttachment(look_->mainEntity());
     shown.setOffset(attachmentTransforms[1].position);
     const size_t entry = n >= 0 && static_cast<size_t>(n) + 1 < attachmentTransforms.size() ? static_cast<size_t>(n) + 1 : 0;
     shown.setAttachTransform(attachmentTransforms[entry]);
@@ -577,8 +580,7 @@ Elemental* Elemental::clone(GamePlayer* player, CloneKind kind, CloneMark mark) 
     copy->holdUntil(now() + copy->staggerTime.value);
     copy->inheritEffects(*this);
     copy->ghostLook = ghostLook;
-    if (copy->look)
-        copy->look->setFade(ghostLook);
+    copy->look().setFade(ghostLook);
     if (copy->owner == owner) {
         copy->foughtIds = foughtIds;
         copy->visitedCheckpoints = visitedCheckpoints;
@@ -608,8 +610,7 @@ void Elemental::copyGiantTo(Elemental& part) const {
     part.giant = giant;
     if (giant) {
         part.strength += 1;
-        if (part.look)
-            part.look->setGiant(true);
+        part.look().setGiant(true);
     }
 }
 
@@ -681,8 +682,7 @@ void Elemental::turnAround() {
     transform.rotation = transform.rotation * halfTurn();
     ++transform.version;
     setState(ElementalState::Spawning);
-    if (look)
-        look->spawn(*this);
+    look_->spawn(*this);
     for (const auto& [effect, fx] : attachedFX) {
         if (fx)
             fx->enter(this, 0, true);
@@ -753,8 +753,7 @@ int Elemental::onKill(Elemental& victim) {
     if (!giant && giantProgress >= giantKills) {
         strength += 1;
         giant = true;
-        if (look)
-            look->setGiant(true);
+        look_->setGiant(true);
     }
     return 1;
 }
@@ -811,8 +810,7 @@ void Elemental::passOnTo(Elemental& part) {
     part.holdUntil(now() + part.staggerTime.value);
     part.inheritEffects(*this);
     part.ghostLook = ghostLook;
-    if (part.look)
-        part.look->setFade(ghostLook);
+    part.look().setFade(ghostLook);
 }
 
 Elemental* Elemental::replaceWith(int32_t newCategory, int32_t newIndex) {

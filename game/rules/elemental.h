@@ -6,6 +6,7 @@
 #include "engine/physics/collisionable_interface.h"
 #include "game/rules/attachment_fx.h"
 #include "game/rules/effect.h"
+#include "game/rules/elemental_state.h"
 #include "game/rules/skill_key.h"
 #include "game/rules/stat_block.h"
 
@@ -26,20 +27,6 @@ class GamePlayer;
 class MatchContext;
 class Tower;
 
-// A unit's states (6 and 8 are not used).
-enum class ElementalState : int32_t {
-    Created = 1,
-    Spawning = 2,
-    Moving = 3,
-    Capturing = 4,
-    Fighting = 5,
-    AttackingTower = 7,
-    Frozen = 9,
-    Landing = 10,
-    Grounded = 11,
-    Dead = 12,
-};
-
 // One of a unit's numbers: value = (base + add) x mult, kept between min and max.
 using ElementalStat = StatBlock<float>;
 
@@ -57,7 +44,8 @@ enum class CloneMark : bool { Unmarked, Marked };
 
 // A marching unit of a side, made by key through the elemental registry for one match. It walks
 // along x at its speed (its own physics body moves it; holding the body stops it), is held
-// through timed states as long as its look's animation lasts, captures each checkpoint it crosses
+// through timed states for as long as its definition says (its look plays to those times),
+// captures each checkpoint it crosses
 // once, carries effects and can be frozen, pushed, brought down, turned round and cloned. It is an
 // object of the match's world (its side's collision group holds it) and a resource read from its
 // kind's definition ("data/skills/CC_II/effect.xml", "effect+.xml" when upgraded). Live units are
@@ -131,7 +119,8 @@ class Elemental : public tq::CollisionableInterface, public tq::Resource {
     // saved at its first freeze; a second freeze only moves the thaw.
     void freeze(double seconds);
     void onStateTimer();
-    bool isFinished() const;
+    // Dead, and the hold of its final state has passed (the rules' time alone: looks play to it).
+    bool isFinished() const { return hitPoints <= 0 && finished_; }
     bool hasAnyElement(bool air, bool water, bool fire, bool earth, bool weak, bool strong) const;
     bool hasMarkedEffect() const;
     int countEffectsWithKey(SkillKey key) const;
@@ -163,6 +152,8 @@ class Elemental : public tq::CollisionableInterface, public tq::Resource {
     void notifyVisualMatchEnd();
     // Below the aerial rail.
     bool isGrounded() const;
+    // The look the presentation made for the unit (a stub before its definition is read).
+    ElementalFX& look() const { return *look_; }
     // Holds the body still, or lets it walk.
     void hold(bool held);
 
@@ -192,6 +183,8 @@ class Elemental : public tq::CollisionableInterface, public tq::Resource {
     // Match time at which the current timed state ends; 0: none.
     double stateTimer = 0;
     double captureEnd = 0;
+    // How long each state holds the unit: the definition's "hold" elements over the defaults.
+    StateHolds holds = defaultStateHolds();
     int32_t deathCause = 0;
     // What effect filters and effect lists read of every unit a buff takes, side by side.
     GamePlayer* owner = nullptr;
@@ -232,8 +225,6 @@ class Elemental : public tq::CollisionableInterface, public tq::Resource {
     // Membership only: never walked, so their order does not matter.
     std::unordered_set<const BoardCheckpoint*> visitedCheckpoints;
     std::unordered_set<uint64_t> foughtIds;
-    // The look, a dependent of the unit; null without one.
-    ElementalFX* look = nullptr;
     // Entry 0 is the identity, then one per "attachmentTransform"; at least two entries.
     std::vector<tq::Transform> attachmentTransforms;
     // The unit's own body; null before a definition gave one.
@@ -244,15 +235,16 @@ class Elemental : public tq::CollisionableInterface, public tq::Resource {
     // Shows the effect's attachment visual on the unit. Most effects show nothing on a unit: that
     // answer is inline, as a buff asks it of every unit it takes.
     void attachEffectFX(Effect* effect) {
-        if (std::unique_ptr<AttachmentFX> fx = effect ? effect->findAttachmentFx() : nullptr)
+        if (std::unique_ptr<AttachmentFX> fx = effect ? effect->attachmentFor(AttachmentSite::Unit) : nullptr)
             showEffectFX(effect, std::move(fx));
     }
 
 private:
     void readProperties(const tinyxml2::XMLElement* properties);
+    void readHolds(const tinyxml2::XMLElement* element);
     void readParts(const tinyxml2::XMLElement* element, tq::ResourceManager& manager);
     void takeBody(tq::Resource* resolved);
-    void takeLook(tq::Resource* resolved);
+    void takeLook(const tinyxml2::XMLElement* gfx);
     void showEffectFX(Effect* effect, std::unique_ptr<AttachmentFX> fx);
     void setVelocityX(float velocity);
     void followMovement();
@@ -273,8 +265,13 @@ private:
 
     // A body copied from a shared one, when the definition named a shared file.
     std::unique_ptr<tq::PhysicsBody> copiedBody_;
+    std::unique_ptr<ElementalFX> look_;
     // How far the running push has moved the unit.
     float pushed_ = 0;
+    // The end of the final state entered last (striking a tower, dying), and whether it passed.
+    double exitTime_ = 0;
+    bool exiting_ = false;
+    bool finished_ = false;
 };
 
 inline bool Effect::takesElementsOf(const Elemental& unit) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/resource.h"
+#include "game/rules/elemental_state.h"
 
 #include <cstdint>
 
@@ -12,10 +13,11 @@ class HierarchyTransform;
 class Elemental;
 
 // A unit's look: the animated model, sounds and particles that turn the unit's states into
-// something seen and heard, and the visual modifiers effects put on a unit. The unit creates it
-// from its definition's "gfx" and drives it for its whole life; any resource of type or family
-// "EFXI" is accepted. The match presentation implements the real look; StubElementalFX stands in
-// headless. Game thread only.
+// something seen and heard, and the visual modifiers effects put on a unit. The presentation makes
+// it for each unit from the unit's definition ("gfx"), and the unit drives it for its whole life.
+// The rules time every state: the look plays each to the end it is given and
+// never holds the unit, so a windowed match and a headless one play alike. StubElementalFX stands
+// in headless. Game thread only.
 class ElementalFX : public tq::Resource {
 public:
     static constexpr tq::TypeId kTypeId = tq::makeTag("EFXI");
@@ -26,12 +28,10 @@ public:
     virtual void attachToTransform(tq::HierarchyTransform* parent) = 0;
     // Binds the look to the unit and puts it into the world; again when the unit turns round.
     virtual void spawn(Elemental& unit) = 0;
-    // Plays the unit's new state; the match time at which the state's animation ends, not later
-    // than now for an untimed state.
-    virtual double setState(int32_t state) = 0;
+    // Plays the unit's new state so that it ends at `until` (a match time; now for an untimed
+    // state). After a final state the look leaves the world by then.
+    virtual void setState(ElementalState state, double until) = 0;
     virtual void update() = 0;
-    // The look has left the world after a final state.
-    virtual bool isFinished() const = 0;
     // What attachment visuals hang on; null without entities.
     virtual tq::EntityInterface* mainEntity() = 0;
     // Animation speeds of walking and capturing, as ratios to the definition's.

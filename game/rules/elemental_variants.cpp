@@ -381,8 +381,7 @@ bool ElementalTempest::meet(Elemental& other, bool forced) {
 }
 
 int ElementalTempest::tick() {
-    if (look)
-        look->setNukeReady(nowF() >= lightningReady);
+    look().setNukeReady(nowF() >= lightningReady);
     return Elemental::tick();
 }
 

@@ -70,8 +70,7 @@ bool GameBasic::bindMatch(MatchContext& context) {
 }
 
 void GameBasic::start(const std::vector<int32_t>& globalEffects) {
-    if (context_->sounds)
-        context_->sounds->playUiSound(context_->state.night ? "AmbientNight" : "AmbientDay");
+    context_->presentation().sounds().playUiSound(context_->state.night ? "AmbientNight" : "AmbientDay");
     musicStage = 0;
     lightCampfires();
     castGlobalEffects(globalEffects);
@@ -185,6 +184,5 @@ void GameBasic::advanceMusic(double total, float capacity) {
 }
 
 void GameBasic::crossFade(std::string_view cue, float seconds) {
-    if (context_->sounds)
-        context_->sounds->crossFadeMusic(cue, seconds);
+    context_->presentation().sounds().crossFadeMusic(cue, seconds);
 }

@@ -162,10 +162,8 @@ std::unique_ptr<CaptureModeGoal> GameCapture::makeGoal(const std::string& path, 
 bool GameCapture::bindMatch(MatchContext& context) {
     if (!GameBasic::bindMatch(context))
         return false;
-    for (CaptureModeGoal* goal : {goal1.get(), goal2.get()}) {
-        goal->context = &context;
-        goal->id = static_cast<int32_t>(context.ids.takeNeutralId());
-    }
+    for (CaptureModeGoal* goal : {goal1.get(), goal2.get()})
+        goal->bindMatch(context);
     return true;
 }
 
@@ -257,8 +255,7 @@ CaptureModeFlag* GameCapture::createFlag(float x, float heightOffset) {
         return nullptr;
     }
     CaptureModeFlag& flag = *made;
-    flag.context = context_;
-    flag.id = static_cast<int32_t>(context_->ids.takeNeutralId());
+    flag.bindMatch(*context_);
     flags.push_back(std::move(made));
     context_->match->addNeutralCollider(&flag, NeutralVisibility::Hidden);
     tq::Transform& place = flag.transform();

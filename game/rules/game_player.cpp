@@ -12,6 +12,7 @@
 #include "game/rules/factory_registries.h"
 #include "game/rules/match_context.h"
 #include "game/rules/match_operations.h"
+#include "game/rules/match_presentation.h"
 #include "game/rules/tower.h"
 
 #include <algorithm>
@@ -28,13 +29,15 @@ constexpr uint32_t kLow31 = kBit31 - 1;
 
 } // namespace
 
-GamePlayer::GamePlayer(MatchContext& context, int side) : side(side), context_(context) {}
+GamePlayer::GamePlayer(MatchContext& context, int side)
+    : side(side), context_(context), skillBar_(std::make_unique<NullSkillBar>()) {}
 
 GamePlayer::~GamePlayer() { clearMatch(); }
 
 void GamePlayer::prepareForMatch() {
     const std::string digit = std::to_string(side);
     globalCooldown = context_.sharedCooldown("GCDPlayer" + digit + digit);
+    skillBar_ = context_.presentation().makeSkillBar(*this);
     unitsSpawned = 0;
     clearTargets();
 }
@@ -78,6 +81,7 @@ void GamePlayer::clearMatch() {
     units.clear();
     towerGroup.clear();
     tower.reset();
+    skillBar_ = std::make_unique<NullSkillBar>();
     clearTargets();
 }
 
@@ -109,7 +113,7 @@ void GamePlayer::addEffect(Effect* effect) {
     if (std::find(effects.begin(), effects.end(), effect) != effects.end())
         return;
     effects.push_back(effect);
-    std::unique_ptr<AttachmentFX> fx = effect->findPlayerAttachmentFx();
+    std::unique_ptr<AttachmentFX> fx = effect->attachmentFor(AttachmentSite::Tower);
     if (!fx)
         return;
     AttachmentFX& shown = *fx;
@@ -139,8 +143,8 @@ void GamePlayer::removeEffect(Effect* effect, EffectDetach detach) {
 // reverse.
 void GamePlayer::dropIcons(const Effect& effect) {
     GamePlayer* other = context_.player(3 - side);
-    SkillBarView* ownBar = skillBar.get();
-    SkillBarView* otherBar = other ? other->skillBar.get() : nullptr;
+    SkillBarView* ownBar = skillBar_.get();
+    SkillBarView* otherBar = other ? other->skillBar_.get() : nullptr;
     const bool owned = effect.owner == this;
     if (ownBar) {
         if (BuffBarView* bar = owned ? ownBar->buffBar() : ownBar->debuffBar())
@@ -178,9 +182,9 @@ CastResult GamePlayer::castSkill(int slot, GamePlayer* targetPlayer, BoardLane* 
     if (!context_.match || !context_.match->isPlaying())
         return CastResult::NotPlaying;
     const auto button = static_cast<size_t>(slot);
-    const bool hasButton = slot >= 0 && skillBar && button < skillBar->buttonCount();
+    const bool hasButton = slot >= 0 && button < skillBar_->buttonCount();
     if (hasButton)
-        skillBar->pressButton(button);
+        skillBar_->pressButton(button);
     Skill* skill = slot >= 0 && button < skills.size() ? skills[button].get() : nullptr;
     if (!skill)
         return CastResult::NoSkill;
@@ -188,10 +192,10 @@ CastResult GamePlayer::castSkill(int slot, GamePlayer* targetPlayer, BoardLane* 
     if (result == CastResult::Cast) {
         hearCast(*skill);
         if (hasButton && (skill->charge < 1 || skill->cooldown->active))
-            skillBar->showNotReady(button);
+            skillBar_->showNotReady(button);
     }
     if (hasButton)
-        skillBar->setProgress(button, skill->charge);
+        skillBar_->setProgress(button, skill->charge);
     return result;
 }
 
@@ -302,6 +306,7 @@ void GamePlayer::setTower(std::unique_ptr<Tower> made) {
     if (!tower)
         return;
     towerGroup.add(tower.get());
+    tower->display_ = context_.presentation().makeTowerDisplay(*tower);
     if (context_.world) {
         if (tq::WorldArea::VisibilityGroup* effects = context_.world->area.findVisibilityGroup("Effects"))
             effects->remove(tower.get());

@@ -54,7 +54,8 @@ public:
     ~GamePlayer();
 
     // Takes the side's global cooldown from the match's shared cooldowns ("GCDPlayer" + side
-    // twice), before its skills load, and clears the per-match counts and the targets.
+    // twice), before its skills load, asks the presentation for the side's skill bar, and clears
+    // the per-match counts and the targets.
     void prepareForMatch();
     // Grows the bar to slot + 1 entries (new ones empty), makes the skill of the key and loads it
     // for this side into the slot. A skill whose load fails is dropped, leaving the slot empty;
@@ -63,7 +64,7 @@ public:
     // At every match reset: each skill's selection ended, cooldown stopped, previous charge := charge
     // and charge 0; then the global cooldown stopped.
     void resetSkills();
-    // Deletes the match's skills, units, tower visuals and tower; clears the targets.
+    // Deletes the match's skills, units, tower visuals, tower and skill bar; clears the targets.
     void clearMatch();
     // From now on the side replays the casts relayed to it as "Player_SkillExecute" {side, key, a,
     // b}: on the deciding machine only a remote side's, tested as any cast; elsewhere forced. A
@@ -90,9 +91,12 @@ public:
     void removeEffectsOfKind(SkillKey key, EffectOwner owner);
     // The listed effects of the key still running (attached, not due), other than `except`.
     int countLiveEffects(SkillKey key, const Effect* except) const;
-    // The skill bar's icon bars; null without a skill bar.
-    BuffBarView* buffBar() const { return skillBar ? skillBar->buffBar() : nullptr; }
-    BuffBarView* debuffBar() const { return skillBar ? skillBar->debuffBar() : nullptr; }
+    // The side's skill bar on the HUD, made by the presentation for the match; between matches
+    // one that shows nothing.
+    SkillBarView& skillBar() const { return *skillBar_; }
+    // The skill bar's icon bars; null for none.
+    BuffBarView* buffBar() const { return skillBar_->buffBar(); }
+    BuffBarView* debuffBar() const { return skillBar_->debuffBar(); }
     // A unit of the other side struck this side's tower: the listed effects hear of it.
     void notifyTowerHit(Elemental* unit);
 
@@ -104,7 +108,7 @@ public:
     // side does not hold it.
     std::unique_ptr<Elemental> releaseElemental(const Elemental* unit);
     // The side's tower: towerGroup holds exactly it, the world's "Effects" group no longer; side
-    // 2's turns half a turn about the vertical.
+    // 2's turns half a turn about the vertical. The presentation gives it its display.
     void setTower(std::unique_ptr<Tower> made);
 
     // The income rates (each setter recomputes the four values and writes them to the bar's
@@ -146,8 +150,6 @@ public:
     bool campfire = false;
     // Income per second of air, water, fire and earth.
     std::array<StatBlock<float>, 4> resources;
-    // The side's skill bar on the HUD; null without one.
-    std::unique_ptr<SkillBarView> skillBar;
     // The side's live units, in arrival order.
     std::vector<std::unique_ptr<Elemental>> units;
     // Effects attached to the side (the match owns them).
@@ -187,6 +189,7 @@ private:
     void dropIcons(const Effect& effect);
 
     MatchContext& context_;
+    std::unique_ptr<SkillBarView> skillBar_;
     // Tick scratch: each slot's charge truncated at the start of the tick, and whether its own
     // cooldown was idle at the previous tick (new slots: false).
     std::vector<int> chargeSnapshot_;

@@ -224,8 +224,7 @@ bool GEffectGiants::onUnitSpawned(Elemental* unit) {
         return false;
     unit->strength += 1;
     unit->giant = true;
-    if (unit->look)
-        unit->look->setGiant(true);
+    unit->look().setGiant(true);
     return true;
 }
 

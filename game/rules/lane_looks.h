@@ -17,8 +17,8 @@ struct LanePieces {
 
 // What a lane shows: the stone path of its capture progress, the flag of its owner, the message
 // of a change of hands and the stone marker at its start. The lane drives it through this
-// interface; the match presentation implements it, and a lane without looks skips the calls.
-// Game thread only.
+// interface; the match presentation makes it for every lane the board builds
+// (MatchPresentation::makeLaneLooks). Game thread only.
 class LaneLooks {
 public:
     virtual ~LaneLooks() = default;
@@ -37,4 +37,16 @@ public:
     // the world's "General" group.
     virtual void place(tq::Transform& pathFrame, tq::Transform& bannerFrame, tq::Transform& stoneFrame,
                        tq::WorldArea::VisibilityGroup& general, LanePieces pieces) = 0;
+};
+
+// A lane that shows nothing.
+class NullLaneLooks : public LaneLooks {
+public:
+    void setCapture(float, bool) override {}
+    void mutePath(bool) override {}
+    void muteFlag(bool) override {}
+    void showSide(int) override {}
+    void enterMessage(float, double) override {}
+    void setMarkerPicture(uint32_t) override {}
+    void place(tq::Transform&, tq::Transform&, tq::Transform&, tq::WorldArea::VisibilityGroup&, LanePieces) override {}
 };

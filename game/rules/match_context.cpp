@@ -5,13 +5,13 @@
 #include "game/player/achievements_control.h"
 #include "game/player/player_profile.h"
 #include "game/rules/cooldown.h"
-#include "game/rules/match_sounds.h"
 
 MatchContext::MatchContext(const MatchEnvironment& environment)
     : clock(environment.clock), bus(environment.bus), tweens(environment.tweens), resources(environment.resources),
       config(environment.config), world(environment.world), integrator(environment.integrator), detector(environment.detector),
       achievements(environment.achievements), actions(environment.actions), playerProfile(environment.playerProfile),
-      board(*this), players{GamePlayer(*this, 1), GamePlayer(*this, 2)} {}
+      board(*this), players{GamePlayer(*this, 1), GamePlayer(*this, 2)},
+      presentation_(environment.presentation ? environment.presentation : &nullPresentation_) {}
 
 // The players' skills go before the board and the cooldowns they point to.
 MatchContext::~MatchContext() = default;

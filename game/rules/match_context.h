@@ -5,6 +5,7 @@
 #include "engine/scene/ortho_camera.h"
 #include "game/rules/board.h"
 #include "game/rules/game_player.h"
+#include "game/rules/match_presentation.h"
 #include "game/rules/running_id_index.h"
 
 #include <array>
@@ -29,7 +30,6 @@ struct ClockChannel;
 class AchievementsControl;
 class Cooldown;
 class MatchOperations;
-class MatchSounds;
 class PlayerProfile;
 struct ProfileRecord;
 
@@ -37,7 +37,7 @@ struct ProfileRecord;
 // for the application's match, a test or the harness otherwise) keeps them alive longer than the
 // match. Clock and bus are required; a match without the others simply does without them (no
 // world: no looks; no resources: no definitions; no achievements: nothing unlocks; no profile:
-// nothing is counted in one).
+// nothing is counted in one; no presentation: nothing is seen or heard).
 struct MatchEnvironment {
     tq::GameClock& clock;
     tq::MessageBus& bus;
@@ -54,6 +54,8 @@ struct MatchEnvironment {
     // Where the owner keeps the current player profile (the profile can change between
     // matches, so the match reads it there at each use; null in it while there is none).
     PlayerProfile* const* playerProfile = nullptr;
+    // Where every look, screen and sound of the match comes from (see MatchPresentation).
+    MatchPresentation* presentation = nullptr;
 };
 
 // The game configuration values the rules read ("GameConfig" of the game configuration).
@@ -139,6 +141,8 @@ public:
     const tq::ClockChannel& matchChannel() const;
     // The current player profile; null without one.
     PlayerProfile* currentProfile() const;
+    // The environment's presentation, else one that shows and plays nothing.
+    MatchPresentation& presentation() const { return *presentation_; }
     // Adds one to the count of the current profile and unlocks the achievement of the step it
     // reaches (AchievementsControl::unlockCountStep from `first`).
     void countInProfile(uint32_t ProfileRecord::*count, uint32_t first);
@@ -157,8 +161,6 @@ public:
 
     // What the rules ask of the match that runs them; null outside a match module.
     MatchOperations* match = nullptr;
-    // The match's music and interface sounds; null headless.
-    std::unique_ptr<MatchSounds> sounds;
     // The thread that runs the match; its update, casts and deaths check it.
     tq::OwnerThread owner;
     // Every draw of the match's rules comes from here, in a fixed order.
@@ -176,4 +178,8 @@ public:
     std::map<std::string, std::shared_ptr<Cooldown>> sharedCooldowns;
     Board board;
     std::array<GamePlayer, 2> players;
+
+private:
+    NullPresentation nullPresentation_;
+    MatchPresentation* presentation_;
 };

@@ -12,3 +12,10 @@ public:
     virtual void crossFadeMusic(std::string_view cue, float seconds) = 0;
     virtual void playUiSound(std::string_view cue) = 0;
 };
+
+// Sounds that play nothing.
+class NullSounds : public MatchSounds {
+public:
+    void crossFadeMusic(std::string_view, float) override {}
+    void playUiSound(std::string_view) override {}
+};

@@ -45,8 +45,18 @@ EffectFlagHold* firstHold(const Elemental& unit) {
 
 } // namespace
 
+void NeutralObject::bindMatch(MatchContext& match) {
+    context = &match;
+    id = static_cast<int32_t>(match.ids.takeNeutralId());
+}
+
 // ---------------------------------------------------------------------------------------------
 // CaptureModeFlag
+
+void CaptureModeFlag::bindMatch(MatchContext& match) {
+    NeutralObject::bindMatch(match);
+    looks_ = match.presentation().makeFlagLooks(*this);
+}
 
 tq::ResourceState CaptureModeFlag::readXml(const tinyxml2::XMLElement* element, tq::ResourceManager* manager) {
     const tq::ResourceState read = Entity::readXml(element, manager);
@@ -113,10 +123,8 @@ void CaptureModeFlag::take(Elemental& unit) {
     setVisible(false);
     dead = false;
     stateEnd = now() + holdOf(kExitPath);
-    if (looks) {
-        looks->followPath(kExitPath);
-        looks->playSound("Exit");
-    }
+    looks_->followPath(kExitPath);
+    looks_->playSound("Exit");
 }
 
 void CaptureModeFlag::followCarrier(float x) {
@@ -156,11 +164,9 @@ void CaptureModeFlag::drop(uint64_t carrierId, Elemental* unit, FlagLanding land
 
 void CaptureModeFlag::show(EntrySound sound) {
     stateEnd = now() + holdOf(kEnterStage);
-    if (!looks)
-        return;
-    looks->enterState(kEnterStage);
+    looks_->enterState(kEnterStage);
     if (sound == EntrySound::Played)
-        looks->playSound("Entry");
+        looks_->playSound("Entry");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -15,13 +15,15 @@ class MatchContext;
 
 // An object of the board that belongs to neither side: a unit that touches it interacts with it.
 // The match's "NeutralColliders" group holds it; on the deciding machine the match hands every
-// unit contact of that group to `interact`. The maker sets `context` and `id` (from the match's
-// count of neutral objects, never reset within a match module) before the first use. Game thread
-// only, except reading on the match loader task.
+// unit contact of that group to `interact`. The maker binds it to its match before the first use.
+// Game thread only, except reading on the match loader task.
 class NeutralObject : public tq::Entity {
 public:
     NeutralObject* asNeutralObject() override { return this; }
 
+    // The match the object belongs to, and its id from the match's count of neutral objects (never
+    // reset within a match module).
+    virtual void bindMatch(MatchContext& match);
     // Whether the unit may interact now.
     virtual bool canInteract(Elemental& unit) = 0;
     virtual void interact(Elemental& unit) = 0;
@@ -48,6 +50,8 @@ class CaptureModeFlag : public NeutralObject, public CarriedFlag {
     static constexpr int32_t kHoldIndex = 7;
 
     tq::ResourceState readXml(const tinyxml2::XMLElement* element, tq::ResourceManager* manager) override;
+    // The presentation gives the flag its looks.
+    void bindMatch(MatchContext& match) override;
 
     // The common test and the flag's appearing ended.
     bool canInteract(Elemental& unit) override;
@@ -77,12 +81,12 @@ class CaptureModeFlag : public NeutralObject, public CarriedFlag {
     std::map<std::string, double> holds;
     // Match time at which the current state ends.
     double stateEnd = 0;
-    // Null headless.
-    std::unique_ptr<FlagLooks> looks;
 
 private:
     void take(Elemental& unit);
     double now() const;
+
+    std::unique_ptr<FlagLooks> looks_ = std::make_unique<NullFlagLooks>();
 };
 
 // A capture-mode goal ("CaptureModeGoal"), one at each tower: a carrier of the tower's side that

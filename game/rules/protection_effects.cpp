@@ -42,8 +42,7 @@ void dropShieldPoint(Elemental& unit) {
 
 void setHighlight(Elemental& unit, bool on) {
     unit.ghost = on;
-    if (unit.look)
-        unit.look->setHighlight(on);
+    unit.look().setHighlight(on);
 }
 
 // value + change, held within 32 bits.

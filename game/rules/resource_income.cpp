@@ -79,8 +79,7 @@ ElementAmounts GamePlayer::incomeRates() const {
 }
 
 void GamePlayer::writeResourceTexts() {
-    if (skillBar)
-        skillBar->setResourceTexts(resources[0].value, resources[1].value, resources[2].value, resources[3].value);
+    skillBar_->setResourceTexts(resources[0].value, resources[1].value, resources[2].value, resources[3].value);
 }
 
 void GamePlayer::tickResources(const ElementAmounts& amounts, ShareRule rule, IncomeScale scale) {
@@ -153,24 +152,24 @@ void GamePlayer::shareSmartly(const ElementAmounts& amounts) {
 void GamePlayer::refreshButtons() {
     const double now = context_.matchTime();
     const bool globalRunning = globalCooldown && globalCooldown->active;
-    const size_t buttons = skillBar ? skillBar->buttonCount() : 0;
+    const size_t buttons = skillBar_->buttonCount();
     for (size_t i = 0; i < skills.size(); ++i) {
         if (!skills[i])
             continue;
         const Skill& skill = *skills[i];
         const bool ownRunning = skill.cooldown->active;
         if (i < buttons) {
-            skillBar->setRadial(i, sweepOf(*skill.cooldown, globalCooldown.get(), now));
-            skillBar->setProgress(i, skill.charge);
+            skillBar_->setRadial(i, sweepOf(*skill.cooldown, globalCooldown.get(), now));
+            skillBar_->setProgress(i, skill.charge);
             const int before = chargeSnapshot_[i];
             const int after = static_cast<int>(skill.charge);
             // Ready when the first charge arrives outside the own cooldown, or, holding one, when the
             // own cooldown has just ended (or the slot is new).
             if (!ownRunning && ((after > before && before < 1) || (before >= 1 && !ownCooldownIdle_[i])))
-                skillBar->showReady(i);
+                skillBar_->showReady(i);
             if (ownRunning)
-                skillBar->showNotReady(i);
-            skillBar->setCastable(i, !globalRunning && skill.charge >= 1 && !ownRunning);
+                skillBar_->showNotReady(i);
+            skillBar_->setCastable(i, !globalRunning && skill.charge >= 1 && !ownRunning);
         }
         ownCooldownIdle_[i] = !ownRunning;
     }

@@ -182,8 +182,7 @@ void EffectSentence::turnGiant(Elemental& unit) {
     giantIds.insert(unit.runningId);
     unit.giant = true;
     unit.strength += 1;
-    if (unit.look)
-        unit.look->setGiant(true);
+    unit.look().setGiant(true);
 }
 
 void EffectSentence::onEnd() {

@@ -19,8 +19,8 @@ public:
 
 // What the match tells a side's skill bar on the HUD: per button the cooldown sweep, the charge,
 // the ready and not-ready looks, the castable flag and the press, the side's four income rates, and
-// its buff and debuff bars. The HUD implements it over its skill bar; a player without one skips
-// the calls. Game thread only.
+// its buff and debuff bars. The HUD implements it over its skill bar, and the presentation makes
+// one for each side at every match start (MatchPresentation::makeSkillBar). Game thread only.
 class SkillBarView {
 public:
     virtual ~SkillBarView() = default;
@@ -44,4 +44,19 @@ public:
     // A global effect of the match: its icon and the token of its description. The HUD shows it
     // from the presentation on; until then nothing is shown.
     virtual void showGlobalEffect(uint32_t /*icon*/, const std::string& /*description*/) {}
+};
+
+// A bar without buttons or icon bars.
+class NullSkillBar : public SkillBarView {
+public:
+    size_t buttonCount() const override { return 0; }
+    void setRadial(size_t, float) override {}
+    void setProgress(size_t, float) override {}
+    void showReady(size_t) override {}
+    void showNotReady(size_t) override {}
+    void setCastable(size_t, bool) override {}
+    void pressButton(size_t) override {}
+    void setResourceTexts(float, float, float, float) override {}
+    BuffBarView* buffBar() override { return nullptr; }
+    BuffBarView* debuffBar() override { return nullptr; }
 };

@@ -2,32 +2,29 @@
 
 #include "game/rules/elemental_fx.h"
 
-#include <array>
 #include <cstdint>
 
-class MatchContext;
-
-// The look of a unit in a headless match: no entities, no sound, no particles, only the timing a
-// real look gives the unit. Each state holds for a time from a small table ("hold" elements of its
-// XML: "state" and "seconds"), so units wait through spawns, fights and deaths as they do in a
-// windowed match; the look is finished once the hold of a final state (attacking a tower, dead)
-// has passed. It keeps what it was last told, for tests to read.
+// The look of a unit in a headless match: no entities, no sound, no particles. It keeps what it
+// was last told, for tests to read.
 class StubElementalFX : public ElementalFX {
     TQ_RESOURCE_CLASS(StubElementalFX)
 
-    // States run from 1 (created) to 12 (dead).
-    static constexpr int32_t kStateCount = 13;
-
-    StubElementalFX();
-
-    void clear() override;
-    tq::ResourceState readXml(const tinyxml2::XMLElement* element, tq::ResourceManager* manager) override;
+    void clear() override {}
+    // Reads nothing: a stub has nothing to read.
+    tq::ResourceState readXml(const tinyxml2::XMLElement* /*element*/, tq::ResourceManager* /*manager*/) override {
+        return tq::ResourceState::Loaded;
+    }
 
     void attachToTransform(tq::HierarchyTransform* parent) override { this->parent = parent; }
-    void spawn(Elemental& unit) override;
-    double setState(int32_t state) override;
-    void update() override;
-    bool isFinished() const override { return finished; }
+    void spawn(Elemental& unit) override {
+        this->unit = &unit;
+        ++spawns;
+    }
+    void setState(ElementalState value, double end) override {
+        state = value;
+        until = end;
+    }
+    void update() override { ++updates; }
     tq::EntityInterface* mainEntity() override { return nullptr; }
     void setMoveSpeed(float ratio) override { moveSpeed = ratio; }
     void setCaptureSpeed(float ratio) override { captureSpeed = ratio; }
@@ -40,16 +37,13 @@ class StubElementalFX : public ElementalFX {
     void burst() override { ++bursts; }
     void setNukeReady(bool value) override { nukeReady = value; }
 
-    // Seconds each state holds; 0 is untimed.
-    std::array<double, kStateCount> holds{};
     tq::HierarchyTransform* parent = nullptr;
     Elemental* unit = nullptr;
-    int32_t state = 0;
-    // In a final state, which ends at exitTime (match time).
-    bool exiting = false;
-    double exitTime = 0;
-    bool finished = false;
+    // The state last played and the match time it was to end at.
+    ElementalState state = ElementalState::Created;
+    double until = 0;
     int spawns = 0;
+    int updates = 0;
     int bursts = 0;
     float moveSpeed = 1;
     float captureSpeed = 1;
@@ -60,8 +54,4 @@ class StubElementalFX : public ElementalFX {
     bool soundOn = true;
     bool nukeReady = false;
     int32_t skin = 0;
-
-private:
-    double now() const;
-    void setDefaultHolds();
 };

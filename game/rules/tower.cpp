@@ -62,11 +62,9 @@ float Tower::damageFraction(int32_t hp) const {
 
 void Tower::setHitpoints(int32_t hp) {
     hitpoints = maxHitpoints = hp;
-    if (!display)
-        return;
     const float level = damageFraction(hp) * kLevels;
-    display->showDamage(level, level);
-    display->rest();
+    display_->showDamage(level, level);
+    display_->rest();
 }
 
 // Out-of-range sums saturate: the amount may come from another machine.
@@ -81,43 +79,38 @@ int32_t Tower::applyDamage(int32_t amount, HitpointBounds bounds, HitLayer hit) 
     hitpoints = static_cast<int32_t>(
         std::clamp<int64_t>(hp, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
     showChange(damageFraction(before), damageFraction(hitpoints));
-    if (amount < 0 && hit == HitLayer::Played && display)
-        display->playHit();
+    if (amount < 0 && hit == HitLayer::Played)
+        display_->playHit();
     return hitpoints;
 }
 
 void Tower::showChange(float before, float after) {
-    if (before == after || !display)
+    if (before == after)
         return;
-    display->showDamage(after * kLevels, before * kLevels);
+    display_->showDamage(after * kLevels, before * kLevels);
     if (before < after)
-        display->fadeInDamage(damageFadeTime);
+        display_->fadeInDamage(damageFadeTime);
     else
-        display->cutDamageFade();
+        display_->cutDamageFade();
 }
 
 void Tower::playHitSound(int32_t damageDealt) {
-    if (display)
-        display->playHitSound(damageDealt > 0 ? "Hit" : "HitShield", nextHitSource);
+    display_->playHitSound(damageDealt > 0 ? "Hit" : "HitShield", nextHitSource);
     nextHitSource = (nextHitSource + 1) % kHitSources;
 }
 
 bool Tower::flashLight(int32_t air) {
-    if (display) {
-        if (air <= 0)
-            display->flashLight(TowerLight::Bottom, doorFadeTime);
-        else
-            display->flashLight(TowerLight::Top, windowFadeTime);
-    }
+    if (air <= 0)
+        display_->flashLight(TowerLight::Bottom, doorFadeTime);
+    else
+        display_->flashLight(TowerLight::Top, windowFadeTime);
     return true;
 }
 
 void Tower::playVictory() {
-    if (display)
-        display->playVictory();
+    display_->playVictory();
 }
 
 void Tower::playDefeat() {
-    if (display)
-        display->playDefeat();
+    display_->playDefeat();
 }

@@ -13,8 +13,8 @@ enum class HitLayer : bool { Still, Played };
 
 // A side's tower: the entity at its end of the board whose hit points are the side's life. World
 // data and game modes create it by the class name "Tower" or the alias "PTWR"; a player owns the
-// tower of its side. What the tower shows goes to its display (none headless). Game thread only,
-// except reading on the match loader task.
+// tower of its side. What the tower shows goes to its display, which the presentation gives it
+// when a player takes it. Game thread only, except reading on the match loader task.
 class Tower : public tq::Entity {
     TQ_RESOURCE_CLASS(Tower)
 
@@ -57,9 +57,11 @@ class Tower : public tq::Entity {
     float windowFadeTime = 0.5f;
     float doorFadeTime = 0.5f;
     uint32_t nextHitSource = 0;
-    // Null headless.
-    std::unique_ptr<TowerDisplay> display;
 
 private:
+    friend class GamePlayer;
+
     void showChange(float before, float after);
+
+    std::unique_ptr<TowerDisplay> display_ = std::make_unique<NullTowerDisplay>();
 };

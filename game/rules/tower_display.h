@@ -9,7 +9,8 @@ enum class TowerLight : uint8_t { Top, Bottom };
 // What a side's tower shows and plays of its rules: its damage level, the fade of a new level,
 // its hit layer, its light flashes, its end of match, its hit sounds. The tower drives it; the
 // match presentation implements it over the tower's material, animation state machine and sound
-// sources, and a tower without a display skips the calls. Game thread only.
+// sources, and makes it for each tower a side takes (MatchPresentation::makeTowerDisplay). Game
+// thread only.
 class TowerDisplay {
 public:
     virtual ~TowerDisplay() = default;
@@ -32,4 +33,18 @@ public:
     // A random entry of the sound table's list ("Hit", "HitShield") plays on the hit source of
     // that number (0 to 4); an empty or missing list plays nothing.
     virtual void playHitSound(std::string_view list, uint32_t source) = 0;
+};
+
+// A tower that shows and plays nothing.
+class NullTowerDisplay : public TowerDisplay {
+public:
+    void showDamage(float, float) override {}
+    void fadeInDamage(float) override {}
+    void cutDamageFade() override {}
+    void playHit() override {}
+    void flashLight(TowerLight, float) override {}
+    void rest() override {}
+    void playVictory() override {}
+    void playDefeat() override {}
+    void playHitSound(std::string_view, uint32_t) override {}
 };

@@ -219,8 +219,7 @@ bool EffectFlagHold::grab(Elemental* unit) {
     unit->strong = 0;
     apply(unit, StatAttach::Leave, StatRepeat::Forced);
     unit->ghostLook = false;
-    if (unit->look)
-        unit->look->setFade(false);
+    unit->look().setFade(false);
     return true;
 }
 

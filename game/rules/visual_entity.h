@@ -12,9 +12,10 @@ class MatchContext;
 enum class VisualStage : uint8_t { Enter, Exit };
 
 // One entity of a visual effect as the visual drives it. A visual reads its entities from its
-// "entity" elements and keeps those whose resource implements this; the match presentation's
-// entities do (over their animation state machine, material and world membership), headless
-// visuals have none. Game thread only.
+// "entity" elements and keeps those whose resource implements this (the tests' recorded ones) and,
+// in a match with looks, the plain entities the presentation gives a body (over their animation
+// state machine, material and world membership); headless visuals have no others. Game thread
+// only.
 class VisualEntity {
 public:
     virtual ~VisualEntity() = default;

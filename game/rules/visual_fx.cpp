@@ -5,10 +5,15 @@
 #include "engine/core/log.h"
 #include "engine/core/message_bus.h"
 #include "engine/core/resource_manager.h"
+#include "engine/core/resource_provider.h"
 #include "engine/core/resource_type_registry.h"
+#include "engine/scene/entity.h"
+#include "engine/sound/sound_map.h"
+#include "engine/sound/sound_source.h"
 #include "game/rules/match_context.h"
 #include "game/rules/match_operations.h"
 #include "game/rules/visual_entity.h"
+#include "game/rules/visual_looks.h"
 
 #include <tinyxml2.h>
 
@@ -23,32 +28,78 @@ namespace {
 // The clock channel the prompts' shakes run on.
 constexpr uint32_t kShakeChannel = 1;
 
+// Whether the element's class is a visual entity by itself, found without reading it: what a
+// visual without looks may make (a plain entity would load its pictures).
+bool namesVisualEntityClass(const tinyxml2::XMLElement& element, tq::ResourceManager& manager) {
+    const char* rid = element.Attribute("rid");
+    if (!rid)
+        return false;
+    const std::unique_ptr<tq::Resource> probe(manager.provider()->createByName(rid));
+    return dynamic_cast<VisualEntity*>(probe.get()) != nullptr;
+}
+
 } // namespace
 
 VisualFX::~VisualFX() {
-    if (!entered && !exiting)
-        return;
-    for (VisualEntity* entity : entities)
-        entity->leaveWorld();
+    if (soundSource)
+        soundSource->stop(tq::Detach::Immediate);
+    dropEntities();
 }
 
-void VisualFX::clear() { entities.clear(); }
+void VisualFX::clear() {
+    dropEntities();
+    soundSource = nullptr;
+    soundTable = nullptr;
+}
+
+void VisualFX::dropEntities() {
+    if (entered || exiting) {
+        for (VisualEntity* entity : entities)
+            entity->leaveWorld();
+    }
+    entities.clear();
+    bodies_.clear();
+}
+
+VisualLooks* VisualFX::looks() const { return context ? context->presentation().visualLooks() : nullptr; }
 
 tq::ResourceState VisualFX::readXml(const tinyxml2::XMLElement* element, tq::ResourceManager* manager) {
-    if (manager)
-        readEntities(element, *manager);
+    if (!manager)
+        return tq::ResourceState::Loaded;
+    VisualLooks* shown = looks();
+    readEntities(element, *manager, shown);
+    if (shown)
+        readSound(element, *manager);
     return tq::ResourceState::Loaded;
 }
 
-void VisualFX::readEntities(const tinyxml2::XMLElement* element, tq::ResourceManager& manager) {
+void VisualFX::readEntities(const tinyxml2::XMLElement* element, tq::ResourceManager& manager, VisualLooks* shown) {
     for (const tinyxml2::XMLElement* child = element->FirstChildElement("entity"); child;
          child = child->NextSiblingElement("entity")) {
-        auto* entity = dynamic_cast<VisualEntity*>(manager.createInlineInstance(child, getPath(), this, false));
+        if (!shown && !namesVisualEntityClass(*child, manager))
+            continue;
+        tq::Resource* made = manager.createInlineInstance(child, getPath(), this, false);
+        auto* entity = dynamic_cast<VisualEntity*>(made);
+        auto* plain = entity || !shown ? nullptr : dynamic_cast<tq::Entity*>(made);
+        if (plain) {
+            bodies_.push_back(shown->makeVisualEntity(*plain));
+            entity = bodies_.back().get();
+            if (!entity)
+                bodies_.pop_back();
+        }
         if (!entity)
             continue;
         entity->attachTo(&transform);
         entities.push_back(entity);
     }
+}
+
+void VisualFX::readSound(const tinyxml2::XMLElement* element, tq::ResourceManager& manager) {
+    soundSource = tq::getSoundSourceResource(manager, element->FirstChildElement("soundsource"), getPath(), this);
+    soundTable = tq::getSoundMapResource(manager, element->FirstChildElement("soundtable"), getPath(), this);
+    // The sound comes from where the visual shows.
+    if (soundSource)
+        soundSource->setParent(&transform);
 }
 
 void VisualFX::bindMatch(MatchContext& match) {
@@ -71,6 +122,7 @@ void VisualFX::enter(double until) {
     transform.position.x = x;
     ++transform.version;
     removeTimer.stop();
+    awaitingSilence_ = false;
     entered = true;
     exiting = false;
     for (VisualEntity* entity : entities) {
@@ -80,6 +132,7 @@ void VisualFX::enter(double until) {
     }
     for (VisualEntity* entity : entities)
         entity->enterWorld(*context);
+    playSound("Entry");
     armExit(until);
 }
 
@@ -108,18 +161,46 @@ void VisualFX::exit() {
     double removal = now;
     for (VisualEntity* entity : entities)
         removal = std::max(removal, entity->switchStage(VisualStage::Exit, now));
+    playSound("Exit");
     removeTimer.restart(removal - now, MatchContext::kMatchChannel);
 }
 
-// An instance is handed over once: the hand-over takes it from its manager.
+// An instance is handed over once, and only once its sound is over: deleting it earlier would cut
+// the sound. The hand-over takes it from its manager.
 void VisualFX::removeFromWorld() {
+    if (!awaitingSilence_) {
+        for (VisualEntity* entity : entities)
+            entity->leaveWorld();
+        awaitingSilence_ = true;
+    }
+    if (soundPlaying()) {
+        removeTimer.restart(0, MatchContext::kMatchChannel);
+        return;
+    }
+    awaitingSilence_ = false;
     entered = exiting = false;
-    for (VisualEntity* entity : entities)
-        entity->leaveWorld();
     if (!isManaged() || !context->match)
         return;
     manager()->release(this);
     context->match->addTransientFX(std::unique_ptr<VisualFX>(this));
+}
+
+bool VisualFX::soundPlaying() const { return soundSource && (soundSource->isPlaying() || soundSource->awaitsRestart()); }
+
+void VisualFX::playSound(const char* list) {
+    VisualLooks* shown = looks();
+    if (!soundSource || !shown)
+        return;
+    static const std::vector<tq::SoundBuffer*> kNone;
+    const std::vector<tq::SoundBuffer*>& variants = soundTable ? soundTable->lookup(list) : kNone;
+    if (variants.empty()) {
+        soundSource->setVolume(shown->effectsGain());
+        return;
+    }
+    soundSource->setBuffer(variants[shown->random().u32() % variants.size()]);
+    soundSource->rewind();
+    soundSource->setVolume(shown->effectsGain());
+    soundSource->play();
 }
 
 void VisualFX::setTextureIndex(uint32_t index) {
@@ -157,14 +238,19 @@ void CombatPrompt::restartShake() {
     if (!shaker.target)
         return;
     TQ_ASSERT(context);
+    VisualLooks* shown = context->presentation().visualLooks();
+    shaker.tweens = context->tweens;
+    shaker.random = shown ? &shown->random() : nullptr;
     shaker.endTime = context->clock.channelTime(kShakeChannel) + shaker.duration;
     shaker.stop();
     shaker.update();
 }
 
+// Made unread, so that it reads knowing its match's looks.
 VisualFX* createVisualFX(MatchContext& match, const std::string& path) {
     tq::ResourceManager* resources = match.resources;
-    tq::Resource* made = resources ? resources->createInstance(path, false, tq::ResourceOwnership::Manager) : nullptr;
+    constexpr bool kUnread = true;
+    tq::Resource* made = resources ? resources->createInstance(path, kUnread, tq::ResourceOwnership::Manager) : nullptr;
     auto* fx = tq::resourceCast<VisualFX>(made);
     if (!fx) {
         tq::logLine("No visual read from %s", path.c_str());
@@ -175,5 +261,6 @@ VisualFX* createVisualFX(MatchContext& match, const std::string& path) {
         return nullptr;
     }
     fx->bindMatch(match);
+    fx->loadFromFile(fx->getPath(), resources);
     return fx;
 }

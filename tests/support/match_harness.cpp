@@ -30,7 +30,7 @@ private:
 
 } // namespace
 
-MatchHarness::MatchHarness()
+MatchHarness::MatchHarness(MatchPresentation* presentation, FrameLooks* frameLooks)
     : module({.clock = clock,
               .bus = bus,
               .tweens = &tweens,
@@ -39,8 +39,9 @@ MatchHarness::MatchHarness()
               .world = &world,
               .integrator = &integrator,
               .detector = &detector,
-              .actions = &actions}),
-      savedUserFolder_(platformSettings().userFolder) {
+              .actions = &actions,
+              .presentation = presentation}),
+      frameLooks_(frameLooks), savedUserFolder_(platformSettings().userFolder) {
     if (savedUserFolder_.empty())
         platformSettings().userFolder = userFolder_.path().string();
     module.strings = &currentStrings;
@@ -127,8 +128,12 @@ void MatchHarness::frame() {
     step("detect");
     integrator.step(dt, 1);
     step("integrate again");
+    if (frameLooks_ && module.running && !clock.channels[kSimulationChannel].paused)
+        frameLooks_->afterCollisions(dt);
     module.update();
     step("update");
+    if (frameLooks_)
+        frameLooks_->afterUpdate();
     world.update({0, 0, 0});
     step("world");
     ++frame_;

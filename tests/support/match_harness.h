@@ -62,6 +62,16 @@ struct HarnessReport {
     bool operator==(const HarnessReport&) const = default;
 };
 
+// What a frame of a harness in looks mode runs beside the match, where the application runs it:
+// the particle systems after the collision pass (while the simulation channel runs and the match
+// is running), the sounds after the match's update.
+class FrameLooks {
+public:
+    virtual ~FrameLooks() = default;
+    virtual void afterCollisions(float dt) = 0;
+    virtual void afterUpdate() = 0;
+};
+
 // A whole match without a window: its own driven clock, bus, tweens, resources, world, integrator,
 // collision detector and texts, and a match module on them, in the game's data
 // folder (the working directory). What the match saves (harvest copies) goes below a temporary user
@@ -74,7 +84,9 @@ public:
     // How long a start may take to become ready (the world streams on its worker).
     static constexpr std::chrono::seconds kReadyWait{60};
 
-    MatchHarness();
+    // The match's looks come from the presentation (none: the null one); a harness in looks mode
+    // also runs the frame's looks.
+    explicit MatchHarness(MatchPresentation* presentation = nullptr, FrameLooks* frameLooks = nullptr);
     ~MatchHarness();
     MatchHarness(const MatchHarness&) = delete;
     MatchHarness& operator=(const MatchHarness&) = delete;
@@ -128,6 +140,7 @@ public:
 private:
     void step(const char* name);
 
+    FrameLooks* frameLooks_;
     TempDir userFolder_;
     std::string savedUserFolder_;
     Subscription readySubscription_;

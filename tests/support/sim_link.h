@@ -3,6 +3,7 @@
 #include "game/match/net_link.h"
 #include "game/match/net_snapshot.h"
 #include "tests/support/match_harness.h"
+#include "tests/support/recording_presentation.h"
 
 #include <cstdint>
 #include <deque>
@@ -31,7 +32,10 @@ public:
     GameModule& match() { return harness.match(); }
 
     const MachineRole role;
-    MatchHarness harness;
+    // What recorders that live as long as the match write down (the screens' calls).
+    std::vector<std::string> shown;
+    RecordingPresentation presentation;
+    MatchHarness harness{&presentation};
     NetSnapshot snapshot;
     // Snapshots this machine applied, and those it refused.
     int snapshotsApplied = 0;

@@ -282,12 +282,6 @@ class FullPool : public ParticleScene {
     uint32_t frame_ = 0;
 };
 
-template <class S>
-SceneEntry entry(std::string name, std::string line, Moment moment, std::vector<Probe> probes) {
-    return {std::move(name), std::move(line), 1, std::move(moment), std::move(probes),
-            [] { return std::make_unique<S>(); }};
-}
-
 std::vector<Probe> spriteProbes() {
     std::vector<Probe> probes{regionColour("clear above the row", {0, 0, 1, 0.4f}, Stage::kBackground, 1),
                               regionColour("clear below the row", {0, 0.6f, 1, 1}, Stage::kBackground, 1)};
@@ -302,41 +296,41 @@ std::vector<Probe> spriteProbes() {
 } // namespace
 
 void addParticleScenes(SceneRegistry& registry) {
-    registry.add(entry<Fountain>(
+    registry.add(sceneEntry<Fountain>(
         "particles/fountain", "A jet of soft dots and sparks arcs up, falls back, bounces on the ground and fades.",
         {"three seconds in", 180},
         {litPixels("the jet rises", {0.47f, 0.45f, 0.53f, 0.85f}, 0.15f, 1),
          litPixels("the splash spreads on the ground", {0.3f, 0.8f, 0.7f, 0.9f}, 0.05f, 1),
          regionColour("the sky above the jet stays clear", {0, 0, 1, 0.12f}, Stage::kBackground, 1),
          regionColour("nothing sinks into the ground", {0, 0.92f, 1, 1}, kFloor, 1)}));
-    registry.add(entry<Bounce>(
+    registry.add(sceneEntry<Bounce>(
         "particles/bounce", "Embers thrown from a spout bounce along the ground, each bounce lower.",
         {"four and a half seconds in", 270},
         {litPixels("the stream leaves the spout", {0, 0, 0.15f, 0.3f}, 0.02f, 1),
          litPixels("the stream reaches the ground", {0.2f, 0.85f, 0.9f, 0.93f}, 0.01f, 1),
          regionColour("nothing sinks into the ground", {0, 0.96f, 1, 1}, kFloor, 1)}));
-    registry.add(entry<Wobble>(
+    registry.add(sceneEntry<Wobble>(
         "particles/wobble", "The four element motes (air, water, fire, earth) rise in columns, swaying.",
         {"six seconds in", 360},
         {litPixels("the air motes rise", {0.125f, 0.05f, 0.19f, 0.95f}, 0.05f, 1),
          litPixels("the earth motes rise", {0.875f, 0.05f, 0.94f, 0.95f}, 0.05f, 1),
          regionColour("the columns stay apart", {0.22f, 0, 0.34f, 1}, Stage::kBackground, 1)}));
-    registry.add(entry<Burst>(
+    registry.add(sceneEntry<Burst>(
         "particles/burst", "A burst of sparks and stars fans out from the middle and slows down.",
         {"six tenths of a second in", 36},
         {mirroredPair("left and right mirror each other", {0, 0, 0.5f, 1}, 24),
          regionColour("the middle has emptied", {0.46f, 0.42f, 0.54f, 0.58f}, Stage::kBackground, 1),
          litPixels("the fan shows", {0, 0, 1, 1}, 0.01f, 0.5f)}));
-    registry.add(entry<Sprites>("particles/sprites",
+    registry.add(sceneEntry<Sprites>("particles/sprites",
                                 "Every sprite of the particles, layer 0 on the left to 27 (the earth mote) on the right.",
                                 {"the second frame", 2}, spriteProbes()));
-    registry.add(entry<TwoSystems>(
+    registry.add(sceneEntry<TwoSystems>(
         "particles/two-systems", "System 0 draws green pluses through its proxy, system 1 magenta diamonds through its.",
         {"the second frame", 2},
         {regionColour("system 0's plus", {0.495f, 0.29f, 0.505f, 0.31f}, {0x50, 0xe0, 0x60, 255}, 12),
          regionColour("system 1's diamond", {0.495f, 0.69f, 0.505f, 0.71f}, {0xe0, 0x40, 0xe0, 255}, 12),
          regionColour("nothing between the rows", {0, 0.46f, 1, 0.54f}, Stage::kBackground, 1)}));
-    registry.add(entry<FullPool>(
+    registry.add(sceneEntry<FullPool>(
         "particles/full-pool",
         "System 0 fills to its cap of 100,000 on the left; its emitter on the right, ringed by system 1, gets none.",
         {"two thirds of a second in", 40},

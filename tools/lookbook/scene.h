@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tq {
@@ -83,6 +84,13 @@ struct SceneEntry {
     // The picture's file name: the name with "/" turned into ".", then ".png".
     std::string fileName() const;
 };
+
+// The entry of a scene of class S, with seed 1.
+template <class S>
+SceneEntry sceneEntry(std::string name, std::string line, Moment moment, std::vector<Probe> probes) {
+    return {std::move(name), std::move(line), 1, std::move(moment), std::move(probes),
+            [] { return std::make_unique<S>(); }};
+}
 
 // The scenes in the order they are shown.
 class SceneRegistry {

@@ -2,6 +2,7 @@
 
 #include "tools/lookbook/control_selection_scenes.h"
 #include "tools/lookbook/lobby_scenes.h"
+#include "tools/lookbook/effect_scenes.h"
 #include "tools/lookbook/particle_scenes.h"
 
 #include <algorithm>
@@ -62,6 +63,7 @@ SceneRegistry builtInScenes() {
     SceneRegistry registry;
     addParticleScenes(registry);
     addLobbyScenes(registry);
+    addEffectScenes(registry);
     addControlSelectionScenes(registry);
     return registry;
 }

@@ -1,5 +1,6 @@
 #include "engine/animation/transform_shaker.h"
 
+#include "engine/core/game_clock.h"
 #include "engine/core/random.h"
 #include "tests/engine/animation/driven_tweens.h"
 #include "tests/support/math_expect.h"
@@ -229,6 +230,43 @@ TEST_F(TransformShakerTest, DestroyedShakerLeavesNothingRegistered) {
     // A stale registration would step freed tasks here.
     runTo(0.5, kShakeFrame);
     EXPECT_EQ(shaken.position, left);
+}
+
+// A shaker given a tween manager of its own runs on it and on its clock, whatever the global
+// ones do, and draws from its own generator, leaving the shared one alone.
+TEST_F(TransformShakerTest, AnOwnManagerAndGeneratorKeepTheShakeToThemselves) {
+    int64_t ticks = 0;
+    tq::GameClock ownClock({[&ticks] { return ticks; }, 1'000'000'000});
+    ownClock.tick();
+    tq::TweenManager ownTweens(ownClock);
+    tq::Random ownRandom(11);
+    shaker.tweens = &ownTweens;
+    shaker.random = &ownRandom;
+    shaker.positionMax = {0.5f, 0.5f, 0.5f};
+    shaker.scaleMax = {0.2f, 0.2f, 0.2f};
+    tq::seedRandom(5);
+    const uint32_t sharedNext = tq::RandomU32();
+    tq::seedRandom(5);
+    // The global clock stands far past the shake's end: only the own clock times it.
+    setTime(100.0);
+    shaker.endTime = ownClock.channelTime(1) + shaker.duration;
+    shaker.stop();
+    shaker.update();
+    EXPECT_EQ(shaker.tasks[1].getManager(), &ownTweens);
+    tq::Random replay(11);
+    const float z = 0.5f * replay.signedUnit();
+    EXPECT_FLOAT_EQ(shaker.offset.position.z, z);
+    EXPECT_EQ(tq::RandomU32(), sharedNext);
+    for (int frame = 0; frame < 90; ++frame) {
+        ticks += 16'666'667;
+        ownClock.tick();
+        ownTweens.update();
+    }
+    EXPECT_GE(shaker.step, 9u);
+    EXPECT_FALSE(registered());
+    EXPECT_TRUE(isNear(target.position, Vector3{3, 4, 5}, 1e-5f));
+    EXPECT_TRUE(isNear(target.scale, Vector3{1, 1, 1}, 1e-5f));
+    shaker.stop();
 }
 
 } // namespace

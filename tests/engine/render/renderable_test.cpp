@@ -360,4 +360,20 @@ TEST_F(RenderableGlTest, VertexArraysComeFromSharedFilesOrOwnedPrimitives) {
     EXPECT_EQ(std::find(dependents.begin(), dependents.end(), primitive), dependents.end());
 }
 
+TEST_F(RenderableGlTest, AMeshDataFileDrawsOneArraySharedByItsUsers) {
+    MeshData mesh;
+    tq::test::loadStripMesh(mesh, kTwoRanges);
+    ASSERT_EQ(mesh.saveToFile(dir.write("fx/strip.lmva", ""), false, nullptr), 1);
+    const std::string body = "<lod><effect name=\"lit\"><material rid=\"file://red.mat\"/>"
+                             "<meshdata rid=\"file://strip.lmva\"/></effect></lod>";
+    Renderable* first = load("first.rend", body);
+    Renderable* second = load("second.rend", body);
+    ASSERT_TRUE(first && second);
+    GLVertexArray* array = first->findEffect(0, kLit)->vertexArray;
+    ASSERT_NE(array, nullptr);
+    EXPECT_EQ(second->findEffect(0, kLit)->vertexArray, array);
+    EXPECT_TRUE(manager.isKnown(array));
+    EXPECT_EQ(drawn([&] { second->drawSection(kLit, GL_TRIANGLES, 1); }), (Colours{kOff, kOff, kRed, kRed}));
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include "game/app/main_window.h"
 #include "game/app/system_provider_win32.h"
 #include "game/match/game_module.h"
+#include "game/presentation/game_presentation.h"
 #include "engine/core/game_clock.h"
 #include "engine/platform/win32_window.h"
 #include "engine/render/transform_state.h"
@@ -108,6 +109,19 @@ TEST_F(SolumAppTest, TheMatchReachesTheAchievementsAndTheCurrentProfile) {
     EXPECT_EQ(context.currentProfile(), &provider_.profiles[3]);
     provider_.selectProfile(0);
     EXPECT_EQ(context.currentProfile(), &provider_.profiles[0]);
+}
+
+// The match shows itself through the game's presentation: the provider's particle systems, and
+// the visuals' sounds at the live effects and master volumes.
+TEST_F(SolumAppTest, TheMatchShowsThroughTheGamesPresentation) {
+    auto* shown = dynamic_cast<GamePresentation*>(&GameModule::instance().context.presentation());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->particles(), &provider_.particleSystems);
+    VisualLooks* looks = shown->visualLooks();
+    ASSERT_NE(looks, nullptr);
+    provider_.effectsVolume = 0.5f;
+    provider_.masterVolume = 0.8f;
+    EXPECT_FLOAT_EQ(looks->effectsGain(), 0.4f);
 }
 
 TEST_F(SolumAppTest, SimulationRunsOnlyInAnUnpausedMatchDetectingBetweenThePassesThenStepsParticles) {

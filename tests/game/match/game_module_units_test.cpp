@@ -7,7 +7,7 @@
 #include "game/rules/tower.h"
 #include "game/rules/visual_fx.h"
 #include "tests/game/match/harness_fixture.h"
-#include "tests/game/rules/recording_tower_display.h"
+#include "tests/support/recording_tower_display.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +23,7 @@ namespace {
 class GameModuleUnitsTest : public tq::test::HarnessFixture {
 protected:
     void SetUp() override {
+        recordTowers();
         ASSERT_TRUE(harness.load(profileFile(matchBody()), 3));
         ASSERT_TRUE(harness.begin());
         for (int side = 1; side <= 2; ++side)
@@ -256,9 +257,8 @@ TEST_F(GameModuleUnitsTest, TheModesTowersStandAtTheEndsAndNewUnitsFlashTheirOwn
         EXPECT_EQ(tower.hitpoints, 5) << number;
         EXPECT_EQ(tower.transform().position.x, number == 1 ? -9 : 9) << number;
     }
-    auto display = std::make_unique<tq::test::RecordingTowerDisplay>();
-    tq::test::RecordingTowerDisplay& shown = *display;
-    side(1).tower->display = std::move(display);
+    tq::test::RecordingTowerDisplay& shown = displayOf(1);
+    shown.take();
     // An air unit lights the windows, a water unit the door; the other side's tower shows its own.
     match().createElemental(1, 1, false, 0, &side(1), false);
     match().createElemental(1, 2, false, 0, &side(1), false);

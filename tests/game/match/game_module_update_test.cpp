@@ -23,12 +23,11 @@ namespace {
 class GameModuleUpdateTest : public tq::test::HarnessFixture {
 protected:
     void SetUp() override {
+        presentation.screens = [this] { return std::make_unique<tq::test::RecordingScreens>(shown); };
         ASSERT_TRUE(harness.load(profileFile(matchBody()), 4));
         ASSERT_TRUE(harness.begin());
     }
 
-    // The recorders write into the test's log, which goes before the harness.
-    void TearDown() override { match().screens.reset(); }
 
     GameModule& match() { return harness.match(); }
     GamePlayer& side(int number) { return *match().player(number); }
@@ -106,14 +105,12 @@ struct LoggingEnchant : Effect {
 TEST_F(GameModuleUpdateTest, TheStepsRunInOrder) {
     match().addTransientFX(std::make_unique<LoggingVisual>(log));
     match().addEffect(std::make_unique<LoggingEffect>(log, side(1)));
+    presentation.unitLooks = [this](Elemental& made) {
+        return std::make_unique<LoggingLook>(log, made.key() == 103 ? "units" : "dead");
+    };
     Elemental& walker = unit(103, 1, -3.01f);
-    auto* look = new LoggingLook(log, "units");
-    walker.look = look;
-    walker.addDependent(look, tq::ResourceOwnership::Parent);
     Elemental& dying = unit(104, 1, -6);
-    auto* deadLook = new LoggingLook(log, "dead");
-    dying.look = deadLook;
-    dying.addDependent(deadLook, tq::ResourceOwnership::Parent);
+    presentation.unitLooks = nullptr;
     dying.hitPoints = 0;
     dying.die(nullptr, 0);
     match().registerElementalDeath(dying);
@@ -248,7 +245,7 @@ TEST_F(GameModuleUpdateTest, CombatAndTowerKicksGrowTheShakeUntilAQuietSpell) {
 
 TEST_F(GameModuleUpdateTest, PausingStopsTheMatchsClocksAndSounds) {
     Elemental& walker = unit(103, 1, -6);
-    auto& look = *dynamic_cast<StubElementalFX*>(walker.look);
+    auto& look = *dynamic_cast<StubElementalFX*>(&walker.look());
     match().setPaused(true);
     EXPECT_FALSE(look.soundOn);
     const double before = now();
@@ -268,7 +265,7 @@ TEST_F(GameModuleUpdateTest, PausingStopsTheMatchsClocksAndSounds) {
 }
 
 TEST_F(GameModuleUpdateTest, TheMessageAndTheKeyPause) {
-    match().screens = std::make_unique<tq::test::RecordingScreens>(log);
+    shown.clear();
     // The key pauses only where the match offers a difficulty choice.
     harness.profile.difficultyShow = 0;
     harness.actions.post(tq::hashString("Pause"));
@@ -277,7 +274,7 @@ TEST_F(GameModuleUpdateTest, TheMessageAndTheKeyPause) {
     harness.bus.enqueue(tq::Message("GameModule_Pause"));
     frames(1);
     EXPECT_TRUE(match().paused);
-    EXPECT_EQ(log, (std::vector<std::string>{"panel shown", "entry hidden"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"panel shown", "entry hidden"}));
     harness.bus.enqueue(tq::Message("GameModule_Pause"));
     frames(1);
     EXPECT_FALSE(match().paused);
@@ -288,11 +285,11 @@ TEST_F(GameModuleUpdateTest, TheMessageAndTheKeyPause) {
     // Online the key only toggles the panel.
     match().setPaused(false);
     harness.profile.online = true;
-    log.clear();
+    shown.clear();
     harness.actions.post(tq::hashString("Pause"));
     frames(1);
     EXPECT_FALSE(match().paused);
-    EXPECT_EQ(log, (std::vector<std::string>{"panel toggled", "entry hidden"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"panel toggled", "entry hidden"}));
 }
 
 TEST_F(GameModuleUpdateTest, TheCursorAreaFollowsTheWindowAndThePlayers) {

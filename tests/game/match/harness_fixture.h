@@ -3,13 +3,19 @@
 #include "tests/support/achievements_rig.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/match_harness.h"
+#include "tests/support/recording_presentation.h"
+#include "tests/support/recording_tower_display.h"
 #include "tests/support/source_dir.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/working_directory.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tq::test {
 
@@ -52,6 +58,21 @@ protected:
         return "<gamemode>" + mode + "</gamemode>" + boards + maps + "<difficulty show=\"1\"/>" + players;
     }
 
+    // RecordingPresentation::giveSkillBar for the side.
+    void giveSkillBar(int side, std::unique_ptr<SkillBarView> bar) {
+        presentation.giveSkillBar(*harness.match().player(side), std::move(bar));
+    }
+
+    // From now on every tower the match makes records its display; the display of a side's tower.
+    void recordTowers() {
+        presentation.towerDisplays = [this](Tower& tower) {
+            auto display = std::make_unique<RecordingTowerDisplay>();
+            towerDisplays_[&tower] = display.get();
+            return display;
+        };
+    }
+    RecordingTowerDisplay& displayOf(int side) { return *towerDisplays_.at(harness.match().player(side)->tower.get()); }
+
     void frames(int count) {
         for (int f = 0; f < count; ++f)
             harness.frame();
@@ -73,10 +94,15 @@ protected:
 
     WorkingDirectory cwd{sourceDir()};
     TempDir files;
-    MatchHarness harness;
+    // What recorders that live as long as the match write down (the screens' calls).
+    std::vector<std::string> shown;
+    // The match's looks: null bodies unless a test gives makers before the match starts.
+    RecordingPresentation presentation;
+    MatchHarness harness{&presentation};
 
 private:
     int written_ = 0;
+    std::map<const Tower*, RecordingTowerDisplay*> towerDisplays_;
 };
 
 } // namespace tq::test

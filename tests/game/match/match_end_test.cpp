@@ -10,7 +10,7 @@
 #include "tests/game/match/harness_fixture.h"
 #include "tests/game/match/recording_screens.h"
 #include "tests/game/rules/recording_sounds.h"
-#include "tests/game/rules/recording_tower_display.h"
+#include "tests/support/recording_tower_display.h"
 #include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -25,23 +25,21 @@ namespace {
 class MatchEndTest : public tq::test::HarnessFixture {
 protected:
     void SetUp() override { begin(matchBody()); }
-    // The recorders write into the test's lists, which go before the harness.
+    // The sounds write into the test's list, which goes before the harness.
     void TearDown() override {
-        match().screens.reset();
-        match().context.sounds.reset();
+        harness.unload();
+        presentation.music = nullptr;
     }
 
     void begin(const std::string& body, int mode = 1) {
+        presentation.music = &sounds;
+        presentation.screens = [this] { return std::make_unique<tq::test::RecordingScreens>(shown); };
+        recordTowers();
         ASSERT_TRUE(harness.readProfile(profileFile(body)));
         harness.profile.gameMode = mode;
         ASSERT_TRUE(harness.startMatch(3));
-        match().context.sounds = std::make_unique<tq::test::RecordingSounds>(music);
-        match().screens = std::make_unique<tq::test::RecordingScreens>(shown);
-        for (int side = 1; side <= 2; ++side) {
-            auto display = std::make_unique<tq::test::RecordingTowerDisplay>();
-            towers[side - 1] = display.get();
-            match().player(side)->tower->display = std::move(display);
-        }
+        for (int side = 1; side <= 2; ++side)
+            towers[side - 1] = &displayOf(side);
         ASSERT_TRUE(harness.begin());
     }
 
@@ -51,7 +49,7 @@ protected:
     std::string text(const char* token) { return harness.strings.lookup(token); }
 
     std::vector<std::string> music;
-    std::vector<std::string> shown;
+    tq::test::RecordingSounds sounds{music};
     tq::test::RecordingTowerDisplay* towers[2] = {};
 };
 

@@ -588,8 +588,8 @@ TEST_F(OnlineLinkTest, ABrokenLinkWithReasonTwoIsAnErrorAndNoReasonIsAPlainDepar
 }
 
 TEST_F(OnlineLinkTest, OnTheEndScreenTheDepartureShowsOnceAndOutsideAMatchNothingHappens) {
-    std::vector<std::string> shown;
-    guest.match().screens = std::make_unique<tq::test::RecordingScreens>(shown);
+    std::vector<std::string>& shown = guest.shown;
+    guest.presentation.screens = [&shown] { return std::make_unique<tq::test::RecordingScreens>(shown); };
     const tq::Message gone("PeerDisconected");
     guest.harness.bus.send(gone);
     EXPECT_TRUE(shown.empty());
@@ -602,7 +602,6 @@ TEST_F(OnlineLinkTest, OnTheEndScreenTheDepartureShowsOnceAndOutsideAMatchNothin
     guest.harness.bus.send(gone);
     EXPECT_EQ(shown, std::vector<std::string>{"peer gone"});
     EXPECT_TRUE(guest.match().context.role.peerLeft);
-    guest.match().screens.reset();
 }
 
 // ---------------------------------------------------------------------------------------------

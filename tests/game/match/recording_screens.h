@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/match/match_screens.h"
+#include "game/rules/match_screens.h"
 
 #include <string>
 #include <vector>

@@ -4,9 +4,9 @@
 #include "game/rules/effect.h"
 #include "game/rules/elemental.h"
 #include "game/rules/tower.h"
-#include "tests/game/rules/recording_tower_display.h"
 #include "tests/game/rules/rules_fixture.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/recording_tower_display.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -79,17 +80,16 @@ private:
 
 class BoardTest : public tq::test::RulesFixture {
 protected:
+    BoardTest() {
+        presentation.laneLooks = [this](BoardLane& lane) { return std::make_unique<RecordingLooks>(lane.index, log); };
+    }
+
     Board& board() { return match().board; }
     GamePlayer& blue() { return *match().player(1); }
     GamePlayer& red() { return *match().player(2); }
 
     std::string layout(const std::string& name, const std::string& body) {
         return write("data/boards/" + name, "<board>" + body + "</board>");
-    }
-
-    void giveLooks() {
-        for (BoardLane& lane : board().lanes)
-            lane.looks = std::make_unique<RecordingLooks>(lane.index, log);
     }
 
     // A unit numbered n at x on a side.
@@ -104,7 +104,6 @@ protected:
     // Three lanes of 6 and capture 10: [-9, -3], [-3, 3], [3, 9].
     void threeLanes() {
         ASSERT_TRUE(board().buildLanes({6, 6, 6}, {10, 10, 10}));
-        giveLooks();
     }
 
     std::vector<std::string> take() { return std::exchange(log, {}); }
@@ -436,7 +435,6 @@ TEST_F(BoardWorldTest, TheWorldPlacesTheLooksAndTheHomeLanesAreClaimed) {
     {
         // One lane: no marker, no flag; side 2 claims it last.
         ASSERT_TRUE(board().buildLanes({6}, {10}));
-        giveLooks();
         board().buildFromWorld();
         EXPECT_EQ(take(), (std::vector<std::string>{"0 capture 0 neutral", "0 flag muted", "0 side 0",
                                                     "0 place path at -7 stone at 0.25"}));
@@ -450,7 +448,6 @@ TEST_F(BoardWorldTest, TheWorldPlacesTheLooksAndTheHomeLanesAreClaimed) {
     {
         // Two lanes: none capturable, lane 1 marked.
         ASSERT_TRUE(board().buildLanes({6, 6}, {10, 10}));
-        giveLooks();
         board().buildFromWorld();
         const std::vector<std::string> calls = take();
         ASSERT_EQ(calls.size(), 9u);
@@ -482,28 +479,32 @@ TEST_F(BoardWorldTest, TheWorldPlacesTheLooksAndTheHomeLanesAreClaimed) {
     EXPECT_EQ(board().bannerFrame.position, (tq::Vector3{0, 1, 0}));
 }
 
+// The pictures come from the board's own generator: the match's is left as it was.
 TEST_F(BoardWorldTest, MarkersDifferAndHoldAtMostTwoRarePictures) {
     ASSERT_TRUE(board().buildUniformLanes(6, 2, 1));
     const std::vector<uint32_t> common = {1, 8, 11, 16, 18, 19, 23};
-    const auto pictures = [&](uint32_t seed) {
-        context.random.seed(seed);
+    tq::Random untouched = context.random;
+    const auto pictures = [&] {
         board().buildFromWorld();
         std::vector<uint32_t> shown;
         for (size_t i = 1; i < board().lanes.size(); ++i)
             shown.push_back(board().lanes[i].markerIndex);
         return shown;
     };
-    for (uint32_t seed = 0; seed < 1000; ++seed) {
-        std::vector<uint32_t> shown = pictures(seed);
+    std::set<std::vector<uint32_t>> boards;
+    for (int build = 0; build < 1000; ++build) {
+        std::vector<uint32_t> shown = pictures();
+        boards.insert(shown);
         const auto rare = std::count_if(shown.begin(), shown.end(), [&](uint32_t p) {
             return std::find(common.begin(), common.end(), p) == common.end();
         });
-        EXPECT_LE(rare, 2) << seed;
+        EXPECT_LE(rare, 2) << build;
         std::sort(shown.begin(), shown.end());
-        EXPECT_EQ(std::adjacent_find(shown.begin(), shown.end()), shown.end()) << seed;
+        EXPECT_EQ(std::adjacent_find(shown.begin(), shown.end()), shown.end()) << build;
         EXPECT_LT(shown.back(), 24u);
     }
-    EXPECT_EQ(pictures(123), pictures(123));
+    EXPECT_GT(boards.size(), 900u);
+    EXPECT_EQ(context.random.u32(), untouched.u32());
 }
 
 TEST_F(BoardTest, ARestartWithoutTheWorldResetsEveryLane) {
@@ -539,13 +540,13 @@ TEST_F(BoardTest, ARestartWithoutTheWorldResetsEveryLane) {
 class BoardTowerTest : public BoardTest {
 protected:
     BoardTowerTest() {
-        for (GamePlayer* side : {&blue(), &red()}) {
-            auto tower = std::make_unique<Tower>();
+        presentation.towerDisplays = [this](Tower&) {
             auto display = std::make_unique<tq::test::RecordingTowerDisplay>();
             displays.push_back(display.get());
-            tower->display = std::move(display);
-            side->setTower(std::move(tower));
-        }
+            return display;
+        };
+        for (GamePlayer* side : {&blue(), &red()})
+            side->setTower(std::make_unique<Tower>());
     }
 
     float towerX(GamePlayer& side) { return side.tower->transform().position.x; }

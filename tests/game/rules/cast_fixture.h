@@ -50,7 +50,7 @@ protected:
         return *made;
     }
 
-    static StubElementalFX& lookOf(Elemental& unit) { return *dynamic_cast<StubElementalFX*>(unit.look); }
+    static StubElementalFX& lookOf(Elemental& unit) { return *dynamic_cast<StubElementalFX*>(&unit.look()); }
 };
 
 } // namespace tq::test

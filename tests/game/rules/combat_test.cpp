@@ -7,7 +7,7 @@
 #include "game/rules/tower.h"
 #include "game/rules/visual_fx.h"
 #include "tests/game/match/harness_fixture.h"
-#include "tests/game/rules/recording_tower_display.h"
+#include "tests/support/recording_tower_display.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,7 @@ namespace {
 class CombatTest : public tq::test::HarnessFixture {
 protected:
     void SetUp() override {
+        recordTowers();
         ASSERT_TRUE(harness.load(profileFile(matchBody()), 9));
         ASSERT_TRUE(harness.begin());
     }
@@ -159,7 +160,7 @@ TEST_F(CombatTest, KillsOfThePreyMakeAGiant) {
     }
     EXPECT_TRUE(hunter.giant);
     EXPECT_EQ(hunter.strength, 2);
-    EXPECT_TRUE(dynamic_cast<StubElementalFX*>(hunter.look)->giant);
+    EXPECT_TRUE(dynamic_cast<StubElementalFX*>(&hunter.look())->giant);
     // Its own kind counts only while it is alive and not spawning, landing or grounded.
     Elemental& twin = unit(102, 1);
     twin.onKill(unit(102, 2));
@@ -239,9 +240,8 @@ TEST_F(CombatTest, AnAirTierTwoSplitLandsItsFirstPart) {
 
 TEST_F(CombatTest, TowerStrikes) {
     Tower& tower = *side(2).tower;
-    auto display = std::make_unique<tq::test::RecordingTowerDisplay>();
-    tq::test::RecordingTowerDisplay& shown = *display;
-    tower.display = std::move(display);
+    tq::test::RecordingTowerDisplay& shown = displayOf(2);
+    shown.take();
     Elemental& striker = unit(103, 1, 8.5f);
     const size_t transients = match().transientFX.size();
     striker.hitTower(tower);

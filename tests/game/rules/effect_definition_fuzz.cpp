@@ -301,8 +301,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const auto kind = static_cast<int32_t>(effect->kind);
         if (kind < 0 || kind > 3 || !std::isfinite(effect->duration) || !ownNumbersFinite(*effect))
             std::abort();
-        if (effect->visual && !tq::resourceCast<BoardFX>(effect->visual))
-            std::abort();
         effect->cast(own.context.player(1), own.context.player(2), nullptr, nullptr);
         if (!std::isfinite(effect->startTime) || !std::isfinite(effect->endTime))
             std::abort();

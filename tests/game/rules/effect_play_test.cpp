@@ -53,8 +53,7 @@ TEST_F(EffectPlayTest, TheDeathDefinitionLoads) {
     EXPECT_FALSE(death->targets.friendly);
     EXPECT_TRUE(death->targets.enemy && death->targets.ground && death->targets.aerial);
     EXPECT_EQ(death->iconId, 3u);
-    ASSERT_NE(death->visual, nullptr);
-    EXPECT_EQ(death->dependents().size(), 1u);
+    EXPECT_EQ(presentation.asked.back(), "board visual 201");
     // Cast on side 2's player, it takes its units of the moment and is gone after its frame.
     Elemental& target = unitOf(102, 2);
     death->cast(&side(1), &side(2), nullptr, nullptr);
@@ -337,18 +336,18 @@ TEST_F(EffectPlayTest, HooksReachTheVisual) {
     fx.finished = true;
 }
 
-// What a seeded match with lane buffs came to: its frames and the visual each buff picked.
+// What a seeded match with lane buffs came to: its frames and the buffs cast.
 struct BuffedRun {
     tq::test::HarnessReport report;
-    std::vector<std::string> picks;
+    int buffs = 0;
 
     bool operator==(const BuffedRun&) const = default;
 };
 
 class EffectDeterminismTest : public tq::test::HarnessFixture {
 protected:
-    // Units of both sides and, every 45 frames, a buff of 1.5 s with one of three visuals cast by
-    // side 1 or 2 on a lane, for 300 frames of a match of the seed.
+    // Units of both sides and, every 45 frames, a buff of 1.5 s listing three visuals cast by side
+    // 1 or 2 on a lane, for 300 frames of a match of the seed.
     BuffedRun play(uint32_t seed) {
         const std::string definition = files.write("buff/effect.xml", R"(<effect rid="EFFE">
             <properties><duration>1.5</duration><slot buff="1"/></properties>
@@ -368,8 +367,7 @@ protected:
                 auto made = std::make_unique<Effect>(3, 5, Variant::Basic);
                 made->context = &context;
                 made->load(definition, context.resources, EffectVisual::Keep);
-                const auto* visual = dynamic_cast<const tq::test::TaggedBoardFX*>(made->visual);
-                run.picks.push_back(visual ? visual->tag : "none");
+                ++run.buffs;
                 Effect* buff = match.match().addEffect(std::move(made));
                 const int caster = 1 + frame / 45 % 2;
                 buff->cast(context.player(caster), nullptr, &context.board.lanes[frame / 45 % 3], nullptr);
@@ -388,9 +386,7 @@ TEST_F(EffectDeterminismTest, TheSameSeedPlaysTheSameTwiceInOneProcess) {
     const BuffedRun first = play(21);
     const BuffedRun second = play(21);
     EXPECT_EQ(first, second);
-    ASSERT_EQ(first.picks.size(), 7u);
-    EXPECT_NE(std::count(first.picks.begin(), first.picks.end(), first.picks.front()), 7);
-    EXPECT_EQ(std::count(first.picks.begin(), first.picks.end(), "none"), 0);
+    EXPECT_EQ(first.buffs, 7);
     const auto most = std::max_element(first.report.frames.begin(), first.report.frames.end(),
                                        [](const auto& a, const auto& b) { return a.effects < b.effects; });
     EXPECT_GE(most->effects, 1u);

@@ -214,10 +214,10 @@ private:
 
 // Gives the effect a recording visual of its own.
 inline RecordingBoardFX& giveVisual(Effect& effect, HookLog& log) {
-    auto* fx = new RecordingBoardFX(log);
-    effect.addDependent(fx, ResourceOwnership::Parent);
-    effect.visual = fx;
-    return *fx;
+    auto made = std::make_unique<RecordingBoardFX>(log);
+    RecordingBoardFX& fx = *made;
+    effect.visual = std::move(made);
+    return fx;
 }
 
 // A buff or debuff bar that writes down "name add|remove key".

@@ -130,63 +130,36 @@ TEST_F(EffectDefinitionTest, BadValuesKeepWhatWasThere) {
     }
 }
 
-TEST_F(EffectDefinitionTest, OneOfTheBoardVisualsIsPickedWithOneDraw) {
-    const std::string three = R"(<gfx><boardFX rid="TaggedBoardFX" tag="0"/><boardFX rid="TaggedBoardFX" tag="1"/>
-        <boardFX rid="TaggedBoardFX" tag="2"/></gfx>)";
-    for (uint32_t seed : {1u, 2u, 3u, 4u, 5u}) {
-        context.random.seed(seed);
-        tq::Random reference(seed);
-        const auto effect = loaded(three);
-        auto* visual = dynamic_cast<TaggedBoardFX*>(effect->visual);
-        ASSERT_NE(visual, nullptr) << seed;
-        EXPECT_EQ(visual->tag, std::to_string(reference.u32() % 3)) << seed;
-        EXPECT_EQ(context.random.u32(), reference.u32()) << seed;
-        EXPECT_EQ(effect->dependents().size(), 1u) << seed;
-    }
+// The presentation makes the board visual from the listed ones while the effect reads its
+// definition, drawing nothing of the match's generator; a visual not kept is dropped.
+TEST_F(EffectDefinitionTest, ThePresentationMakesTheBoardVisual) {
+    tq::Random untouched = context.random;
+    std::vector<size_t> offered;
+    presentation.boardVisuals = [&offered](Effect&, size_t listed) {
+        offered.push_back(listed);
+        return std::make_unique<TaggedBoardFX>();
+    };
+    const std::string three = R"(<gfx><boardFX rid="a"/><boardFX rid="b"/><boardFX rid="c"/></gfx>)";
+    EXPECT_NE(dynamic_cast<TaggedBoardFX*>(loaded(three)->visual.get()), nullptr);
+    EXPECT_EQ(loaded(three, EffectVisual::Forget)->visual, nullptr);
+    EXPECT_EQ(loaded("<gfx/>")->visual, nullptr);
+    EXPECT_EQ(offered, (std::vector<size_t>{3, 3}));
+    EXPECT_EQ(context.random.u32(), untouched.u32());
 }
 
-TEST_F(EffectDefinitionTest, OnlyABoardVisualIsKept) {
-    tq::test::LogCapture log;
-    {
-        // The base visual by its tag.
-        const auto effect = loaded(R"(<gfx><boardFX rid="BFXI"/></gfx>)");
-        ASSERT_NE(effect->visual, nullptr);
-        EXPECT_TRUE(effect->visual->isFinished());
-    }
-    {
-        // Another kind of resource: no visual, and nothing kept of it.
-        const auto effect = loaded(R"(<gfx><boardFX rid="CountedAttachmentFX"/></gfx>)");
-        EXPECT_EQ(effect->visual, nullptr);
-        EXPECT_TRUE(effect->dependents().empty());
-        EXPECT_NE(log.take().find("no \"BFXI\""), std::string::npos);
-    }
-    {
-        // Not kept by the caller: none, the draw made all the same.
-        context.random.seed(9);
-        tq::Random reference(9);
-        const auto effect = loaded(R"(<gfx><boardFX rid="BFXI"/><boardFX rid="BFXI"/></gfx>)", EffectVisual::Forget);
-        EXPECT_EQ(effect->visual, nullptr);
-        EXPECT_TRUE(effect->dependents().empty());
-        reference.u32();
-        EXPECT_EQ(context.random.u32(), reference.u32());
-    }
-}
-
-TEST_F(EffectDefinitionTest, AttachmentVisualsAreFreshInstancesBesideTheDefinition) {
-    write("data/skills/03_02/fx/a.xml", "<attachment rid=\"CountedAttachmentFX\"/>");
-    write("data/skills/03_02/fx/board.xml", "<fx rid=\"BFXI\"/>");
-    const auto effect = loaded(R"(<gfx><attachmentFX rid="file://fx/a.xml"/>
-        <attachmentFXPlayer rid="file://fx/board.xml"/></gfx>)");
+// The presentation makes a fresh visual for every unit or tower an effect with an attachment path
+// lands on; without a path it is not asked.
+TEST_F(EffectDefinitionTest, AttachmentVisualsComeFromThePresentation) {
+    presentation.attachments = [](const Effect&, AttachmentSite) { return std::make_unique<CountedAttachmentFX>(); };
+    const auto effect = loaded(R"(<gfx><attachmentFX rid="file://fx/a.xml"/></gfx>)");
     const int before = CountedAttachmentFX::made;
-    const std::unique_ptr<AttachmentFX> first = effect->findAttachmentFx();
-    const std::unique_ptr<AttachmentFX> second = effect->findAttachmentFx();
+    const std::unique_ptr<AttachmentFX> first = effect->attachmentFor(AttachmentSite::Unit);
+    const std::unique_ptr<AttachmentFX> second = effect->attachmentFor(AttachmentSite::Unit);
     ASSERT_NE(first, nullptr);
     EXPECT_NE(first.get(), second.get());
     EXPECT_EQ(CountedAttachmentFX::made, before + 2);
-    // A file of another kind gives none.
-    EXPECT_EQ(effect->findPlayerAttachmentFx(), nullptr);
-    effect->attachmentPath.clear();
-    EXPECT_EQ(effect->findAttachmentFx(), nullptr);
+    EXPECT_EQ(effect->attachmentFor(AttachmentSite::Tower), nullptr);
+    EXPECT_EQ(presentation.asked.back(), "attachment 302 on a unit");
 
     // A unit that takes the effect shows a fresh one, and lets it exit when the effect leaves.
     effect->attachmentPath = "fx/a.xml";

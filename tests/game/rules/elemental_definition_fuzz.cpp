@@ -1,7 +1,7 @@
 // Offers arbitrary bytes as a unit's definition, read by the plain unit and by the special kinds
 // with keys of their own. Each either is refused, or reads with a body of its own that follows it,
-// finite numbers where the file gave any (a number that is not finite keeps its default), and at
-// least two attachment transforms.
+// finite numbers where the file gave any (a number that is not finite keeps its default), every
+// state's hold a finite time of at least 0, and at least two attachment transforms.
 #include "engine/core/resource_manager.h"
 #include "engine/physics/physics_body.h"
 #include "game/rules/elemental.h"
@@ -39,6 +39,9 @@ void check(Elemental& unit, tq::ResourceState read) {
     if (!tq::test::allFinite({unit.movement.value, unit.captureStrength.value, unit.captureTime.value, unit.staggerTime.value}) ||
         !ownNumbersFinite(unit))
         std::abort();
+    for (double hold : unit.holds)
+        if (!std::isfinite(hold) || hold < 0)
+            std::abort();
 }
 
 } // namespace

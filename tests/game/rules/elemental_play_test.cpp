@@ -53,7 +53,7 @@ protected:
         return unit.state == ElementalState::Capturing;
     }
 
-    StubElementalFX& lookOf(Elemental& unit) { return *dynamic_cast<StubElementalFX*>(unit.look); }
+    StubElementalFX& lookOf(Elemental& unit) { return *dynamic_cast<StubElementalFX*>(&unit.look()); }
 };
 
 TEST_F(ElementalPlayTest, SideOneWalksFromItsTowerAfterTheSpawnHold) {

@@ -40,7 +40,7 @@ TEST_F(ElementalDefinitionTest, EveryKeyAndFlagIsRead) {
                  fightInmune="true" special="true"/></properties>)") +
                                       kBody +
                                       R"(<culling rid="alignedbox"><lengths>0.5 1 1</lengths></culling>
-          <gfx rid="StubElementalFX" instance="true"><hold state="2" seconds="2"/></gfx>
+          <hold state="spawning" seconds="2"/>
           <attachmentTransform type="euler">0 1 0</attachmentTransform>
           <attachmentTransform type="euler">0 2 0</attachmentTransform>)");
     ASSERT_EQ(unit.loadDefinition(), tq::ResourceState::Loaded);
@@ -57,9 +57,9 @@ TEST_F(ElementalDefinitionTest, EveryKeyAndFlagIsRead) {
     EXPECT_TRUE(unit.skillinmune && unit.buffinmune && unit.fightInmune && unit.special);
     ASSERT_NE(unit.body, nullptr);
     ASSERT_NE(dynamic_cast<tq::AlignedBox*>(unit.cullingCollider.get()), nullptr);
-    auto* look = dynamic_cast<StubElementalFX*>(unit.look);
+    auto* look = dynamic_cast<StubElementalFX*>(&unit.look());
     ASSERT_NE(look, nullptr);
-    EXPECT_EQ(look->holds[2], 2.0);
+    EXPECT_EQ(unit.holds[static_cast<size_t>(ElementalState::Spawning)], 2.0);
     EXPECT_FALSE(look->faded);
     ASSERT_EQ(unit.attachmentTransforms.size(), 3u);
     EXPECT_EQ(unit.attachmentTransforms[2].position.y, 2.0f);
@@ -71,7 +71,6 @@ TEST_F(ElementalDefinitionTest, MissingPartsKeepTheirDefaults) {
     ASSERT_EQ(unit.loadDefinition(), tq::ResourceState::Loaded);
     EXPECT_EQ(unit.giantKills, std::numeric_limits<int32_t>::max());
     EXPECT_EQ(unit.hitPoints, 1);
-    EXPECT_EQ(unit.look, nullptr);
     ASSERT_EQ(unit.attachmentTransforms.size(), 2u);
     EXPECT_EQ(unit.attachmentTransforms[0].position, unit.attachmentTransforms[1].position);
     EXPECT_EQ(unit.attachmentTransforms[1].rotation, tq::Quaternion{});
@@ -96,14 +95,8 @@ TEST_F(ElementalDefinitionTest, RefusalsLeaveTheUnitUnusable) {
     }
     {
         // A "physics" that is no body: refused, as without one.
-        Elemental& unit = unitOf(5, R"(<physics rid="StubElementalFX" instance="true"/>)");
+        Elemental& unit = unitOf(5, R"(<physics rid="VisualFX" instance="true"/>)");
         EXPECT_EQ(unit.loadDefinition(), tq::ResourceState::Refused);
-    }
-    {
-        // A "gfx" that is no look is dropped; the unit still reads.
-        Elemental& unit = unitOf(6, std::string(kBody) + R"(<gfx rid="PhysicsBody" instance="true"/>)");
-        EXPECT_EQ(unit.loadDefinition(), tq::ResourceState::Loaded);
-        EXPECT_EQ(unit.look, nullptr);
     }
     {
         // No file.
@@ -111,6 +104,54 @@ TEST_F(ElementalDefinitionTest, RefusalsLeaveTheUnitUnusable) {
         unit.context = &context;
         EXPECT_EQ(unit.loadDefinition(), tq::ResourceState::FileMissing);
     }
+}
+
+// The definition's "hold" elements name a state and its seconds over the defaults (spawning 1 s,
+// fighting, striking and landing 0.5 s, dying 1 s); a bad entry is skipped with a log line.
+TEST_F(ElementalDefinitionTest, StateHoldsComeFromTheDefinition) {
+    tq::test::LogCapture log;
+    Elemental& unit = unitOf(8, std::string(kBody) + R"(<hold state="moving" seconds="0.25"/>
+        <hold state="spawning" seconds="0"/><hold state="sleeping" seconds="1"/><hold state="fighting" seconds="-1"/>
+        <hold state="attackingTower" seconds="nan"/><hold seconds="2"/>)");
+    ASSERT_EQ(unit.loadDefinition(), tq::ResourceState::Loaded);
+    const struct {
+        ElementalState state;
+        double hold;
+    } table[] = {{ElementalState::Spawning, 0},        {ElementalState::Moving, 0.25},
+                 {ElementalState::Capturing, 0},       {ElementalState::Fighting, 0.5},
+                 {ElementalState::AttackingTower, 0.5}, {ElementalState::Frozen, 0},
+                 {ElementalState::Landing, 0.5},       {ElementalState::Grounded, 0},
+                 {ElementalState::Dead, 1.0}};
+    for (const auto& row : table)
+        EXPECT_EQ(unit.holds[static_cast<size_t>(row.state)], row.hold) << static_cast<int>(row.state);
+    EXPECT_NE(log.text().find("hold skipped (state sleeping, 1 s)"), std::string::npos);
+    EXPECT_NE(log.text().find("hold skipped (state none, 2 s)"), std::string::npos);
+}
+
+// The rules time every state: the unit stands still to the state's end and its look is told that
+// end; the unit is finished once dead and its final hold has passed, whatever its look does.
+TEST_F(ElementalDefinitionTest, TheRulesTimeEachStateAndTheLookPlaysToIt) {
+    Elemental& unit = unitOf(8, std::string(kBody) + R"(<hold state="fighting" seconds="0.75"/>)");
+    ASSERT_EQ(unit.loadDefinition(), tq::ResourceState::Loaded);
+    auto& look = dynamic_cast<StubElementalFX&>(unit.look());
+    advance(10);
+    unit.setState(ElementalState::Fighting);
+    EXPECT_DOUBLE_EQ(unit.stateTimer, 10.75);
+    EXPECT_DOUBLE_EQ(look.until, 10.75);
+    EXPECT_TRUE(unit.physicsActor()->frozen);
+    unit.stateTimer = 0;
+    unit.setState(ElementalState::Moving);
+    EXPECT_EQ(unit.stateTimer, 0);
+    EXPECT_DOUBLE_EQ(look.until, 10.0);
+    unit.hitPoints = 0;
+    unit.setState(ElementalState::Dead);
+    EXPECT_EQ(look.state, ElementalState::Dead);
+    advance(0.99);
+    unit.tick();
+    EXPECT_FALSE(unit.isFinished());
+    advance(0.01);
+    unit.tick();
+    EXPECT_TRUE(unit.isFinished());
 }
 
 TEST_F(ElementalDefinitionTest, EachUnitDrivesABodyOfItsOwn) {
@@ -215,8 +256,7 @@ TEST(ElementalEffectsTest, DestructionDetachesEveryEffectLastFirst) {
 
 TEST(ElementalStatsTest, SpeedCaptureAndLookFollowTheirNumbers) {
     Elemental unit;
-    StubElementalFX look;
-    unit.look = &look;
+    auto& look = dynamic_cast<StubElementalFX&>(unit.look());
     // Without a base the look's ratios are 1, not a division by 0.
     unit.modifyMovement(0.5f, 1);
     EXPECT_EQ(look.moveSpeed, 1.0f);
@@ -235,7 +275,6 @@ TEST(ElementalStatsTest, SpeedCaptureAndLookFollowTheirNumbers) {
     unit.modifyCaptureStrength(0, 0.5f);
     EXPECT_FALSE(unit.ghostLook);
     EXPECT_FALSE(look.faded);
-    unit.look = nullptr;
 }
 
 } // namespace

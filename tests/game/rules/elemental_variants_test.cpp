@@ -481,7 +481,7 @@ TEST_F(ElementalVariantsTest, TheTempestStrikesBelowItOncePerCooldown) {
     const float rail = context().settings.aerialRail;
     auto& tempest = standingAs<ElementalTempest>(501, 1, -6, rail);
     tempest.modifyMovement(0, 0);
-    auto& look = dynamic_cast<StubElementalFX&>(*tempest.look);
+    auto& look = dynamic_cast<StubElementalFX&>(tempest.look());
     const Witness& witness = witnessOn(tempest);
     const auto strikes = [&] { return std::count(witness.addedKeys.begin(), witness.addedKeys.end(), 9903); };
     // Half a unit aside: touching, but not below it.

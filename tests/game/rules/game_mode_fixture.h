@@ -22,15 +22,13 @@ protected:
     // The recorder writes into the test's list, which goes before the harness.
     void TearDown() override {
         harness.unload();
-        match().context.sounds.reset();
+        presentation.music = nullptr;
     }
 
     // Starts the match on the mode file and begins it; false when the start is refused.
     bool begin(const std::string& modeFile) {
-        if (!harness.load(profileFile(matchBody(modeFile)), 5))
-            return false;
-        match().context.sounds = std::make_unique<RecordingSounds>(music);
-        return harness.begin();
+        presentation.music = &sounds;
+        return harness.load(profileFile(matchBody(modeFile)), 5) && harness.begin();
     }
     // A mode file of the test's own: the root's rid, the shipped towers and the given children.
     std::string modeFile(const std::string& rid, const std::string& children) {
@@ -71,6 +69,7 @@ protected:
     }
 
     std::vector<std::string> music;
+    RecordingSounds sounds{music};
 
 private:
     int modes_ = 0;

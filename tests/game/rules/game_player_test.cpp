@@ -39,7 +39,7 @@ protected:
         side(1).skills.push_back(std::make_unique<RecordingSkill>(match().context, 412, log));
         side(1).skills.emplace_back();
         side(1).skills.push_back(std::make_unique<RecordingSkill>(match().context, 305, log));
-        side(1).skillBar = std::make_unique<tq::test::RecordingSkillBar>(3, 1, log);
+        giveSkillBar(1, std::make_unique<tq::test::RecordingSkillBar>(3, 1, log));
         side(2).skills[0] = std::make_unique<RecordingSkill>(match().context, 412, log);
     }
     void TearDown() override { harness.unload(); }
@@ -234,16 +234,15 @@ TEST_F(GamePlayerTest, AGuestReplaysEveryEchoForced) {
 }
 
 TEST_F(GamePlayerTest, ThePlayersListOfEffects) {
-    side(2).skillBar = std::make_unique<tq::test::RecordingSkillBar>(1, 2, log);
-    tq::test::TempDir folder;
-    const std::string fxFile = folder.write("tower.xml", "<fx rid=\"CountedAttachmentFX\"/>");
+    giveSkillBar(2, std::make_unique<tq::test::RecordingSkillBar>(1, 2, log));
+    presentation.attachments = [](const Effect&, AttachmentSite) { return std::make_unique<tq::test::CountedAttachmentFX>(); };
     RecordingEffect& own = listed(side(1), 509, "own", &side(1));
     own.attachPlayer(&side(1));
     EXPECT_EQ(side(1).effects, std::vector<Effect*>{&own});
     {
         // Listed once, with the tower's visual when the effect has one.
         auto made = std::make_unique<RecordingEffect>(match().context, 509, "theirs", log);
-        made->playerAttachmentPath = fxFile;
+        made->playerAttachmentPath = "fx/tower.xml";
         Effect& theirs = *match().addEffect(std::move(made));
         theirs.cast(&side(2), nullptr, nullptr, nullptr);
         side(1).addEffect(&theirs);

@@ -29,7 +29,7 @@ class GlobalRuleEffectsTest : public tq::test::PlayedEffectsFixture {
 protected:
     void giveBars() {
         for (int number = 1; number <= 2; ++number)
-            side(number).skillBar = std::make_unique<RecordingSkillBar>(4, number, log);
+            giveSkillBar(number, std::make_unique<RecordingSkillBar>(4, number, log));
     }
 
     // Casts a global effect as the match start does: no owner, no targets.

@@ -211,7 +211,7 @@ TEST_F(MovementEffectsTest, APushedCaptureIsLostAndSideTwoCastsTowardsSideOne) {
 // Gust 709 of side 1 on the middle lane [-3, 3]: enemies within 2 of x = 0 go back by half their
 // speed, side 1's units forward by a quarter, each push half a second.
 TEST_F(MovementEffectsTest, AGustKeepsBlowingWhileItsLaneIsOwned) {
-    side(1).skillBar = std::make_unique<tq::test::RecordingSkillBar>(0, 1, log);
+    giveSkillBar(1, std::make_unique<tq::test::RecordingSkillBar>(0, 1, log));
     lane(1).setOwner(&side(1), OwnerReset::Reset);
     Elemental& near = standing(2, 0.9f);
     Elemental& fast = standing(2, 0.6f);
@@ -331,7 +331,7 @@ TEST_F(MovementEffectsTest, AFreezeOnNothingFreezesTheNamedSides) {
 
 // Enchant 806 (1.5 s, prefreeze) of side 1 on the middle lane, which side 1 holds.
 TEST_F(MovementEffectsTest, APrefreezeEnchantFreezesACapturingUnitOnce) {
-    side(1).skillBar = std::make_unique<tq::test::RecordingSkillBar>(0, 1, log);
+    giveSkillBar(1, std::make_unique<tq::test::RecordingSkillBar>(0, 1, log));
     lane(1).setOwner(&side(1), OwnerReset::Reset);
     auto& enchant = spawn<EffectFreeze>(806);
     enchant.cast(&side(1), nullptr, &lane(1), nullptr);

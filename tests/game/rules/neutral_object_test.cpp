@@ -97,11 +97,10 @@ TEST_F(NeutralObjectTest, WhoMayTakeTheFlag) {
 }
 
 TEST_F(NeutralObjectTest, AnAppearingFlagWaitsForItsStateToEnd) {
-    std::vector<std::string> shown;
+    shown.clear();
+    presentation.flagLooks = [this](CaptureModeFlag&) { return std::make_unique<tq::test::RecordingFlagLooks>(shown); };
     CaptureModeFlag* made = mode().createFlag(2, 0);
     ASSERT_NE(made, nullptr);
-    made->looks = std::make_unique<tq::test::RecordingFlagLooks>(shown);
-    made->show(CaptureModeFlag::EntrySound::Played);
     EXPECT_EQ(shown, (std::vector<std::string>{"state enterstage", "sound Entry"}));
     // Held away from the flag, so that only the test offers it.
     Elemental& unit = standing(103, 2, 2.8f);

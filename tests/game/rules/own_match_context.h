@@ -12,8 +12,8 @@ namespace tq::test {
 // for fuzz targets. Channel times move only when the test moves `ticks` (nanoseconds) and ticks
 // the clock.
 struct OwnMatchContext {
-    explicit OwnMatchContext(ResourceManager* resources = nullptr)
-        : context({.clock = clock, .bus = bus, .resources = resources}) {}
+    explicit OwnMatchContext(ResourceManager* resources = nullptr, MatchPresentation* presentation = nullptr)
+        : context({.clock = clock, .bus = bus, .resources = resources, .presentation = presentation}) {}
 
     int64_t ticks = 0;
     GameClock clock{{[this] { return ticks; }, 1'000'000'000}};

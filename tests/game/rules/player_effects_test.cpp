@@ -257,7 +257,7 @@ TEST_F(PlayerEffectsTest, APotionRefillsTheNextOtherSkill) {
     for (bool withBar : {false, true}) {
         SCOPED_TRACE(withBar ? "with a skill bar" : "without a skill bar");
         if (withBar)
-            side(1).skillBar = std::make_unique<tq::test::RecordingSkillBar>(2, 1, log);
+            giveSkillBar(1, std::make_unique<tq::test::RecordingSkillBar>(2, 1, log));
         barWithPotionSkill();
         auto& first = loaded<EffectPotion>(407);
         first.cast(&side(1), &side(1), nullptr, nullptr);

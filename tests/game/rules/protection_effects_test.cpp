@@ -317,9 +317,9 @@ TEST_F(ProtectionEffectsTest, ASecondTowerEffectOfAnIconEndsAtOnce) {
     for (bool bar : {false, true}) {
         for (SkillKey key : {903, 9999}) {
             if (bar)
-                side(1).skillBar = std::make_unique<tq::test::RecordingSkillBar>(0, 1, log);
+                giveSkillBar(1, std::make_unique<tq::test::RecordingSkillBar>(0, 1, log));
             else
-                side(1).skillBar.reset();
+                giveSkillBar(1, std::make_unique<NullSkillBar>());
             log.clear();
             Effect& first = spawn(key);
             first.cast(&side(1), &side(1), nullptr, nullptr);

@@ -83,7 +83,7 @@ protected:
     RecordingBar& giveBar(GamePlayer& player, size_t buttons) {
         auto bar = std::make_unique<RecordingBar>(buttons);
         RecordingBar& recording = *bar;
-        player.skillBar = std::move(bar);
+        presentation.giveSkillBar(player, std::move(bar));
         return recording;
     }
 

@@ -4,13 +4,15 @@
 #include "tests/engine/core/message_bus_fixture.h"
 #include "tests/game/match/data_folder_fixture.h"
 #include "tests/game/rules/own_match_context.h"
+#include "tests/support/recording_presentation.h"
 
 #include <string>
 
 namespace tq::test {
 
 // A match's surroundings: a data folder of the test's own, a bus on a driven clock (channel 7 is
-// the match clock), and a match context of the test's own on them.
+// the match clock), and a match context of the test's own on them, its looks from a recording
+// presentation.
 class RulesFixture : public DataFolderFixtureOf<MessageBusFixture> {
 protected:
     MatchContext& match() { return context; }
@@ -26,7 +28,8 @@ protected:
         bus.pump();
     }
 
-    MatchContext context{{.clock = clock, .bus = bus, .resources = &manager}};
+    RecordingPresentation presentation;
+    MatchContext context{{.clock = clock, .bus = bus, .resources = &manager, .presentation = &presentation}};
 };
 
 } // namespace tq::test

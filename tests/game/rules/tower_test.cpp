@@ -2,9 +2,10 @@
 
 #include "game/rules/game_basic.h"
 #include "tests/game/match/data_folder_fixture.h"
-#include "tests/game/rules/recording_tower_display.h"
+#include "tests/support/recording_tower_display.h"
 #include "tests/game/rules/rules_fixture.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/recording_presentation.h"
 
 #include <gtest/gtest.h>
 
@@ -90,12 +91,18 @@ TEST(TowerDataTest, TheGameTowersRead) {
     }
 }
 
+// Side 1's tower of a match of the test's own, its display a recorder.
 class TowerTest : public ::testing::Test {
 protected:
-    TowerTest() {
-        auto made = std::make_unique<RecordingTowerDisplay>();
-        display = made.get();
-        tower.display = std::move(made);
+    Tower& placeTower() {
+        presentation.towerDisplays = [this](Tower&) {
+            auto made = std::make_unique<RecordingTowerDisplay>();
+            display = made.get();
+            return made;
+        };
+        GamePlayer& side = *own.context.player(1);
+        side.setTower(std::make_unique<Tower>());
+        return *side.tower;
     }
 
     // A tower of max hit points at hp, with a floor, and nothing recorded yet.
@@ -106,8 +113,10 @@ protected:
         display->take();
     }
 
-    Tower tower;
+    tq::test::RecordingPresentation presentation;
+    tq::test::OwnMatchContext own{nullptr, &presentation};
     RecordingTowerDisplay* display = nullptr;
+    Tower& tower = placeTower();
 };
 
 TEST_F(TowerTest, DamageAndHealing) {

@@ -42,7 +42,7 @@ UnitNumbers numbersOf(Elemental& unit) {
         numbers.stats[i++] = stat->value;
     }
     numbers.velocity = unit.physicsActor()->linearVelocity.x;
-    const auto& look = dynamic_cast<const StubElementalFX&>(*unit.look);
+    const auto& look = dynamic_cast<const StubElementalFX&>(unit.look());
     numbers.moveSpeed = look.moveSpeed;
     numbers.captureSpeed = look.captureSpeed;
     numbers.faded = look.faded;

@@ -1,6 +1,7 @@
 // Offers arbitrary bytes as a visual effect and as a prompt, with the recorded entities of the
-// tests at hand. Each is refused by its root's class, or reads with every entity it kept placed
-// under its transform, and a prompt shakes its first entity.
+// tests at hand, read as a match without looks reads them. Each is refused by its root's class,
+// or reads with every entity it kept a recorded one placed under its transform and no sound made,
+// and a prompt shakes its first entity.
 #include "engine/core/resource_manager.h"
 #include "game/rules/visual_fx.h"
 #include "tests/game/rules/recorded_visual_entity.h"
@@ -12,12 +13,14 @@
 
 namespace {
 
-void checkEntities(VisualFX& fx) {
+void checkRead(VisualFX& fx) {
     for (VisualEntity* entity : fx.entities) {
         auto* recorded = dynamic_cast<tq::test::RecordedVisualEntity*>(entity);
-        if (!entity || (recorded && recorded->parent != &fx.transform))
+        if (!recorded || recorded->parent != &fx.transform)
             std::abort();
     }
+    if (fx.soundSource || fx.soundTable)
+        std::abort();
 }
 
 } // namespace
@@ -29,10 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     VisualFX fx;
     if (fx.loadFromXml(doc.RootElement(), &manager) == tq::ResourceState::Loaded)
-        checkEntities(fx);
+        checkRead(fx);
     CombatPrompt prompt;
     if (prompt.loadFromXml(doc.RootElement(), &manager) == tq::ResourceState::Loaded) {
-        checkEntities(prompt);
+        checkRead(prompt);
         tq::Transform* first = prompt.entities.empty() ? nullptr : &prompt.entities.front()->shakeTarget();
         if (prompt.shaker.target != first)
             std::abort();

@@ -7,10 +7,12 @@
 #include "tests/game/rules/recorded_visual_entity.h"
 #include "tests/game/rules/rules_fixture.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/source_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -274,20 +276,29 @@ TEST_F(VisualFXTest, AFileWithoutAVisualMakesNone) {
     EXPECT_EQ(createVisualFX(bare, "data/gfx/none.xml"), nullptr);
 }
 
-TEST(VisualFXDataTest, TheGameVisualsRead) {
+// Headless, the game's visuals read without making an entity, a sound or a picture: no GL call
+// (which would abort without a context) and no OpenAL source.
+TEST(VisualFXDataTest, EveryGameVisualReadsHeadlessWithNothingMade) {
     tq::test::GameDataFolder data;
     tq::test::OwnMatchContext match(&data.manager);
-    for (const char* path : {"data/gfx/combat/combat.xml", "data/gfx/combat/towerhit.xml"}) {
-        VisualFX* fx = createVisualFX(match.context, path);
-        ASSERT_NE(fx, nullptr) << path;
-        EXPECT_EQ(fx->typeId(), VisualFX::kTypeId) << path;
-        EXPECT_EQ(fx->state(), tq::ResourceState::Loaded) << path;
-        EXPECT_TRUE(fx->entities.empty()) << path;
+    int read = 0;
+    for (const char* folder : {"data/gfx/combat", "data/gfx/prompt"}) {
+        for (const auto& file : std::filesystem::directory_iterator(tq::test::sourceDir() + "/" + folder)) {
+            if (file.path().extension() != ".xml")
+                continue;
+            const std::string path = std::string(folder) + "/" + file.path().filename().string();
+            VisualFX* fx = createVisualFX(match.context, path);
+            ASSERT_NE(fx, nullptr) << path;
+            EXPECT_EQ(fx->state(), tq::ResourceState::Loaded) << path;
+            EXPECT_TRUE(fx->entities.empty()) << path;
+            EXPECT_EQ(fx->soundSource, nullptr) << path;
+            EXPECT_EQ(fx->soundTable, nullptr) << path;
+            const bool prompt = file.path().parent_path().filename() == "prompt";
+            EXPECT_EQ(fx->typeId(), prompt ? CombatPrompt::kTypeId : VisualFX::kTypeId) << path;
+            ++read;
+        }
     }
-    for (const char* path : {"data/gfx/prompt/killcounter.xml", "data/gfx/prompt/killmessage.xml"}) {
-        CombatPrompt prompt;
-        EXPECT_EQ(prompt.loadFromFile(path, &data.manager), tq::ResourceState::Loaded) << path;
-    }
+    EXPECT_EQ(read, 6);
 }
 
 } // namespace

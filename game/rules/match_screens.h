@@ -2,11 +2,12 @@
 
 #include <cstdint>
 
+// The match definition (the match flow's record): the screens show it; the rules never read it.
 struct GameProfile;
 
 // What a match shows around play: the entry screen with its countdown, the end and pause screens,
-// and the two sides' skill bars. The match presentation implements it; a match without screens
-// (headless) skips the calls. Game thread, except the loads, which come with the match start on
+// and the two sides' skill bars. The match presentation makes them (MatchPresentation::makeScreens);
+// headless they show nothing. Game thread, except the loads, which come with the match start on
 // its loader task.
 class MatchScreens {
 public:
@@ -35,4 +36,22 @@ public:
     virtual void showEnd() = 0;
     // The online peer left while the end screen was up (for an error, or plainly).
     virtual void showPeerDisconnected(bool peerError) = 0;
+};
+
+// Screens that show nothing.
+class NullScreens : public MatchScreens {
+public:
+    void load(const GameProfile&) override {}
+    void unload() override {}
+    void startCountdown() override {}
+    void showEntry(bool) override {}
+    void hideEnd() override {}
+    void setPausePanelVisible(bool) override {}
+    void togglePausePanel() override {}
+    void showSkillBar(int, bool) override {}
+    void showPvEResults(int32_t, bool) override {}
+    void showOnlineResults(int32_t, bool, bool) override {}
+    void showVersusResults(int32_t) override {}
+    void showEnd() override {}
+    void showPeerDisconnected(bool) override {}
 };

@@ -1,0 +1,61 @@
+#include "tests/support/looks_harness.h"
+
+#include "engine/core/matrix.h"
+#include "engine/render/transform_state.h"
+
+namespace tq::test {
+namespace {
+
+constexpr const char* kTransformStatePath = "data/shaderstates/transforms.txstate";
+constexpr double kDepth = 100;
+
+} // namespace
+
+LooksHarness::LooksHarness(ParticleGpu particleGpu)
+    : presentation({.particles = &particles, .effectsVolume = &effectsVolume, .masterVolume = &masterVolume,
+                    .seed = kLooksSeed}),
+      harness(&presentation, this), previousSounds_(SoundManager::current.exchange(&sounds)) {
+    particles.init(harness.resources, pool, particleGpu);
+    harness.resources.registerResource(&particles, ParticleSystemPair::kResourceId, ResourceOwnership::Caller);
+}
+
+// As the application ends: the sound manager stops, the match unloads, and the resources go
+// while the world is there for the visuals still shown to leave, with the GL context current.
+LooksHarness::~LooksHarness() {
+    sounds.stop();
+    SoundManager::current = previousSounds_;
+    harness.unload();
+    harness.config.unload();
+    harness.resources.clear();
+}
+
+void LooksHarness::afterCollisions(float dt) { particles.update(dt); }
+
+void LooksHarness::afterUpdate() {
+    sounds.update();
+    const std::vector<float> rendered = audio.render(kAudioPerFrame);
+    mix.insert(mix.end(), rendered.begin(), rendered.end());
+}
+
+TransformState* LooksHarness::transforms() {
+    return resourceCast<TransformState>(harness.resources.get(kTransformStatePath));
+}
+
+void LooksHarness::lookAt(float x, float y, float high, uint32_t width, uint32_t height) {
+    TransformState* state = transforms();
+    if (!state)
+        return;
+    const float wide = high * static_cast<float>(width) / static_cast<float>(height);
+    state->block().viewport = {0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
+    state->setView(Matrix4x4{}, false);
+    state->setProjection(Matrix4x4::orthographic(x - wide / 2, x + wide / 2, y - high / 2, y + high / 2, -kDepth, kDepth),
+                         true);
+}
+
+void LooksHarness::drawVisuals() {
+    ShownVisuals& shown = presentation.shownVisuals();
+    shown.animate(harness.context().matchTime());
+    shown.draw();
+}
+
+} // namespace tq::test

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "engine/core/task_worker.h"
+#include "engine/scene/particle_system.h"
+#include "engine/sound/sound_manager.h"
+#include "game/presentation/game_presentation.h"
+#include "tests/support/loopback_audio.h"
+#include "tests/support/match_harness.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace tq {
+class TransformState;
+}
+
+namespace tq::test {
+
+// The match harness in looks mode: the game's presentation installed in the match, with the GL
+// context current on the calling thread (a GL test's), the particle systems registered in the
+// harness's resources and stepped after the collision pass, and a sound manager on a loopback
+// device whose mix the test reads. Volumes at 1 unless a test changes them. The presentation's
+// generator has a seed of its own, apart from the match's.
+//
+// Looks use process-wide state (the current OpenAL context and sound manager): one looks harness
+// at a time.
+class LooksHarness : private FrameLooks {
+public:
+    static constexpr uint32_t kLooksSeed = 7;
+    // The loopback device's rate: a frame of the match is 400 of its frames.
+    static constexpr uint32_t kAudioRate = 24000;
+    static constexpr size_t kAudioPerFrame = kAudioRate / 60;
+
+    // Tests that draw no particles may spare the systems their buffers, the slowest part of a
+    // start under the software renderer.
+    explicit LooksHarness(ParticleGpu particleGpu = ParticleGpu::Create);
+    ~LooksHarness() override;
+    LooksHarness(const LooksHarness&) = delete;
+    LooksHarness& operator=(const LooksHarness&) = delete;
+
+    // The camera of the transform state the looks draw with: the world rectangle centred on
+    // (x, y), `high` units high and as wide as the viewport's shape makes it.
+    void lookAt(float x, float y, float high, uint32_t width, uint32_t height);
+    // The plain pass: the shown visuals played to the match time and drawn into the bound
+    // framebuffer.
+    void drawVisuals();
+
+    // The loopback device's mix, a frame's share rendered after each frame's sounds (left and
+    // right interleaved): the device plays in step with the match.
+    std::vector<float> mix;
+    float effectsVolume = 1;
+    float masterVolume = 1;
+    LoopbackAudio audio{kAudioRate};
+    SoundManager sounds;
+    TaskWorker pool;
+    ParticleSystemPair particles;
+    GamePresentation presentation;
+    MatchHarness harness;
+
+private:
+    void afterCollisions(float dt) override;
+    void afterUpdate() override;
+    TransformState* transforms();
+
+    SoundManager* previousSounds_;
+};
+
+} // namespace tq::test
