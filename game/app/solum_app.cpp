@@ -93,6 +93,7 @@ LobbyServices SolumApp::lobbyServicesOf(SystemProviderWin32& provider, tq::GLCon
             .ui = provider.uiManager,
             .mouse = provider.mouseFeed,
             .gamepads = provider.gamepadFeed,
+            .input = provider.inputManager,
             .actions = provider.actionDispatcher,
             .bus = provider.messageBus,
             .clock = tq::GameClock::instance(),

@@ -52,6 +52,7 @@ LobbyModule::LobbyModule(const LobbyServices& services)
                                          .system = services_.system,
                                          .match = services_.match} {
     curtainTimer.setBus(&services_.bus);
+    controlSelection.attach(services_);
 }
 
 // The tasks end before the members they fill.

@@ -35,6 +35,7 @@ namespace tq {
 class GameClock;
 class GLContextPool;
 class InputActionDispatcher;
+class InputManager;
 class MessageBus;
 class RawInputGamepad;
 class RawInputMouseFeed;
@@ -60,6 +61,8 @@ struct LobbyServices {
     tq::UIManager& ui;
     tq::RawInputMouseFeed& mouse;
     tq::RawInputGamepad& gamepads;
+    // Where screens push input contexts of their own.
+    tq::InputManager& input;
     tq::InputActionDispatcher& actions;
     tq::MessageBus& bus;
     // Its channel 5 times the curtain and the delayed messages; channel 16 restarts with an online
@@ -263,8 +266,7 @@ private:
     void playMusic(std::string_view path, float seconds);
     bool firstMatchAhead() const;
 
-    // Pointers and hot-key faces.
-    void showGamepadFaces(tq::UISoftPointer* pointer, uint16_t gamepad);
+    // Hot-key faces.
     void onFocusAction();
     void onPointerMoved();
     void refreshHotKeyFaces();

@@ -4,6 +4,7 @@
 #include "engine/core/string_table.h"
 #include "engine/render/transform_state.h"
 #include "engine/ui/ui_component.h"
+#include "engine/ui/ui_soft_pointer.h"
 
 namespace tq::lookbook {
 namespace {
@@ -43,6 +44,14 @@ UIComponent* InterfaceScene::addLayout(Stage& stage, const char* path, std::stri
     layout->release();
     ui_.root.addChild(layout);
     return layout;
+}
+
+void InterfaceScene::drawPointerAt(UISoftPointer& pointer, float x, float y) {
+    pointer.visible = true;
+    pointer.transform.scale = {ui_.viewAspect, ui_.viewAspect / ui_.designAspect, 1};
+    pointer.position = ui_.viewPosition(x, y);
+    ++pointer.transform.version;
+    pointer.drawPointer();
 }
 
 } // namespace tq::lookbook

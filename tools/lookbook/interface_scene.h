@@ -3,11 +3,15 @@
 #include "engine/ui/ui_manager.h"
 #include "tools/lookbook/scene.h"
 
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tq {
 class StringTable;
 class UIComponent;
+class UISoftPointer;
 } // namespace tq
 
 namespace tq::lookbook {
@@ -27,6 +31,9 @@ protected:
     virtual bool build(Stage& stage, std::string& why) = 0;
     // The layout, owned by the root from now on; null (with the reason) when it does not load.
     UIComponent* addLayout(Stage& stage, const char* path, std::string& why);
+    // Draws the pointer's current face at the point of the view (0 to 1, y up), as the UI manager
+    // would.
+    void drawPointerAt(UISoftPointer& pointer, float x, float y);
 
     UIManager ui_;
 
@@ -34,5 +41,12 @@ private:
     UIManager* previousUi_ = nullptr;
     StringTable* previousStrings_ = nullptr;
 };
+
+// A scene of the interface drawn at its first frame.
+template <class Made>
+SceneEntry firstFrameEntry(std::string name, std::string line, std::vector<Probe> probes) {
+    return {std::move(name), std::move(line), 1, {"the first frame", 1}, std::move(probes),
+            [] { return std::make_unique<Made>(); }};
+}
 
 } // namespace tq::lookbook

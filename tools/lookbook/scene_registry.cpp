@@ -1,5 +1,6 @@
 #include "tools/lookbook/scene.h"
 
+#include "tools/lookbook/control_selection_scenes.h"
 #include "tools/lookbook/lobby_scenes.h"
 #include "tools/lookbook/effect_scenes.h"
 #include "tools/lookbook/menu_scenes.h"
@@ -65,6 +66,7 @@ SceneRegistry builtInScenes() {
     addLobbyScenes(registry);
     addEffectScenes(registry);
     addMenuScenes(registry);
+    addControlSelectionScenes(registry);
     return registry;
 }
 
