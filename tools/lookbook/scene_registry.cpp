@@ -1,6 +1,7 @@
 #include "tools/lookbook/scene.h"
 
 #include "tools/lookbook/lobby_scenes.h"
+#include "tools/lookbook/play_menu_scenes.h"
 #include "tools/lookbook/particle_scenes.h"
 
 #include <algorithm>
@@ -61,6 +62,7 @@ SceneRegistry builtInScenes() {
     SceneRegistry registry;
     addParticleScenes(registry);
     addLobbyScenes(registry);
+    addPlayMenuScenes(registry);
     return registry;
 }
 
