@@ -137,15 +137,19 @@ void addPlayMenuScenes(SceneRegistry& registry) {
                        "The play menu partway through the campaign: won matches with their stars, the matches "
                        "they opened (capture ones marked new), the rest locked; the first match the last "
                        "victory opened is selected, with its difficulties and the records.",
-                       Progress::Partway, {}));
+                       Progress::Partway,
+                       {regionColour("a won tutorial in its colour", {0.03f, 0.22f, 0.08f, 0.25f}, {70, 160, 140, 255}, 14),
+                        regionColour("a locked match in grey", {0.74f, 0.22f, 0.79f, 0.25f}, {68, 68, 68, 255}, 12)}));
     registry.add(entry("menus/play-elite-open",
                        "The whole campaign won on hard: every button with three stars, the elite matches open "
                        "after the campaign's last match, which is selected.",
-                       Progress::EliteOpen, {}));
+                       Progress::EliteOpen,
+                       {regionColour("the elite combat match open", {0.62f, 0.22f, 0.68f, 0.25f}, {180, 70, 60, 255}, 14)}));
     registry.add(entry("menus/play-end-campaign",
                        "The first showing after the campaign's last victory: the popup saying that the elite "
                        "matches are open.",
-                       Progress::CampaignJustWon, {}));
+                       Progress::CampaignJustWon,
+                       {regionColour("the popup over the panel", {0.60f, 0.52f, 0.72f, 0.60f}, {50, 38, 76, 255}, 8)}));
 }
 
 } // namespace tq::lookbook
