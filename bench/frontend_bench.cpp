@@ -171,36 +171,46 @@ private:
     PlayerProfile profile_;
 };
 
-void BM_PlayMenuLoad(benchmark::State& state) {
+// Times `step` in every iteration on a play menu loaded once before; `after` runs untimed.
+template <class Step, class After>
+void timePlayMenu(benchmark::State& state, Step step, After after) {
     tq::GLContextPool* contexts = contextsOrSkip(state);
     if (!contexts)
         return;
     PlayMenuBench bench(*contexts);
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
-        bench.loadMenu();
+        auto made = step(bench);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-        state.counters["entries"] =
-            static_cast<double>(bench.menu().campaignList.size() + bench.menu().eliteList.size());
-        bench.menu().unload();
+        after(bench, made);
     }
+}
+
+void BM_PlayMenuLoad(benchmark::State& state) {
+    timePlayMenu(
+        state,
+        [](PlayMenuBench& bench) {
+            bench.loadMenu();
+            return bench.menu().campaignList.size() + bench.menu().eliteList.size();
+        },
+        [&state](PlayMenuBench& bench, size_t entries) {
+            state.counters["entries"] = static_cast<double>(entries);
+            bench.menu().unload();
+        });
 }
 BENCHMARK(BM_PlayMenuLoad)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
-// Baseline: the play menu's layout loaded and deleted.
+// Baseline: the play menu's layout loaded (and deleted untimed).
 void BM_PlayMenuLayoutLoadBaseline(benchmark::State& state) {
-    tq::GLContextPool* contexts = contextsOrSkip(state);
-    if (!contexts)
-        return;
-    PlayMenuBench bench(*contexts);
-    for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        auto* layout = tq::resourceCast<tq::UIComponent>(bench.resources().get(PlayMenu::kLayoutPath));
-        if (layout)
-            layout->release();
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-        delete layout;
-    }
+    timePlayMenu(
+        state,
+        [](PlayMenuBench& bench) {
+            auto* layout = tq::resourceCast<tq::UIComponent>(bench.resources().get(PlayMenu::kLayoutPath));
+            if (layout)
+                layout->release();
+            return layout;
+        },
+        [](PlayMenuBench&, tq::UIComponent* layout) { delete layout; });
 }
 BENCHMARK(BM_PlayMenuLayoutLoadBaseline)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
