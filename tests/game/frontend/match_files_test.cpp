@@ -2,6 +2,7 @@
 // matches, and the stars they are worth.
 #include "engine/core/name_id.h"
 #include "engine/core/resource_manager.h"
+#include "game/ai/ai_brain.h"
 #include "game/frontend/match_list.h"
 #include "game/frontend/play_menu.h"
 #include "game/match/game_profile.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,6 +35,11 @@ protected:
 
     bool readable(const std::string& path) {
         return !path.empty() && resources.getXmlDocument(path, nullptr, 0, false, false) != nullptr;
+    }
+    // The file reads as a computer player's brain.
+    bool isBrain(const std::string& path) {
+        std::unique_ptr<tq::Resource> made(resources.createInstance(path, false, tq::ResourceOwnership::Caller));
+        return dynamic_cast<AIBrain*>(made.get()) && made->state() == tq::ResourceState::Loaded;
     }
     // The match file loads with a mode file, one board and one map that all read.
     void expectPlayable(const std::string& path, GameProfile& match) {
@@ -78,7 +85,7 @@ TEST_F(MatchFilesTest, EveryCampaignFileIsReachedAndPlayable) {
         EXPECT_FALSE(entry.rootText("name").empty()) << entry.path;
         EXPECT_FALSE(entry.rootText("description").empty()) << entry.path;
         EXPECT_EQ(match.rewards.size(), 3u) << entry.path;
-        EXPECT_TRUE(match.players[1].ai && readable(match.players[1].aiBrainFile)) << entry.path;
+        EXPECT_TRUE(match.players[1].ai && isBrain(match.players[1].aiBrainFile)) << entry.path;
     }
     EXPECT_EQ(modes, (std::set<int32_t>{0, 1, 2, 3, 4, 5}));
 }
@@ -90,7 +97,7 @@ TEST_F(MatchFilesTest, EliteArcadeAndOnlineFilesLoad) {
         GameProfile match;
         expectPlayable(path, match);
         EXPECT_EQ(match.gameMode, mode++) << path;
-        EXPECT_TRUE(match.players[1].ai && readable(match.players[1].aiBrainFile)) << path;
+        EXPECT_TRUE(match.players[1].ai && isBrain(match.players[1].aiBrainFile)) << path;
     }
     for (const char* folder : {"data/bralls/arcade/", "data/bralls/online/"})
         for (const char* name : {"combat.xml", "king.xml", "capture.xml"}) {
