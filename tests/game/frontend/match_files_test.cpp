@@ -9,6 +9,8 @@
 #include "game/player/achievements_control.h"
 #include "game/player/player_profile.h"
 #include "tests/support/achievements_rig.h"
+#include "tests/support/source_dir.h"
+#include "tests/support/working_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +53,8 @@ protected:
         EXPECT_TRUE(readable(match.maps.front())) << path;
     }
 
+    // The shipped files, read as the game reads them: from the repository's root.
+    tq::test::WorkingDirectory cwd_{tq::test::sourceDir()};
     tq::ResourceManager resources;
     std::vector<MatchListEntry> campaign;
 
