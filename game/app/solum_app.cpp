@@ -102,6 +102,7 @@ LobbyServices SolumApp::lobbyServicesOf(SystemProviderWin32& provider, tq::GLCon
             .currentProfile = provider.currentProfile,
             .match = gameModule_.get(),
             .crossFadeMusic = [&provider](tq::SoundBuffer* music, float seconds) { provider.crossFadeMusic(music, seconds); },
+            .effectsGain = [&provider] { return provider.effectsVolume * provider.masterVolume; },
             .requestQuit =
                 [this] {
                     if (MainWindow* window = window_.load())

@@ -65,6 +65,7 @@ void LobbyModule::finishTasks() {
 
 void LobbyModule::load() {
     gameThread_.claim();
+    playMenu.attach(services_);
     tq::ResourceManager& resources = services_.resources;
     lobbyCursor = tq::resourceCast<tq::UISoftPointer>(resources.get(kLobbyCursorPath));
     for (size_t side = 0; side < 2; ++side)

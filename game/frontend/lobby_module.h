@@ -79,6 +79,8 @@ struct LobbyServices {
     PeerLink* link = nullptr;
     // Switches the background music to the buffer, fading over the seconds (0: at once).
     std::function<void(tq::SoundBuffer*, float)> crossFadeMusic;
+    // The gain of the interface's sounds: the effects volume times the master volume.
+    std::function<float()> effectsGain;
     // Ends the game (the main menu's exit).
     std::function<void()> requestQuit;
     // The size the game draws at, in pixels.

@@ -4,6 +4,7 @@
 #include "tools/lookbook/lobby_scenes.h"
 #include "tools/lookbook/effect_scenes.h"
 #include "tools/lookbook/menu_scenes.h"
+#include "tools/lookbook/play_menu_scenes.h"
 #include "tools/lookbook/particle_scenes.h"
 
 #include <algorithm>
@@ -67,6 +68,7 @@ SceneRegistry builtInScenes() {
     addEffectScenes(registry);
     addMenuScenes(registry);
     addControlSelectionScenes(registry);
+    addPlayMenuScenes(registry);
     return registry;
 }
 

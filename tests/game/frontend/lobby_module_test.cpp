@@ -71,6 +71,7 @@ protected:
     // The match being prepared, as the play menu and the draft leave it.
     void prepareMatch(const char* file, bool side2Computer) {
         GameProfile& match = lobby().gameProfile;
+        match.reset(KeepSkills::No);
         ASSERT_TRUE(match.load(file));
         match.matchFile = file;
         match.matchId = tq::hashTypeName(file);
@@ -174,11 +175,15 @@ TEST_F(LobbyModuleGlTest, WalkThroughEveryState) {
     EXPECT_EQ(started, (std::vector<State>{State::IntroShown}));
 
     {
-        SCOPED_TRACE("the play menu of a new profile, which goes on to its first match");
+        SCOPED_TRACE("the play menu, and a change begun under the closed curtain");
+        profile().pve = 1;
         EXPECT_EQ(walk(begins(State::ToPlayMenu), State::PlayMenuShown),
                   (std::vector<State>{State::ToPlayMenu, State::PlayMenuShown}));
+        EXPECT_TRUE(curtainOpen());
+        // A state without work keeps the curtain closed; a change begun under it still runs its
+        // step.
+        walk(begins(State::PlayMenuShown), State::PlayMenuShown);
         EXPECT_TRUE(curtainClosed());
-        // A change begun under the closed curtain still runs its step.
         EXPECT_EQ(walk(clicks(0.2f), State::AchievementsShown),
                   (std::vector<State>{State::ToAchievements, State::AchievementsShown}));
         EXPECT_TRUE(curtainOpen());
@@ -188,7 +193,6 @@ TEST_F(LobbyModuleGlTest, WalkThroughEveryState) {
     }
     {
         SCOPED_TRACE("the spellbook and back");
-        profile().pve = 1;
         EXPECT_EQ(walk(posts("PlayMenu_StartSpellBook"), State::SpellbookShown),
                   (std::vector<State>{State::ToSpellbook, State::SpellbookShown}));
         EXPECT_EQ(walk(clicks(0.6f), State::PlayMenuShown), (std::vector<State>{State::ToPlayMenu, State::PlayMenuShown}));
@@ -300,6 +304,9 @@ TEST_F(LobbyModuleGlTest, WalkThroughEveryState) {
     }
     {
         SCOPED_TRACE("the peer lost while the match loads");
+        // The play menu shown again prepared its own selection.
+        prepareMatch("data/bralls/test/duel.xml", false);
+        lobby().gameProfile.players[1].remote = true;
         lobby().gameProfile.online = true;
         bool told = false;
         // Right after the step has started the match, before it can be ready.
@@ -320,6 +327,8 @@ TEST_F(LobbyModuleGlTest, WalkThroughEveryState) {
         SCOPED_TRACE("the link lost while waiting for the host");
         disconnections.clear();
         link.connected = false;
+        prepareMatch("data/bralls/test/duel.xml", false);
+        lobby().gameProfile.players[1].remote = true;
         lobby().gameProfile.online = true;
         EXPECT_EQ(walk(posts("DraftMenu_StartGame"), State::AwaitingServer),
                   (std::vector<State>{State::ToMatch, State::AwaitingServer}));
