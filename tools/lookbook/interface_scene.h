@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/core/resource_manager.h"
+#include "engine/core/string_table.h"
+#include "engine/ui/ui_component.h"
 #include "engine/ui/ui_manager.h"
 #include "tools/lookbook/scene.h"
 
@@ -9,8 +12,6 @@
 #include <vector>
 
 namespace tq {
-class StringTable;
-class UIComponent;
 class UISoftPointer;
 } // namespace tq
 

@@ -4,6 +4,7 @@
 #include "engine/core/gl_context_pool.h"
 #include "engine/core/message_bus.h"
 #include "engine/input/input_action_dispatcher.h"
+#include "engine/input/input_manager.h"
 #include "engine/input/raw_input_gamepad.h"
 #include "engine/input/raw_input_mouse_feed.h"
 #include "game/frontend/lobby_module.h"
@@ -91,6 +92,7 @@ private:
                                                                   .ui = ui_,
                                                                   .mouse = mouse_,
                                                                   .gamepads = pads_,
+                                                                  .input = input_,
                                                                   .actions = actions_,
                                                                   .bus = *bus_,
                                                                   .clock = stage.clock,
@@ -111,6 +113,7 @@ private:
     std::unique_ptr<MessageBus> bus_;
     std::unique_ptr<TweenManager> tweens_;
     InputActionDispatcher actions_;
+    InputManager input_;
     RawInputMouseFeed mouse_;
     RawInputGamepad pads_;
     GLContextPool contexts_;
