@@ -42,7 +42,13 @@ bool isClick(const tq::Message& message) { return tq::isUIClick(message, 0); }
 
 } // namespace
 
-LobbyModule::LobbyModule(const LobbyServices& services) : services_(services) {
+LobbyModule::LobbyModule(const LobbyServices& services)
+    : draftMenu(ScreenServices{.resources = services.resources,
+                               .ui = services.ui,
+                               .bus = services.bus,
+                               .actions = services.actions,
+                               .currentProfile = services.currentProfile}),
+      services_(services) {
     curtainTimer.setBus(&services_.bus);
 }
 
