@@ -295,10 +295,13 @@ void DraftMenu::unload() {
     release();
 }
 
+// The recipes are the resource manager's: when the manager has let them go (the game shutting down
+// with the draft loaded), there are no tiles left to clear.
 void DraftMenu::release() {
-    if (combinationData)
+    if (combinationData && services_.resources.isKnown(combinationData))
         for (const UISkillButton* button : listButtons)
             combinationData->setButton(button->skillKey, nullptr);
+    combinationData = nullptr;
     separators.clear();
     listButtons.clear();
     draftSlots.clear();

@@ -60,6 +60,20 @@ void LobbyModule::finishTasks() {
     startupTask.wait();
 }
 
+void LobbyModule::unloadScreens() {
+    gameThread_.check();
+    spellbook.unload();
+    playMenu.unload();
+    draftMenu.unload();
+    controlSelection.unload();
+    profileSelection.unload();
+    credits.unload();
+    achievements.unload();
+    options.unload();
+    pvpLobby.unload();
+    matchmaker.unload();
+}
+
 void LobbyModule::load() {
     gameThread_.claim();
     tq::ResourceManager& resources = services_.resources;
