@@ -7,6 +7,7 @@
 #include "engine/ui/ui_hot_key_face.h"
 #include "engine/ui/ui_manager.h"
 #include "engine/ui/ui_soft_pointer.h"
+#include "tools/lookbook/interface_scene.h"
 #include "tools/lookbook/scene.h"
 
 #include <array>
@@ -17,10 +18,8 @@
 namespace tq::lookbook {
 namespace {
 
-constexpr float kDesignAspect = 16.0f / 9.0f;
 constexpr const char* kSplashPath = "data/ui/OstrevScreen/OstrevScreen.xml";
 constexpr const char* kExternalPath = "data/ui/External/External.xml";
-constexpr const char* kStringsPath = "data/strings/pc_en.xml";
 constexpr const char* kPointerPaths[] = {"data/ui/cursors/LobbyCursor/LobbyCursor.xml",
                                          "data/ui/cursors/GameCursor/Player1/Cursor.xml",
                                          "data/ui/cursors/GameCursor/Player2/Cursor.xml"};
@@ -37,55 +36,6 @@ constexpr std::array<std::pair<const char*, bool>, 10> kFaces{{{"default", false
                                                               {"nodropPS", true}}};
 constexpr Colour kSplashBlue{13, 20, 51, 255};
 constexpr Colour kBlack{0, 0, 0, 255};
-
-// The interface as the front end draws it: a UI manager of its own over the stage's resources,
-// its root fitted to the picture, the English strings current. The manager and the table are
-// published while the scene lives.
-class InterfaceScene : public Scene {
-public:
-    ~InterfaceScene() override {
-        ui_.shutDown();
-        UIManager::global.store(previousUi_);
-        StringTable::current.store(previousStrings_);
-    }
-
-    bool setUp(Stage& stage, std::string& why) override {
-        previousUi_ = UIManager::global.exchange(&ui_);
-        previousStrings_ = StringTable::current.exchange(resourceCast<StringTable>(stage.resources.get(kStringsPath)));
-        ui_.root.transformState = resourceCast<TransformState>(stage.resources.get("data/shaderstates/transforms.txstate"));
-        if (!ui_.root.transformState) {
-            why = "no interface transform state";
-            return false;
-        }
-        ui_.root.initView();
-        ui_.designAspect = kDesignAspect;
-        ui_.viewAspect = static_cast<float>(stage.width) / static_cast<float>(stage.height);
-        ui_.root.setAspect(ui_.designAspect, ui_.viewAspect);
-        return build(stage, why);
-    }
-    void frame(Stage&) override {}
-    void draw(Stage&) override { ui_.update(); }
-
-protected:
-    virtual bool build(Stage& stage, std::string& why) = 0;
-    // The layout, owned by the root from now on; null (with the reason) when it does not load.
-    UIComponent* addLayout(Stage& stage, const char* path, std::string& why) {
-        auto* layout = resourceCast<UIComponent>(stage.resources.get(path));
-        if (!layout) {
-            why = std::string("no layout ") + path;
-            return nullptr;
-        }
-        layout->release();
-        ui_.root.addChild(layout);
-        return layout;
-    }
-
-    UIManager ui_;
-
-private:
-    UIManager* previousUi_ = nullptr;
-    StringTable* previousStrings_ = nullptr;
-};
 
 class SplashScene : public InterfaceScene {
     bool build(Stage& stage, std::string& why) override { return addLayout(stage, kSplashPath, why) != nullptr; }

@@ -1,5 +1,6 @@
 #include "tools/lookbook/scene.h"
 
+#include "tools/lookbook/draft_scenes.h"
 #include "tools/lookbook/lobby_scenes.h"
 #include "tools/lookbook/particle_scenes.h"
 
@@ -61,6 +62,7 @@ SceneRegistry builtInScenes() {
     SceneRegistry registry;
     addParticleScenes(registry);
     addLobbyScenes(registry);
+    addDraftScenes(registry);
     return registry;
 }
 
