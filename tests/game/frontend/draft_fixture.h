@@ -9,9 +9,13 @@
 #include "game/presentation/ui_skill_button.h"
 #include "tests/support/interface_rig.h"
 #include "tests/support/scoped_string_table.h"
+#include "tests/support/source_dir.h"
 #include "tests/support/temp_dir.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,6 +113,24 @@ protected:
         return keys;
     }
 
+    // The text of a file of the game's draft layout ("data/ui/DraftMenu/").
+    static std::string gameLayoutFile(const std::string& file) {
+        std::ifstream in(std::filesystem::path(sourceDir()) / "data/ui/DraftMenu" / file);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    // The draft's layout in a mirror of the game's data folder, whose files link to the game's but
+    // for one file of the layout, which holds the text given; returns the mirror's layout path.
+    // Each call makes a mirror of its own, as the resource manager keeps what it read.
+    std::string layoutWith(const std::string& file, const std::string& text) {
+        const std::filesystem::path data = std::filesystem::path(sourceDir()) / "data";
+        const std::filesystem::path mirror = folder.path() / ("data" + std::to_string(++mirrors_));
+        linkAllBut(data, mirror, "ui");
+        linkAllBut(data / "ui", mirror / "ui", "DraftMenu");
+        linkAllBut(data / "ui/DraftMenu", mirror / "ui/DraftMenu", file);
+        std::ofstream(mirror / "ui/DraftMenu" / file) << text;
+        return (mirror / "ui/DraftMenu/DraftMenu.xml").string();
+    }
+
     static std::string keyText(int32_t key) {
         char text[16];
         std::snprintf(text, sizeof text, "%02d_%02d", key / 100, key % 100);
@@ -134,7 +156,16 @@ protected:
     InterfaceRig* rig_ = nullptr;
 
 private:
+    static void linkAllBut(const std::filesystem::path& from, const std::filesystem::path& to,
+                           const std::string& except) {
+        std::filesystem::create_directories(to);
+        for (const auto& entry : std::filesystem::directory_iterator(from))
+            if (entry.path().filename() != except)
+                std::filesystem::create_symlink(entry.path(), to / entry.path().filename());
+    }
+
     std::unique_ptr<QuorvyData> recipes_;
+    int mirrors_ = 0;
 };
 
 } // namespace tq::test

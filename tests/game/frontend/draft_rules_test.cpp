@@ -4,14 +4,11 @@
 #include "engine/ui/ui_std_component.h"
 #include "tests/game/frontend/draft_fixture.h"
 #include "tests/support/log_capture.h"
-#include "tests/support/source_dir.h"
 #include "tests/support/working_directory.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -195,8 +192,7 @@ TEST_F(DraftRulesGlTest, LocksOfTheMatchAndTheGlobalEffect) {
 
 // A layout with fewer slots than the player has: the draft uses those it has, with one line.
 TEST_F(DraftRulesGlTest, ALayoutWithFewerSlotsUsesThose) {
-    std::ifstream in(tq::test::sourceDir() + "/" + DraftMenu::kLayoutPath);
-    std::string layout((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string layout = gameLayoutFile("DraftMenu.xml");
     for (int removed = 0; removed < 4; ++removed) {
         const size_t slot = layout.rfind("<name>DraftMenu_DraftSlot</name>");
         ASSERT_NE(slot, std::string::npos);
@@ -204,11 +200,7 @@ TEST_F(DraftRulesGlTest, ALayoutWithFewerSlotsUsesThose) {
         const size_t end = layout.find("</child>", slot) + std::string("</child>").size();
         layout.erase(start, end - start);
     }
-    // The copy's references reach the game's files.
-    const std::string games = "file://" + tq::test::sourceDir() + "/data/ui/DraftMenu/";
-    for (size_t at = layout.find("file://"); at != std::string::npos; at = layout.find("file://", at + games.size()))
-        layout.replace(at, 7, games);
-    draft->layoutPath = folder.write("DraftMenu.xml", layout);
+    draft->layoutPath = layoutWith("DraftMenu.xml", layout);
     know({413, 515, 610, 711});
     useTwelve();
     tq::test::LogCapture log;

@@ -8,6 +8,7 @@
 #include "engine/ui/ui_std_component.h"
 #include "engine/ui/ui_text_component.h"
 #include "tests/game/frontend/draft_fixture.h"
+#include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -362,6 +363,44 @@ TEST_F(DraftScreenGlTest, Tips) {
     rig_->pointAt(tile(101));
     rig_->advance(0.5);
     EXPECT_FALSE(tip->isActive());
+}
+
+// A layout without a part the screen needs, or no tile to copy: one line naming the file and
+// the part, and nothing loaded.
+TEST_F(DraftScreenGlTest, WithoutARequiredPartTheScreenRefusesToLoad) {
+    useGameRecipes();
+    know({101, 102});
+    struct Case {
+        const char* file;
+        const char* part;
+    };
+    for (const Case& c : {Case{"SpellList.xml", "DraftMenu_SpellList"}, Case{"Separator.xml", "DraftMenu_Separator"},
+                          Case{"SeparatorText.xml", "Draftmenu_SeparatorText"},
+                          Case{"SkillImage.xml", "SpellBook_SkillImage"}}) {
+        std::string text = gameLayoutFile(c.file);
+        const std::string name = std::string("<name>") + c.part + "</name>";
+        ASSERT_NE(text.find(name), std::string::npos) << c.file;
+        text.replace(text.find(name), name.size(), "<name>Elsewhere</name>");
+        draft->layoutPath = layoutWith(c.file, text);
+        tq::test::LogCapture log;
+        EXPECT_FALSE(draft->load(match)) << c.part;
+        EXPECT_NE(log.text().find(draft->layoutPath + " has no \"" + c.part + "\""), std::string::npos) << log.text();
+        EXPECT_EQ(draft->root, nullptr);
+        EXPECT_TRUE(draft->listButtons.empty());
+        EXPECT_EQ(tile(101), nullptr);
+    }
+    draft->layoutPath = DraftMenu::kLayoutPath;
+    draft->skillButtonPath = folder.file("NoTile.xml");
+    {
+        tq::test::LogCapture log;
+        EXPECT_FALSE(draft->load(match));
+        EXPECT_NE(log.text().find("no skill tile " + draft->skillButtonPath), std::string::npos) << log.text();
+        EXPECT_EQ(draft->root, nullptr);
+    }
+    // Nothing of the refusals stays in the way of a screen that loads.
+    draft->skillButtonPath = DraftMenu::kSkillButtonPath;
+    open();
+    EXPECT_EQ(listOrder(), (std::vector<int32_t>{101, 102}));
 }
 
 // Loading and unloading twice; after the last unload nothing answers.
