@@ -234,4 +234,5 @@ private:
     // The caption each header showed last, so that laying the list out again refreshes only the
     // headers whose group changed.
     std::array<std::string, kHeaders> headerCaptions_;
+    std::string captionBuffer_;
 };

@@ -14,6 +14,8 @@
 #include "game/presentation/ui_skill_button.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <iterator>
 #include <tuple>
 
@@ -273,11 +275,17 @@ void DraftMenu::placeHeader(size_t index, float x, Ordering ordering, int32_t gr
     tq::UICheckbox& header = *separators[index];
     moveTo(header, x, 0);
     header.setActive(true);
-    std::string caption;
+    // Composed in a buffer the screen keeps, so that laying the list out again allocates nothing.
+    std::string& caption = captionBuffer_;
     switch (ordering) {
-    case Ordering::Tier: caption = "@TooltipTier@ " + std::to_string(group); break;
-    case Ordering::Element: caption = elementNameKeyByIndex(group); break;
-    case Ordering::Category: caption = categoryPluralKey(group); break;
+    case Ordering::Tier: {
+        std::array<char, 12> number{};
+        char* end = std::to_chars(number.data(), number.data() + number.size(), group).ptr;
+        caption.assign("@TooltipTier@ ").append(number.data(), static_cast<size_t>(end - number.data()));
+        break;
+    }
+    case Ordering::Element: caption.assign(elementNameKeyByIndex(group)); break;
+    case Ordering::Category: caption.assign(categoryPluralKey(group)); break;
     }
     if (caption == headerCaptions_[index])
         return;
