@@ -23,17 +23,17 @@
 #include "game/player/player_profile.h"
 #include "game/player/quorvy_data.h"
 #include "game/presentation/ui_skill_button.h"
+// The program's operator new counts, so that a benchmark can count the allocations of its steps.
+#include "tests/support/allocation_count.h"
 
 #include <epoxy/gl.h>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <new>
 #include <string>
 
 #include "bench/bench_compare.h"
@@ -455,9 +455,6 @@ TQ_BENCH_COMPARE("BM_TextComponentSetText", "BM_TextSetExpandedBaseline");
 constexpr int kDraftSkills = 182;
 constexpr const char* kDraftCategories[] = {"Elemental", "Spell", "Enchant", "Buff"};
 
-// Heap allocations of the whole program, so that a benchmark can count those of its steps.
-std::atomic<uint64_t> allocations{0};
-
 struct DraftScene {
     std::string recipesPath = (std::filesystem::temp_directory_path() / "bench_draft_recipes.xml").string();
     tq::ResourceManager resources;
@@ -576,11 +573,11 @@ void BM_DraftReorder182(benchmark::State& state) {
         (draft.*order)();
     const auto order = orderings[state.range(0)];
     (draft.*order)();
-    const uint64_t before = allocations.load();
+    const long before = tq::test::allocations();
     for (auto _ : state)
         (draft.*order)();
     state.counters["allocs"] =
-        static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
+        static_cast<double>(tq::test::allocations() - before) / static_cast<double>(state.iterations());
     state.SetItemsProcessed(state.iterations() * kDraftSkills);
 }
 BENCHMARK(BM_DraftReorder182)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
@@ -611,14 +608,5 @@ BENCHMARK(BM_SortAndPlace182Baseline)->Unit(benchmark::kMicrosecond);
 TQ_BENCH_COMPARE("BM_DraftReorder182/0", "BM_SortAndPlace182Baseline");
 
 } // namespace
-
-void* operator new(size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 TQ_BENCH_MAIN()
