@@ -290,7 +290,11 @@ void DraftMenu::updateFightButton(bool next) {
         table->set("ButtonFightToken", next ? "@ButtonNext@" : "@ButtonFight@");
 }
 
+// Unloaded, the screen holds nothing: the owner may let it go on another thread (the application
+// ends its game thread before it destroys the lobby).
 void DraftMenu::unload() {
+    if (!root)
+        return;
     gameThread_.claim();
     release();
 }

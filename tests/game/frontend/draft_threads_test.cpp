@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace {
 
 using State = LobbyState;
@@ -45,6 +47,8 @@ TEST_F(DraftThreadsTest, TheDraftLoadsOnItsTaskWhileTheFrontEndDraws) {
         EXPECT_EQ(draft.root, nullptr);
         EXPECT_TRUE(draft.listButtons.empty());
     }
+    // Left, the screen may be let go from another thread, as the application does at its end.
+    std::thread([&] { draft.unload(); }).join();
 }
 
 } // namespace
