@@ -7,7 +7,6 @@
 // inline (GL ones among them) or reach files outside the folder are skipped.
 #include "engine/core/message_bus.h"
 #include "engine/core/resource_manager.h"
-#include "engine/core/resource_path.h"
 #include "engine/input/input_action_dispatcher.h"
 #include "engine/ui/ui_manager.h"
 #include "game/frontend/draft_menu.h"
@@ -15,6 +14,7 @@
 #include "game/match/game_profile.h"
 #include "game/player/player_profile.h"
 #include "game/presentation/ui_skill_button.h"
+#include "tests/support/fuzz_layout_filter.h"
 #include "tests/support/temp_dir.h"
 
 #include <tinyxml2.h>
@@ -34,23 +34,7 @@ namespace {
 constexpr std::string_view kInlineClasses[] = {"UIComponent", "UIStdComponent", "UIButton",      "UICheckbox",
                                                "UIContainer", "UIFrame",        "UITextComponent", "UISkillButton"};
 
-bool usableReference(std::string_view rid) {
-    if (const std::optional<std::string_view> path = tq::filePathOfReference(rid))
-        return !path->starts_with('/') && path->find("..") == std::string_view::npos;
-    for (const std::string_view name : kInlineClasses)
-        if (rid == name)
-            return true;
-    return rid.empty();
-}
-
-bool usable(const tinyxml2::XMLElement* e) {
-    for (; e; e = e->NextSiblingElement()) {
-        const char* rid = e->Attribute("rid");
-        if ((rid && !usableReference(rid)) || !usable(e->FirstChildElement()))
-            return false;
-    }
-    return true;
-}
+bool usable(const tinyxml2::XMLElement* e) { return tq::test::usableLayout(e, kInlineClasses); }
 
 const tq::test::TempDir& ownFolder() {
     static const tq::test::TempDir folder;
