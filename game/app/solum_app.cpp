@@ -137,6 +137,7 @@ void SolumApp::run(MainWindow& window) {
     if (tq::quitSignalled())
         window.requestQuit();
     lobby_.finishTasks();
+    lobby_.unloadScreens();
     // The match module goes before the services it uses.
     tq::logLine("Shutting down GameModule...");
     deleteGameModule();

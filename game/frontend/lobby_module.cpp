@@ -43,7 +43,12 @@ bool isClick(const tq::Message& message) { return tq::isUIClick(message, 0); }
 } // namespace
 
 LobbyModule::LobbyModule(const LobbyServices& services)
-    : services_(services), menuServices_{.resources = services_.resources,
+    : draftMenu(ScreenServices{.resources = services.resources,
+                               .ui = services.ui,
+                               .bus = services.bus,
+                               .actions = services.actions,
+                               .currentProfile = services.currentProfile}),
+      services_(services), menuServices_{.resources = services_.resources,
                                          .ui = services_.ui,
                                          .actions = services_.actions,
                                          .bus = services_.bus,
@@ -61,6 +66,20 @@ LobbyModule::~LobbyModule() { finishTasks(); }
 void LobbyModule::finishTasks() {
     moduleTask.wait();
     startupTask.wait();
+}
+
+void LobbyModule::unloadScreens() {
+    gameThread_.check();
+    spellbook.unload();
+    playMenu.unload();
+    draftMenu.unload();
+    controlSelection.unload();
+    profileSelection.unload();
+    credits.unload();
+    achievements.unload();
+    options.unload();
+    pvpLobby.unload();
+    matchmaker.unload();
 }
 
 void LobbyModule::load() {

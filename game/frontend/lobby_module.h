@@ -166,6 +166,9 @@ public:
     void startMatch();
     // Waits for every loader task; the owner calls it before the services go.
     void finishTasks();
+    // Game thread: every screen unloaded, so that none outlives the interface's tree and the
+    // resources it holds; the owner calls it, after finishTasks, before the services go.
+    void unloadScreens();
     // While the match's loader task loads and starts the match, the world and the match are its
     // own: the game thread leaves them alone.
     bool matchLoading() const { return matchLoading_.load(std::memory_order_acquire); }

@@ -1,6 +1,7 @@
 #include "tools/lookbook/scene.h"
 
 #include "tools/lookbook/control_selection_scenes.h"
+#include "tools/lookbook/draft_scenes.h"
 #include "tools/lookbook/lobby_scenes.h"
 #include "tools/lookbook/effect_scenes.h"
 #include "tools/lookbook/menu_scenes.h"
@@ -69,6 +70,7 @@ SceneRegistry builtInScenes() {
     addMenuScenes(registry);
     addControlSelectionScenes(registry);
     addPlayMenuScenes(registry);
+    addDraftScenes(registry);
     return registry;
 }
 

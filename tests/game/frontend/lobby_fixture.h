@@ -77,6 +77,7 @@ protected:
         if (!started_)
             return;
         lobby().finishTasks();
+        lobby().unloadScreens();
         GameModule& match = GameModule::instance();
         if (match.running)
             match.unload();
