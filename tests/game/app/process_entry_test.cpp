@@ -577,7 +577,10 @@ TEST_F(ProcessEntryGlTest, ExitLeavesWithTheOptionsSaved) {
     ASSERT_TRUE(until([&] { clickAt(driver, 100, 360); }, playShown)) << "the main menu";
     ASSERT_TRUE(until([&] { clickAt(driver, 640, 464); }, [&] { return shot.count(280, 100, 320, 140, isOptionsPanel) > 1000; }))
         << "the options";
+    // A shot between the clicks waits for the game's frames, so that a slow frame cannot see both
+    // clicks at the second one's place.
     clickAt(driver, 704, 266);
+    ASSERT_TRUE(takeScreenshot(keys, screenshotFolder(dir_), shot));
     clickAt(driver, 640, 590);
     ASSERT_TRUE(until([] {}, [&] { return shot.count(280, 100, 320, 140, isOptionsPanel) == 0; })) << "closed";
     clickAt(driver, 640, 601);

@@ -27,6 +27,9 @@ protected:
 
 TEST_F(DraftThreadsTest, TheDraftLoadsOnItsTaskWhileTheFrontEndDraws) {
     reachIntro();
+    // A player who has played: back from the draft, the play menu stays rather than starting the
+    // first tutorial.
+    profile().pve = 1;
     ASSERT_TRUE(framesUntil([&] {
         return lobby().startupTask.finished().wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     }));

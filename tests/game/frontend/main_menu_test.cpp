@@ -96,7 +96,7 @@ TEST_F(MainMenuGlTest, AClickOnTheIntroShowsTheMainMenu) {
 }
 
 // Without a slot that has reached versus its button is grey and deaf; once a slot has, the next
-// return to the main menu opens it, and a click gives each side its pointer.
+// return to the main menu opens it, and a click opens the control selection.
 TEST_F(MainMenuGlTest, VersusOpensOnceASlotHasUnlockedIt) {
     reachMainMenu();
     advance(0.3);
@@ -109,8 +109,8 @@ TEST_F(MainMenuGlTest, VersusOpensOnceASlotHasUnlockedIt) {
     backToMainMenu();
     EXPECT_GT(saturation("MainMenu_VersusBtn"), 100) << "orange";
     clickOn("MainMenu_VersusBtn");
-    EXPECT_EQ(provider_.uiManager.pointers[0], lobby().playerCursors[0]);
-    EXPECT_EQ(provider_.uiManager.pointers[1], lobby().playerCursors[1]);
+    advance(0.3);
+    EXPECT_TRUE(lobby().controlSelection.isOpen());
 }
 
 // Every button's release clicks, a double click's second release too, though it does nothing;
