@@ -61,7 +61,7 @@ void Text::rebuild() {
     // Buffers GL could not make (no context on this thread) take nothing; the layout still measures.
     if (buffersMade())
         upload();
-    layoutTime = GameClock::instance().elapsed;
+    layoutTime = GameClock::instance().elapsed.load(std::memory_order_relaxed);
     passes = countPasses();
 }
 
