@@ -30,7 +30,8 @@ out vec2 swatch;
 out float pulse;
 
 void main() {
-    swatch = uv;
+    // The figures give v from the palette's top row down; the texture's rows start at its bottom.
+    swatch = vec2(uv.x, 1.0 - uv.y);
     pulse = 0.5 + 0.5 * sin(clockTime * 8.0);
     gl_Position = projectionViewModel * joints[min(joint, 7u)] * vec4(position, 1.0);
 }

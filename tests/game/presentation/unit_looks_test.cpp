@@ -6,12 +6,18 @@
 #include "game/presentation/generic_elemental_fx.h"
 #include "game/presentation/look_entities.h"
 #include "game/rules/elemental.h"
+#include "game/rules/global_spawn_effects.h"
+#include "game/rules/summon_effects.h"
 #include "tests/engine/sound/sound_fixtures.h"
 #include "tests/game/presentation/looks_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -473,6 +479,219 @@ TEST_F(UnitLooksGlTest, AttachmentsHangOnAJointOrTheirHolder) {
     auto onUnit = attachment(figure());
     onUnit->attach(figureEntity);
     EXPECT_EQ(onUnit->entities[0]->transform().parent(), &figureEntity->transform());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The game's data
+
+// Every look a unit definition names, and every visual an effect hangs on units or towers, reads.
+TEST_F(UnitLooksGlTest, EveryLookAndVisualTheDefinitionsNameReads) {
+    std::set<std::string> units;
+    std::set<std::string> attachments;
+    const std::regex reference(R"re(<(gfx|attachmentFX|attachmentFXPlayer) rid="file://([^"]+)")re");
+    for (const char* root : {"data/skills", "data/geffects"}) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+            if (entry.path().extension() != ".xml")
+                continue;
+            std::ifstream in(entry.path());
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            for (std::sregex_iterator it(text.begin(), text.end(), reference), end; it != end; ++it)
+                ((*it)[1] == "gfx" ? units : attachments).insert((*it)[2]);
+        }
+    }
+    EXPECT_EQ(units.size(), 18u);
+    EXPECT_GE(attachments.size(), 5u);
+    for (const std::string& path : units) {
+        // The Tempest's look is of its own class.
+        std::unique_ptr<GenericElementalFX> look = path.find("05_01") != std::string::npos
+                                                       ? std::make_unique<TempestElementalFX>()
+                                                       : std::make_unique<GenericElementalFX>();
+        look->bind(looks->presentation, context());
+        EXPECT_EQ(look->loadFromFile(path, &harness().resources), tq::ResourceState::Loaded) << path;
+        EXPECT_FALSE(look->entities.empty()) << path;
+        EXPECT_NE(look->sound.table, nullptr) << path;
+    }
+    for (const std::string& path : attachments) {
+        GenericAttachmentFX fx;
+        fx.bind(looks->presentation, context());
+        EXPECT_EQ(fx.loadFromFile(path, &harness().resources), tq::ResourceState::Loaded) << path;
+    }
+}
+
+// The effect a new unit is given shows on it unheard.
+TEST_F(UnitLooksGlTest, TheAutoEffectMutesTheVisualOfWhatItGives) {
+    Effect* global = match().spawnEffect(100, 12, Variant::Basic);
+    ASSERT_NE(dynamic_cast<GEAutoEffect*>(global), nullptr);
+    global->cast(nullptr, nullptr, nullptr, nullptr);
+    Elemental* made = match().createElemental(1, 1, false, 0, match().player(1), false);
+    ASSERT_NE(made, nullptr);
+    ASSERT_EQ(made->attachedFX.size(), 1u);
+    auto* shown = dynamic_cast<GenericAttachmentFX*>(made->attachedFX[0].second.get());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->sound.muted);
+}
+
+// A unit the graveyard collects bursts motes of its element: pictures 24 (air) to 27 (earth).
+TEST_F(UnitLooksGlTest, ACollectedUnitBurstsMotesOfItsElement) {
+    for (const auto& [key, picture] : {std::pair{101, 24.0f}, {102, 25.0f}, {103, 26.0f}, {104, 27.0f}}) {
+        auto* graveyard = dynamic_cast<EffectGraveyard*>(match().spawnEffect(11, 8, Variant::Basic));
+        ASSERT_NE(graveyard, nullptr);
+        graveyard->cast(match().player(1), nullptr, &match().board.lanes[0], nullptr);
+        Elemental* collected = match().createElemental(key / 100, key % 100, false, 0, match().player(2), false);
+        ASSERT_NE(collected, nullptr);
+        collected->hitPoints = 0;
+        const uint64_t before = system().liveCount();
+        graveyard->onUnitRemovedFromLane(collected);
+        ASSERT_EQ(system().liveCount(), before + 12) << key;
+        EXPECT_EQ(system().particles()[system().endLive() - 1].id, picture) << key;
+        graveyard->expire();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// What is drawn
+
+class UnitPicturesGlTest : public tq::test::LooksFixture {
+protected:
+    // The units drawn over a cleared picture, the visuals over them.
+    void draw() {
+        target.clear();
+        looks->lookAt(kCentreX, kCentreY, kHigh, kWidth, kHeight);
+        looks->drawUnits();
+        looks->drawVisuals();
+    }
+    Elemental* unitAt(int key, int side, float x) {
+        Elemental* made = match().createElemental(key / 100, key % 100, false, 0, match().player(side), true);
+        EXPECT_NE(made, nullptr);
+        made->transform.moveTo({x, 0, 0});
+        match().placeElemental(*made, nullptr);
+        made->transform.moveTo({x, 0, made->transform.position.z});
+        return made;
+    }
+    // The mean colour of the opaque pixels of the figure standing at x, and how many there are.
+    struct Seen {
+        double r = 0, g = 0, b = 0;
+        int count = 0;
+    };
+    Seen seenAt(float x) {
+        Seen seen;
+        countAround(x, 0.6f, 0.6f, [&](tq::test::Rgba pixel) {
+            if (pixel.a < 200)
+                return false;
+            seen.r += pixel.r;
+            seen.g += pixel.g;
+            seen.b += pixel.b;
+            ++seen.count;
+            return true;
+        });
+        if (seen.count > 0) {
+            seen.r /= seen.count;
+            seen.g /= seen.count;
+            seen.b /= seen.count;
+        }
+        return seen;
+    }
+};
+
+TEST_F(UnitPicturesGlTest, TheFourFirstKindsShowTheirElementsColours) {
+    const float xs[] = {-7.5f, -4.5f, 1.5f, 4.5f};
+    Elemental* units[4];
+    for (int i = 0; i < 4; ++i) {
+        units[i] = unitAt(101 + i, 1, xs[i]);
+        units[i]->hold(true);
+    }
+    frames(75);
+    draw();
+    Seen seen[4];
+    for (int i = 0; i < 4; ++i) {
+        seen[i] = seenAt(units[i]->transform.position.x);
+        ASSERT_GT(seen[i].count, 20) << 101 + i;
+    }
+    // Air pale, water blue, fire orange, earth brown.
+    EXPECT_GT(std::min({seen[0].r, seen[0].g, seen[0].b}), 150);
+    EXPECT_GT(seen[1].b, seen[1].r + 40);
+    EXPECT_GT(seen[2].r, seen[2].b + 80);
+    EXPECT_GT(seen[2].r, seen[3].r + 30);
+    EXPECT_GT(seen[3].r, seen[3].b + 20);
+    EXPECT_LT(std::max({seen[3].r, seen[3].g, seen[3].b}), 200);
+}
+
+// Pixel rows and columns, from the picture's bottom left, of the opaque pixels round a unit.
+struct Silhouette {
+    std::set<std::pair<int, int>> pixels;
+    int top = -1;
+    int bottom = 1 << 20;
+};
+
+TEST_F(UnitPicturesGlTest, SidesMirrorAndTrimGiantsStandTallerAndGhostsLetTheGroundThrough) {
+    // Earth units, all held: one of each side, one of side 1 that grows, one that turns to a ghost
+    // and one that stays as it was.
+    Elemental* left = unitAt(104, 1, -6);
+    Elemental* right = unitAt(104, 2, 6);
+    Elemental* giant = unitAt(104, 1, -1.5f);
+    Elemental* ghost = unitAt(104, 1, 2.5f);
+    Elemental* solid = unitAt(104, 1, -3.5f);
+    for (Elemental* unit : {left, right, giant, ghost, solid})
+        unit->hold(true);
+    frames(60);
+    giant->look().setGiant(true);
+    ghost->look().setGhost(true);
+    frames(75);
+    draw();
+    const auto silhouette = [&](Elemental& unit) {
+        Silhouette seen;
+        const int centre = pixelX(unit.transform.position.x);
+        for (int y = 0; y < static_cast<int>(kHeight); ++y)
+            for (int x = centre - 16; x <= centre + 16; ++x) {
+                if (x < 0 || x >= static_cast<int>(kWidth) || (target.pixel(x, y) >> 24) < 128)
+                    continue;
+                seen.pixels.insert({x - centre, y});
+                seen.top = std::max(seen.top, y);
+                seen.bottom = std::min(seen.bottom, y);
+            }
+        return seen;
+    };
+    const Silhouette ones = silhouette(*left);
+    const Silhouette twos = silhouette(*right);
+    ASSERT_GT(ones.pixels.size(), 30u);
+    // Side 2's figure is side 1's turned round (within a pixel's rounding).
+    size_t mirrored = 0;
+    for (const auto& [x, y] : ones.pixels)
+        mirrored += twos.pixels.count({-x, y}) + twos.pixels.count({-x - 1, y}) + twos.pixels.count({-x + 1, y}) > 0;
+    EXPECT_GT(mirrored, ones.pixels.size() * 9 / 10);
+    // Trims: green for side 1, magenta for side 2.
+    const auto green = [](tq::test::Rgba p) { return p.a > 200 && p.g > p.r + 80 && p.g > p.b + 80; };
+    const auto magenta = [](tq::test::Rgba p) { return p.a > 200 && p.r > p.g + 80 && p.b > p.g + 80; };
+    const float x1 = left->transform.position.x;
+    const float x2 = right->transform.position.x;
+    EXPECT_GT(countAround(x1, 0.5f, 0.7f, green), 0);
+    EXPECT_EQ(countAround(x1, 0.5f, 0.7f, magenta), 0);
+    EXPECT_GT(countAround(x2, 0.5f, 0.7f, magenta), 0);
+    EXPECT_EQ(countAround(x2, 0.5f, 0.7f, green), 0);
+
+    // A giant stands a quarter taller.
+    const Silhouette grown = silhouette(*giant);
+    const float height = static_cast<float>(ones.top - ones.bottom + 1);
+    EXPECT_NEAR(static_cast<float>(grown.top - grown.bottom + 1) / height, 1.25f, 2.5f / height);
+
+    // A ghost's colours are half the ground's (here the clear black) and half its own.
+    const auto brightness = [&](float x) {
+        double sum = 0;
+        int count = 0;
+        countAround(x, 0.5f, 0.6f, [&](tq::test::Rgba p) {
+            if (p.r + p.g + p.b > 30) {
+                sum += p.r + p.g + p.b;
+                ++count;
+            }
+            return true;
+        });
+        return count > 0 ? sum / count : 0.0;
+    };
+    EXPECT_NEAR(brightness(ghost->transform.position.x) / brightness(solid->transform.position.x), 0.5, 0.12);
 }
 
 } // namespace
