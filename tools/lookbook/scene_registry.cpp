@@ -2,6 +2,7 @@
 
 #include "tools/lookbook/effect_scenes.h"
 #include "tools/lookbook/particle_scenes.h"
+#include "tools/lookbook/unit_scenes.h"
 
 #include <algorithm>
 
@@ -61,6 +62,7 @@ SceneRegistry builtInScenes() {
     SceneRegistry registry;
     addParticleScenes(registry);
     addEffectScenes(registry);
+    addUnitScenes(registry);
     return registry;
 }
 
