@@ -29,11 +29,6 @@ const tq::NameId kToExitStage = tq::hashString("to_exitstage");
 // States in which the holder's visuals emit nothing: frozen, landing, dead.
 bool stopsEmission(int32_t state) { return state == 9 || state == 10 || state == 12; }
 
-// A unit faces left when side 2's walks its own way or side 1's walks back.
-bool facesLeft(const Elemental& unit) {
-    const int side = unit.owner ? unit.owner->side : 0;
-    return (side == 2 && !unit.reversed) || (side == 1 && unit.reversed);
-}
 
 float velocityX(Elemental& unit) {
     const tq::PhysicsActor* actor = unit.physicsActor();

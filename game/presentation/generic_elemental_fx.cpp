@@ -62,10 +62,6 @@ bool stopsEmission(ElementalState state) {
     return state == ElementalState::Frozen || state == ElementalState::Landing || state == ElementalState::Dead;
 }
 
-bool facesLeft(const Elemental& unit) {
-    const int side = unit.owner ? unit.owner->side : 0;
-    return (side == 2 && !unit.reversed) || (side == 1 && unit.reversed);
-}
 
 // An attribute's number read as "%f" would read it; none leaves the value.
 void readFloat(const tinyxml2::XMLElement& element, const char* name, float& value) {

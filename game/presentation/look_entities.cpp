@@ -7,6 +7,8 @@
 #include "engine/scene/entity.h"
 #include "game/presentation/game_presentation.h"
 #include "game/presentation/visual_entity_body.h"
+#include "game/rules/elemental.h"
+#include "game/rules/game_player.h"
 
 #include <tinyxml2.h>
 
@@ -54,4 +56,9 @@ double stageEnd(tq::AnimationStateMachine& machine, double now) {
     if (free >= 0)
         end = std::max(end, static_cast<double>(free));
     return end;
+}
+
+bool facesLeft(const Elemental& unit) {
+    const int side = unit.owner ? unit.owner->side : 0;
+    return (side == 2 && !unit.reversed) || (side == 1 && unit.reversed);
 }

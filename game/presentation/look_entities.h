@@ -16,6 +16,7 @@ class ResourceManager;
 class Transform;
 } // namespace tq
 
+class Elemental;
 class GamePresentation;
 class VisualEntityBody;
 
@@ -34,3 +35,5 @@ void composeLocal(tq::HierarchyTransform& local, tq::Transform& applied);
 // The match time at which the machine's current state ends: the later of its start plus its length
 // and the time it is free to take a path again. A state without end adds nothing: then `now`.
 double stageEnd(tq::AnimationStateMachine& machine, double now);
+// A unit faces left when side 2's walks its own way or side 1's walks back.
+bool facesLeft(const Elemental& unit);

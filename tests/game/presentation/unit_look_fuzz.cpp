@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/message_bus.h"
 #include "engine/core/resource_manager.h"
+#include "engine/core/task_worker.h"
 #include "engine/platform/offscreen_gl_context.h"
 #include "engine/scene/particle_system.h"
 #include "game/presentation/game_presentation.h"
@@ -21,16 +22,21 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 namespace {
 
 // What every input shares, for the process's life: the context, a match with the game's
 // presentation and a pair of particle systems.
 struct FuzzSetUp {
-    FuzzSetUp() { tq::setLogSink([](std::string_view) {}); }
+    FuzzSetUp() {
+        tq::setLogSink([](std::string_view) {});
+        pair.init(manager, pool, tq::ParticleGpu::Skip);
+    }
 
     tq::OffscreenGlContext context;
     tq::ResourceManager manager;
+    tq::TaskWorker pool;
     tq::ParticleSystemPair pair;
     tq::GameClock clock;
     tq::MessageBus bus{clock};
@@ -52,7 +58,7 @@ void checkEmitted(const tq::ParticleSystemPair& pair, int32_t system, const uint
 template <class Look>
 void run(FuzzSetUp& setUp, Look& look, const tinyxml2::XMLElement* root) {
     look.bind(setUp.presentation, setUp.match);
-    if (look.loadFromXml(root, &setUp.manager) != tq::ResourceState::Loaded)
+    if (look.readXml(root, &setUp.manager) != tq::ResourceState::Loaded)
         return;
     if (look.emission.system != 0 && look.emission.system != 1)
         std::abort();
@@ -65,11 +71,11 @@ void run(FuzzSetUp& setUp, Look& look, const tinyxml2::XMLElement* root) {
         look.spawn(unit);
         for (int frame = 0; frame < kFrames; ++frame)
             look.emitter.step(kStep, system);
-        look.burst();
-        if (!look.emission.ids.empty() &&
-            std::find(look.emission.ids.begin(), look.emission.ids.end(), look.lastParticleId) == look.emission.ids.end() &&
-            system.liveCount() > before[look.emission.system] + look.emission.burstCount)
+        const bool emitted = system.liveCount() > before[look.emission.system];
+        const std::vector<float>& ids = look.emission.ids;
+        if (emitted && !ids.empty() && std::find(ids.begin(), ids.end(), look.lastParticleId) == ids.end())
             std::abort();
+        look.burst();
     } else {
         look.enter(&unit, 1, ForceMirror::No);
         for (int frame = 0; frame < kFrames; ++frame)
