@@ -769,6 +769,8 @@ void GameModule::update() {
     for (int side = 1; side <= 2; ++side)
         tickUnits(player(side)->units);
     tickUnits(deadUnits);
+    for (int side = 1; side <= 2; ++side)
+        player(side)->updateTowerFX();
     if (gameMode)
         gameMode->update();
     for (size_t i = 0; i < brains.size(); ++i) {

@@ -118,9 +118,11 @@ void GamePlayer::addEffect(Effect* effect) {
         return;
     AttachmentFX& shown = *fx;
     playerFx.emplace_back(effect, std::move(fx));
-    if (tower)
-        shown.setParentTransform(&tower->transform());
-    shown.enter(nullptr, side, false);
+    if (tower) {
+        shown.attachToTransform(&tower->transform());
+        shown.attach(tower.get());
+    }
+    shown.enter(nullptr, side, ForceMirror::No);
 }
 
 void GamePlayer::removeEffect(Effect* effect, EffectDetach detach) {
@@ -134,9 +136,15 @@ void GamePlayer::removeEffect(Effect* effect, EffectDetach detach) {
             if (shownFor != effect)
                 continue;
             shownFor = nullptr;
-            fx->exit(nullptr);
+            fx->exit();
         }
     }
+}
+
+void GamePlayer::updateTowerFX() {
+    for (const auto& [effect, fx] : playerFx)
+        fx->update();
+    std::erase_if(playerFx, [](const auto& entry) { return entry.second->isFinished(); });
 }
 
 // The owner shows its effects on its buff bar and the other side's debuff bar; the other side the

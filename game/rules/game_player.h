@@ -86,6 +86,8 @@ public:
     // Takes every entry of the effect (and any null) out, keeping the order; per entry: the effect
     // is told when asked, the icon leaves the bars and the tower visual exits.
     void removeEffect(Effect* effect, EffectDetach detach);
+    // One frame of the tower's visuals; those that finished go.
+    void updateTowerFX();
     // removeEffect, telling the effect, for every effect of the key owned by this player (Self) or
     // by another (Others).
     void removeEffectsOfKind(SkillKey key, EffectOwner owner);
@@ -154,7 +156,8 @@ public:
     std::vector<std::unique_ptr<Elemental>> units;
     // Effects attached to the side (the match owns them).
     std::vector<Effect*> effects;
-    // Visuals shown on the tower for listed effects; a pair whose effect left keeps its visual.
+    // Visuals shown on the tower for listed effects; a pair whose effect left keeps its visual
+    // until it has finished.
     std::vector<std::pair<Effect*, std::unique_ptr<AttachmentFX>>> playerFx;
     std::unique_ptr<Tower> tower;
     // The side's cursor (the UI manager's slot 0 for side 1, 1 for side 2); null without one.

@@ -58,4 +58,10 @@ void LooksHarness::drawVisuals() {
     shown.draw();
 }
 
+void LooksHarness::drawUnits() {
+    ShownVisuals& shown = presentation.shownUnits();
+    shown.animate(harness.context().matchTime());
+    shown.draw();
+}
+
 } // namespace tq::test

@@ -7,6 +7,7 @@
 #include "tools/lookbook/menu_scenes.h"
 #include "tools/lookbook/play_menu_scenes.h"
 #include "tools/lookbook/particle_scenes.h"
+#include "tools/lookbook/unit_scenes.h"
 
 #include <algorithm>
 
@@ -71,6 +72,7 @@ SceneRegistry builtInScenes() {
     addControlSelectionScenes(registry);
     addPlayMenuScenes(registry);
     addDraftScenes(registry);
+    addUnitScenes(registry);
     return registry;
 }
 

@@ -122,20 +122,26 @@ class CountedAttachmentFX : public AttachmentFX {
 
     CountedAttachmentFX() { ++made; }
     void clear() override {}
-    void enter(Elemental*, int side, bool) override { enteredSide = side; }
-    void exit(Elemental*) override { exited = true; }
-    void unitStateChanged(int32_t, Elemental*) override {}
-    void update() override {}
+    void attachToTransform(HierarchyTransform* parent) override { this->parent = parent; }
+    void enter(Elemental*, int64_t side, ForceMirror) override { enteredSide = side; }
+    void exit() override { exited = true; }
+    void setUnitState(int32_t, Elemental*) override {}
+    void update() override { ++updates; }
     bool isFinished() const override { return exited; }
-    int chooseAttachment(EntityInterface*) override { return 0; }
-    void setOffset(const Vector3&) override {}
-    void setAttachTransform(const Transform&) override {}
-    void setParentTransform(Transform* parent) override { this->parent = parent; }
+    void setEmitOffset(const Vector3&) override {}
+    void applyTransform(Transform&) override {}
+    uint64_t attachToEntity(EntityInterface*, std::string_view) override { return 0; }
+    uint64_t attach(EntityInterface* entity) override { return attachToEntity(entity, {}); }
+    void setMuted(bool value) override { muted = value; }
+    void emitParticles(uint32_t particleId) override { emitted.push_back(particleId); }
 
     static inline int made = 0;
-    int enteredSide = -1;
+    int64_t enteredSide = -1;
+    int updates = 0;
     bool exited = false;
-    Transform* parent = nullptr;
+    bool muted = false;
+    std::vector<uint32_t> emitted;
+    HierarchyTransform* parent = nullptr;
 };
 
 // A skill of a key that writes its casts down ("cast KEY [forced] lane L unit U") and answers as a
