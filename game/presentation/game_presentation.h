@@ -1,11 +1,13 @@
 #pragma once
 
 #include "engine/core/random.h"
+#include "game/presentation/look_services.h"
 #include "game/presentation/shown_visuals.h"
 #include "game/rules/match_presentation.h"
 #include "game/rules/visual_looks.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace tq {
 class ParticleSystemPair;
@@ -25,19 +27,24 @@ struct GamePresentationDef {
 // The match presentation of the game: what a player sees and hears of a match, installed in the
 // match's environment with a GL context current on the game thread (the game's match, the look
 // book's and the tests' looks mode). Each piece of a match's looks has its place here: the
-// visuals' entities and sounds (VisualLooks), and, until theirs are built, the null bodies for
-// unit looks, attachments, board visuals, lanes, towers, flags, skill bars, screens, music and
-// the camera shake. Looks draw from the presentation's own generator, never the match's.
+// visuals' entities and sounds (VisualLooks); the board's lanes, towers, capture flags and goals
+// and the effects' board visuals; and, until theirs are built, the null bodies for unit looks,
+// attachments, skill bars, screens, music and the camera shake. Looks draw from the
+// presentation's own generator, never the match's.
 class GamePresentation : public MatchPresentation, public VisualLooks {
 public:
     explicit GamePresentation(const GamePresentationDef& definition);
 
     std::unique_ptr<ElementalFX> makeUnitLook(Elemental& unit, const tinyxml2::XMLElement* gfx) override;
     std::unique_ptr<AttachmentFX> makeAttachment(const Effect& effect, AttachmentSite site) override;
+
+    // The board's looks: lanes, towers, capture flags and goals, effects' board visuals.
     std::unique_ptr<BoardFX> makeBoardFX(Effect& effect, std::span<const tinyxml2::XMLElement* const> listed) override;
     std::unique_ptr<LaneLooks> makeLaneLooks(BoardLane& lane) override;
-    std::unique_ptr<TowerDisplay> makeTowerDisplay(Tower& tower) override;
+    std::unique_ptr<TowerDisplay> makeTowerDisplay(Tower& tower, MatchContext& match) override;
     std::unique_ptr<FlagLooks> makeFlagLooks(CaptureModeFlag& flag) override;
+    std::unique_ptr<FlagLooks> makeGoalLooks(CaptureModeGoal& goal) override;
+
     std::unique_ptr<SkillBarView> makeSkillBar(GamePlayer& side) override;
     std::unique_ptr<MatchScreens> makeScreens() override;
     MatchSounds& sounds() override;
@@ -52,6 +59,14 @@ public:
     // The visuals in the world, for the plain pass.
     ShownVisuals& shownVisuals() { return shown_; }
 
+    // The board's pieces in the world (paths, banners, markers, towers, flags, effects' rows and
+    // ground), for the plain pass before the visuals, farthest first.
+    ShownVisuals& shownBoard() { return shownBoard_; }
+    // What the board's looks of the match run on.
+    LookServices lookServices(const MatchContext& match);
+    // The phase every banner waves with, drawn from the looks' generator at the first banner.
+    float bannerPhase();
+
 private:
     NullPresentation nulls_;
     tq::ParticleSystemPair* particles_;
@@ -59,4 +74,6 @@ private:
     const float* masterVolume_;
     tq::Random random_;
     ShownVisuals shown_;
+    ShownVisuals shownBoard_{ShownOrder::BackToFront};
+    std::optional<float> bannerPhase_;
 };

@@ -276,7 +276,7 @@ bool GEAutoEffect::onUnitSpawned(Elemental* unit) {
         return false;
     }
     if (given->visual)
-        given->visual->mute(true);
+        given->visual->setMuted(true);
     given->cast(unit->owner, nullptr, nullptr, unit);
     done.insert(unit->runningId, [this](uint64_t id) { return liveUnit(context, id); });
     return true;
