@@ -58,4 +58,10 @@ void LooksHarness::drawVisuals() {
     shown.draw();
 }
 
+void LooksHarness::drawBoard() {
+    ShownVisuals& board = presentation.shownBoard();
+    board.animate(harness.context().matchTime());
+    board.draw();
+}
+
 } // namespace tq::test
