@@ -1,7 +1,9 @@
 #include "game/presentation/lane_looks_body.h"
+#include "game/presentation/look_parts.h"
 #include "game/presentation/scenery_seed.h"
 #include "game/presentation/stone_path.h"
 #include "game/rules/board_lane.h"
+#include "game/rules/game_player.h"
 #include "tests/game/presentation/looks_fixture.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +161,59 @@ TEST_F(BoardLooksGlTest, StonesOfALaneNobodyHoldsAreDimmed) {
     EXPECT_FALSE(dimmed.verticesDirty());
     drawBoard();
     EXPECT_EQ(dimmed.uploadedBytes(), before);
+}
+
+// The middle lane's banner (at the lane's middle, 1.5 up): furled while nobody holds the lane,
+// unfurled in the colour of the side that takes it, with "Open", and furled again, with "Close",
+// keeping its colour.
+TEST_F(BoardLooksGlTest, TheBannerShowsWhoHoldsTheLane) {
+    CaptureFlag* banner = looksOf(1).banner();
+    ASSERT_NE(banner, nullptr);
+    ASSERT_NE(banner->banner, nullptr);
+    tq::Entity& cloth = *banner->banner;
+    const float clothX = 0.65f;
+    const float clothY = 1.95f;
+    const auto clothColour = [&] {
+        drawBoard();
+        return pixelAt(clothX, clothY);
+    };
+    frames(60);
+    EXPECT_LT(clothColour().a, 30);
+    match().setSoundsEnabled(true);
+
+    struct Step {
+        GamePlayer* owner;
+        float selector;
+        bool shown;
+        bool red;
+    };
+    const Step steps[] = {{context().player(2), 1, true, true},
+                          {nullptr, 1, false, false},
+                          {context().player(1), 0, true, false}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.owner ? step.owner->side : 0);
+        const size_t heardFrom = mixFrames();
+        lane(1).setOwner(step.owner, OwnerReset::Keep);
+        EXPECT_EQ(banner->side, step.owner ? step.owner->side : 0);
+        EXPECT_EQ(lookProperty(cloth, tq::hashString("texSelector")), step.selector);
+        frames(30);
+        const Rgba colour = clothColour();
+        if (step.shown) {
+            EXPECT_GT(colour.a, 200);
+            EXPECT_EQ(colour.r > colour.b, step.red) << int(colour.r) << " " << int(colour.b);
+        } else {
+            EXPECT_LT(colour.a, 30);
+        }
+        const std::vector<bool> loud = loudFrames(heardFrom);
+        EXPECT_TRUE(std::any_of(loud.begin(), loud.end(), [](bool l) { return l; }));
+    }
+
+    // Every banner of the match waves with one phase.
+    CaptureFlag other;
+    other.bind(looks->presentation.lookServices(context()), looks->presentation.bannerPhase());
+    ASSERT_EQ(other.loadFromFile(LaneLooksBody::kBannerFile, &harness().resources), tq::ResourceState::Loaded);
+    ASSERT_NE(other.banner, nullptr);
+    EXPECT_EQ(lookProperty(*other.banner, tq::hashString("phase")), lookProperty(cloth, tq::hashString("phase")));
 }
 
 } // namespace
