@@ -163,11 +163,11 @@ bool StonePath::moving(const Stone& stone) const {
 void StonePath::draw(tq::RenderEffectKey key) {
     if (count_ == 0)
         return;
-    refresh();
+    refreshVertices();
     Entity::draw(key);
 }
 
-void StonePath::refresh() {
+void StonePath::refreshVertices() {
     bool stillMoving = false;
     size_t runStart = 0;
     size_t runLength = 0;

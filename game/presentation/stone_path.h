@@ -71,6 +71,9 @@ public:
     void setCapture(float fraction, bool neutral);
     // Refreshes the stones that move, then draws them in one call.
     void draw(tq::RenderEffectKey key) override;
+    // Rewrites the moving stones and uploads every changed stone, adjacent ones together; what
+    // the draw does first.
+    void refreshVertices();
     void setMuted(bool muted);
 
     size_t stoneCount() const { return count_; }
@@ -93,8 +96,6 @@ private:
     void flip(const std::vector<StoneFlip>& flips);
     void flip(Stone& stone, const StoneFlip& turn, float delay);
     void startClicks(size_t count);
-    // Rewrites the moving stones and uploads every changed stone, adjacent ones together.
-    void refresh();
     void upload(size_t first, size_t count);
     bool moving(const Stone& stone) const;
 
