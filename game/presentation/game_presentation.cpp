@@ -6,9 +6,16 @@
 #include "game/presentation/generic_elemental_fx.h"
 #include "game/presentation/visual_entity_body.h"
 #include "game/rules/board_fx.h"
+#include "game/presentation/board_fx_reader.h"
+#include "game/presentation/lane_looks_body.h"
+#include "game/presentation/neutral_looks_body.h"
+#include "game/presentation/tower_display_body.h"
+#include "game/rules/board_lane.h"
 #include "game/rules/effect.h"
 #include "game/rules/elemental.h"
+#include "game/rules/elemental_fx.h"
 #include "game/rules/match_context.h"
+#include "game/rules/neutral_object.h"
 
 #include <tinyxml2.h>
 
@@ -50,16 +57,6 @@ GamePresentation::GamePresentation(const GamePresentationDef& definition)
     : particles_(definition.particles), effectsVolume_(definition.effectsVolume),
       masterVolume_(definition.masterVolume), random_(definition.seed) {}
 
-std::unique_ptr<BoardFX> GamePresentation::makeBoardFX(Effect& effect,
-                                                       std::span<const tinyxml2::XMLElement* const> listed) {
-    return nulls_.makeBoardFX(effect, listed);
-}
-
-std::unique_ptr<LaneLooks> GamePresentation::makeLaneLooks(BoardLane& lane) { return nulls_.makeLaneLooks(lane); }
-
-std::unique_ptr<TowerDisplay> GamePresentation::makeTowerDisplay(Tower& tower) { return nulls_.makeTowerDisplay(tower); }
-
-std::unique_ptr<FlagLooks> GamePresentation::makeFlagLooks(CaptureModeFlag& flag) { return nulls_.makeFlagLooks(flag); }
 
 std::unique_ptr<SkillBarView> GamePresentation::makeSkillBar(GamePlayer& side) { return nulls_.makeSkillBar(side); }
 
@@ -98,3 +95,47 @@ std::unique_ptr<VisualEntity> GamePresentation::makeVisualEntity(tq::Entity& ent
 }
 
 float GamePresentation::effectsGain() const { return volumeAt(effectsVolume_) * volumeAt(masterVolume_); }
+
+// ---------------------------------------------------------------------------------------------
+// The board's looks
+
+LookServices GamePresentation::lookServices(const MatchContext& match) {
+    return {.tweens = match.tweens, .looks = this, .channel = MatchContext::kMatchChannel};
+}
+
+float GamePresentation::bannerPhase() {
+    if (!bannerPhase_)
+        bannerPhase_ = random_.unit();
+    return *bannerPhase_;
+}
+
+std::unique_ptr<LaneLooks> GamePresentation::makeLaneLooks(BoardLane& lane) {
+    if (!lane.board)
+        return nulls_.makeLaneLooks(lane);
+    return std::make_unique<LaneLooksBody>(lane, *this);
+}
+
+std::unique_ptr<TowerDisplay> GamePresentation::makeTowerDisplay(Tower& tower, MatchContext& match) {
+    return std::make_unique<TowerDisplayBody>(tower, lookServices(match), shownBoard_);
+}
+
+std::unique_ptr<FlagLooks> GamePresentation::makeFlagLooks(CaptureModeFlag& flag) {
+    if (!flag.context)
+        return nulls_.makeFlagLooks(flag);
+    return std::make_unique<NeutralLooksBody>(flag, lookServices(*flag.context), shownBoard_);
+}
+
+std::unique_ptr<FlagLooks> GamePresentation::makeGoalLooks(CaptureModeGoal& goal) {
+    if (!goal.context)
+        return nulls_.makeGoalLooks(goal);
+    return std::make_unique<NeutralLooksBody>(goal, lookServices(*goal.context), shownBoard_);
+}
+
+std::unique_ptr<BoardFX> GamePresentation::makeBoardFX(Effect& effect,
+                                                       std::span<const tinyxml2::XMLElement* const> listed) {
+    if (listed.empty() || !effect.context || !effect.context->resources)
+        return nullptr;
+    const tinyxml2::XMLElement* picked = listed[random_.u32() % listed.size()];
+    return readBoardFX(*picked, *effect.context->resources, this);
+}
+

@@ -2,11 +2,13 @@
 
 #include "engine/core/random.h"
 #include "game/presentation/particle_emission.h"
+#include "game/presentation/look_services.h"
 #include "game/presentation/shown_visuals.h"
 #include "game/rules/match_presentation.h"
 #include "game/rules/visual_looks.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace tq {
 class ParticleSystemPair;
@@ -27,17 +29,21 @@ struct GamePresentationDef {
 // match's environment with a GL context current on the game thread (the game's match, the look
 // book's and the tests' looks mode). Each piece of a match's looks has its place here: the
 // visuals' entities and sounds (VisualLooks), the units' looks and the visuals effects hang on
-// units and towers, and, until theirs are built, the null bodies for board visuals, lanes,
-// towers, flags, skill bars, screens, music and the camera shake. Looks draw from the
+// units and towers, the board's lanes, towers, capture flags and goals and the effects' board
+// visuals, and, until theirs are built, the null bodies for skill bars, screens, music and the
+// camera shake. Looks draw from the
 // presentation's own generator, never the match's.
 class GamePresentation : public MatchPresentation, public VisualLooks {
 public:
     explicit GamePresentation(const GamePresentationDef& definition);
 
+    // The board's looks: lanes, towers, capture flags and goals, effects' board visuals.
     std::unique_ptr<BoardFX> makeBoardFX(Effect& effect, std::span<const tinyxml2::XMLElement* const> listed) override;
     std::unique_ptr<LaneLooks> makeLaneLooks(BoardLane& lane) override;
-    std::unique_ptr<TowerDisplay> makeTowerDisplay(Tower& tower) override;
+    std::unique_ptr<TowerDisplay> makeTowerDisplay(Tower& tower, MatchContext& match) override;
     std::unique_ptr<FlagLooks> makeFlagLooks(CaptureModeFlag& flag) override;
+    std::unique_ptr<FlagLooks> makeGoalLooks(CaptureModeGoal& goal) override;
+
     std::unique_ptr<SkillBarView> makeSkillBar(GamePlayer& side) override;
     std::unique_ptr<MatchScreens> makeScreens() override;
     MatchSounds& sounds() override;
@@ -68,6 +74,16 @@ public:
     DepthJitter& attachmentJitter() { return attachmentJitter_; }
     DepthJitter& unitJitter() { return unitJitter_; }
 
+    // The board ------------------------------------------------------------------------------
+
+    // The board's pieces in the world (paths, banners, markers, towers, flags, effects' rows and
+    // ground), for the plain pass before the visuals, farthest first.
+    ShownVisuals& shownBoard() { return shownBoard_; }
+    // What the board's looks of the match run on.
+    LookServices lookServices(const MatchContext& match);
+    // The phase every banner waves with, drawn from the looks' generator at the first banner.
+    float bannerPhase();
+
 private:
     NullPresentation nulls_;
     tq::ParticleSystemPair* particles_;
@@ -78,4 +94,6 @@ private:
     ShownVisuals shownUnits_;
     DepthJitter attachmentJitter_;
     DepthJitter unitJitter_;
+    ShownVisuals shownBoard_{ShownOrder::BackToFront};
+    std::optional<float> bannerPhase_;
 };

@@ -314,7 +314,7 @@ void GamePlayer::setTower(std::unique_ptr<Tower> made) {
     if (!tower)
         return;
     towerGroup.add(tower.get());
-    tower->display_ = context_.presentation().makeTowerDisplay(*tower);
+    tower->display_ = context_.presentation().makeTowerDisplay(*tower, context_);
     if (context_.world) {
         if (tq::WorldArea::VisibilityGroup* effects = context_.world->area.findVisibilityGroup("Effects"))
             effects->remove(tower.get());

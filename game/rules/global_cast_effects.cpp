@@ -194,7 +194,7 @@ void GEAutoCast::castOne(const Spell& spell, GamePlayer& caster, GamePlayer* pla
         return;
     }
     if (made->visual)
-        made->visual->mute(caster.side == 2);
+        made->visual->setMuted(caster.side == 2);
     made->cast(&caster, player, lane, unit);
 }
 
@@ -209,7 +209,7 @@ void GEAutoCast::castOnEveryLane(const Spell& spell, GamePlayer& caster) {
         made->loadForSkill(context->resources, EffectVisual::Keep);
         Effect* effect = context->match->addEffect(std::move(made));
         if (effect->visual)
-            effect->visual->mute(caster.side == 2);
+            effect->visual->setMuted(caster.side == 2);
         effect->cast(&caster, nullptr, &lane, nullptr);
     }
 }

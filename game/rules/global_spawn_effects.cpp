@@ -276,7 +276,7 @@ bool GEAutoEffect::onUnitSpawned(Elemental* unit) {
         return false;
     }
     if (given->visual)
-        given->visual->mute(true);
+        given->visual->setMuted(true);
     given->cast(unit->owner, nullptr, nullptr, unit);
     for (const auto& [shownFor, fx] : unit->attachedFX) {
         if (shownFor == given && fx)

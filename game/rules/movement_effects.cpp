@@ -332,7 +332,7 @@ void EffectGust::onTick() {
         else
             continue;
         if (visual)
-            visual->gust();
+            visual->action();
     }
 }
 

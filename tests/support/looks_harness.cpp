@@ -64,4 +64,10 @@ void LooksHarness::drawUnits() {
     shown.draw();
 }
 
+void LooksHarness::drawBoard() {
+    ShownVisuals& board = presentation.shownBoard();
+    board.animate(harness.context().matchTime());
+    board.draw();
+}
+
 } // namespace tq::test

@@ -186,27 +186,27 @@ class RecordingBoardFX : public BoardFX {
 public:
     explicit RecordingBoardFX(HookLog& log) : log_(&log) {}
 
-    void cast(Effect&) override { note("cast"); }
-    void unitEnter(Elemental& unit) override { note("enter " + unitName(&unit)); }
-    void unitLeave(Elemental& unit) override { note("leave " + unitName(&unit)); }
-    void capture(Elemental& unit) override { note("capture " + unitName(&unit)); }
-    void ownerLost(GamePlayer* previous) override { note("lost " + sideName(previous)); }
-    void ownerGained() override { note("gained"); }
-    void unitRemoved(Elemental& unit) override { note("removed " + unitName(&unit)); }
-    void applied(Elemental& unit) override { note("applied " + unitName(&unit)); }
-    void leaveApplied(Elemental& unit) override { note("leave applied " + unitName(&unit)); }
-    void hit(Elemental& unit, Elemental* attacker) override { note("hit " + unitName(&unit) + " by " + unitName(attacker)); }
-    void damaged(Elemental& unit, Elemental* killer) override {
+    void enter(Effect&) override { note("cast"); }
+    void onUnitEnteredLane(Elemental& unit) override { note("enter " + unitName(&unit)); }
+    void onUnitLeftLane(Elemental& unit) override { note("leave " + unitName(&unit)); }
+    void onCaptureStarted(Elemental& unit) override { note("capture " + unitName(&unit)); }
+    void onOwnerLost(GamePlayer* previous) override { note("lost " + sideName(previous)); }
+    void onOwnerGained() override { note("gained"); }
+    void onUnitLeavingLane(Elemental& unit) override { note("removed " + unitName(&unit)); }
+    void activate(Elemental& unit) override { note("applied " + unitName(&unit)); }
+    void deactivate(Elemental& unit) override { note("leave applied " + unitName(&unit)); }
+    void onUnitHit(Elemental& unit, Elemental* attacker) override { note("hit " + unitName(&unit) + " by " + unitName(attacker)); }
+    void onUnitDamaged(Elemental& unit, Elemental* killer) override {
         note("damaged " + unitName(&unit) + " by " + unitName(killer));
     }
-    void skillCast(Skill& skill) override { note("skill " + std::to_string(skill.key())); }
-    void spawned(Elemental& unit) override { note("spawned " + unitName(&unit)); }
-    void cloned(Elemental& unit) override { note("cloned " + unitName(&unit)); }
+    void onOwnerCast(Skill& skill) override { note("skill " + std::to_string(skill.key())); }
+    void onUnitSpawned(Elemental& unit) override { note("spawned " + unitName(&unit)); }
+    void onUnitCloned(Elemental& unit) override { note("cloned " + unitName(&unit)); }
     void update() override { ++frames; }
-    void end() override { note("end"); }
+    void exit() override { note("end"); }
     void cancel() override { note("cancel"); }
-    void gust() override { note("gust"); }
-    void mute(bool muted) override { note(muted ? "muted" : "unmuted"); }
+    void action() override { note("gust"); }
+    void setMuted(bool muted) override { note(muted ? "muted" : "unmuted"); }
     bool isFinished() const override { return finished; }
 
     bool finished = false;
