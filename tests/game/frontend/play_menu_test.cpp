@@ -375,7 +375,7 @@ TEST_F(PlayMenuGlTest, TipsShowOneAfterAnotherAndGo) {
     EXPECT_EQ(entry("TipMessage"), "@Tip02@");
     advance(0.4);
     EXPECT_TRUE(visible(tip));
-    EXPECT_EQ(words(tip), "A tier-1 unit that kills three of its prey grows into a giant.");
+    EXPECT_EQ(words(tip), "Air units fight only other fliers and frozen units, but they strike the tower all the same.");
     advance(4.5);
     EXPECT_TRUE(visible(tip));
     advance(0.2);
