@@ -10,6 +10,8 @@
 #include "game/app/solum_app.h"
 #include "game/app/system_provider_win32.h"
 #include "game/frontend/lobby_module.h"
+#include "game/frontend/play_menu.h"
+#include "game/player/player_profile.h"
 #include "tests/support/temp_dir.h"
 
 #include "bench/bench_compare.h"
@@ -80,6 +82,12 @@ public:
         glFinish();
         return std::chrono::duration<double>(Clock::now() - start).count();
     }
+    void finishLoading() {
+        while (loading())
+            frame();
+    }
+    LobbyModule& lobby() { return app_->lobby(); }
+    SystemProviderWin32& provider() { return provider_; }
     bool loading() {
         return app_->lobby().startupTask.finished().wait_for(std::chrono::seconds(0)) != std::future_status::ready;
     }
@@ -138,6 +146,76 @@ BENCHMARK(BM_FrontEndMedianIdleFrameBaseline)->UseManualTime()->Iterations(3)->U
 
 TQ_BENCH_COMPARE("BM_FrontEndLongestFrameWhileLoading/iterations:3/manual_time",
                  "BM_FrontEndMedianIdleFrameBaseline/iterations:3/manual_time");
+
+// The play menu's load for a profile partway through the campaign (the shipped 39 matches, their
+// buttons, stars and panel), against the load of its layout alone; both after a first load has
+// brought the shared resources in.
+class PlayMenuBench {
+public:
+    explicit PlayMenuBench(tq::GLContextPool& contexts) : frontEnd_(contexts) {
+        frontEnd_.finishLoading();
+        profile_.pve = 900;
+        profile_.stars[tq::hashTypeName(std::string("data/bralls/campaign/") + PlayMenu::kFirstCampaignFile)] = 2;
+        frontEnd_.provider().currentProfile = &profile_;
+        loadMenu();
+        menu().unload();
+    }
+    ~PlayMenuBench() { frontEnd_.provider().currentProfile = nullptr; }
+
+    PlayMenu& menu() { return frontEnd_.lobby().playMenu; }
+    void loadMenu() { menu().load(frontEnd_.lobby().gameProfile); }
+    tq::ResourceManager& resources() { return frontEnd_.provider().resourceManager; }
+
+private:
+    FrontEnd frontEnd_;
+    PlayerProfile profile_;
+};
+
+// Times `step` in every iteration on a play menu loaded once before; `after` runs untimed.
+template <class Step, class After>
+void timePlayMenu(benchmark::State& state, Step step, After after) {
+    tq::GLContextPool* contexts = contextsOrSkip(state);
+    if (!contexts)
+        return;
+    PlayMenuBench bench(*contexts);
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        auto made = step(bench);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        after(bench, made);
+    }
+}
+
+void BM_PlayMenuLoad(benchmark::State& state) {
+    timePlayMenu(
+        state,
+        [](PlayMenuBench& bench) {
+            bench.loadMenu();
+            return bench.menu().campaignList.size() + bench.menu().eliteList.size();
+        },
+        [&state](PlayMenuBench& bench, size_t entries) {
+            state.counters["entries"] = static_cast<double>(entries);
+            bench.menu().unload();
+        });
+}
+BENCHMARK(BM_PlayMenuLoad)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// Baseline: the play menu's layout loaded (and deleted untimed).
+void BM_PlayMenuLayoutLoadBaseline(benchmark::State& state) {
+    timePlayMenu(
+        state,
+        [](PlayMenuBench& bench) {
+            auto* layout = tq::resourceCast<tq::UIComponent>(bench.resources().get(PlayMenu::kLayoutPath));
+            if (layout)
+                layout->release();
+            return layout;
+        },
+        [](PlayMenuBench&, tq::UIComponent* layout) { delete layout; });
+}
+BENCHMARK(BM_PlayMenuLayoutLoadBaseline)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+TQ_BENCH_COMPARE("BM_PlayMenuLoad/iterations:20/manual_time",
+                 "BM_PlayMenuLayoutLoadBaseline/iterations:20/manual_time");
 
 } // namespace
 

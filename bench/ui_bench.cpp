@@ -16,8 +16,25 @@
 #include "engine/ui/ui_std_component.h"
 #include "engine/ui/ui_text_component.h"
 #include "engine/render/gl_material.h"
+#include "engine/render/transform_state.h"
+#include "engine/core/message_bus.h"
+#include "game/frontend/draft_menu.h"
+#include "game/match/game_profile.h"
+#include "game/player/player_profile.h"
+#include "game/player/quorvy_data.h"
+#include "game/presentation/ui_skill_button.h"
+// The program's operator new counts, so that a benchmark can count the allocations of its steps.
+#include "tests/support/allocation_count.h"
 
+#include <epoxy/gl.h>
+
+#include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "bench/bench_compare.h"
 
@@ -431,6 +448,164 @@ void BM_TextSetExpandedBaseline(benchmark::State& state) {
 BENCHMARK(BM_TextSetExpandedBaseline);
 
 TQ_BENCH_COMPARE("BM_TextComponentSetText", "BM_TextSetExpandedBaseline");
+
+// The draft screen with 182 skills: tiers 1 to 7 of 26 results each, in the four drafted
+// categories in turn, all known to the player (a generated recipe file, so that the figure does
+// not follow the game's recipes). The game's layouts, drawn into the benchmark context's surface.
+constexpr int kDraftSkills = 182;
+constexpr const char* kDraftCategories[] = {"Elemental", "Spell", "Enchant", "Buff"};
+
+struct DraftScene {
+    std::string recipesPath = (std::filesystem::temp_directory_path() / "bench_draft_recipes.xml").string();
+    tq::ResourceManager resources;
+    tq::MessageBus bus;
+    tq::InputActionDispatcher actions;
+    tq::UIManager ui;
+    PlayerProfile player;
+    PlayerProfile* current = &player;
+    GameProfile match;
+    std::unique_ptr<QuorvyData> recipes;
+    std::unique_ptr<DraftMenu> draft;
+    bool ready = false;
+
+    DraftScene() {
+        if (!tq::bench::makeGlContextCurrent())
+            return;
+        tq::StringTable::current.store(tq::resourceCast<tq::StringTable>(resources.get("data/strings/pc_en.xml")));
+        ui.root.transformState =
+            tq::resourceCast<tq::TransformState>(resources.get("data/shaderstates/transforms.txstate"));
+        if (!ui.root.transformState)
+            return;
+        ui.root.initView();
+        ui.designAspect = ui.viewAspect = 16.0f / 9.0f;
+        ui.root.setAspect(ui.designAspect, ui.viewAspect);
+        writeRecipes();
+        recipes = std::make_unique<QuorvyData>(recipesPath);
+        resources.registerResource(recipes.get(), QuorvyData::kResourceId, tq::ResourceOwnership::Caller);
+        for (const int32_t key : recipes->results())
+            player.setKnownSkill(key, SkillNews::Seen, SkillLook::Plain);
+        draft = std::make_unique<DraftMenu>(ScreenServices{
+            .resources = resources, .ui = ui, .bus = bus, .actions = actions, .currentProfile = current});
+        ready = draft->load(match) && draft->listButtons.size() == kDraftSkills;
+        if (ready)
+            draft->enterSolo();
+    }
+    ~DraftScene() {
+        draft.reset();
+        if (recipes)
+            resources.release(recipes.get());
+        ui.shutDown();
+        tq::StringTable::current.store(nullptr);
+        std::filesystem::remove(recipesPath);
+    }
+
+    void writeRecipes() const {
+        std::ofstream out(recipesPath);
+        out << "<quorvy>";
+        for (int i = 0; i < kDraftSkills; ++i) {
+            const int key = (1 + i / 26) * 100 + 1 + i % 26;
+            out << "<recipie a=\"" << 90000 + key << "\" b=\"1\" result=\"" << key << "\" category=\""
+                << kDraftCategories[i % 4] << "\"/>";
+        }
+        out << "</quorvy>";
+    }
+};
+
+// One frame of the draft: the interface updated and drawn, finished on the GPU.
+void BM_DraftFrame182(benchmark::State& state) {
+    DraftScene scene;
+    if (!scene.ready) {
+        state.SkipWithError("no GL context or the draft did not load");
+        return;
+    }
+    for (auto _ : state) {
+        scene.ui.update();
+        glFinish();
+    }
+    state.SetItemsProcessed(state.iterations() * kDraftSkills);
+}
+BENCHMARK(BM_DraftFrame182)->Unit(benchmark::kMicrosecond);
+
+// Baseline: 182 copies of the tile's icon, plain pictures in the same columns, drawn the same way.
+void BM_PlainPictures182Baseline(benchmark::State& state) {
+    DraftScene scene;
+    if (!scene.ready) {
+        state.SkipWithError("no GL context or the draft did not load");
+        return;
+    }
+    scene.draft.reset();
+    auto* icon = tq::componentCast<tq::UIStdComponent>(scene.resources.get("data/ui/SkillButton/Icon.xml"));
+    if (!icon) {
+        state.SkipWithError("no icon layout");
+        return;
+    }
+    auto* screen = new tq::UIComponent;
+    scene.ui.root.addChild(screen);
+    for (int i = 0; i < kDraftSkills; ++i) {
+        auto* copy = static_cast<tq::UIStdComponent*>(icon->clone());
+        copy->localTransform.moveTo({-0.8f + 0.1f * static_cast<float>(i / 3), 0.3f - 0.2f * (i % 3), 0});
+        screen->addChild(copy);
+    }
+    icon->release();
+    for (auto _ : state) {
+        scene.ui.update();
+        glFinish();
+    }
+    state.SetItemsProcessed(state.iterations() * kDraftSkills);
+}
+BENCHMARK(BM_PlainPictures182Baseline)->Unit(benchmark::kMicrosecond);
+
+TQ_BENCH_COMPARE("BM_DraftFrame182", "BM_PlainPictures182Baseline");
+
+// The list ordered again in the ordering shown (argument: tier, element, category): sorted,
+// laid out under its headers, the slots sorted. Once each ordering has been shown no step
+// allocates: the "allocs" counter is the heap allocations per ordering after that.
+void BM_DraftReorder182(benchmark::State& state) {
+    DraftScene scene;
+    if (!scene.ready) {
+        state.SkipWithError("no GL context or the draft did not load");
+        return;
+    }
+    DraftMenu& draft = *scene.draft;
+    void (DraftMenu::*const orderings[])() = {&DraftMenu::orderByTier, &DraftMenu::orderByElement,
+                                              &DraftMenu::orderByCategory};
+    for (const auto order : orderings)
+        (draft.*order)();
+    const auto order = orderings[state.range(0)];
+    (draft.*order)();
+    const long before = tq::test::allocations();
+    for (auto _ : state)
+        (draft.*order)();
+    state.counters["allocs"] =
+        static_cast<double>(tq::test::allocations() - before) / static_cast<double>(state.iterations());
+    state.SetItemsProcessed(state.iterations() * kDraftSkills);
+}
+BENCHMARK(BM_DraftReorder182)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// Baseline: the same tiles sorted by key and moved to their places, nothing else.
+void BM_SortAndPlace182Baseline(benchmark::State& state) {
+    DraftScene scene;
+    if (!scene.ready) {
+        state.SkipWithError("no GL context or the draft did not load");
+        return;
+    }
+    std::vector<UISkillButton*> tiles = scene.draft->listButtons;
+    bool up = false;
+    for (auto _ : state) {
+        up = !up;
+        std::sort(tiles.begin(), tiles.end(), [up](const UISkillButton* x, const UISkillButton* y) {
+            return up ? x->skillKey < y->skillKey : x->skillKey > y->skillKey;
+        });
+        for (size_t i = 0; i < tiles.size(); ++i) {
+            tiles[i]->localTransform.moveTo({130.0f * static_cast<float>(i / 3), -127.0f * static_cast<float>(i % 3), 0});
+            tiles[i]->invalidateHitCache();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kDraftSkills);
+}
+BENCHMARK(BM_SortAndPlace182Baseline)->Unit(benchmark::kMicrosecond);
+
+TQ_BENCH_COMPARE("BM_DraftReorder182/0", "BM_SortAndPlace182Baseline");
 
 } // namespace
 

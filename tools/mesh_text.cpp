@@ -24,9 +24,16 @@ public:
                 return failStatement(error, statement, "a material slot is a whole number from 0");
             return true;
         }
+        if (words[0] == "joint") {
+            if (words.size() != 2 || !parseWord(words[1], joint_))
+                return failStatement(error, statement, "a joint is a whole number from 0");
+            skinned_ = true;
+            return true;
+        }
         if (words[0] == "f")
             return readTriangle(statement, error);
-        return failStatement(error, statement, "expected v <x> <y> <z> [<u> <v>], material <slot> or f <a> <b> <c>");
+        return failStatement(error, statement,
+                             "expected v <x> <y> <z> [<u> <v>], material <slot>, joint <index> or f <a> <b> <c>");
     }
 
     bool finish(MeshData& mesh, std::string& error) const {
@@ -37,6 +44,12 @@ public:
         mesh.addChannel(MeshAttribute::Position, 0, 3)->values = positions_;
         if (!uvs_.empty())
             mesh.addChannel(MeshAttribute::UVCoord, 0, 2)->values = uvs_;
+        if (skinned_) {
+            MeshUintChannel& joints = mesh.uintChannels.emplace_back();
+            joints.attribute = MeshAttribute::JointIndex;
+            joints.components = 1;
+            joints.values = joints_;
+        }
         MeshUintChannel& faces = mesh.uintChannels.emplace_back();
         faces.attribute = MeshAttribute::FaceIndex;
         faces.components = 3;
@@ -65,6 +78,7 @@ private:
         if (vertexCount() > 0 && hasUv != !uvs_.empty())
             return failStatement(error, statement, "either every vertex has texture coordinates or none has");
         positions_.insert(positions_.end(), values, values + 3);
+        joints_.push_back(joint_);
         if (hasUv)
             uvs_.insert(uvs_.end(), values + 3, values + 5);
         return true;
@@ -95,7 +109,10 @@ private:
     std::vector<float> positions_;
     std::vector<float> uvs_;
     std::vector<Triangle> triangles_;
+    std::vector<uint32_t> joints_;
     uint32_t material_ = 0;
+    uint32_t joint_ = 0;
+    bool skinned_ = false;
 };
 
 } // namespace

@@ -9,10 +9,12 @@
 //   v <x> <y> <z> [<u> <v>]   a vertex, numbered from 0 in the order given; either every vertex
 //                             has texture coordinates or none has
 //   material <slot>           the material slot of the triangles that follow (at first 0)
+//   joint <index>             the skeleton joint that moves the vertices that follow (at first 0);
+//                             a mesh with a joint statement is skinned rigidly, one joint a vertex
 //   f <a> <b> <c>             a triangle of three vertex numbers, counter-clockwise seen from
 //                             its front
 // The mesh gets positions, texture coordinates when given, generated normals, tangents and
-// bitangents, the face indices, and one section per material slot (labelled 0, 1, ... in the
+// bitangents, the joint indices when a joint was named, the face indices, and one section per material slot (labelled 0, 1, ... in the
 // order the slots are first used) whose triangles keep their order.
 namespace tq {
 

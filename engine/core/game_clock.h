@@ -53,7 +53,8 @@ public:
     // The channel's current time; 0 for a channel number out of range. Safe from any thread.
     double channelTime(uint32_t channel) const;
 
-    double elapsed = 0.0;
+    // Seconds since the reset; texts laid out on loader tasks read it too.
+    std::atomic<double> elapsed = 0.0;
     double averageFrameTime = kStep;
     float averageFrameTimeF = kStepF;
     double frameTime = 0.0;

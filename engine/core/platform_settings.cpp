@@ -33,6 +33,8 @@ PlatformSettings makeSettings() {
         setOptionsKey(settings, key);
     if (const char* step = std::getenv("TQ_START_UP_PAUSE"))
         settings.startUpPause = step;
+    if (const char* cheats = std::getenv("TQ_CHEAT_PROFILES"))
+        settings.cheatProfiles = std::string_view(cheats) == "1";
     return settings;
 }
 

@@ -51,6 +51,9 @@ struct PlatformSettings {
     // The game's application id on the store: its user stats are kept under it, and a store
     // callback for another id is not the game's.
     uint32_t storeAppId = 1;
+    // Whether the "CheatProfile" action of the profile selection may replace slots 3 and 2 by
+    // the prepared cheat profiles: a debugging aid, off unless asked for.
+    bool cheatProfiles = false;
     // For tests of start-up: the name of a start-up step ("glx", "fbconfig", "window",
     // "context") at which the process logs "Start-up paused at <step>" and stops itself until
     // it is continued (SIGCONT), so that a test can act at that very moment. Empty: no pause.
@@ -61,7 +64,8 @@ struct PlatformSettings {
 // set to a valid key text, replaces the default key, TQ_USER_FOLDER sets the user folder, and
 // TQ_LOG_INPUT_REPORTS set to "1" turns the report lines on and TQ_HID_DEVICE_FOLDER sets the HID
 // device folder; TQ_OPTIONS_KEY, 16 hexadecimal digits, replaces the options key;
-// TQ_START_UP_PAUSE names the start-up step to pause at.
+// TQ_START_UP_PAUSE names the start-up step to pause at; TQ_CHEAT_PROFILES set to "1" turns the
+// cheat profiles on.
 PlatformSettings& platformSettings();
 
 // Sets the key from eight upper-case letters or digits; any other text is refused with a log

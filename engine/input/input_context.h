@@ -82,10 +82,14 @@ class InputContext : public Resource {
     // The actions registered under a device's key, longest chords first; null when none.
     const std::vector<InputActionEntry>* bucket(uint16_t device, int32_t key) const;
 
+    // Reads one "action" element into the bindings; reading an element again after changing its
+    // attributes adds further bindings. Not while the context is pushed: the window thread
+    // matches pushed contexts.
+    void readAction(const tinyxml2::XMLElement* action);
+
 private:
     friend class InputManager;
 
-    void readAction(const tinyxml2::XMLElement* action);
     InputBinding readBinding(const tinyxml2::XMLElement* input) const;
     void readFeedback(const tinyxml2::XMLElement* feedback, InputActionEntry& entry) const;
     void registerEntry(const InputActionEntry& entry);

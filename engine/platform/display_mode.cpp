@@ -188,6 +188,20 @@ bool currentDisplayMode(DisplayMode& mode) {
     return true;
 }
 
+std::vector<DisplayMode> displayModes() {
+    std::vector<DisplayMode> modes;
+    Display* display = x11::display();
+    RandrOutput output(display);
+    if (!output.valid())
+        return modes;
+    const uint32_t bits = bitsPerPixel(display);
+    for (int i = 0; i < output.output().nmode; ++i) {
+        if (const XRRModeInfo* mode = output.modeInfo(output.output().modes[i]))
+            modes.push_back({mode->width, mode->height, refreshOf(*mode), bits});
+    }
+    return modes;
+}
+
 DisplayChange changeDisplayMode(const DisplayMode& wanted) {
     Display* display = x11::display();
     RandrOutput output(display);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace tq {
 
@@ -15,6 +16,11 @@ enum class DisplayChange { Successful = 0, Failed = -1, BadMode = -2 };
 
 // The mode the display shows now; false without a display.
 bool currentDisplayMode(DisplayMode& mode);
+
+// The modes of the output the game runs on, in the output's order: each with its size, its
+// refresh rate from its timings (0 where the output gives none) and the screen's pixel size.
+// Empty without a display or an output.
+std::vector<DisplayMode> displayModes();
 
 // Switches the display to one of its modes of that width and height (and refresh rate, unless
 // either side's rate is 0). The mode the desktop had before the first change is kept for

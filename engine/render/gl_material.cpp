@@ -193,7 +193,11 @@ void GLMaterial::bind(MaterialBinds what) {
     if (what & MaterialBind::kTextures) {
         for (const TextureEntry& entry : textures_) {
             glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(entry.unit));
-            glBindTexture(entry.texture->glTarget(), entry.texture->glName());
+            // A unit given no texture samples none.
+            if (entry.texture)
+                glBindTexture(entry.texture->glTarget(), entry.texture->glName());
+            else
+                glBindTexture(GL_TEXTURE_2D, 0);
         }
     }
     if (!shader_)

@@ -67,7 +67,8 @@ class GLMaterial : public Resource {
     // Takes the shader (null changes nothing): every uniform it has becomes a property with the
     // uniform's value, replacing a property of the same name, and every property is bound.
     void setShader(GLShader* shader);
-    // Puts the texture on the unit, replacing the entry of that unit or appending one.
+    // Puts the texture on the unit, replacing the entry of that unit or appending one; null leaves
+    // the unit without a texture.
     TextureEntry& setTexture(GLTexture* texture, int32_t unit);
     // Sets the named property, creating it with this type (and binding it) when absent.
     template <class T>

@@ -165,13 +165,21 @@ GLUniformTemplate<T>* GLShader::addUniform(const std::string& name, const T& val
         uniforms_.push_back(std::move(made));
         uniformsByName_.emplace(id, uniform);
     }
-    uniform->setValue(value);
+    uniform->declare(value);
     uniform->setUploaded(false);
     return uniform;
 }
 
+template <class T>
+GLUniformTemplate<T>* GLShader::uniformFor(const std::string& name, const T& value) {
+    if (const auto held = uniformsByName_.find(hashString(name)); held != uniformsByName_.end())
+        return held->second->as<T>();
+    return addUniform(name, value);
+}
+
 #define TQ_INSTANTIATE_ADD_UNIFORM(T) \
-    template GLUniformTemplate<T>* GLShader::addUniform<T>(const std::string&, const T&);
+    template GLUniformTemplate<T>* GLShader::addUniform<T>(const std::string&, const T&); \
+    template GLUniformTemplate<T>* GLShader::uniformFor<T>(const std::string&, const T&);
 TQ_FOR_EACH_UNIFORM_TYPE(TQ_INSTANTIATE_ADD_UNIFORM)
 #undef TQ_INSTANTIATE_ADD_UNIFORM
 

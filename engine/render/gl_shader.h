@@ -51,6 +51,11 @@ class GLShader : public Resource {
     // the name with another type.
     template <class T>
     GLUniformTemplate<T>* addUniform(const std::string& name, const T& value);
+    // The uniform a property binds to. One the shader holds is left untouched, since a material
+    // may bind on a loader task while the game thread draws with it; an absent one is added with
+    // the value. Null, with a log line, when the shader holds the name with another type.
+    template <class T>
+    GLUniformTemplate<T>* uniformFor(const std::string& name, const T& value);
     // Makes the program current and sends every uniform changed since it was last sent.
     void use();
 
@@ -98,7 +103,8 @@ private:
 };
 
 #define TQ_EXTERN_ADD_UNIFORM(T) \
-    extern template GLUniformTemplate<T>* GLShader::addUniform<T>(const std::string&, const T&);
+    extern template GLUniformTemplate<T>* GLShader::addUniform<T>(const std::string&, const T&); \
+    extern template GLUniformTemplate<T>* GLShader::uniformFor<T>(const std::string&, const T&);
 TQ_FOR_EACH_UNIFORM_TYPE(TQ_EXTERN_ADD_UNIFORM)
 #undef TQ_EXTERN_ADD_UNIFORM
 

@@ -6,7 +6,7 @@ namespace tq {
 
 template <class T>
 std::unique_ptr<PropertyBase> GLUniformTemplate<T>::createPropertyBind() const {
-    return std::make_unique<PropertyBind<T>>(name(), value_);
+    return std::make_unique<PropertyBind<T>>(name(), declared_);
 }
 
 #define TQ_INSTANTIATE_UNIFORM(T) template class GLUniformTemplate<T>;

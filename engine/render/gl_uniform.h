@@ -26,7 +26,7 @@ public:
     // Sends the cached value to the current program. Does not touch `uploaded`.
     virtual void upload() = 0;
     virtual bool isComposite() const = 0;
-    // A new, unbound property of the same type with this uniform's name and cached value.
+    // A new, unbound property of the same type with this uniform's name and declared value.
     virtual std::unique_ptr<PropertyBase> createPropertyBind() const = 0;
     virtual UniformType type() const = 0;
 
@@ -57,6 +57,13 @@ public:
 
     // Changes only the cache; callers clear `uploaded` so that the next use sends it.
     void setValue(const T& value) { value_ = value; }
+    // The value the shader declares, which new properties start from. Set while the shader is
+    // built and read-only afterwards, so loader tasks may make materials while the game thread
+    // draws and changes the cache.
+    void declare(const T& value) {
+        declared_ = value;
+        value_ = value;
+    }
     const T& value() const { return value_; }
 
     void upload() override { uploadUniformValue(location(), value_); }
@@ -66,6 +73,7 @@ public:
 
 private:
     T value_{};
+    T declared_{};
 };
 
 #define TQ_EXTERN_UNIFORM(T) extern template class GLUniformTemplate<T>;

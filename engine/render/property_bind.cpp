@@ -13,7 +13,7 @@ bool PropertyBase::copyValue(const PropertyBase& other) {
 
 template <class T>
 GLUniform* PropertyBind<T>::bind(GLShader& shader) {
-    uniform_ = shader.addUniform<T>(name(), value_);
+    uniform_ = shader.uniformFor<T>(name(), value_);
     return uniform_;
 }
 

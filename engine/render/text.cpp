@@ -10,6 +10,8 @@
 
 #include <epoxy/gl.h>
 
+#include <iterator>
+
 
 namespace tq {
 namespace {
@@ -56,8 +58,10 @@ void Text::rebuild() {
         return;
     prepareBuffers(text_.size());
     layout(text_, start);
-    upload();
-    layoutTime = GameClock::instance().elapsed;
+    // Buffers GL could not make (no context on this thread) take nothing; the layout still measures.
+    if (buffersMade())
+        upload();
+    layoutTime = GameClock::instance().elapsed.load(std::memory_order_relaxed);
     passes = countPasses();
 }
 
@@ -76,10 +80,17 @@ void Text::prepareBuffers(size_t bytes) {
         const uint32_t name = location == 2 ? vertexArray_.addUintBuffer(nullptr, count, 1)
                                             : vertexArray_.addFloatBuffer(nullptr, count, kComponents[location],
                                                                           GL_DYNAMIC_DRAW);
+        if (!name)
+            return;
         vertexArray_.addAttribute(name, location, kComponents[location], 0);
     }
     vertexArray_.setIndexBuffer(nullptr, indices);
-    indexCapacity_ = indices;
+    if (buffersMade())
+        indexCapacity_ = indices;
+}
+
+bool Text::buffersMade() const {
+    return vertexArray_.vertexBuffers().size() == std::size(kComponents) && vertexArray_.indexBuffer().name != 0;
 }
 
 void Text::upload() {

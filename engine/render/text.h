@@ -56,6 +56,8 @@ protected:
 private:
     void prepareBuffers(size_t bytes);
     void upload();
+    // True once every vertex buffer and the index buffer exist.
+    bool buffersMade() const;
     uint32_t countPasses() const;
     bool drawRun(const TextRun& run, uint32_t pass);
 

@@ -72,7 +72,7 @@ MatchEnvironment matchEnvironmentOf(SystemProviderWin32& provider, MatchPresenta
 SolumApp::SolumApp(SystemProviderWin32& provider, tq::GLContextPool& contexts)
     : presentation_(presentationOf(provider)),
       gameModule_(std::make_unique<GameModule>(matchEnvironmentOf(provider, *presentation_))), provider_(&provider),
-      lobby_(lobbyServicesOf(provider, contexts)) {
+      frontEndSystem_(provider), lobby_(lobbyServicesOf(provider, contexts)) {
     gameModule_->strings = &tq::StringTable::current;
     registerAIBrain();
     GameModule::publishInstance(*gameModule_);
@@ -93,6 +93,7 @@ LobbyServices SolumApp::lobbyServicesOf(SystemProviderWin32& provider, tq::GLCon
             .ui = provider.uiManager,
             .mouse = provider.mouseFeed,
             .gamepads = provider.gamepadFeed,
+            .input = provider.inputManager,
             .actions = provider.actionDispatcher,
             .bus = provider.messageBus,
             .clock = tq::GameClock::instance(),
@@ -101,12 +102,14 @@ LobbyServices SolumApp::lobbyServicesOf(SystemProviderWin32& provider, tq::GLCon
             .currentProfile = provider.currentProfile,
             .match = gameModule_.get(),
             .crossFadeMusic = [&provider](tq::SoundBuffer* music, float seconds) { provider.crossFadeMusic(music, seconds); },
+            .effectsGain = [&provider] { return provider.effectsVolume * provider.masterVolume; },
             .requestQuit =
                 [this] {
                     if (MainWindow* window = window_.load())
                         window->requestQuit();
                 },
-            .renderSize = [&provider] { return tq::Vector2{provider.renderWidth, provider.renderHeight}; }};
+            .renderSize = [&provider] { return tq::Vector2{provider.renderWidth, provider.renderHeight}; },
+            .system = &frontEndSystem_};
 }
 
 void SolumApp::deleteGameModule() {
@@ -134,6 +137,7 @@ void SolumApp::run(MainWindow& window) {
     if (tq::quitSignalled())
         window.requestQuit();
     lobby_.finishTasks();
+    lobby_.unloadScreens();
     // The match module goes before the services it uses.
     tq::logLine("Shutting down GameModule...");
     deleteGameModule();

@@ -4,6 +4,7 @@
 #include "engine/input/input_subscription.h"
 #include "engine/platform/window_message.h"
 #include "game/app/frame_pacer.h"
+#include "game/app/provider_front_end_system.h"
 #include "game/frontend/lobby_module.h"
 
 #include <array>
@@ -125,6 +126,8 @@ private:
     uint32_t assignedVirtualMice_ = 0;
     // The path of the screenshot asked for during this frame; empty when none.
     std::string pendingScreenshot_;
+    // What the menus change of the provider; made before the front end that keeps it.
+    ProviderFrontEndSystem frontEndSystem_;
     LobbyModule lobby_;
     // Holds frames to the display's rate when it has no swap control.
     FramePacer framePacer_;

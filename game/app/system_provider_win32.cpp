@@ -198,6 +198,8 @@ void SystemProviderWin32::readLanguages(const tinyxml2::XMLElement* root) {
             continue;
         const char* name = strings->Attribute("name");
         const char* rid = strings->Attribute("rid");
+        if (!languages.contains(id))
+            languageOrder.push_back(id);
         languages[id] = {name ? name : "", rid ? rid : ""};
     }
 }

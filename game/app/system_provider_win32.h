@@ -24,30 +24,19 @@
 #include "game/player/achievements_control.h"
 #include "game/player/player_options.h"
 #include "game/player/player_profile.h"
+#include "game/player/video_settings.h"
 
 #include <array>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tq {
 class SoundBuffer;
 class Win32Window;
 }
-
-// The display mode the game runs in and the renderer's quality choices.
-struct VideoSettings {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    uint32_t refresh = 0;
-    bool windowed = false;
-    // The sample count of the match view's render targets.
-    uint32_t msaa = 8;
-    // The low texture quality: textures load from their DDS files and render targets stay small.
-    bool dds = false;
-    bool vsync = true;
-};
 
 // One language of the game configuration.
 struct LanguageEntry {
@@ -146,6 +135,8 @@ public:
     AchievementsControl achievements;
     tq::StringTable* stringTable = nullptr;
     std::map<std::string, LanguageEntry> languages;
+    // The ids of `languages` in the game configuration's order.
+    std::vector<std::string> languageOrder;
     tq::ResourceManager resourceManager;
     tq::MessageBus messageBus;
     tq::InputManager inputManager;

@@ -1,18 +1,238 @@
 #pragma once
 
+#include "engine/animation/tween_task.h"
+#include "engine/core/message_timer.h"
+#include "engine/core/owner_thread.h"
 #include "game/frontend/front_end_screen.h"
+#include "game/frontend/screen_services.h"
 
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tinyxml2 {
+class XMLElement;
+}
+
+namespace tq {
+class UICheckbox;
+class UIContainer;
+class UIPointer;
+class UIStdComponent;
+class UITextComponent;
+struct Message;
+} // namespace tq
+
+class PlayerProfile;
+class QuorvyData;
+class UISkillButton;
 struct GameProfile;
 
-// The draft: each side picks its skills and the match's global effect. Still to be made: it
-// loads nothing.
+// The draft: before a match each human side picks its skills. The screen lists every skill the
+// player knows and may draft as a skill tile, ordered by tier, element or category in groups
+// under folding headers, fills the draft slots by click, double click, the second pointer key or
+// the focus keys, shows the selected skill's big picture and tooltip, and writes the drafted
+// skills, tower health, campfire and starting resources into the match being prepared.
+//
+// The rules (slots, adding and removing, locks, completeness, passives' bonuses, writing a side)
+// are in draft_rules.cpp, the list and its orderings in draft_skill_list.cpp, the details, tips,
+// paging and the tiles' events in draft_details.cpp; the modes of play, the fight and back
+// buttons, the global-effect choice, starting the match and redrafting hook in here.
+//
+// Threads: load runs on a loader task of the lobby; everything else on the game thread, after the
+// lobby has heard "Module_Loaded". A screen whose layout lacks a required part refuses to load
+// (one log line) and shows nothing.
 class DraftMenu : public FrontEndScreen {
 public:
-    // Loader task: builds the screen for the match being prepared, which the draft fills.
-    void load(GameProfile&) {}
+    static constexpr const char* kLayoutPath = "data/ui/DraftMenu/DraftMenu.xml";
+    static constexpr const char* kSkillButtonPath = "data/ui/SkillButton/SkillButton.xml";
+    static constexpr const char* kBigIconFolder = "data/ui/Icons/Big/";
+    // The slots every player has, and the most the extra-slot passives give.
+    static constexpr int32_t kBaseSlots = 8;
+    static constexpr int32_t kMaxSlots = 12;
+    // The group headers the screen makes besides the layout's prototype.
+    static constexpr size_t kHeaders = 10;
+    static constexpr uint32_t kInterfaceChannel = 5;
+    // A page of the skill list, in the list's units.
+    static constexpr float kPage = 1000.0f;
+    // Seconds a tip stays.
+    static constexpr double kTipTime = 5.0;
+
+    enum class Ordering : uint8_t { Tier = 0, Element = 1, Category = 2 };
+
+    // The layout values of the root's "format" element; a missing attribute keeps its default.
+    // The hue is in degrees.
+    struct Format {
+        float h = -57.0f;
+        float s = -0.23f;
+        float l = -0.15f;
+        // From a group's header to its first column, from its last column to the next header,
+        // and between two columns (also the x of the stats header).
+        float xOffsetFromBar = 110.0f;
+        float xOffsetToBar = 150.0f;
+        float xOffsetInner = 130.0f;
+        // Between two rows of a column, and the y of the first row.
+        float yOffsetInner = -127.0f;
+        float yOffsetIcons = 0.0f;
+    };
+
+    explicit DraftMenu(const ScreenServices& services);
+
+    // The layout and the tile's prototype the screen loads.
+    std::string layoutPath = kLayoutPath;
+    std::string skillButtonPath = kSkillButtonPath;
+    // Unloads first.
+    ~DraftMenu() override;
+
+    // Loader task: builds the screen for the match being prepared, which the draft fills. False,
+    // with the screen left unloaded, when the layout or the tile's prototype is missing or lacks
+    // a required part.
+    bool load(GameProfile& profile);
+    // Game thread: releases what load made; the tiles the recipes held are cleared.
+    void unload();
     // Game thread, once loaded: the draft against the computer, of two players at this machine,
-    // or online.
-    void enterSolo() {}
-    void enterVersus() {}
-    void enterOnline() {}
+    // or online. Each shows the screen and the first skill's details.
+    void enterSolo();
+    void enterVersus();
+    void enterOnline();
+
+    // Draft rules (draft_rules.cpp).
+    // 8, plus one for each extra-slot passive the player knows.
+    int32_t slotCount() const;
+    // The slots of the layout the draft uses: the slot count, or fewer when the layout holds
+    // fewer slots.
+    size_t usableSlots() const { return draftSlots.size(); }
+    // Adds the learned passives' tower-health bonuses in the profile's game mode to the stored
+    // value and returns the value to show (King scales it by the mode's score target), which is
+    // also published as "TowerHP".
+    int32_t towerHealth(int32_t& stored) const;
+    // Adds the learned passives' starting resources (air, water, fire, earth).
+    void addPassiveResources(std::array<float, 4>& resources) const;
+    // Locks the list tiles of the skills the match file and the profile's first global effect
+    // lock, after unlocking every locked one; a locked skill leaves its slot.
+    void applySkillLocks();
+    // Into the first empty usable slot, unless the skill has no list tile or is drafted already.
+    void addSkill(int32_t key);
+    // True when the skill was in a slot and has left it.
+    bool removeSkill(int32_t key);
+    void clearSlots();
+    // The filled slots in the list's ordering, the empty ones after them, each shown again.
+    void sortSlots();
+    // Every usable slot below the number of unlocked list tiles holds a skill.
+    bool isComplete() const;
+    // The filled slots, in slot order, become side 1's or side 2's skills; its computer flag is
+    // cleared.
+    void writeSideDraft(int32_t side);
+    // What the rules set when a side (1 or 2) begins to draft: its campfire follows skill 210;
+    // its tower health and resources take the learned passives' bonuses, except on a redraft,
+    // which keeps them as stored and drafts the side's stored skills again. Returns the tower
+    // health to show.
+    int32_t prepareSideDraft(int32_t side);
+    // The skill in the usable slot; 0 when it is empty.
+    int32_t slotSkill(size_t slot) const { return slot < slotKeys_.size() ? slotKeys_[slot] : 0; }
+
+    // The screen (draft_menu.cpp, draft_skill_list.cpp, draft_details.cpp).
+    bool loadLayout();
+    bool buildSkillList();
+    void wireEvents();
+    void orderByTier();
+    void orderByElement();
+    void orderByCategory();
+    void layoutSkillList(Ordering ordering);
+    // Pointer and focus events of list tiles and slots; always true.
+    bool onSkillButtonEvent(const tq::Message& message);
+    // The selected skill's glow, big picture, disguise button and tooltip.
+    void showSkillDetails(UISkillButton* button);
+    // "I_CC_II.tex" of the big icons ("_D" for a known disguise in use) on the skill image.
+    void showBigIcon(int32_t key);
+    // The fight button's text token: "@ButtonNext@" while a first side drafts.
+    void updateFightButton(bool next);
+    // The next tip, shown for 5 s.
+    void showNextTip();
+    // The list scrolled by a page (negative: back).
+    void page(float delta);
+    // The selected skill's look switched, and its big picture shown again.
+    void toggleDisguise();
+
+    // The lobby's match definition, edited in place; null until loaded.
+    QuorvyData* combinationData = nullptr;
+    GameProfile* matchProfile = nullptr;
+    // -1 none; 0 the first (blue) side; 1 the second (red) side.
+    int32_t draftingSide = -1;
+    // -2 not a local two-player draft; -1 choosing the game; 0 the first side drafts; 1 the second.
+    int32_t versusPhase = -2;
+    // Online: 0 choosing the match, 1 drafting skills, 2 draft sent.
+    int32_t onlinePhase = 0;
+    tq::MessageTimer popupTimer;
+    // The UI manager's pointers of cursor slots 0 and 1; the second is null with fewer pointers.
+    tq::UIPointer* pointer1 = nullptr;
+    tq::UIPointer* pointer2 = nullptr;
+    // The player navigates by focus (pad or keys) rather than by pointer.
+    bool inputByFocus = false;
+    Format format;
+    UISkillButton* selectedButton = nullptr;
+    tq::UIStdComponent* skillImage = nullptr;
+    tq::UIStdComponent* disguiseButton = nullptr;
+    tq::UIContainer* spellList = nullptr;
+    tq::UIComponent* statsBackground = nullptr;
+    // Children of the list container, in display order.
+    std::vector<UISkillButton*> listButtons;
+    // The ten headers the screen made ("Draft_Sep_0" to "Draft_Sep_9"), then the prototype.
+    std::vector<tq::UICheckbox*> separators;
+    // The usable "DraftMenu_DraftSlot" tiles, in layout order.
+    std::vector<UISkillButton*> draftSlots;
+    std::unique_ptr<UISkillButton> prototypeButton;
+    // Every text under "DraftMenu_Tooltip".
+    std::vector<tq::UITextComponent*> tooltipTexts;
+    tq::MessageTimer tipTimer;
+    tq::TweenTask<float> countdownTween;
+
+private:
+    // What unload releases, from whichever thread failed to load.
+    void release();
+    // Common to the three modes of entering.
+    void show();
+    PlayerProfile* player() const;
+    bool knows(int32_t key) const;
+    // The document of a file through the resource manager's cache; null when unreadable.
+    const tinyxml2::XMLElement* documentRoot(const std::string& path) const;
+    void readFormat();
+    bool findRequiredParts();
+    void collectSlots();
+    void makeHeaders(tq::UICheckbox& prototype);
+    void addListButton(int32_t key, int32_t listIndex);
+    void markRelatedSkills();
+    Ordering rememberedOrdering() const;
+    void applyOrdering(Ordering ordering);
+    void highlightOrderingButton(Ordering ordering);
+    void sortButtons(Ordering ordering);
+    void placeHeader(size_t header, float x, Ordering ordering, int32_t group);
+    // Whether skill x comes before skill y in the ordering.
+    bool skillBefore(int32_t x, int32_t y, Ordering ordering) const;
+    // The cooldown group the skill's list tile shows: its "+" form's with the passive marker.
+    int32_t shownCooldownGroup(int32_t key) const;
+    int32_t groupKey(const UISkillButton& button, Ordering ordering, bool& sharedTail) const;
+    void showSlot(size_t slot, int32_t key);
+    void hideSlot(size_t slot);
+    UISkillButton* listButtonOf(int32_t key) const;
+    void lockListButton(UISkillButton& button, bool locked);
+    bool onSlotEvent(const tq::Message& message);
+    void onFocusChanged(bool byFocus, const tq::Message& message);
+    void hideTip();
+    void subscribeClick(std::string_view sender, void (DraftMenu::*handler)());
+    void subscribePaging(std::string_view sender, float delta);
+
+    ScreenServices services_;
+    tq::OwnerThread gameThread_;
+    Ordering ordering_ = Ordering::Tier;
+    // The skill of each usable slot; 0 when empty.
+    std::vector<int32_t> slotKeys_;
+    // Whether each usable slot shows its skill's "+" form.
+    std::vector<uint8_t> slotPlus_;
+    // The caption each header showed last, so that laying the list out again refreshes only the
+    // headers whose group changed.
+    std::array<std::string, kHeaders> headerCaptions_;
+    std::string captionBuffer_;
 };

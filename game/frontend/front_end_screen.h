@@ -5,7 +5,8 @@
 
 namespace tq {
 class UIComponent;
-}
+struct Message;
+} // namespace tq
 
 // What every screen of the front end keeps: the root loaded from its layout and the bus and input
 // subscriptions of its handlers. A screen is a member of the lobby. Its load builds it on a loader
@@ -29,3 +30,7 @@ public:
     tq::MessageSubscriptionList messages;
     tq::InputSubscriptionList inputs;
 };
+
+// A pointer-up of the first key that is a click (released inside the component it was pressed
+// on) or the second click of a double click: what the arrows of the menus step on.
+bool isClickOrDoubleClick(const tq::Message& message);

@@ -42,8 +42,22 @@ bool isClick(const tq::Message& message) { return tq::isUIClick(message, 0); }
 
 } // namespace
 
-LobbyModule::LobbyModule(const LobbyServices& services) : services_(services) {
+LobbyModule::LobbyModule(const LobbyServices& services)
+    : draftMenu(ScreenServices{.resources = services.resources,
+                               .ui = services.ui,
+                               .bus = services.bus,
+                               .actions = services.actions,
+                               .currentProfile = services.currentProfile}),
+      services_(services), menuServices_{.resources = services_.resources,
+                                         .ui = services_.ui,
+                                         .actions = services_.actions,
+                                         .bus = services_.bus,
+                                         .strings = services_.strings,
+                                         .currentProfile = services_.currentProfile,
+                                         .system = services_.system,
+                                         .match = services_.match} {
     curtainTimer.setBus(&services_.bus);
+    controlSelection.attach(services_);
 }
 
 // The tasks end before the members they fill.
@@ -54,8 +68,23 @@ void LobbyModule::finishTasks() {
     startupTask.wait();
 }
 
+void LobbyModule::unloadScreens() {
+    gameThread_.check();
+    spellbook.unload();
+    playMenu.unload();
+    draftMenu.unload();
+    controlSelection.unload();
+    profileSelection.unload();
+    credits.unload();
+    achievements.unload();
+    options.unload();
+    pvpLobby.unload();
+    matchmaker.unload();
+}
+
 void LobbyModule::load() {
     gameThread_.claim();
+    playMenu.attach(services_);
     tq::ResourceManager& resources = services_.resources;
     lobbyCursor = tq::resourceCast<tq::UISoftPointer>(resources.get(kLobbyCursorPath));
     for (size_t side = 0; side < 2; ++side)
@@ -286,11 +315,6 @@ void LobbyModule::fadeInScreen(tq::UIComponent* screen) {
     screen->fadeAlpha(screen->alphaFadeTime, true);
 }
 
-void LobbyModule::showMainMenu() {
-    if (mainMenuScreen)
-        mainMenuScreen->setActive(true);
-}
-
 void LobbyModule::hideMainMenu() {
     if (mainMenuScreen)
         mainMenuScreen->setActive(false);
@@ -317,24 +341,6 @@ bool LobbyModule::firstMatchAhead() const {
 
 // ---------------------------------------------------------------------------------------------
 // Messages, clicks and input actions
-
-void LobbyModule::wireMainMenu() {
-    gameThread_.check();
-    if (tq::UIComponent* press = introScreen ? introScreen->findByName<tq::UIComponent>("MainPSIntro_PressText") : nullptr)
-        press->fadeAlpha(0.3f, true);
-    if (mainMenuScreen) {
-        mainMenuScreen->setActive(false);
-        services_.ui.root.addChild(mainMenuScreen);
-    }
-    subscribeClick("PlayMenu_AchievementsBtn", [this] {
-        achievements.load();
-        services_.ui.root.addChild(achievements.root);
-        beginTransition(State::ToAchievements);
-    });
-    subscribeScreenClicks();
-    subscribeStateMessages();
-    subscribeInputActions();
-}
 
 void LobbyModule::subscribeScreenClicks() {
     subscribeClick("PlayMenu_PvPBtn", [this] { onPvPButton(); });

@@ -10,9 +10,11 @@
 #include "game/frontend/control_selection_menu.h"
 #include "game/frontend/credits_menu.h"
 #include "game/frontend/draft_menu.h"
+#include "game/frontend/front_end_system.h"
 #include "game/frontend/loader_task.h"
 #include "game/frontend/lobby_state.h"
 #include "game/frontend/matchmaker.h"
+#include "game/frontend/menu_services.h"
 #include "game/frontend/options_menu.h"
 #include "game/frontend/play_menu.h"
 #include "game/frontend/profile_selection_menu.h"
@@ -33,6 +35,7 @@ namespace tq {
 class GameClock;
 class GLContextPool;
 class InputActionDispatcher;
+class InputManager;
 class MessageBus;
 class RawInputGamepad;
 class RawInputMouseFeed;
@@ -58,6 +61,8 @@ struct LobbyServices {
     tq::UIManager& ui;
     tq::RawInputMouseFeed& mouse;
     tq::RawInputGamepad& gamepads;
+    // Where screens push input contexts of their own.
+    tq::InputManager& input;
     tq::InputActionDispatcher& actions;
     tq::MessageBus& bus;
     // Its channel 5 times the curtain and the delayed messages; channel 16 restarts with an online
@@ -74,6 +79,8 @@ struct LobbyServices {
     PeerLink* link = nullptr;
     // Switches the background music to the buffer, fading over the seconds (0: at once).
     std::function<void(tq::SoundBuffer*, float)> crossFadeMusic;
+    // The gain of the interface's sounds: the effects volume times the master volume.
+    std::function<float()> effectsGain;
     // Ends the game (the main menu's exit).
     std::function<void()> requestQuit;
     // The size the game draws at, in pixels.
@@ -84,10 +91,16 @@ struct LobbyServices {
     };
     // The processors the process started with; every thread of the front end stays within them.
     tq::ProcessorSet startProcessors = tq::startAffinity();
+    // The volumes, language, video settings and profile slots the menus change; null: the menus
+    // that change them show nothing.
+    FrontEndSystem* system = nullptr;
 };
 
 // Whether a side is played at this machine by a person.
 enum class LocalPlayer : bool { No, Yes };
+
+// Whether a profile slot has opened the main menu's versus.
+enum class VersusAvailable : bool { No, Yes };
 
 // The front end of the game: every menu screen, the draft, the spellbook and the matchmaker, the
 // loading curtain over each change of screen, the pointers, and the match being prepared, which it
@@ -135,11 +148,14 @@ public:
     void endTransition();
     // The work of the current state; runs whenever the curtain has finished a fade.
     void step();
-    // Called by "MainMenuReady": the subscriptions of the front end's messages, clicks and input
-    // actions.
+    // Called by "MainMenuReady": the intro's prompt fades in, the main menu joins the interface
+    // hidden, and the front end subscribes its buttons, messages, click sound and input actions.
     void wireMainMenu();
-    // The main menu made active.
+    // The main menu made active, its versus button open once a profile slot has unlocked it.
     void showMainMenu();
+    // The versus button's colour fades to its own (open) or grey (closed) over its fade time; closed,
+    // it takes no pointer.
+    static void showVersusAvailability(tq::UIComponent& versus, VersusAvailable available);
 
     // Sub-screen loader tasks: the screens that must not stay are unloaded first.
     void loadPlayMenu();
@@ -150,6 +166,9 @@ public:
     void startMatch();
     // Waits for every loader task; the owner calls it before the services go.
     void finishTasks();
+    // Game thread: every screen unloaded, so that none outlives the interface's tree and the
+    // resources it holds; the owner calls it, after finishTasks, before the services go.
+    void unloadScreens();
     // While the match's loader task loads and starts the match, the world and the match are its
     // own: the game thread leaves them alone.
     bool matchLoading() const { return matchLoading_.load(std::memory_order_acquire); }
@@ -222,6 +241,14 @@ private:
     void subscribeClick(std::string_view component, std::function<void()> handler);
     void subscribeStateMessages();
     void subscribeScreenClicks();
+    void subscribeMainMenuButtons();
+    void wireDebugButtons();
+    void subscribeClickSound();
+    void playClickSound();
+    void refreshVersusButton();
+    void leaveIntro();
+    void onProfilePopupClosed();
+    void onOptionsPopupClosed();
     void subscribeInputActions();
     bool stepOnce();
     void showIntro();
@@ -244,13 +271,14 @@ private:
     void playMusic(std::string_view path, float seconds);
     bool firstMatchAhead() const;
 
-    // Pointers and hot-key faces.
-    void showGamepadFaces(tq::UISoftPointer* pointer, uint16_t gamepad);
+    // Hot-key faces.
     void onFocusAction();
     void onPointerMoved();
     void refreshHotKeyFaces();
 
     LobbyServices services_;
+    // The part of the services the main menu's menus work with.
+    MenuServices menuServices_;
     // The "PlayMenu_PvPBtn" click waits here for the matchmaker's load.
     bool matchmakerRequested_ = false;
     std::atomic<bool> matchLoading_{false};

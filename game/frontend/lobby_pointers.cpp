@@ -8,6 +8,7 @@
 #include "engine/ui/ui_hot_key_face.h"
 #include "engine/ui/ui_manager.h"
 #include "engine/ui/ui_soft_pointer.h"
+#include "game/frontend/pointer_faces.h"
 
 #include <string>
 
@@ -22,7 +23,6 @@ constexpr int32_t kTwoPlayerBox = 100;
 // For one player: nearly the whole window, a little above it too.
 constexpr int32_t kSideMargin = 5;
 constexpr int32_t kTopMargin = 20;
-constexpr const char* kCursorFaces[] = {"pointer", "grab", "nodrop"};
 constexpr const char* kProviderName = "HotKeyFaceProvider";
 constexpr const char* kXboxProvider = "HotKeyFaceProviderXB";
 constexpr const char* kPlayStationProvider = "HotKeyFaceProviderPS";
@@ -64,7 +64,7 @@ void LobbyModule::useLobbyCursor() {
     mouse.attachWindow(mouse.window, tq::CursorClip::ToClient, tq::CursorTrap::Free);
     mouse.hideCursor = true;
     services_.gamepads.singleGamepad = true;
-    showGamepadFaces(lobbyCursor, kGamepad0);
+    showGamepadFaces(lobbyCursor, services_.gamepads, kGamepad0);
 }
 
 void LobbyModule::usePlayerCursors(LocalPlayer side1, LocalPlayer side2) {
@@ -86,7 +86,7 @@ void LobbyModule::usePlayerCursors(LocalPlayer side1, LocalPlayer side2) {
         pointer->hardware = !two;
         pointer->enabled = true;
         pointer->visible = true;
-        showGamepadFaces(pointer, static_cast<uint16_t>(kGamepad0 + slot));
+        showGamepadFaces(pointer, services_.gamepads, static_cast<uint16_t>(kGamepad0 + slot));
     }
     const tq::Vector2 size = services_.renderSize ? services_.renderSize() : tq::Vector2{0, 0};
     const auto width = static_cast<int32_t>(size.x), height = static_cast<int32_t>(size.y);
@@ -108,16 +108,6 @@ void LobbyModule::usePlayerCursors(LocalPlayer side1, LocalPlayer side2) {
             pointer->setMasks(index, index, index);
         }
     }
-}
-
-// The gamepad faces of a pointer, shown in focus mode: an Xbox-style first pad's, else the
-// PlayStation-style ones.
-void LobbyModule::showGamepadFaces(tq::UISoftPointer* pointer, uint16_t gamepad) {
-    if (!pointer)
-        return;
-    const std::string suffix = isXboxPad(services_.gamepads, gamepad) ? "XB" : "PS";
-    for (const char* face : kCursorFaces)
-        pointer->copyCursorFace(tq::hashString(face + suffix), tq::hashString(face));
 }
 
 void LobbyModule::subscribeInputActions() {

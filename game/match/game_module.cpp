@@ -625,6 +625,8 @@ void GameModule::update() {
     world().stepEffects();
     board.rezoneElementals();
     world().tickUnits();
+    for (int side = 1; side <= 2; ++side)
+        player(side)->updateTowerFX();
     if (gameMode)
         gameMode->update();
     for (size_t i = 0; i < brains.size(); ++i) {

@@ -52,6 +52,7 @@ public:
     static inline std::atomic<AchievementsControl*> global{nullptr};
 
     static constexpr uint32_t kAchievementCount = 39;
+    static constexpr uint32_t kCampaignFinished = 1;
     static constexpr uint32_t kFullEasyStars = 5;
     static constexpr uint32_t kFullNormalStars = 6;
     static constexpr uint32_t kFullHardStars = 7;

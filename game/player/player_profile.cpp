@@ -153,18 +153,18 @@ void PlayerProfile::addMatchRecord(const MatchRecord& record) {
     lastPlayedBrall = static_cast<int32_t>(record.matchID);
 }
 
+const MatchRecord* PlayerProfile::bestVictory(uint32_t matchId) const {
+    const MatchRecord* best = nullptr;
+    for (const MatchRecord& stored : matches)
+        if (stored.matchID == matchId && stored.matchResultCode == kVictory && (!best || beats(stored, *best)))
+            best = &stored;
+    return best;
+}
+
 bool PlayerProfile::isBestResult(const MatchRecord& result) const {
     // Without a stored victory the best counts as easy, score 0, time 0, mode 0.
-    MatchRecord best;
-    bool found = false;
-    for (const MatchRecord& stored : matches) {
-        if (stored.matchID != result.matchID || stored.matchResultCode != kVictory)
-            continue;
-        if (!found || beats(stored, best))
-            best = stored;
-        found = true;
-    }
-    return beats(result, best);
+    const MatchRecord* best = bestVictory(result.matchID);
+    return beats(result, best ? *best : MatchRecord{});
 }
 
 bool PlayerProfile::markAchievement(int32_t id) {

@@ -194,6 +194,9 @@ public:
 
     // Appends the record and makes its match the last played.
     void addMatchRecord(const MatchRecord& record);
+    // The best stored victory of the match (higher difficulty, then higher score, then a shorter
+    // time, longer when that victory was endless; the earlier of equals); null without one.
+    const MatchRecord* bestVictory(uint32_t matchId) const;
     // Whether the result strictly beats every stored victory of its match: higher difficulty,
     // then higher score, then a shorter time (longer when the best victory was endless). It
     // reads the result's matchID, difficulty, blueScore and matchTime only.

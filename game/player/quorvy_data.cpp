@@ -183,6 +183,14 @@ const RecipeRecord& QuorvyData::record(int32_t key) const {
     return found == records_.end() ? kDefaultRecord : found->second;
 }
 
+bool QuorvyData::setButton(int32_t key, UISkillButton* button) {
+    const auto found = records_.find(key);
+    if (found == records_.end())
+        return false;
+    found->second.button = button;
+    return true;
+}
+
 std::string_view elementNameKeyByIndex(int32_t index) { return entryOf(kElementNameKeys, index); }
 
 std::string_view elementColorKey(int32_t index) { return entryOf(kElementColorKeys, index); }

@@ -50,7 +50,9 @@ struct RecipeRecord {
 //
 // Lookups never add to the tables: an unknown key gives one shared default record and an
 // unknown pair 0, so recordCount stays the number of results and skills they name.
-// No lock: filled on the game thread while constructed, read afterwards.
+// No lock: filled on the game thread while constructed, read afterwards; the screen listing
+// the skills sets and clears the tiles, one screen at a time, on its loader task or the game
+// thread.
 class QuorvyData : public tq::Resource {
     TQ_RESOURCE_CLASS(QuorvyData)
 
@@ -76,6 +78,9 @@ class QuorvyData : public tq::Resource {
     // The result of combining the two, in either order; 0 when no recipe combines them.
     int32_t resultOf(int32_t a, int32_t b) const;
     const RecipeRecord& record(int32_t key) const;
+    // The tile the screen listing the skills made for the key (null: none); false, and nothing
+    // set, for a key without a record of its own, whose lookups share the default record.
+    bool setButton(int32_t key, UISkillButton* button);
     // Ascending; its length is the number of discoverable skills.
     const std::vector<int32_t>& results() const { return results_; }
     uint32_t basePrice() const { return basePrice_; }

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "engine/core/random.h"
+#include "game/presentation/particle_emission.h"
+#include "game/presentation/look_services.h"
 #include "game/presentation/shown_visuals.h"
 #include "game/rules/match_presentation.h"
 #include "game/rules/visual_looks.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace tq {
 class ParticleSystemPair;
@@ -25,19 +28,22 @@ struct GamePresentationDef {
 // The match presentation of the game: what a player sees and hears of a match, installed in the
 // match's environment with a GL context current on the game thread (the game's match, the look
 // book's and the tests' looks mode). Each piece of a match's looks has its place here: the
-// visuals' entities and sounds (VisualLooks), and, until theirs are built, the null bodies for
-// unit looks, attachments, board visuals, lanes, towers, flags, skill bars, screens, music and
-// the camera shake. Looks draw from the presentation's own generator, never the match's.
+// visuals' entities and sounds (VisualLooks), the units' looks and the visuals effects hang on
+// units and towers, the board's lanes, towers, capture flags and goals and the effects' board
+// visuals, and, until theirs are built, the null bodies for skill bars, screens, music and the
+// camera shake. Looks draw from the
+// presentation's own generator, never the match's.
 class GamePresentation : public MatchPresentation, public VisualLooks {
 public:
     explicit GamePresentation(const GamePresentationDef& definition);
 
-    std::unique_ptr<ElementalFX> makeUnitLook(Elemental& unit, const tinyxml2::XMLElement* gfx) override;
-    std::unique_ptr<AttachmentFX> makeAttachment(const Effect& effect, AttachmentSite site) override;
+    // The board's looks: lanes, towers, capture flags and goals, effects' board visuals.
     std::unique_ptr<BoardFX> makeBoardFX(Effect& effect, std::span<const tinyxml2::XMLElement* const> listed) override;
     std::unique_ptr<LaneLooks> makeLaneLooks(BoardLane& lane) override;
-    std::unique_ptr<TowerDisplay> makeTowerDisplay(Tower& tower) override;
+    std::unique_ptr<TowerDisplay> makeTowerDisplay(Tower& tower, MatchContext& match) override;
     std::unique_ptr<FlagLooks> makeFlagLooks(CaptureModeFlag& flag) override;
+    std::unique_ptr<FlagLooks> makeGoalLooks(CaptureModeGoal& goal) override;
+
     std::unique_ptr<SkillBarView> makeSkillBar(GamePlayer& side) override;
     std::unique_ptr<MatchScreens> makeScreens() override;
     MatchSounds& sounds() override;
@@ -52,6 +58,32 @@ public:
     // The visuals in the world, for the plain pass.
     ShownVisuals& shownVisuals() { return shown_; }
 
+    // Units and the visuals of effects on units and towers ------------------------------------
+
+    // The look the unit's "gfx" names by file (a GenericElementalFX or TempestElementalFX), read
+    // for the unit's match; null, leaving the unit the stub look, without a file reference, when
+    // the file holds no such look or does not read (one log line).
+    std::unique_ptr<ElementalFX> makeUnitLook(Elemental& unit, const tinyxml2::XMLElement* gfx) override;
+    // A fresh GenericAttachmentFX of the effect's attachment file for the site, read for the
+    // effect's match; null without a path, or (one log line) when the file holds no such visual
+    // or does not read.
+    std::unique_ptr<AttachmentFX> makeAttachment(const Effect& effect, AttachmentSite site) override;
+    // The entities of the units' looks and of the visuals on them, for the plain pass.
+    ShownVisuals& shownUnits() { return shownUnits_; }
+    // The depth offsets of the particles of attachment visuals and of units' looks.
+    DepthJitter& attachmentJitter() { return attachmentJitter_; }
+    DepthJitter& unitJitter() { return unitJitter_; }
+
+    // The board ------------------------------------------------------------------------------
+
+    // The board's pieces in the world (paths, banners, markers, towers, flags, effects' rows and
+    // ground), for the plain pass before the visuals, farthest first.
+    ShownVisuals& shownBoard() { return shownBoard_; }
+    // What the board's looks of the match run on.
+    LookServices lookServices(const MatchContext& match);
+    // The phase every banner waves with, drawn from the looks' generator at the first banner.
+    float bannerPhase();
+
 private:
     NullPresentation nulls_;
     tq::ParticleSystemPair* particles_;
@@ -59,4 +91,9 @@ private:
     const float* masterVolume_;
     tq::Random random_;
     ShownVisuals shown_;
+    ShownVisuals shownUnits_;
+    DepthJitter attachmentJitter_;
+    DepthJitter unitJitter_;
+    ShownVisuals shownBoard_{ShownOrder::BackToFront};
+    std::optional<float> bannerPhase_;
 };

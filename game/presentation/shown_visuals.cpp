@@ -1,6 +1,7 @@
 #include "game/presentation/shown_visuals.h"
 
 #include "engine/core/assert.h"
+#include "engine/render/render_flags.h"
 #include "engine/scene/entity.h"
 
 #include <epoxy/gl.h>
@@ -8,7 +9,7 @@
 #include <algorithm>
 
 void ShownVisuals::add(tq::Entity& entity) {
-    TQ_ASSERT(std::find(entities_.begin(), entities_.end(), &entity) == entities_.end());
+    TQ_ASSERT(!holds(entity));
     entities_.push_back(&entity);
 }
 
@@ -21,11 +22,23 @@ void ShownVisuals::animate(double matchTime) {
     lastTime_ = matchTime;
 }
 
+bool ShownVisuals::holds(const tq::Entity& entity) const {
+    return std::find(entities_.begin(), entities_.end(), &entity) != entities_.end();
+}
+
 void ShownVisuals::draw() const {
+    std::vector<tq::Entity*> drawn = entities_;
+    if (order_ == ShownOrder::BackToFront) {
+        std::stable_sort(drawn.begin(), drawn.end(), [](tq::Entity* a, tq::Entity* b) {
+            return a->transform().world().position.z < b->transform().world().position.z;
+        });
+    }
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    for (tq::Entity* entity : entities_)
-        entity->draw(0);
+    for (tq::Entity* entity : drawn) {
+        if (entity->renderFlags & tq::RenderFlag::kVisible)
+            entity->draw(0);
+    }
     glDisable(GL_BLEND);
 }

@@ -17,33 +17,36 @@ class BoardFX : public tq::Resource {
     bool isKindOf(tq::TypeId id) const override { return id == kTypeId; }
     void clear() override {}
 
-    // The effect was cast.
-    virtual void cast(Effect& /*effect*/) {}
-    virtual void unitEnter(Elemental& /*unit*/) {}
-    virtual void unitLeave(Elemental& /*unit*/) {}
-    virtual void capture(Elemental& /*unit*/) {}
-    virtual void ownerLost(GamePlayer* /*previous*/) {}
-    virtual void ownerGained() {}
-    virtual void unitRemoved(Elemental& /*unit*/) {}
-    // The effect acted on the unit: an effect hook answered true for it, it was the attacker of a
-    // hit the effect answered, or the effect carried over to it as a clone.
-    virtual void applied(Elemental& /*unit*/) {}
-    // A unit the effect acted on walked out of its lane.
-    virtual void leaveApplied(Elemental& /*unit*/) {}
-    virtual void hit(Elemental& /*unit*/, Elemental* /*attacker*/) {}
+    // The effect was cast: its look shows.
+    virtual void enter(Effect& /*effect*/) {}
+    virtual void onUnitEnteredLane(Elemental& /*unit*/) {}
+    virtual void onUnitLeftLane(Elemental& /*unit*/) {}
+    virtual void onCaptureStarted(Elemental& /*unit*/) {}
+    virtual void onOwnerLost(GamePlayer* /*previous*/) {}
+    virtual void onOwnerGained() {}
+    // The unit is about to leave the lane (taken out of it).
+    virtual void onUnitLeavingLane(Elemental& /*unit*/) {}
+    // The effect starts acting on the unit: an effect hook answered true for it, it was the
+    // attacker of a hit the effect answered, or the effect carried over to it as a clone.
+    virtual void activate(Elemental& /*unit*/) {}
+    // The effect stops acting on a unit that walked out of its lane.
+    virtual void deactivate(Elemental& /*unit*/) {}
+    virtual void onUnitHit(Elemental& /*unit*/, Elemental* /*attacker*/) {}
     // The unit survived damage (killer null) or died of it.
-    virtual void damaged(Elemental& /*unit*/, Elemental* /*killer*/) {}
-    virtual void skillCast(Skill& /*skill*/) {}
-    virtual void spawned(Elemental& /*unit*/) {}
-    virtual void cloned(Elemental& /*unit*/) {}
+    virtual void onUnitDamaged(Elemental& /*unit*/, Elemental* /*killer*/) {}
+    virtual void onOwnerCast(Skill& /*skill*/) {}
+    virtual void onUnitSpawned(Elemental& /*unit*/) {}
+    virtual void onUnitCloned(Elemental& /*unit*/) {}
     // Once a frame, whether or not the effect is still attached.
     virtual void update() {}
-    virtual void end() {}
+    // The effect ended.
+    virtual void exit() {}
+    // The effect was cancelled while a lane held it.
     virtual void cancel() {}
     // The match may delete the detached effect once this answers true.
     virtual bool isFinished() const { return true; }
-    // After each push of a gust.
-    virtual void gust() {}
+    // The effect did its visible action (after each push of a gust).
+    virtual void action() {}
     // Silences the visual's sound.
-    virtual void mute(bool /*muted*/) {}
+    virtual void setMuted(bool /*muted*/) {}
 };

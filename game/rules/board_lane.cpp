@@ -39,9 +39,11 @@ bool BoardLane::addCapture(GamePlayer* player, float amount) {
     }
     if (owner) {
         // A lane of infinite maximum is neither taken nor lost by capture, even while its owner
-        // holds it at a finite value (a maximum raised during play).
-        if (captureMax == std::numeric_limits<float>::infinity())
+        // holds it at a finite value (a maximum raised during play): its path shows it held.
+        if (captureMax == std::numeric_limits<float>::infinity()) {
+            showCapture();
             return true;
+        }
         const float s = sign(*owner);
         const float previous = captureValue;
         captureValue = std::min((captureValue - s * amount) * s, captureMax) * s;
@@ -122,6 +124,8 @@ void BoardLane::releaseStrays(std::vector<Elemental*>& list) {
             laneEnchant->notifyUnitLeaveLane(list[i]);
     }
 }
+
+void BoardLane::loadLooks() { looks_->loadLooks(board && board->context().state.night); }
 
 void BoardLane::setMarkerIndex(uint32_t index) {
     markerIndex = index;

@@ -42,6 +42,9 @@ public:
     // then the enchant, hear each leave.
     void releaseStrays(std::vector<Elemental*>& list);
     void setMarkerIndex(uint32_t index);
+    // The marker and the capture message, for the match's day or night; when the match area's
+    // properties are applied.
+    void loadLooks();
 
     bool holds(const Elemental* unit) const;
     bool contains(float x) const { return xStart <= x && x <= xEnd; }

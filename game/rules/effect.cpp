@@ -297,7 +297,7 @@ void Effect::begin() {
     refreshEndTime();
     onStart();
     if (visual)
-        visual->cast(*this);
+        visual->enter(*this);
     context.world.notifyEffectCast(*this);
 }
 
@@ -323,7 +323,7 @@ void Effect::expire() {
     } else {
         onEnd();
         if (visual)
-            visual->end();
+            visual->exit();
     }
     detachAll();
 }
@@ -347,7 +347,7 @@ void Effect::handOver(GamePlayer* newOwner, GamePlayer* previousOwner) {
     if (!newOwner) {
         onOwnerLost(previousOwner);
         if (visual)
-            visual->ownerLost(previousOwner);
+            visual->onOwnerLost(previousOwner);
     }
     releaseTargets();
     if (!newOwner)
@@ -356,7 +356,7 @@ void Effect::handOver(GamePlayer* newOwner, GamePlayer* previousOwner) {
     setUp(nullptr, lane, nullptr);
     onOwnerGained();
     if (visual)
-        visual->ownerGained();
+        visual->onOwnerGained();
 }
 
 bool Effect::isAttached() const { return owner || lane || !units_.empty() || !players_.empty(); }
@@ -370,41 +370,41 @@ void Effect::notifyUnitEnterLane(Elemental* unit) {
     const bool acted = onUnitEnterLane(unit);
     if (!visual)
         return;
-    visual->unitEnter(*unit);
+    visual->onUnitEnteredLane(*unit);
     if (acted)
-        visual->applied(*unit);
+        visual->activate(*unit);
 }
 
 void Effect::notifyUnitLeaveLane(Elemental* unit) {
     const bool acted = onUnitLeaveLane(unit);
     if (!visual)
         return;
-    visual->unitLeave(*unit);
+    visual->onUnitLeftLane(*unit);
     if (acted)
-        visual->leaveApplied(*unit);
+        visual->deactivate(*unit);
 }
 
 void Effect::notifyUnitRemovedFromLane(Elemental* unit) {
     onUnitRemovedFromLane(unit);
     if (visual)
-        visual->unitRemoved(*unit);
+        visual->onUnitLeavingLane(*unit);
 }
 
 void Effect::notifyCaptureStart(Elemental* unit) {
     const bool acted = onCaptureStart(unit);
     if (!visual)
         return;
-    visual->capture(*unit);
+    visual->onCaptureStarted(*unit);
     if (acted)
-        visual->applied(*unit);
+        visual->activate(*unit);
 }
 
 bool Effect::notifyUnitCloned(Elemental* clone) {
     const bool taken = onUnitCloned(clone);
     if (visual) {
-        visual->cloned(*clone);
+        visual->onUnitCloned(*clone);
         if (taken)
-            visual->applied(*clone);
+            visual->activate(*clone);
     }
     return taken;
 }
@@ -413,20 +413,20 @@ void Effect::notifyUnitHit(Elemental* unit, Elemental* attacker) {
     const bool acted = onUnitHit(unit, attacker);
     if (!visual)
         return;
-    visual->hit(*unit, attacker);
+    visual->onUnitHit(*unit, attacker);
     if (acted && attacker)
-        visual->applied(*attacker);
+        visual->activate(*attacker);
 }
 
 void Effect::notifyUnitDamaged(Elemental* unit, Elemental* killer) {
     onUnitDamaged(unit, killer);
     if (visual)
-        visual->damaged(*unit, killer);
+        visual->onUnitDamaged(*unit, killer);
 }
 
 void Effect::notifyOwnerSkillCast(Skill* skill) {
     if (visual)
-        visual->skillCast(*skill);
+        visual->onOwnerCast(*skill);
     onOwnerSkillCast(skill);
 }
 
@@ -434,9 +434,9 @@ void Effect::notifyUnitSpawned(Elemental* unit) {
     const bool acted = onUnitSpawned(unit);
     if (!visual)
         return;
-    visual->spawned(*unit);
+    visual->onUnitSpawned(*unit);
     if (acted)
-        visual->applied(*unit);
+        visual->activate(*unit);
 }
 
 // ---------------------------------------------------------------------------------------------

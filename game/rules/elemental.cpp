@@ -143,7 +143,7 @@ tq::ResourceState Elemental::readXml(const XMLElement* element, tq::ResourceMana
     readParts(element, *manager);
     ghost = false;
     ghostLook = false;
-    look_->setHighlight(false);
+    look_->setGhost(false);
     look_->setFade(false);
     return tq::ResourceState::Loaded;
 }
@@ -325,7 +325,7 @@ void Elemental::setState(ElementalState next) {
         stateTimer -= kFightDeathShortening;
     for (const auto& [effect, fx] : attachedFX) {
         if (fx)
-            fx->unitStateChanged(static_cast<int32_t>(next), this);
+            fx->setUnitState(static_cast<int32_t>(next), this);
     }
 }
 
@@ -508,11 +508,11 @@ bool Elemental::addEffect(Effect* effect) {
 void Elemental::showEffectFX(Effect* effect, std::unique_ptr<AttachmentFX> fx) {
     AttachmentFX& shown = *fx;
     attachedFX.emplace_back(effect, std::move(fx));
-    const int n = shown.chooseAttachment(look_->mainEntity());
-    shown.setOffset(attachmentTransforms[1].position);
-    const size_t entry = n >= 0 && static_cast<size_t>(n) + 1 < attachmentTransforms.size() ? static_cast<size_t>(n) + 1 : 0;
-    shown.setAttachTransform(attachmentTransforms[entry]);
-    shown.enter(this, owner ? owner->side : 0, false);
+    const uint64_t n = shown.attach(look_->mainEntity());
+    shown.setEmitOffset(attachmentTransforms[1].position);
+    const size_t entry = n < attachmentTransforms.size() - 1 ? static_cast<size_t>(n) + 1 : 0;
+    shown.applyTransform(attachmentTransforms[entry]);
+    shown.enter(this, owner ? owner->side : 0, ForceMirror::No);
 }
 
 void Elemental::detachEffect(Effect* effect, EffectDetach detach) {
@@ -522,7 +522,7 @@ void Elemental::detachEffect(Effect* effect, EffectDetach detach) {
             continue;
         listed = nullptr;
         if (fx)
-            fx->exit(this);
+            fx->exit();
     }
     if (removed > 0 && detach == EffectDetach::TellEffect)
         effect->detachUnit(this, UnitDetach::EffectOnly);
@@ -675,7 +675,7 @@ void Elemental::turnAround() {
     look_->spawn(*this);
     for (const auto& [effect, fx] : attachedFX) {
         if (fx)
-            fx->enter(this, 0, true);
+            fx->enter(this, 0, ForceMirror::Yes);
     }
 }
 

@@ -37,10 +37,8 @@ public:
     // Animation speeds of walking and capturing, as ratios to the definition's.
     virtual void setMoveSpeed(float ratio) = 0;
     virtual void setCaptureSpeed(float ratio) = 0;
-    // The ghost's see-through look.
+    // The see-through look of a ghost, which neither fights nor is hit.
     virtual void setGhost(bool ghost) = 0;
-    // Marks a unit that neither fights nor is hit.
-    virtual void setHighlight(bool highlighted) = 0;
     // Grows the unit into a giant; false does nothing.
     virtual void setGiant(bool giant) = 0;
     // The faded look of a unit that cannot capture.

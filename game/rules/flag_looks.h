@@ -5,7 +5,8 @@
 // What a capture-mode flag shows and sounds: its appearing state ("enterstage"), the path it
 // follows when taken ("to_exitstage"), and a random sound of its "Entry" or "Exit" list. The flag
 // drives it through this interface; the match presentation makes it for each flag
-// (MatchPresentation::makeFlagLooks). How long each state lasts is the flag's own table, so that a headless
+// (MatchPresentation::makeFlagLooks), and for each goal, which only appears
+// (MatchPresentation::makeGoalLooks). How long each state lasts is the flag's own table, so that a headless
 // match times its flags as a windowed one does. Game thread only.
 class FlagLooks {
 public:

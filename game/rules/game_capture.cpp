@@ -216,6 +216,7 @@ void GameCapture::placeGoal(CaptureModeGoal& goal, int side) {
     static_cast<tq::Transform&>(goal.transform()) = tower.transform();
     goal.side = static_cast<uint64_t>(side);
     goal.goals = 0;
+    goal.show();
     context_->world.addNeutralCollider(&goal, NeutralVisibility::Hidden);
 }
 

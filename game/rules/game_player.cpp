@@ -120,9 +120,11 @@ void GamePlayer::addEffect(Effect* effect) {
         return;
     AttachmentFX& shown = *fx;
     playerFx.emplace_back(effect, std::move(fx));
-    if (tower)
-        shown.setParentTransform(&tower->transform());
-    shown.enter(nullptr, side, false);
+    if (tower) {
+        shown.attachToTransform(&tower->transform());
+        shown.attach(tower.get());
+    }
+    shown.enter(nullptr, side, ForceMirror::No);
 }
 
 void GamePlayer::removeEffect(Effect* effect, EffectDetach detach) {
@@ -135,8 +137,14 @@ void GamePlayer::removeEffect(Effect* effect, EffectDetach detach) {
         if (shownFor != effect)
             continue;
         shownFor = nullptr;
-        fx->exit(nullptr);
+        fx->exit();
     }
+}
+
+void GamePlayer::updateTowerFX() {
+    for (const auto& [effect, fx] : playerFx)
+        fx->update();
+    std::erase_if(playerFx, [](const auto& entry) { return entry.second->isFinished(); });
 }
 
 // The owner shows its effects on its buff bar and the other side's debuff bar; the other side the
@@ -296,7 +304,7 @@ void GamePlayer::setTower(std::unique_ptr<Tower> made) {
     if (!tower)
         return;
     towerGroup.add(tower.get());
-    tower->display_ = context_.presentation().makeTowerDisplay(*tower);
+    tower->display_ = context_.presentation().makeTowerDisplay(*tower, context_);
     if (context_.worldManager) {
         if (tq::WorldArea::VisibilityGroup* effects = context_.worldManager->area.findVisibilityGroup("Effects"))
             effects->remove(tower.get());

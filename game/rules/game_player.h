@@ -86,6 +86,8 @@ public:
     // Takes the effect out, keeping the order of the rest: the effect is told when asked, the icon
     // leaves the bars and the tower visual exits.
     void removeEffect(Effect* effect, EffectDetach detach);
+    // One frame of the tower's visuals; those that finished go.
+    void updateTowerFX();
     // removeEffect, telling the effect, for every effect of the key owned by this player (Self) or
     // by another (Others).
     void removeEffectsOfKind(SkillKey key, EffectOwner owner);
@@ -149,7 +151,8 @@ public:
     bool campfire = false;
     // Income per second of air, water, fire and earth.
     std::array<StatBlock<float>, 4> resources;
-    // Visuals shown on the tower for listed effects; a pair whose effect left keeps its visual.
+    // Visuals shown on the tower for listed effects; a pair whose effect left keeps its visual
+    // until it has finished.
     std::vector<std::pair<Effect*, std::unique_ptr<AttachmentFX>>> playerFx;
     std::unique_ptr<Tower> tower;
     // The side's cursor (the UI manager's slot 0 for side 1, 1 for side 2); null without one.

@@ -190,7 +190,7 @@ void GEAutoCast::castOne(const Spell& spell, GamePlayer& caster, GamePlayer* pla
         return;
     }
     if (made->visual)
-        made->visual->mute(caster.side == 2);
+        made->visual->setMuted(caster.side == 2);
     made->cast(&caster, player, lane, unit);
 }
 
@@ -205,7 +205,7 @@ void GEAutoCast::castOnEveryLane(const Spell& spell, GamePlayer& caster) {
         made->loadForSkill(context.resources, EffectVisual::Keep);
         Effect* effect = context.world.addEffect(std::move(made));
         if (effect->visual)
-            effect->visual->mute(caster.side == 2);
+            effect->visual->setMuted(caster.side == 2);
         effect->cast(&caster, nullptr, &lane, nullptr);
     }
 }

@@ -267,7 +267,7 @@ void GEGlobalEnchants::spreadCopies(const Effect& enchant) {
         copy->enchantUnique = false;
         copy->duration = enchant.duration;
         if (copy->visual)
-            copy->visual->mute(true);
+            copy->visual->setMuted(true);
         copy->cast(enchant.owner, nullptr, &lane, nullptr);
     }
 }
@@ -356,6 +356,6 @@ void GEFixedBuffs::placeBuff(BoardLane& lane, SkillKey key) {
     made->loadForSkill(context.resources, EffectVisual::Keep);
     Effect* buff = context.world.addEffect(std::move(made));
     if (buff->visual)
-        buff->visual->mute(true);
+        buff->visual->setMuted(true);
     buff->cast(lane.owner, nullptr, &lane, nullptr);
 }

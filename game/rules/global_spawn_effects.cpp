@@ -270,8 +270,12 @@ bool GEAutoEffect::onUnitSpawned(Elemental* unit) {
         return false;
     }
     if (given->visual)
-        given->visual->mute(true);
+        given->visual->setMuted(true);
     given->cast(unit->owner, nullptr, nullptr, unit);
+    for (const auto& [shownFor, fx] : unit->attachedFX) {
+        if (shownFor == given && fx)
+            fx->setMuted(true);
+    }
     done.insert(unit->runningId, [this](uint64_t id) { return liveUnit(context, id); });
     return true;
 }

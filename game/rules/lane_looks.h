@@ -33,6 +33,9 @@ public:
     virtual void enterMessage(float x, double until) = 0;
     // The marker's picture, 0 to 23.
     virtual void setMarkerPicture(uint32_t picture) = 0;
+    // Loads the marker (when it has none yet: the night's pictures or the day's) at the lane's
+    // start, showing its picture, and the change-of-hands message anew.
+    virtual void loadLooks(bool night) = 0;
     // Hangs the pieces under the board's frames (path, banner and stone) and adds their entities to
     // the world's "General" group.
     virtual void place(tq::Transform& pathFrame, tq::Transform& bannerFrame, tq::Transform& stoneFrame,
@@ -48,5 +51,6 @@ public:
     void showSide(int) override {}
     void enterMessage(float, double) override {}
     void setMarkerPicture(uint32_t) override {}
+    void loadLooks(bool) override {}
     void place(tq::Transform&, tq::Transform&, tq::Transform&, tq::WorldArea::VisibilityGroup&, LanePieces) override {}
 };

@@ -19,11 +19,15 @@ std::unique_ptr<BoardFX> NullPresentation::makeBoardFX(Effect& /*effect*/,
 
 std::unique_ptr<LaneLooks> NullPresentation::makeLaneLooks(BoardLane& /*lane*/) { return std::make_unique<NullLaneLooks>(); }
 
-std::unique_ptr<TowerDisplay> NullPresentation::makeTowerDisplay(Tower& /*tower*/) {
+std::unique_ptr<TowerDisplay> NullPresentation::makeTowerDisplay(Tower& /*tower*/, MatchContext& /*match*/) {
     return std::make_unique<NullTowerDisplay>();
 }
 
 std::unique_ptr<FlagLooks> NullPresentation::makeFlagLooks(CaptureModeFlag& /*flag*/) {
+    return std::make_unique<NullFlagLooks>();
+}
+
+std::unique_ptr<FlagLooks> NullPresentation::makeGoalLooks(CaptureModeGoal& /*goal*/) {
     return std::make_unique<NullFlagLooks>();
 }
 

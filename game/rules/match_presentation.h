@@ -20,10 +20,12 @@ class XMLElement;
 class BoardFX;
 class BoardLane;
 class CaptureModeFlag;
+class CaptureModeGoal;
 class Effect;
 class Elemental;
 class ElementalFX;
 class GamePlayer;
+class MatchContext;
 class Tower;
 
 // The one door through which a match gets everything seen and heard of it. The match asks it when
@@ -49,8 +51,11 @@ public:
     // read while the effect reads its definition; null for none.
     virtual std::unique_ptr<BoardFX> makeBoardFX(Effect& effect, std::span<const tinyxml2::XMLElement* const> listed) = 0;
     virtual std::unique_ptr<LaneLooks> makeLaneLooks(BoardLane& lane) = 0;
-    virtual std::unique_ptr<TowerDisplay> makeTowerDisplay(Tower& tower) = 0;
+    // The display of a tower a side of the match takes.
+    virtual std::unique_ptr<TowerDisplay> makeTowerDisplay(Tower& tower, MatchContext& match) = 0;
     virtual std::unique_ptr<FlagLooks> makeFlagLooks(CaptureModeFlag& flag) = 0;
+    // A capture-mode goal's looks, which only show it standing at its tower.
+    virtual std::unique_ptr<FlagLooks> makeGoalLooks(CaptureModeGoal& goal) = 0;
     // The side's skill bar on the HUD, for the match starting.
     virtual std::unique_ptr<SkillBarView> makeSkillBar(GamePlayer& side) = 0;
     virtual std::unique_ptr<MatchScreens> makeScreens() = 0;
@@ -68,8 +73,9 @@ public:
     std::unique_ptr<AttachmentFX> makeAttachment(const Effect& effect, AttachmentSite site) override;
     std::unique_ptr<BoardFX> makeBoardFX(Effect& effect, std::span<const tinyxml2::XMLElement* const> listed) override;
     std::unique_ptr<LaneLooks> makeLaneLooks(BoardLane& lane) override;
-    std::unique_ptr<TowerDisplay> makeTowerDisplay(Tower& tower) override;
+    std::unique_ptr<TowerDisplay> makeTowerDisplay(Tower& tower, MatchContext& match) override;
     std::unique_ptr<FlagLooks> makeFlagLooks(CaptureModeFlag& flag) override;
+    std::unique_ptr<FlagLooks> makeGoalLooks(CaptureModeGoal& goal) override;
     std::unique_ptr<SkillBarView> makeSkillBar(GamePlayer& side) override;
     std::unique_ptr<MatchScreens> makeScreens() override;
     MatchSounds& sounds() override { return sounds_; }

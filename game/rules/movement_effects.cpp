@@ -322,7 +322,7 @@ void EffectGust::onTick() {
         else
             continue;
         if (visual)
-            visual->gust();
+            visual->action();
     }
 }
 

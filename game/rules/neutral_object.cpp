@@ -172,6 +172,13 @@ void CaptureModeFlag::show(EntrySound sound) {
 // ---------------------------------------------------------------------------------------------
 // CaptureModeGoal
 
+void CaptureModeGoal::bindMatch(MatchContext& match) {
+    NeutralObject::bindMatch(match);
+    looks_ = match.presentation().makeGoalLooks(*this);
+}
+
+void CaptureModeGoal::show() { looks_->enterState(kEnterStage); }
+
 void CaptureModeGoal::interact(Elemental& unit) {
     TQ_ASSERT(context);
     EffectFlagHold* hold = firstHold(unit);

@@ -90,6 +90,8 @@ private:
 class CaptureModeGoal : public NeutralObject {
     TQ_RESOURCE_CLASS(CaptureModeGoal)
 
+    // The presentation gives the goal its looks.
+    void bindMatch(MatchContext& match) override;
     bool canInteract(Elemental& /*unit*/) override { return true; }
     // A carrier delivers: the flag is dead, the carrier's effect goes, the carrier strikes and dies
     // (cause 3, registered), the other side's tower sounds a hit and the screen shakes, and the
@@ -101,6 +103,11 @@ class CaptureModeGoal : public NeutralObject {
     // Flags delivered into it.
     uint64_t goals = 0;
 
+    // Stands at its tower from now ("enterstage").
+    void show();
+
 private:
     void showHitAt(const tq::Vector3& at);
+
+    std::unique_ptr<FlagLooks> looks_ = std::make_unique<NullFlagLooks>();
 };

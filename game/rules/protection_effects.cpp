@@ -31,9 +31,9 @@ void dropShieldPoint(Elemental& unit) {
         unit.hitPoints = 1;
 }
 
-void setHighlight(Elemental& unit, bool on) {
+void setGhost(Elemental& unit, bool on) {
     unit.ghost = on;
-    unit.look().setHighlight(on);
+    unit.look().setGhost(on);
 }
 
 // value + change, held within 32 bits.
@@ -213,24 +213,24 @@ bool EffectGhost::appliesTo(const Elemental* unit) const {
 
 void EffectGhost::onStart() {
     for (Elemental* unit : units())
-        setHighlight(*unit, true);
+        setGhost(*unit, true);
 }
 
 void EffectGhost::onEnd() {
     for (Elemental* unit : units())
-        setHighlight(*unit, false);
+        setGhost(*unit, false);
 }
 
 // The clone lists the effect too: the effect's end and its detachment from the clone then reach
 // each other whichever goes first.
 bool EffectGhost::onUnitCloned(Elemental* clone) {
     attachUnit(clone, UnitAttach::Forced);
-    setHighlight(*clone, true);
+    setGhost(*clone, true);
     return false;
 }
 
 bool EffectGhost::onUnitDetached(Elemental* unit) {
-    setHighlight(*unit, false);
+    setGhost(*unit, false);
     return true;
 }
 

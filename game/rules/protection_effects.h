@@ -65,7 +65,7 @@ private:
     void offerLaneEnchant(Elemental& unit);
 };
 
-// Turns units into ghosts, which neither hit nor are hit when units meet; the look highlights them.
+// Turns units into ghosts, which neither hit nor are hit when units meet; the look shows them see-through.
 class EffectGhost : public Effect {
 public:
     using Effect::Effect;

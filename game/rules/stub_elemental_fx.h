@@ -29,7 +29,6 @@ class StubElementalFX : public ElementalFX {
     void setMoveSpeed(float ratio) override { moveSpeed = ratio; }
     void setCaptureSpeed(float ratio) override { captureSpeed = ratio; }
     void setGhost(bool value) override { ghost = value; }
-    void setHighlight(bool value) override { highlighted = value; }
     void setGiant(bool value) override { giant = giant || value; }
     void setFade(bool value) override { faded = value; }
     void setSoundOn(bool on) override { soundOn = on; }
@@ -48,7 +47,6 @@ class StubElementalFX : public ElementalFX {
     float moveSpeed = 1;
     float captureSpeed = 1;
     bool ghost = false;
-    bool highlighted = false;
     bool giant = false;
     bool faded = false;
     bool soundOn = true;

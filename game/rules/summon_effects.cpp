@@ -404,15 +404,28 @@ EffectGraveyard::Cost EffectGraveyard::costOf(const Elemental& unit) {
     return cost;
 }
 
-// A cost without an element (unreadable, or free) gives nothing back.
+// A cost without an element (unreadable, or free) gives nothing back and shows no motes.
 void EffectGraveyard::refund(const Elemental& unit) {
     const Cost cost = costOf(unit);
-    if (cost.element < 1 || cost.element > kElementCount || !owner)
+    if (cost.element < 1 || cost.element > kElementCount)
+        return;
+    showMotes(unit, cost.element);
+    if (!owner)
         return;
     ElementAmounts amounts{};
     amounts[static_cast<size_t>(cost.element - 1)] = std::min(percent * cost.amount, cap);
     owner->tickResources(amounts, context.settings.smartResources ? ShareRule::Smart : ShareRule::Even,
                          IncomeScale::Once);
+}
+
+// The graveyard's visual on the collected unit bursts motes of the element given back: particle
+// pictures 24 (air) to 27 (earth).
+void EffectGraveyard::showMotes(const Elemental& unit, int32_t element) {
+    constexpr uint32_t kFirstMote = 23;
+    for (const auto& [shownFor, fx] : unit.attachedFX) {
+        if (shownFor == this && fx)
+            fx->emitParticles(kFirstMote + static_cast<uint32_t>(element));
+    }
 }
 
 // Every path to the raising counts this graveyard's raises from 0, so that host and guest place

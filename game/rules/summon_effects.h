@@ -158,6 +158,7 @@ private:
     bool collects(const Elemental& unit) const;
     Cost costOf(const Elemental& unit);
     void refund(const Elemental& unit);
+    void showMotes(const Elemental& unit, int32_t element);
     void beginRaising();
     void raiseNext();
     void postRaising();

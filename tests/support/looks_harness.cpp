@@ -58,4 +58,16 @@ void LooksHarness::drawVisuals() {
     shown.draw();
 }
 
+void LooksHarness::drawUnits() {
+    ShownVisuals& shown = presentation.shownUnits();
+    shown.animate(harness.context().matchTime());
+    shown.draw();
+}
+
+void LooksHarness::drawBoard() {
+    ShownVisuals& board = presentation.shownBoard();
+    board.animate(harness.context().matchTime());
+    board.draw();
+}
+
 } // namespace tq::test

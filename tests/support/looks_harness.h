@@ -44,6 +44,11 @@ public:
     // The plain pass: the shown visuals played to the match time and drawn into the bound
     // framebuffer.
     void drawVisuals();
+    // The same pass for the units' looks and the visuals effects hang on them.
+    void drawUnits();
+    // The board's pass (paths, banners, markers, towers, flags, effects' rows and ground) played
+    // to the match time and drawn into the bound framebuffer, farthest first.
+    void drawBoard();
 
     // The loopback device's mix, a frame's share rendered after each frame's sounds (left and
     // right interleaved): the device plays in step with the match.

@@ -38,9 +38,9 @@ public:
         note("lane " + std::to_string(lane.index));
         return laneLooks ? laneLooks(lane) : NullPresentation::makeLaneLooks(lane);
     }
-    std::unique_ptr<TowerDisplay> makeTowerDisplay(Tower& tower) override {
+    std::unique_ptr<TowerDisplay> makeTowerDisplay(Tower& tower, MatchContext& match) override {
         note("tower");
-        return towerDisplays ? towerDisplays(tower) : NullPresentation::makeTowerDisplay(tower);
+        return towerDisplays ? towerDisplays(tower) : NullPresentation::makeTowerDisplay(tower, match);
     }
     std::unique_ptr<FlagLooks> makeFlagLooks(CaptureModeFlag& flag) override {
         note("flag " + std::to_string(flag.id));

@@ -48,6 +48,22 @@ TEST(MeshTextTest, ReadsVerticesTrianglesAndMaterials) {
     EXPECT_EQ(plain.sections, (std::vector<MeshSection>{{0, 0, 3, 0}}));
 }
 
+TEST(MeshTextTest, NamedJointsSkinTheVerticesThatFollow) {
+    MeshData mesh;
+    std::string error;
+    ASSERT_TRUE(read("v 0 0 0\njoint 2\nv 1 0 0\nv 0 1 0\njoint 0\nv 1 1 0\nf 0 1 2\nf 2 1 3\n", mesh, error))
+        << error;
+    ASSERT_EQ(mesh.countChannels(MeshAttribute::JointIndex, nullptr), 1u);
+    EXPECT_EQ(mesh.uintChannels.front().attribute, MeshAttribute::JointIndex);
+    EXPECT_EQ(mesh.uintChannels.front().components, 1u);
+    EXPECT_EQ(mesh.uintChannels.front().values, (std::vector<uint32_t>{0, 2, 2, 0}));
+
+    // A mesh that names no joint is not skinned.
+    MeshData plain;
+    ASSERT_TRUE(read("v 0 0 0\nv 1 0 0\nv 0 1 0\nf 0 1 2\n", plain, error)) << error;
+    EXPECT_EQ(plain.countChannels(MeshAttribute::JointIndex, nullptr), 0u);
+}
+
 TEST(MeshTextTest, NamesTheLineOfEachMistake) {
     struct Case {
         const char* text;
@@ -61,6 +77,8 @@ TEST(MeshTextTest, NamesTheLineOfEachMistake) {
         {"v 0 0 0\nf 0 0 -1\n", "line 2: no vertex -1 has been given"},
         {"v 0 0 0\nf 0 0\n", "line 2: a triangle is three vertex numbers"},
         {"\n\nmaterial x\n", "line 3: a material slot is a whole number from 0"},
+        {"v 0 0 0\njoint -1\n", "line 2: a joint is a whole number from 0"},
+        {"joint 1 2\n", "line 1: a joint is a whole number from 0"},
         {"vertex 0 0 0\n", "line 1: expected v"},
         {"v 0 0 0\n# nothing else\n", "the mesh has no triangle"},
     };

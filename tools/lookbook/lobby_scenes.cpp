@@ -1,12 +1,11 @@
 #include "tools/lookbook/lobby_scenes.h"
 
 #include "engine/core/resource_manager.h"
-#include "engine/core/string_table.h"
-#include "engine/render/transform_state.h"
 #include "engine/ui/ui_component.h"
 #include "engine/ui/ui_hot_key_face.h"
 #include "engine/ui/ui_manager.h"
 #include "engine/ui/ui_soft_pointer.h"
+#include "tools/lookbook/interface_scene.h"
 #include "tools/lookbook/scene.h"
 
 #include <array>
@@ -17,10 +16,8 @@
 namespace tq::lookbook {
 namespace {
 
-constexpr float kDesignAspect = 16.0f / 9.0f;
 constexpr const char* kSplashPath = "data/ui/OstrevScreen/OstrevScreen.xml";
 constexpr const char* kExternalPath = "data/ui/External/External.xml";
-constexpr const char* kStringsPath = "data/strings/pc_en.xml";
 constexpr const char* kPointerPaths[] = {"data/ui/cursors/LobbyCursor/LobbyCursor.xml",
                                          "data/ui/cursors/GameCursor/Player1/Cursor.xml",
                                          "data/ui/cursors/GameCursor/Player2/Cursor.xml"};
@@ -37,55 +34,6 @@ constexpr std::array<std::pair<const char*, bool>, 10> kFaces{{{"default", false
                                                               {"nodropPS", true}}};
 constexpr Colour kSplashBlue{13, 20, 51, 255};
 constexpr Colour kBlack{0, 0, 0, 255};
-
-// The interface as the front end draws it: a UI manager of its own over the stage's resources,
-// its root fitted to the picture, the English strings current. The manager and the table are
-// published while the scene lives.
-class InterfaceScene : public Scene {
-public:
-    ~InterfaceScene() override {
-        ui_.shutDown();
-        UIManager::global.store(previousUi_);
-        StringTable::current.store(previousStrings_);
-    }
-
-    bool setUp(Stage& stage, std::string& why) override {
-        previousUi_ = UIManager::global.exchange(&ui_);
-        previousStrings_ = StringTable::current.exchange(resourceCast<StringTable>(stage.resources.get(kStringsPath)));
-        ui_.root.transformState = resourceCast<TransformState>(stage.resources.get("data/shaderstates/transforms.txstate"));
-        if (!ui_.root.transformState) {
-            why = "no interface transform state";
-            return false;
-        }
-        ui_.root.initView();
-        ui_.designAspect = kDesignAspect;
-        ui_.viewAspect = static_cast<float>(stage.width) / static_cast<float>(stage.height);
-        ui_.root.setAspect(ui_.designAspect, ui_.viewAspect);
-        return build(stage, why);
-    }
-    void frame(Stage&) override {}
-    void draw(Stage&) override { ui_.update(); }
-
-protected:
-    virtual bool build(Stage& stage, std::string& why) = 0;
-    // The layout, owned by the root from now on; null (with the reason) when it does not load.
-    UIComponent* addLayout(Stage& stage, const char* path, std::string& why) {
-        auto* layout = resourceCast<UIComponent>(stage.resources.get(path));
-        if (!layout) {
-            why = std::string("no layout ") + path;
-            return nullptr;
-        }
-        layout->release();
-        ui_.root.addChild(layout);
-        return layout;
-    }
-
-    UIManager ui_;
-
-private:
-    UIManager* previousUi_ = nullptr;
-    StringTable* previousStrings_ = nullptr;
-};
 
 class SplashScene : public InterfaceScene {
     bool build(Stage& stage, std::string& why) override { return addLayout(stage, kSplashPath, why) != nullptr; }
@@ -128,8 +76,6 @@ class CursorsScene : public InterfaceScene {
         InterfaceScene::draw(stage);
         for (size_t row = 0; row < pointers_.size(); ++row) {
             UISoftPointer& pointer = *pointers_[row];
-            pointer.visible = true;
-            pointer.transform.scale = {ui_.viewAspect, ui_.viewAspect / ui_.designAspect, 1};
             for (size_t column = 0; column < kFaces.size(); ++column) {
                 const auto& [name, grid] = kFaces[column];
                 const UISoftPointer::Faces& faces = grid ? pointer.gridFaces : pointer.standardFaces;
@@ -137,10 +83,7 @@ class CursorsScene : public InterfaceScene {
                 if (face == faces.end())
                     continue;
                 pointer.currentFace = face->second;
-                pointer.position = ui_.viewPosition(0.04f + 0.096f * static_cast<float>(column),
-                                                    0.8f - 0.3f * static_cast<float>(row));
-                ++pointer.transform.version;
-                pointer.drawPointer();
+                drawPointerAt(pointer, 0.04f + 0.096f * static_cast<float>(column), 0.8f - 0.3f * static_cast<float>(row));
             }
         }
     }
@@ -184,26 +127,20 @@ class HotKeyFacesScene : public InterfaceScene {
     }
 };
 
-template <class Made>
-SceneEntry entry(std::string name, std::string line, std::vector<Probe> probes) {
-    return {std::move(name), std::move(line), 1, {"the first frame", 1}, std::move(probes),
-            [] { return std::make_unique<Made>(); }};
-}
-
 } // namespace
 
 void addLobbyScenes(SceneRegistry& registry) {
-    registry.add(entry<SplashScene>(
+    registry.add(firstFrameEntry<SplashScene>(
         "lobby/splash", "The maker's splash of the first frames: the emblem and the name on deep blue.",
         {regionColour("deep blue around", {0.02f, 0.02f, 0.2f, 0.2f}, kSplashBlue, 2),
          litPixels("the emblem", {0.4f, 0.2f, 0.6f, 0.6f}, 0.2f, 1),
          litPixels("the name", {0.3f, 0.65f, 0.7f, 0.8f}, 0.05f, 1)}));
-    registry.add(entry<CurtainScene>(
+    registry.add(firstFrameEntry<CurtainScene>(
         "lobby/curtain-prompt", "The loading curtain closed over the splash, its prompt in the lower right corner.",
         {regionColour("black over the splash", {0.1f, 0.1f, 0.9f, 0.8f}, kBlack, 1),
          // White text over a fifth of its corner greys it; without the text the corner is black.
          regionColour("the prompt greys its corner", {0.78f, 0.88f, 0.97f, 0.96f}, {20, 20, 20, 255}, 12)}));
-    registry.add(entry<CursorsScene>(
+    registry.add(firstFrameEntry<CursorsScene>(
         "lobby/cursors",
         "Every pointer face, a row each for the menus', side 1's and side 2's: arrow, hand, closed hand, "
         "refusal, then the three with the Xbox-style and the PlayStation-style confirm button.",
@@ -211,7 +148,7 @@ void addLobbyScenes(SceneRegistry& registry) {
          litPixels("side 1's faces", {0, 0.4f, 1, 0.6f}, 0.02f, 1),
          litPixels("side 2's faces", {0, 0.7f, 1, 0.9f}, 0.02f, 1),
          regionColour("nothing between the rows", {0, 0.32f, 1, 0.38f}, Stage::kBackground, 1)}));
-    registry.add(entry<HotKeyFacesScene>(
+    registry.add(firstFrameEntry<HotKeyFacesScene>(
         "lobby/hotkey-faces", "Hot keys 0 to 3 (south, east, west, north): Xbox-style glyphs above, PlayStation-style below.",
         {litPixels("the Xbox-style glyphs", {0.1f, 0.15f, 0.9f, 0.45f}, 0.02f, 1),
          litPixels("the PlayStation-style glyphs", {0.1f, 0.55f, 0.9f, 0.85f}, 0.02f, 1),

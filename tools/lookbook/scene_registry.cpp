@@ -1,8 +1,13 @@
 #include "tools/lookbook/scene.h"
 
+#include "tools/lookbook/control_selection_scenes.h"
+#include "tools/lookbook/draft_scenes.h"
 #include "tools/lookbook/lobby_scenes.h"
 #include "tools/lookbook/effect_scenes.h"
+#include "tools/lookbook/menu_scenes.h"
+#include "tools/lookbook/play_menu_scenes.h"
 #include "tools/lookbook/particle_scenes.h"
+#include "tools/lookbook/unit_scenes.h"
 
 #include <algorithm>
 
@@ -63,6 +68,11 @@ SceneRegistry builtInScenes() {
     addParticleScenes(registry);
     addLobbyScenes(registry);
     addEffectScenes(registry);
+    addMenuScenes(registry);
+    addControlSelectionScenes(registry);
+    addPlayMenuScenes(registry);
+    addDraftScenes(registry);
+    addUnitScenes(registry);
     return registry;
 }
 

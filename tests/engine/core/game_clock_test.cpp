@@ -110,9 +110,9 @@ TEST_F(GameClockTest, AverageIsTakenOverTheWindowInWholeMilliseconds) {
 TEST_F(GameClockTest, ElapsedCountsWholeMillisecondsToThePreviousTick) {
     startCount();
     frame(10'500'000);
-    EXPECT_EQ(clock.elapsed, 0.0);
+    EXPECT_EQ(clock.elapsed.load(), 0.0);
     frame(20 * kMs);
-    EXPECT_DOUBLE_EQ(clock.elapsed, 0.010);
+    EXPECT_DOUBLE_EQ(clock.elapsed.load(), 0.010);
 }
 
 TEST_F(GameClockTest, EveryChannelFollowsItsOwnScaleAndPauseFlag) {
@@ -154,7 +154,7 @@ TEST_F(GameClockTest, ResetClearsTimesAndScalesButKeepsPauseFlagsAndDeltas) {
     frame(10 * kMs);
     clock.reset();
     EXPECT_EQ(clock.frameCount, 0u);
-    EXPECT_EQ(clock.elapsed, 0.0);
+    EXPECT_EQ(clock.elapsed.load(), 0.0);
     EXPECT_EQ(clock.start, ticks);
     EXPECT_EQ(clock.channels[3].time, 0.0);
     EXPECT_EQ(clock.channels[3].timeF, 0.0f);

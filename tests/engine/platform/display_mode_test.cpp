@@ -7,7 +7,10 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -28,8 +31,9 @@ protected:
             XCloseDisplay(driver_);
     }
 
-    // Offers one more mode on the first output, the way a monitor lists its modes.
-    void addMode(unsigned width, unsigned height) {
+    // Offers one more mode on the first output, the way a monitor lists its modes; with a rate,
+    // its timings give it.
+    void addMode(unsigned width, unsigned height, unsigned refresh = 0) {
         XRRScreenResources* resources = XRRGetScreenResourcesCurrent(driver_, DefaultRootWindow(driver_));
         output_ = resources->outputs[0];
         XRRModeInfo info{};
@@ -37,6 +41,11 @@ protected:
         std::snprintf(name, sizeof name, "tq_test_%ux%u", width, height);
         info.width = width;
         info.height = height;
+        if (refresh) {
+            info.hTotal = width + 160;
+            info.vTotal = height + 40;
+            info.dotClock = static_cast<unsigned long>(info.hTotal) * info.vTotal * refresh;
+        }
         info.name = name;
         info.nameLength = static_cast<unsigned>(std::strlen(name));
         mode_ = XRRCreateMode(driver_, DefaultRootWindow(driver_), &info);
@@ -83,6 +92,21 @@ TEST_F(DisplayModeGlTest, ChangesOnlyToOfferedModesAndRestoresTheDesktop) {
         tq::restoreDisplayMode();
         ASSERT_TRUE(tq::currentDisplayMode(now));
         EXPECT_EQ(now.height, desktop_.height);
+    }
+    {
+        // the output's modes are listed, each with its rate from its timings (0 without them)
+        addMode(800, 600, 75);
+        const std::vector<tq::DisplayMode> modes = tq::displayModes();
+        ASSERT_FALSE(modes.empty());
+        EXPECT_EQ(modes.front().width, desktop_.width) << "Xvfb's own mode first";
+        EXPECT_EQ(modes.front().refresh, 0u);
+        const auto added = std::find_if(modes.begin(), modes.end(), [](const tq::DisplayMode& mode) {
+            return mode.width == 800 && mode.height == 600;
+        });
+        ASSERT_NE(added, modes.end());
+        EXPECT_EQ(added->refresh, 75u);
+        EXPECT_EQ(added->bitsPerPixel, 32u);
+        removeMode();
     }
     {
         // an offered mode; the output reports no rate, so any asked rate matches

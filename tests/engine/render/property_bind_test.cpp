@@ -31,6 +31,16 @@ TEST(PropertyBindTest, UniformsMakePropertiesOfTheirTypeAndValue) {
     EXPECT_FALSE(shader.addUniform<float>("alpha", 0.0f)->isComposite());
 }
 
+// A draw changes the cache; a material made afterwards still starts from what the shader declares.
+TEST(PropertyBindTest, NewPropertiesStartFromTheDeclaredValueNotTheLastDrawn) {
+    GLShader shader;
+    auto* uniform = shader.addUniform<float>("alpha", 0.5f);
+    ASSERT_NE(uniform, nullptr);
+    uniform->setValue(0.25f);
+    EXPECT_EQ(uniform->createPropertyBind()->as<float>()->value(), 0.5f);
+    EXPECT_EQ(uniform->value(), 0.25f);
+}
+
 TEST(PropertyBindTest, CloneIsUnboundWithTheSameNameAndValue) {
     GLShader shader;
     PropertyBind<tq::Vector3> tint("tint", {1, 2, 3});

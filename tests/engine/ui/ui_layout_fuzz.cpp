@@ -4,9 +4,9 @@
 // "Loop.xml", which holds itself); inputs that would define other resources inline (GL ones among
 // them) or reach files outside the folder are skipped.
 #include "engine/core/resource_manager.h"
-#include "engine/core/resource_path.h"
 #include "engine/ui/ui_component.h"
 #include "engine/ui/ui_soft_pointer.h"
+#include "tests/support/fuzz_layout_filter.h"
 #include "tests/support/temp_dir.h"
 
 #include <tinyxml2.h>
@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string_view>
 
 namespace {
@@ -24,23 +23,7 @@ constexpr std::string_view kInlineClasses[] = {
     "UIComponent",   "UIMask",      "UISoftPointer", "UIStdComponent",  "UIButton",    "UICheckbox",
     "UIProgressBar", "UIContainer", "UIFrame",       "UITextComponent", "UIHotKeyFace"};
 
-bool usableReference(std::string_view rid) {
-    if (const std::optional<std::string_view> path = tq::filePathOfReference(rid))
-        return !path->starts_with('/') && path->find("..") == std::string_view::npos;
-    for (const std::string_view name : kInlineClasses)
-        if (rid == name)
-            return true;
-    return rid.empty();
-}
-
-bool usable(const tinyxml2::XMLElement* e) {
-    for (; e; e = e->NextSiblingElement()) {
-        const char* rid = e->Attribute("rid");
-        if ((rid && !usableReference(rid)) || !usable(e->FirstChildElement()))
-            return false;
-    }
-    return true;
-}
+bool usable(const tinyxml2::XMLElement* e) { return tq::test::usableLayout(e, kInlineClasses); }
 
 // Moves into a fresh folder holding the layouts that references may reach.
 bool enterOwnFolder() {

@@ -1,6 +1,8 @@
+#include "engine/core/platform_settings.h"
 #include "engine/platform/exit_status.h"
 #include "game/app/process_entry.h"
 #include "game/app/solum_app.h"
+#include "game/player/player_options.h"
 
 #include "tests/support/poll_until.h"
 #include "tests/support/private_x_server.h"
@@ -528,13 +530,69 @@ TEST_F(ProcessEntryGlTest, FirstScreenShowsThePointerAndTheInfoBlock) {
         shown = text > 500 && pointer > 16 && splash == 0;
     }
     EXPECT_TRUE(shown) << "text pixels " << text << ", pointer pixels " << pointer << ", splash pixels " << splash;
-    // Nothing of the block or the pointer reaches the bottom left quarter.
-    const auto isDrawn = [](const uint8_t* bgra) { return !isBlack(bgra); };
-    EXPECT_EQ(shot.count(0, Screenshot::kHeight / 2, Screenshot::kWidth / 2, Screenshot::kHeight, isDrawn), 0u);
+    // Nothing of the block or the pointer reaches the bottom left, where the intro shows only its
+    // dark background (its prompt lies further right).
+    EXPECT_EQ(shot.count(0, Screenshot::kHeight / 2, Screenshot::kWidth * 3 / 10, Screenshot::kHeight, isWhite), 0u);
     keys.quit();
     XCloseDisplay(driver);
     EXPECT_EQ(game.wait(), 0);
     expectCompleteLog();
+}
+
+// Clicks the first mouse button at a point of the game's screen (from the top left).
+void clickAt(Display* display, int x, int y) {
+    XTestFakeMotionEvent(display, 0, x, y, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+}
+
+// The main menu's buttons at rest or under the pointer: teal.
+bool isTeal(const uint8_t* bgra) { return bgra[2] < 80 && bgra[1] > 120 && bgra[0] > 130; }
+// The options popup's panel: dark slate blue (26, 36, 61).
+bool isOptionsPanel(const uint8_t* bgra) { return bgra[0] == 61 && bgra[1] == 36 && bgra[2] == 26; }
+
+// The main menu's Exit asks the game to quit as closing its window does: right after OK has
+// saved a new master volume, the game ends with status 0, shut down in order, the volume on disk.
+TEST_F(ProcessEntryGlTest, ExitLeavesWithTheOptionsSaved) {
+    ChildProcess game({TQ_GAME_BINARY}, dir_.path(), gameEnvironment());
+    ASSERT_TRUE(tq::test::pollUntil([&] { return log().find(kFrameLoopLine) != std::string::npos; }, kTimeout, kPoll)) << log();
+    Display* driver = openDriver();
+    ASSERT_NE(driver, nullptr);
+    KeyDriver keys(driver);
+    Screenshot shot;
+    // Shots until one shows the look, each step acted once more before every shot.
+    const auto until = [&](const std::function<void()>& act, const std::function<bool()>& shows) {
+        const auto end = std::chrono::steady_clock::now() + kTimeout;
+        while (std::chrono::steady_clock::now() < end) {
+            act();
+            if (takeScreenshot(keys, screenshotFolder(dir_), shot) && shows())
+                return true;
+        }
+        return false;
+    };
+    // The layout's points on the 1280 by 720 screen: the intro's background left of the middle,
+    // the main menu's Options and Exit, the master volume's left arrow and OK.
+    const auto playShown = [&] { return shot.count(600, 250, 680, 270, isTeal) > 500; };
+    ASSERT_TRUE(until([&] { clickAt(driver, 100, 360); }, playShown)) << "the main menu";
+    ASSERT_TRUE(until([&] { clickAt(driver, 640, 464); }, [&] { return shot.count(280, 100, 320, 140, isOptionsPanel) > 1000; }))
+        << "the options";
+    // A shot between the clicks waits for the game's frames, so that a slow frame cannot see both
+    // clicks at the second one's place.
+    clickAt(driver, 704, 266);
+    ASSERT_TRUE(takeScreenshot(keys, screenshotFolder(dir_), shot));
+    clickAt(driver, 640, 590);
+    ASSERT_TRUE(until([] {}, [&] { return shot.count(280, 100, 320, 140, isOptionsPanel) == 0; })) << "closed";
+    clickAt(driver, 640, 601);
+    XCloseDisplay(driver);
+    EXPECT_EQ(game.wait(), 0);
+    expectCompleteLog();
+    const std::string userFolder = tq::platformSettings().userFolder;
+    tq::platformSettings().userFolder = dir_.file("user");
+    PlayerOptions saved;
+    saved.loadOrDefault();
+    tq::platformSettings().userFolder = userFolder;
+    EXPECT_FLOAT_EQ(saved.masterGain, 0.7f);
 }
 
 } // namespace

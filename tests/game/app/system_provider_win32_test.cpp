@@ -97,6 +97,7 @@ TEST(SystemProviderWin32Test, StartsWithTheGameDataAndStopsInOrder) {
 
     EXPECT_EQ(provider.languages.size(), 4u);
     EXPECT_EQ(provider.languages["pc_es"].name, "Español");
+    EXPECT_EQ(provider.languageOrder, (std::vector<std::string>{"pc_en", "pc_es", "pc_fr", "pc_ca"}));
     ASSERT_NE(provider.stringTable, nullptr);
     EXPECT_EQ(tq::StringTable::current.load(), provider.stringTable);
     EXPECT_EQ(provider.stringTable->lookup("LanguageName"), "Français");

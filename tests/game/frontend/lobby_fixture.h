@@ -40,6 +40,10 @@ namespace tq::test {
 // tasks' rests return at once unless a test holds them.
 class LobbyFixture : public GlFixture {
 protected:
+    LobbyFixture() : provider_({.raw = raw_, .hid = hid_}) {}
+    // The provider's feeds on input systems of a derived fixture, made before this one.
+    explicit LobbyFixture(const SystemProviderWin32::InputSystems& systems) : provider_(systems) {}
+
     static constexpr uint32_t kWidth = 160;
     static constexpr uint32_t kHeight = 90;
     // The window as the played raw input knows it.
@@ -58,7 +62,7 @@ protected:
         raw_.client = {0, 0, static_cast<int32_t>(kWidth), static_cast<int32_t>(kHeight)};
         provider_.startUp(nullptr);
         provider_.setRenderSize(kWidth, kHeight);
-        provider_.mouseFeed.attachWindow(kWindow, CursorClip::ToClient, CursorTrap::Free);
+        provider_.mouseFeed.attachWindow(inputWindow(), CursorClip::ToClient, CursorTrap::Free);
         ClockChannel& interface = GameClock::instance().channels[LobbyModule::kInterfaceChannel];
         interface.paused = true;
         setInterfaceTime(100.0);
@@ -73,6 +77,7 @@ protected:
         if (!started_)
             return;
         lobby().finishTasks();
+        lobby().unloadScreens();
         GameModule& match = GameModule::instance();
         if (match.running)
             match.unload();
@@ -82,6 +87,9 @@ protected:
         GameClock::instance().channels[LobbyModule::kInterfaceChannel].paused = false;
         setThreadAffinity(affinity_);
     }
+
+    // The window the mouse feed is attached to: the played raw input's.
+    virtual WindowHandle inputWindow() { return kWindow; }
 
     LobbyModule& lobby() { return app_->lobby(); }
     PlayerProfile& profile() { return *provider_.currentProfile; }
@@ -175,7 +183,7 @@ protected:
     WorkingDirectory cwd_{sourceDir()};
     FakeRawInput raw_;
     FakeHidInput hid_;
-    SystemProviderWin32 provider_{{.raw = raw_, .hid = hid_}};
+    SystemProviderWin32 provider_;
     Win32Window window_;
     GLContextPool contexts_;
     std::unique_ptr<SolumApp> app_;

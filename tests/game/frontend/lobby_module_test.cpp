@@ -11,7 +11,7 @@
 #include "game/match/game_module.h"
 #include "game/match/peer_link.h"
 #include "game/player/player_profile.h"
-#include "tests/game/frontend/lobby_fixture.h"
+#include "tests/game/frontend/menus_fixture.h"
 #include "tests/support/assert_death.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
@@ -40,7 +40,7 @@ public:
     int disconnects = 0;
 };
 
-class LobbyModuleGlTest : public tq::test::LobbyFixture {
+class LobbyModuleGlTest : public tq::test::MenusFixture {
 protected:
     // Runs the act, then frames with the interface's clock moving until the state is reached and
     // the curtain rests; the states seen, one entry per change.
@@ -71,6 +71,7 @@ protected:
     // The match being prepared, as the play menu and the draft leave it.
     void prepareMatch(const char* file, bool side2Computer) {
         GameProfile& match = lobby().gameProfile;
+        match.reset(KeepSkills::No);
         ASSERT_TRUE(match.load(file));
         match.matchFile = file;
         match.matchId = tq::hashTypeName(file);
@@ -149,7 +150,6 @@ TEST_F(LobbyModuleGlTest, StartUpShowsTheSplashThenTheIntroOnTime) {
 TEST_F(LobbyModuleGlTest, WalkThroughEveryState) {
     constexpr float kRow = 0.8f;
     addButton("PlayMenu_AchievementsBtn", 0.2f, kRow);
-    addButton("Achievements_Backbtn", 0.4f, kRow);
     addButton("SpellBook_BackBtn", 0.6f, kRow);
     TestLink link;
     lobby().services().link = &link;
@@ -175,21 +175,24 @@ TEST_F(LobbyModuleGlTest, WalkThroughEveryState) {
     EXPECT_EQ(started, (std::vector<State>{State::IntroShown}));
 
     {
-        SCOPED_TRACE("the play menu of a new profile, which goes on to its first match");
+        SCOPED_TRACE("the play menu, and a change begun under the closed curtain");
+        profile().pve = 1;
         EXPECT_EQ(walk(begins(State::ToPlayMenu), State::PlayMenuShown),
                   (std::vector<State>{State::ToPlayMenu, State::PlayMenuShown}));
+        EXPECT_TRUE(curtainOpen());
+        // A state without work keeps the curtain closed; a change begun under it still runs its
+        // step.
+        walk(begins(State::PlayMenuShown), State::PlayMenuShown);
         EXPECT_TRUE(curtainClosed());
-        // A change begun under the closed curtain still runs its step.
         EXPECT_EQ(walk(clicks(0.2f), State::AchievementsShown),
                   (std::vector<State>{State::ToAchievements, State::AchievementsShown}));
         EXPECT_TRUE(curtainOpen());
-        EXPECT_EQ(walk(clicks(0.4f), State::PlayMenuShown),
+        EXPECT_EQ(walk([this] { clickOn("Achievements_Backbtn"); }, State::PlayMenuShown),
                   (std::vector<State>{State::AchievementsToPlayMenu, State::PlayMenuShown}));
         EXPECT_TRUE(curtainOpen());
     }
     {
         SCOPED_TRACE("the spellbook and back");
-        profile().pve = 1;
         EXPECT_EQ(walk(posts("PlayMenu_StartSpellBook"), State::SpellbookShown),
                   (std::vector<State>{State::ToSpellbook, State::SpellbookShown}));
         EXPECT_EQ(walk(clicks(0.6f), State::PlayMenuShown), (std::vector<State>{State::ToPlayMenu, State::PlayMenuShown}));
@@ -301,6 +304,9 @@ TEST_F(LobbyModuleGlTest, WalkThroughEveryState) {
     }
     {
         SCOPED_TRACE("the peer lost while the match loads");
+        // The play menu shown again prepared its own selection.
+        prepareMatch("data/bralls/test/duel.xml", false);
+        lobby().gameProfile.players[1].remote = true;
         lobby().gameProfile.online = true;
         bool told = false;
         // Right after the step has started the match, before it can be ready.
@@ -321,6 +327,8 @@ TEST_F(LobbyModuleGlTest, WalkThroughEveryState) {
         SCOPED_TRACE("the link lost while waiting for the host");
         disconnections.clear();
         link.connected = false;
+        prepareMatch("data/bralls/test/duel.xml", false);
+        lobby().gameProfile.players[1].remote = true;
         lobby().gameProfile.online = true;
         EXPECT_EQ(walk(posts("DraftMenu_StartGame"), State::AwaitingServer),
                   (std::vector<State>{State::ToMatch, State::AwaitingServer}));

@@ -104,13 +104,15 @@ TEST_F(LobbyThreadsTest, SubScreenTasksRunBesideTheStartUpTaskAndTheMatchWaitsFo
     advance(3.1);
     advance(0.25);
     advance(0.25);
+    profile().pve = 1;
     lobby().beginTransition(State::ToPlayMenu);
     ASSERT_TRUE(tq::test::pollUntil([&] {
         advance(0.05);
         return lobby().state == State::PlayMenuShown;
     }));
     EXPECT_EQ(lobby().loadProgress.load(), 2);
-    // The prepared match has no board: once loaded, it will refuse to start.
+    // The prepared match loses its board: once loaded, it will refuse to start.
+    lobby().gameProfile.clear(KeepSkills::No);
     lobby().beginTransition(State::ToMatch);
     for (int i = 0; i < 20; ++i)
         advance(0.05);

@@ -121,6 +121,23 @@ TEST_F(QuorvyDataTest, SkinAndUpgradeRecords) {
     EXPECT_EQ(data->recordCount(), 3u);
 }
 
+// A tile goes only to keys with a record of their own: the default record that unknown keys
+// share stays without one.
+TEST_F(QuorvyDataTest, ButtonsGoOnlyToRecordsOfTheirOwn) {
+    const auto data = read(recipe(1, 2, 301, "skin=\"777\""));
+    auto* tile = reinterpret_cast<UISkillButton*>(data.get());
+    EXPECT_TRUE(data->setButton(301, tile));
+    EXPECT_TRUE(data->setButton(777, tile));
+    EXPECT_FALSE(data->setButton(999, tile));
+    EXPECT_EQ(data->record(301).button, tile);
+    EXPECT_EQ(data->record(777).button, tile);
+    EXPECT_EQ(data->record(999).button, nullptr);
+    EXPECT_EQ(data->record(998).button, nullptr);
+    EXPECT_EQ(data->recordCount(), 2u);
+    EXPECT_TRUE(data->setButton(301, nullptr));
+    EXPECT_EQ(data->record(301).button, nullptr);
+}
+
 TEST_F(QuorvyDataTest, CategoryByExactName) {
     const struct {
         const char* attribute;

@@ -42,6 +42,7 @@ public:
     void showSide(int side) override { note("side " + std::to_string(side)); }
     void enterMessage(float x, double until) override { note("message " + number(x) + " until " + number(until)); }
     void setMarkerPicture(uint32_t picture) override { note("marker " + std::to_string(picture)); }
+    void loadLooks(bool night) override { note(night ? "looks by night" : "looks by day"); }
     void place(tq::Transform& pathFrame, tq::Transform&, tq::Transform& stoneFrame, tq::WorldArea::VisibilityGroup&,
                LanePieces pieces) override {
         note("place" + std::string(pieces.flag ? " flag" : "") + (pieces.marker ? " marker" : "") + " path at " +
@@ -333,6 +334,29 @@ TEST_F(BoardTest, Captures) {
         middle.setOwner(&red(), OwnerReset::Reset);
         EXPECT_EQ(middle.captureFraction(), 1) << max;
     }
+}
+
+// A global effect raises a held lane's maximum to infinity: the path, which showed part of the
+// lane, shows it held in full at the other side's next attempt.
+TEST_F(BoardTest, AHeldLaneRaisedToInfinityIsRedrawnHeld) {
+    threeLanes();
+    BoardLane& middle = board().lanes[1];
+    middle.setOwner(&blue(), OwnerReset::Reset);
+    EXPECT_TRUE(middle.addCapture(&red(), 4));
+    take();
+    middle.captureMax = std::numeric_limits<float>::infinity();
+    EXPECT_TRUE(middle.addCapture(&red(), 4));
+    EXPECT_EQ(middle.owner, &blue());
+    EXPECT_EQ(take(), std::vector<std::string>{"1 capture -1"});
+}
+
+// The lane's looks load for the match's day or night.
+TEST_F(BoardTest, LooksLoadForDayOrNight) {
+    threeLanes();
+    board().lanes[1].loadLooks();
+    match().state.night = true;
+    board().lanes[2].loadLooks();
+    EXPECT_EQ(take(), (std::vector<std::string>{"1 looks by day", "2 looks by night"}));
 }
 
 TEST_F(BoardTest, LaneEffectsHearTheirUnits) {

@@ -121,20 +121,26 @@ class CountedAttachmentFX : public AttachmentFX {
 
     CountedAttachmentFX() { ++made; }
     void clear() override {}
-    void enter(Elemental*, int side, bool) override { enteredSide = side; }
-    void exit(Elemental*) override { exited = true; }
-    void unitStateChanged(int32_t, Elemental*) override {}
-    void update() override {}
+    void attachToTransform(HierarchyTransform* parent) override { this->parent = parent; }
+    void enter(Elemental*, int64_t side, ForceMirror) override { enteredSide = side; }
+    void exit() override { exited = true; }
+    void setUnitState(int32_t, Elemental*) override {}
+    void update() override { ++updates; }
     bool isFinished() const override { return exited; }
-    int chooseAttachment(EntityInterface*) override { return 0; }
-    void setOffset(const Vector3&) override {}
-    void setAttachTransform(const Transform&) override {}
-    void setParentTransform(Transform* parent) override { this->parent = parent; }
+    void setEmitOffset(const Vector3&) override {}
+    void applyTransform(Transform&) override {}
+    uint64_t attachToEntity(EntityInterface*, std::string_view) override { return 0; }
+    uint64_t attach(EntityInterface* entity) override { return attachToEntity(entity, {}); }
+    void setMuted(bool value) override { muted = value; }
+    void emitParticles(uint32_t particleId) override { emitted.push_back(particleId); }
 
     static inline int made = 0;
-    int enteredSide = -1;
+    int64_t enteredSide = -1;
+    int updates = 0;
     bool exited = false;
-    Transform* parent = nullptr;
+    bool muted = false;
+    std::vector<uint32_t> emitted;
+    HierarchyTransform* parent = nullptr;
 };
 
 // A skill of a key that writes its casts down ("cast KEY [forced] lane L unit U") and answers as a
@@ -179,27 +185,27 @@ class RecordingBoardFX : public BoardFX {
 public:
     explicit RecordingBoardFX(HookLog& log) : log_(&log) {}
 
-    void cast(Effect&) override { note("cast"); }
-    void unitEnter(Elemental& unit) override { note("enter " + unitName(&unit)); }
-    void unitLeave(Elemental& unit) override { note("leave " + unitName(&unit)); }
-    void capture(Elemental& unit) override { note("capture " + unitName(&unit)); }
-    void ownerLost(GamePlayer* previous) override { note("lost " + sideName(previous)); }
-    void ownerGained() override { note("gained"); }
-    void unitRemoved(Elemental& unit) override { note("removed " + unitName(&unit)); }
-    void applied(Elemental& unit) override { note("applied " + unitName(&unit)); }
-    void leaveApplied(Elemental& unit) override { note("leave applied " + unitName(&unit)); }
-    void hit(Elemental& unit, Elemental* attacker) override { note("hit " + unitName(&unit) + " by " + unitName(attacker)); }
-    void damaged(Elemental& unit, Elemental* killer) override {
+    void enter(Effect&) override { note("cast"); }
+    void onUnitEnteredLane(Elemental& unit) override { note("enter " + unitName(&unit)); }
+    void onUnitLeftLane(Elemental& unit) override { note("leave " + unitName(&unit)); }
+    void onCaptureStarted(Elemental& unit) override { note("capture " + unitName(&unit)); }
+    void onOwnerLost(GamePlayer* previous) override { note("lost " + sideName(previous)); }
+    void onOwnerGained() override { note("gained"); }
+    void onUnitLeavingLane(Elemental& unit) override { note("removed " + unitName(&unit)); }
+    void activate(Elemental& unit) override { note("applied " + unitName(&unit)); }
+    void deactivate(Elemental& unit) override { note("leave applied " + unitName(&unit)); }
+    void onUnitHit(Elemental& unit, Elemental* attacker) override { note("hit " + unitName(&unit) + " by " + unitName(attacker)); }
+    void onUnitDamaged(Elemental& unit, Elemental* killer) override {
         note("damaged " + unitName(&unit) + " by " + unitName(killer));
     }
-    void skillCast(Skill& skill) override { note("skill " + std::to_string(skill.key())); }
-    void spawned(Elemental& unit) override { note("spawned " + unitName(&unit)); }
-    void cloned(Elemental& unit) override { note("cloned " + unitName(&unit)); }
+    void onOwnerCast(Skill& skill) override { note("skill " + std::to_string(skill.key())); }
+    void onUnitSpawned(Elemental& unit) override { note("spawned " + unitName(&unit)); }
+    void onUnitCloned(Elemental& unit) override { note("cloned " + unitName(&unit)); }
     void update() override { ++frames; }
-    void end() override { note("end"); }
+    void exit() override { note("end"); }
     void cancel() override { note("cancel"); }
-    void gust() override { note("gust"); }
-    void mute(bool muted) override { note(muted ? "muted" : "unmuted"); }
+    void action() override { note("gust"); }
+    void setMuted(bool muted) override { note(muted ? "muted" : "unmuted"); }
     bool isFinished() const override { return finished; }
 
     bool finished = false;

@@ -253,6 +253,8 @@ TEST_F(GamePlayerTest, ThePlayersListOfEffects) {
         ASSERT_NE(fx, nullptr);
         EXPECT_EQ(fx->parent, &side(1).tower->transform());
         EXPECT_EQ(fx->enteredSide, 1);
+        side(1).updateTowerFX();
+        EXPECT_EQ(fx->updates, 1);
 
         // Taken out quietly (the effect's own way out): the icon leaves the bars by who owns it,
         // the visual exits; a second removal does nothing.
@@ -264,6 +266,9 @@ TEST_F(GamePlayerTest, ThePlayersListOfEffects) {
         EXPECT_EQ(side(1).playerFx[0].first, nullptr);
         side(1).removeEffect(&theirs, EffectDetach::Quiet);
         EXPECT_EQ(take(), HookLog{});
+        // The exited visual has finished: the next frame drops it.
+        side(1).updateTowerFX();
+        EXPECT_TRUE(side(1).playerFx.empty());
         theirs.detachPlayer(&side(1));
         theirs.attachPlayer(&side(1));
     }

@@ -228,7 +228,7 @@ TEST_F(ProtectionEffectsTest, AGhostNeitherFightsNorIsHit) {
     auto& effect = spawn<EffectGhost>(910);
     effect.cast(&side(1), nullptr, nullptr, &ghost);
     EXPECT_TRUE(ghost.ghost);
-    EXPECT_TRUE(lookOf(ghost).highlighted);
+    EXPECT_TRUE(lookOf(ghost).ghost);
     EXPECT_FALSE(Elemental::canFight(ghost, enemy));
     // Even made to meet, neither is hit.
     resolveCombat(ghost, enemy, true);
@@ -237,7 +237,7 @@ TEST_F(ProtectionEffectsTest, AGhostNeitherFightsNorIsHit) {
     EXPECT_EQ(ghost.state, ElementalState::Moving);
     endNow(effect);
     EXPECT_FALSE(ghost.ghost);
-    EXPECT_FALSE(lookOf(ghost).highlighted);
+    EXPECT_FALSE(lookOf(ghost).ghost);
     EXPECT_TRUE(Elemental::canFight(ghost, standing(2, 2, 103)));
 }
 
@@ -250,7 +250,7 @@ TEST_F(ProtectionEffectsTest, AGhostsCloneIsListedBothWaysAndMayGoFirst) {
     EXPECT_EQ(copy->effects(), std::vector<Effect*>{&effect});
     EXPECT_EQ(effect.units(), (std::vector<Elemental*>{&ghost, copy}));
     EXPECT_TRUE(copy->ghost);
-    EXPECT_TRUE(lookOf(*copy).highlighted);
+    EXPECT_TRUE(lookOf(*copy).ghost);
     // The copy dies and is deleted once its death has played; the ghost ends afterwards.
     const uint64_t copyId = copy->runningId;
     copy->takeDamage({});

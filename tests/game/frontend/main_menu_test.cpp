@@ -1,0 +1,201 @@
+// The intro and the main menu as a player meets them: the real layouts, clicks through the mouse
+// feed, the drawn frame read back and the click sound on the loopback device.
+#include "engine/sound/sound_source.h"
+#include "engine/ui/ui_button.h"
+#include "engine/ui/ui_soft_pointer.h"
+#include "game/match/game_module.h"
+#include "tests/game/frontend/menus_fixture.h"
+#include "tests/support/loopback_audio.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <array>
+#include <string>
+#include <vector>
+
+namespace {
+
+using State = LobbyState;
+
+class MainMenuGlTest : public tq::test::MenusFixture {
+protected:
+    // The mean saturation (largest channel less smallest) of the component's middle third.
+    int saturation(std::string_view name) {
+        const tq::Vector2 at = middleOf(name);
+        const int x = static_cast<int>(at.x * kWidth), y = static_cast<int>(at.y * kHeight);
+        int sum = 0, count = 0;
+        for (int dx = -4; dx <= 4; ++dx) {
+            const std::array<uint8_t, 3> rgb = pixel(x + dx, y);
+            sum += *std::max_element(rgb.begin(), rgb.end()) - *std::min_element(rgb.begin(), rgb.end());
+            ++count;
+        }
+        return sum / count;
+    }
+    // Whether a click plays; it is then played to its end, and a frame lets the sound go.
+    bool clicked() {
+        tq::SoundSource* source = lobby().menuSoundSource;
+        if (!source || source->source == 0)
+            return false;
+        const auto playing = [&] {
+            ALint state = 0;
+            alGetSourcei(source->source, AL_SOURCE_STATE, &state);
+            return state == AL_PLAYING;
+        };
+        const bool heard = playing();
+        // A streamed sound is refilled by the frames.
+        for (int i = 0; i < 20 && (playing() || source->playing); ++i) {
+            audio_.render(tq::test::kTestRate / 10);
+            frame();
+        }
+        return heard;
+    }
+    // Back to the main menu, as the play menu's back button goes.
+    void backToMainMenu() {
+        lobby().beginTransition(State::ToMainMenu);
+        ASSERT_TRUE(tq::test::pollUntil([&] {
+            advance(0.05);
+            return lobby().state == State::MainMenuShown && !lobby().curtain->isActive();
+        }));
+        advance(0.3);
+    }
+
+    // Current for the process before the provider makes its sources.
+    tq::test::LoopbackAudio audio_;
+};
+
+// The prompt fades in once the main menu is ready; a click on the background fades the intro out
+// over the main menu, which shows; the state stays.
+TEST_F(MainMenuGlTest, AClickOnTheIntroShowsTheMainMenu) {
+    loadFrontEnd();
+    advance(3.0);
+    tq::UIComponent* press = lobby().introScreen->findByName<tq::UIComponent>("MainPSIntro_PressText");
+    ASSERT_NE(press, nullptr);
+    EXPECT_EQ(press->alphaTween, nullptr) << "no fade before \"MainMenuReady\"";
+    advance(0.1);
+    ASSERT_NE(press->alphaTween, nullptr);
+    advance(0.2);
+    advance(0.2);
+    EXPECT_EQ(press->alpha, 1.0f);
+    EXPECT_EQ(lobby().state, State::IntroShown);
+    tq::UIComponent* menu = lobby().mainMenuScreen;
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->parent, &provider_.uiManager.root);
+    EXPECT_FALSE(menu->isActive());
+
+    clickOn("MainPSIntro_Background");
+    EXPECT_TRUE(menu->isActive());
+    advance(0.25);
+    EXPECT_GT(lobby().introScreen->alpha, 0.0f);
+    EXPECT_LT(lobby().introScreen->alpha, 1.0f);
+    advance(0.3);
+    EXPECT_FALSE(lobby().introScreen->isActive());
+    EXPECT_EQ(lobby().state, State::IntroShown);
+    EXPECT_NE(shown("MainMenu_ChooseUserNameText").find("Water"), std::string::npos);
+}
+
+// Without a slot that has reached versus its button is grey and deaf; once a slot has, the next
+// return to the main menu opens it, and a click opens the control selection.
+TEST_F(MainMenuGlTest, VersusOpensOnceASlotHasUnlockedIt) {
+    reachMainMenu();
+    advance(0.3);
+    EXPECT_LT(saturation("MainMenu_VersusBtn"), 20) << "grey";
+    EXPECT_GT(saturation("MainMenu_PlayBtn"), 60) << "the other buttons keep their colour";
+    clickOn("MainMenu_VersusBtn");
+    EXPECT_EQ(provider_.uiManager.pointers[0], lobby().lobbyCursor) << "deaf";
+
+    provider_.profiles[3].arcadeUnlocked = true;
+    backToMainMenu();
+    EXPECT_GT(saturation("MainMenu_VersusBtn"), 100) << "orange";
+    clickOn("MainMenu_VersusBtn");
+    advance(0.3);
+    EXPECT_TRUE(lobby().controlSelection.isOpen());
+}
+
+// Every button's release clicks, a double click's second release too, though it does nothing;
+// a running match silences the click and its pause brings it back. Exit asks the game to quit.
+TEST_F(MainMenuGlTest, ButtonsClickAndExitAsksToQuit) {
+    ASSERT_TRUE(audio_.ready());
+    int quits = 0;
+    lobby().services().requestQuit = [&] { ++quits; };
+    reachMainMenu();
+    clicked();
+    doubleClickOn("MainMenu_ExitBtn");
+    EXPECT_EQ(quits, 1) << "the double click's second release does nothing";
+    EXPECT_TRUE(clicked());
+
+    clickOn("MainMenu_ExitBtn");
+    EXPECT_TRUE(clicked()) << "one more";
+    advance(1.0);
+    clickOn("MainMenu_Background");
+    EXPECT_FALSE(clicked()) << "no button";
+    const float gain = provider_.effectsVolume * provider_.masterVolume;
+    ALfloat heard = 0;
+    alGetSourcef(lobby().menuSoundSource->source, AL_GAIN, &heard);
+    EXPECT_FLOAT_EQ(heard, gain);
+
+    GameModule& match = GameModule::instance();
+    match.inProgress = true;
+    advance(1.0);
+    clickOn("MainMenu_ExitBtn");
+    EXPECT_FALSE(clicked()) << "a running match";
+    match.paused = true;
+    advance(1.0);
+    clickOn("MainMenu_ExitBtn");
+    EXPECT_TRUE(clicked()) << "its pause";
+    match.inProgress = match.paused = false;
+    EXPECT_EQ(quits, 4);
+}
+
+// Buttons named "Debug_MenuBtn" become hidden "Match 1" to "Match 3", which load data/game1.xml
+// to data/game3.xml; after a language change the main menu speaks it and they keep their labels.
+TEST_F(MainMenuGlTest, DebugButtonsLoadNumberedMatchesAndKeepTheirLabels) {
+    loadFrontEnd();
+    tq::UIComponent* menu = lobby().mainMenuScreen;
+    ASSERT_NE(menu, nullptr);
+    std::vector<tq::UIButton*> debug;
+    for (float x : {0.15f, 0.3f, 0.85f}) {
+        auto* button = new tq::UIButton;
+        button->nameId = tq::hashString("Debug_MenuBtn");
+        button->setSize(0.1f, 0.1f);
+        button->localTransform.moveTo({x, 0.9f, 0.1f});
+        menu->addChild(button);
+        debug.push_back(button);
+    }
+    // The first shows its label, the second's sits deeper, the third has none; as in a layout,
+    // the labels take no pointer.
+    auto* label = new tq::UITextComponent;
+    debug[0]->addChild(label);
+    auto* holder = new tq::UIComponent;
+    auto* deeper = new tq::UITextComponent;
+    holder->addChild(deeper);
+    debug[1]->addChild(holder);
+    for (tq::UIComponent* part : std::initializer_list<tq::UIComponent*>{label, holder, deeper})
+        part->interaction = 0;
+    advance(3.1);
+    advance(0.5);
+    passIntro();
+    for (size_t n = 0; n < debug.size(); ++n) {
+        EXPECT_EQ(debug[n]->nameId, tq::hashString("Match " + std::to_string(n + 1)));
+        EXPECT_FALSE(debug[n]->isActive());
+    }
+    EXPECT_EQ(label->text(), "Match 1");
+    EXPECT_EQ(deeper->text(), "Match 2");
+
+    provider_.setLanguage("pc_fr");
+    post("OptionsPopupClosed");
+    frame();
+    EXPECT_EQ(shown("MainMenu_PlayBtnLabel"), "Jouer");
+    EXPECT_EQ(shown("MainMenu_ChooseUserNameText"), "Profil : Eau");
+    EXPECT_EQ(label->text(), "Match 1");
+    EXPECT_EQ(deeper->text(), "Match 2");
+
+    // Nothing shows them; a debugging build would.
+    debug[1]->setActive(true);
+    clickOn("Match 2");
+    EXPECT_EQ(strings().lookup("gameToLoad"), "data/game2.xml");
+    EXPECT_EQ(lobby().state, State::ToMatch);
+}
+
+} // namespace

@@ -1,0 +1,214 @@
+#include "tools/lookbook/draft_scenes.h"
+
+#include "engine/animation/tween_manager.h"
+#include "engine/core/message_bus.h"
+#include "engine/input/input_action_dispatcher.h"
+#include "engine/ui/ui_checkbox.h"
+#include "engine/ui/ui_text_component.h"
+#include "game/frontend/draft_menu.h"
+#include "game/match/game_profile.h"
+#include "game/player/player_profile.h"
+#include "game/player/quorvy_data.h"
+#include "game/presentation/ui_skill_button.h"
+#include "tools/lookbook/interface_scene.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tq::lookbook {
+namespace {
+
+constexpr const char* kLockingMatch = "data/bralls/test/locked_skills.xml";
+// The player of the draft scenes: every skill up to tier 5 that a draft lists, the passive that
+// gives the air elemental its "+" form, its disguise, and two passives that open slots 9 and 10.
+constexpr int32_t kLastKnownKey = 599;
+constexpr int32_t kAlsoKnown[] = {151, 181, 413, 515};
+constexpr int32_t kDrafted[] = {101, 203, 305, 402, 501};
+
+// Interfaces that show the game's recipes and tiles: the recipes registered under "QuorvyData"
+// and a tween manager on the stage's clock, so that fades run as the scene's frames go.
+class RecipeScene : public InterfaceScene {
+public:
+    ~RecipeScene() override {
+        if (recipes_ && resources_)
+            resources_->release(recipes_.get());
+        TweenManager::global.store(previousTweens_);
+    }
+    void frame(Stage&) override { tweens_->update(); }
+
+protected:
+    bool build(Stage& stage, std::string& why) override {
+        resources_ = &stage.resources;
+        tweens_ = std::make_unique<TweenManager>(stage.clock);
+        previousTweens_ = TweenManager::global.exchange(tweens_.get());
+        recipes_ = std::make_unique<QuorvyData>();
+        if (recipes_->results().empty()) {
+            why = std::string("no recipes in ") + QuorvyData::kPath;
+            return false;
+        }
+        stage.resources.registerResource(recipes_.get(), QuorvyData::kResourceId, ResourceOwnership::Caller);
+        return arrange(stage, why);
+    }
+    virtual bool arrange(Stage& stage, std::string& why) = 0;
+
+    ResourceManager* resources_ = nullptr;
+    std::unique_ptr<QuorvyData> recipes_;
+
+private:
+    std::unique_ptr<TweenManager> tweens_;
+    TweenManager* previousTweens_ = nullptr;
+};
+
+// The tile in each of its looks, left to right: a known skill, its "+" form, with a known
+// disguise, new, the selected one's glow; below, undiscovered, pointed at by a clue, locked.
+class SkillTilesScene : public RecipeScene {
+    bool arrange(Stage& stage, std::string& why) override {
+        auto* prototype = resourceCast<UISkillButton>(stage.resources.get(DraftMenu::kSkillButtonPath));
+        if (!prototype) {
+            why = std::string("no tile ") + DraftMenu::kSkillButtonPath;
+            return false;
+        }
+        auto* screen = new UIComponent;
+        screen->setWorkArea(0, 0, 1920, 1080);
+        screen->setSize(1920, 1080);
+        screen->localTransform.moveTo({960, 540, 0});
+        screen->interaction = 0;
+        ui_.root.addChild(screen);
+        const std::function<void(UISkillButton&)> looks[] = {
+            [](UISkillButton&) {},
+            [](UISkillButton& t) { t.passiveMarker->setActive(true); },
+            [](UISkillButton& t) { t.disguiseMarker->setActive(true); },
+            [](UISkillButton& t) { t.newMarker->setActive(true); },
+            [](UISkillButton& t) { t.glow->setVisible(true); },
+            [](UISkillButton& t) { t.showUnknown(); },
+            [](UISkillButton& t) { t.showClue(); },
+            [](UISkillButton& t) {
+                t.setIconVisible(false);
+                t.setLocked(true);
+            },
+        };
+        const int32_t keys[] = {101, 101, 101, 305, 402, 203, 501, 207};
+        for (size_t i = 0; i < std::size(looks); ++i) {
+            auto* tile = static_cast<UISkillButton*>(prototype->clone());
+            const RecipeRecord& record = recipes_->record(keys[i]);
+            tile->setSkill(keys[i], record.listIndex, i == 1 ? record.cooldownGroupPlus : record.cooldownGroup);
+            tile->clearLook();
+            tile->setIconVisible(true);
+            tile->nameLabel->setActive(true);
+            tile->cooldownGroupIcon->setActive(true);
+            looks[i](*tile);
+            const bool top = i < 5;
+            tile->localTransform.moveTo({top ? -720.0f + 360.0f * static_cast<float>(i) : -360.0f + 360.0f * (i - 5.0f),
+                                         top ? 220.0f : -220.0f, 0.1f});
+            tile->localTransform.scale = {1.6f, 1.6f, 1};
+            screen->addChild(tile);
+        }
+        return true;
+    }
+};
+
+// The draft of a player who knows the skills up to tier 5, five of them drafted and one selected,
+// in an ordering, arranged further by the scene.
+class DraftScene : public RecipeScene {
+public:
+    DraftScene(DraftMenu::Ordering ordering, std::function<void(DraftMenu&, GameProfile&)> arrangement)
+        : ordering_(ordering), arrangement_(std::move(arrangement)) {}
+    ~DraftScene() override { draft_.reset(); }
+
+protected:
+    bool arrange(Stage& stage, std::string& why) override {
+        for (const int32_t key : recipes_->results())
+            if (key <= kLastKnownKey && recipes_->record(key).categoryIndex <= 3)
+                player_.setKnownSkill(key, SkillNews::Seen, SkillLook::Plain);
+        for (const int32_t key : kAlsoKnown)
+            player_.setKnownSkill(key, SkillNews::Seen, SkillLook::Plain);
+        player_.lastOrderingDraft = static_cast<uint8_t>(ordering_);
+        draft_ = std::make_unique<DraftMenu>(ScreenServices{.resources = stage.resources,
+                                                            .ui = ui_,
+                                                            .bus = bus_,
+                                                            .actions = actions_,
+                                                            .currentProfile = current_});
+        if (!draft_->load(match_)) {
+            why = "the draft did not load";
+            return false;
+        }
+        draft_->enterSolo();
+        for (const int32_t key : kDrafted)
+            draft_->addSkill(key);
+        draft_->showSkillDetails(recipes_->record(305).button);
+        if (arrangement_)
+            arrangement_(*draft_, match_);
+        return true;
+    }
+
+private:
+    DraftMenu::Ordering ordering_;
+    std::function<void(DraftMenu&, GameProfile&)> arrangement_;
+    MessageBus bus_;
+    InputActionDispatcher actions_;
+    PlayerProfile player_;
+    PlayerProfile* current_ = &player_;
+    GameProfile match_;
+    std::unique_ptr<DraftMenu> draft_;
+};
+
+// The first group's header folded.
+void foldFirstGroup(DraftMenu& draft, GameProfile&) {
+    draft.separators.front()->toggle();
+    draft.layoutSkillList(DraftMenu::Ordering::Category);
+}
+
+// The match locks four skills, one of them drafted.
+void lockSkills(DraftMenu& draft, GameProfile& match) {
+    match.matchFile = kLockingMatch;
+    draft.applySkillLocks();
+}
+
+template <class Made, class... Args>
+SceneEntry entry(std::string name, std::string line, uint32_t frame, std::vector<Probe> probes, Args... args) {
+    return {std::move(name), std::move(line), 1, {frame > 1 ? "after the fades" : "the first frame", frame},
+            std::move(probes), [args...] { return std::make_unique<Made>(args...); }};
+}
+
+// What every draft scene shows: the list, the slots and the details.
+std::vector<Probe> draftProbes(std::vector<Probe> more = {}) {
+    std::vector<Probe> probes{litPixels("the skill list", {0.05f, 0.12f, 1, 0.45f}, 0.3f, 1),
+                              litPixels("the slots", {0.1f, 0.52f, 0.9f, 0.66f}, 0.3f, 1),
+                              litPixels("the selected skill's picture", {0.03f, 0.8f, 0.13f, 0.95f}, 0.5f, 1)};
+    probes.insert(probes.end(), more.begin(), more.end());
+    return probes;
+}
+
+} // namespace
+
+void addDraftScenes(SceneRegistry& registry) {
+    registry.add(entry<SkillTilesScene>(
+        "lobby/skill-tiles",
+        "The skill tile in each look: known, its \"+\" form, with a known disguise, new, selected; below, "
+        "undiscovered, pointed at by a clue, locked.",
+        1,
+        {litPixels("the known tiles", {0.05f, 0.2f, 0.95f, 0.42f}, 0.15f, 1),
+         litPixels("the other tiles", {0.25f, 0.62f, 0.75f, 0.84f}, 0.15f, 1),
+         regionColour("nothing between the rows", {0, 0.5f, 1, 0.54f}, Stage::kBackground, 1)}));
+    registry.add(entry<DraftScene>(
+        "lobby/draft-tier",
+        "The draft of a player who knows every skill up to tier 5, ordered by tier: five drafted, the fire "
+        "enchant of tier 3 selected, ten slots open.",
+        1, draftProbes(), DraftMenu::Ordering::Tier, std::function<void(DraftMenu&, GameProfile&)>{}));
+    registry.add(entry<DraftScene>("lobby/draft-element", "The same draft ordered by element.", 1, draftProbes(),
+                                   DraftMenu::Ordering::Element, std::function<void(DraftMenu&, GameProfile&)>{}));
+    registry.add(entry<DraftScene>(
+        "lobby/draft-category-folded",
+        "The same draft ordered by category, the elementals' header folded: the spells follow close behind it.", 1,
+        draftProbes(), DraftMenu::Ordering::Category, std::function<void(DraftMenu&, GameProfile&)>{foldFirstGroup}));
+    registry.add(entry<DraftScene>(
+        "lobby/draft-locked",
+        "The same draft in a match that locks four skills: their tiles greyed with a lock, the drafted one out of "
+        "its slot; slots 11 and 12 locked.",
+        30, draftProbes(), DraftMenu::Ordering::Tier, std::function<void(DraftMenu&, GameProfile&)>{lockSkills}));
+}
+
+} // namespace tq::lookbook

@@ -1,0 +1,314 @@
+#include "tools/lookbook/unit_scenes.h"
+
+#include "engine/animation/tween_manager.h"
+#include "engine/core/hierarchy_transform.h"
+#include "engine/core/message_bus.h"
+#include "engine/core/resource_manager.h"
+#include "engine/render/transform_state.h"
+#include "game/presentation/game_presentation.h"
+#include "game/presentation/generic_attachment_fx.h"
+#include "game/presentation/generic_elemental_fx.h"
+#include "game/rules/elemental.h"
+#include "game/rules/game_player.h"
+#include "game/rules/match_context.h"
+#include "tools/lookbook/scene.h"
+
+#include <array>
+#include <deque>
+#include <cstdio>
+#include <numbers>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tq::lookbook {
+namespace {
+
+constexpr const char* kTransformStatePath = "data/shaderstates/transforms.txstate";
+constexpr Colour kGround{52, 46, 44, 255};
+constexpr Colour kTowerStone{96, 100, 112, 255};
+// The scenes look at x from -10 to 10 and y from -0.5 to 10.75.
+constexpr float kViewX = 0;
+constexpr float kViewY = 5.125f;
+constexpr float kViewHigh = 11.25f;
+// Where side 1's row and side 2's row stand.
+constexpr float kUpperRow = 5.5f;
+constexpr float kLowerRow = 0.5f;
+
+// The picture's region round a point of the scene's world, `half` units either way.
+Region around(float x, float y, float half) {
+    const float wide = kViewHigh * 16 / 9;
+    const float left = kViewX - wide / 2;
+    const float top = kViewY + kViewHigh / 2;
+    return {(x - half - left) / wide, (top - y - half) / kViewHigh, (x + half - left) / wide,
+            (top - y + half) / kViewHigh};
+}
+
+// The look file a unit key names.
+std::string lookPath(int key) {
+    char path[64];
+    std::snprintf(path, sizeof path, "data/gfx/units/%02d_%02d/look.xml", key / 100, key % 100);
+    return path;
+}
+
+// A unit of the key stood at a place of the scene, for its look to show: a unit of its own,
+// owned by the side's player, on a transform facing the side's way (side 2's turned round).
+struct Figure {
+    std::unique_ptr<HierarchyTransform> place;
+    std::unique_ptr<Elemental> unit;
+    std::unique_ptr<GenericElementalFX> look;
+};
+
+// Looks of units in a match of the scene's own: a match context on the stage's clock and
+// resources, with a bus, tweens and the game's presentation (its generator seeded from the
+// scene's), over the ground and side 1's tower drawn plainly. Each frame delivers the match's
+// timers, steps its tweens and updates every look and visual.
+class UnitScene : public Scene {
+public:
+    bool setUp(Stage& stage, std::string& why) override {
+        resources_ = &stage.resources;
+        bus_ = std::make_unique<MessageBus>(stage.clock);
+        tweens_ = std::make_unique<TweenManager>(stage.clock);
+        presentation_ =
+            std::make_unique<GamePresentation>(GamePresentationDef{.seed = static_cast<uint32_t>(stage.random())});
+        match_ = std::make_unique<MatchContext>(MatchEnvironment{.clock = stage.clock,
+                                                                 .bus = *bus_,
+                                                                 .tweens = tweens_.get(),
+                                                                 .resources = &stage.resources,
+                                                                 .presentation = presentation_.get()});
+        for (int side = 1; side <= 2; ++side)
+            players_[side - 1] = std::make_unique<GamePlayer>(*match_, side);
+        tower_.position = {-9, 0, 0};
+        ++tower_.version;
+        transforms_ = resourceCast<TransformState>(stage.resources.get(kTransformStatePath));
+        if (!transforms_) {
+            why = std::string("no transform state in ") + kTransformStatePath;
+            return false;
+        }
+        stage.lookAt(kViewX, kViewY, kViewHigh);
+        return show(why);
+    }
+
+    void frame(Stage&) override {
+        tweens_->update();
+        bus_->pump();
+        for (Figure& figure : figures_)
+            figure.look->update();
+        for (const std::unique_ptr<GenericAttachmentFX>& visual : visuals_)
+            visual->update();
+    }
+
+    void draw(Stage& stage) override {
+        stage.fillWorldRect(-1000, -1000, 1000, 0, kGround);
+        stage.fillWorldRect(-9.3f, 0, -8.7f, 4, kTowerStone);
+        transforms_->block() = stage.transforms.block();
+        transforms_->upload();
+        ShownVisuals& shown = presentation_->shownUnits();
+        shown.animate(match_->matchTime());
+        shown.draw();
+    }
+
+    // The looks and visuals go before the presentation they show in, and what the scene's
+    // resources hold while it is there.
+    ~UnitScene() override {
+        visuals_.clear();
+        figures_.clear();
+        if (resources_)
+            resources_->clear();
+    }
+
+protected:
+    // Shows the scene's looks; false, with the reason, when one does not read.
+    virtual bool show(std::string& why) = 0;
+
+    // A spawned unit of the key and side at (x, y), or null with the reason.
+    Figure* figure(int key, int side, float x, float y, std::string& why) {
+        Figure made;
+        made.place = std::make_unique<HierarchyTransform>();
+        made.place->position = {x, y, 0};
+        if (side == 2)
+            made.place->rotation = Quaternion::fromAxisAngle(std::numbers::pi_v<float>, {0, 1, 0}, true);
+        ++made.place->version;
+        made.unit = std::make_unique<Elemental>(key / 100, key % 100, Variant::Basic);
+        made.unit->owner = players_[side - 1].get();
+        made.look = key == 501 ? std::make_unique<TempestElementalFX>() : std::make_unique<GenericElementalFX>();
+        made.look->bind(*presentation_, *match_);
+        const std::string path = lookPath(key);
+        if (made.look->loadFromFile(path, match_->resources) != ResourceState::Loaded) {
+            why = "no unit look in " + path;
+            return nullptr;
+        }
+        made.look->attachToTransform(made.place.get());
+        made.look->spawn(*made.unit);
+        made.look->setState(ElementalState::Spawning, match_->matchTime());
+        figures_.push_back(std::move(made));
+        return &figures_.back();
+    }
+
+    // A visual of the file hung on the figure (or, without one, on the transform of side 1's
+    // tower), entered; null with the reason when it does not read.
+    GenericAttachmentFX* visual(const char* path, Figure* on, std::string& why) {
+        auto made = std::make_unique<GenericAttachmentFX>();
+        made->bind(*presentation_, *match_);
+        if (made->loadFromFile(path, match_->resources) != ResourceState::Loaded) {
+            why = std::string("no attachment visual in ") + path;
+            return nullptr;
+        }
+        if (on) {
+            made->attach(on->look->mainEntity());
+            made->enter(on->unit.get(), on->unit->owner->side, ForceMirror::No);
+        } else {
+            made->attachToTransform(&tower_);
+            made->enter(nullptr, 1, ForceMirror::No);
+        }
+        visuals_.push_back(std::move(made));
+        return visuals_.back().get();
+    }
+
+    MatchContext& match() { return *match_; }
+
+private:
+    ResourceManager* resources_ = nullptr;
+    std::unique_ptr<MessageBus> bus_;
+    std::unique_ptr<TweenManager> tweens_;
+    std::unique_ptr<GamePresentation> presentation_;
+    std::unique_ptr<MatchContext> match_;
+    std::array<std::unique_ptr<GamePlayer>, 2> players_;
+    TransformState* transforms_ = nullptr;
+    // Side 1's tower, at the left end of the board.
+    HierarchyTransform tower_{};
+    // A deque: the scenes keep pointers to figures as more are added.
+    std::deque<Figure> figures_;
+    std::vector<std::unique_ptr<GenericAttachmentFX>> visuals_;
+};
+
+// The states a kind's row shows, left to right.
+constexpr std::array kRowStates{ElementalState::Moving,         ElementalState::Capturing, ElementalState::Fighting,
+                                ElementalState::AttackingTower, ElementalState::Frozen,    ElementalState::Landing,
+                                ElementalState::Dead};
+
+float column(size_t i, size_t count) { return -7.5f + 15.0f * static_cast<float>(i) / static_cast<float>(count - 1); }
+
+// A kind in every state: side 1's row above, side 2's below, each a quarter of a second into
+// its state after its spawn.
+template <int kKey>
+class KindRow : public UnitScene {
+    bool show(std::string& why) override {
+        for (int side = 1; side <= 2; ++side)
+            for (size_t i = 0; i < kRowStates.size(); ++i) {
+                Figure* shown =
+                    figure(kKey, side, column(i, kRowStates.size()), side == 1 ? kUpperRow : kLowerRow, why);
+                if (!shown)
+                    return false;
+                pending_.push_back({shown, kRowStates[i]});
+            }
+        return true;
+    }
+    void frame(Stage& stage) override {
+        UnitScene::frame(stage);
+        if (++frames_ != kSpawned)
+            return;
+        for (const auto& [shown, state] : pending_)
+            shown->look->setState(state, match().matchTime());
+    }
+
+    static constexpr int kSpawned = 60;
+    std::vector<std::pair<Figure*, ElementalState>> pending_;
+    int frames_ = 0;
+};
+
+// The four elements' first units, side 1 above and side 2 below, walking.
+class Elements : public UnitScene {
+    bool show(std::string& why) override {
+        for (int side = 1; side <= 2; ++side)
+            for (int i = 0; i < 4; ++i)
+                if (!figure(101 + i, side, column(static_cast<size_t>(i), 4), side == 1 ? kUpperRow : kLowerRow, why))
+                    return false;
+        return true;
+    }
+};
+
+// A fire unit as it is, grown into a giant, a ghost, faded and in its second skin.
+class Modifiers : public UnitScene {
+    bool show(std::string& why) override {
+        std::array<Figure*, 5> shown{};
+        for (size_t i = 0; i < shown.size(); ++i)
+            if (!(shown[i] = figure(103, 1, column(i, shown.size()), kLowerRow, why)))
+                return false;
+        shown[1]->look->setGiant(true);
+        shown[2]->look->setGhost(true);
+        shown[3]->look->setFade(true);
+        shown[4]->look->setSkin(1);
+        return true;
+    }
+};
+
+// The Tempest waiting and ready to strike.
+class TempestReady : public UnitScene {
+    bool show(std::string& why) override {
+        Figure* waiting = figure(501, 1, -3, kLowerRow, why);
+        Figure* ready = figure(501, 1, 3, kLowerRow, why);
+        if (!waiting || !ready)
+            return false;
+        ready->look->setNukeReady(true);
+        return true;
+    }
+};
+
+// A boon round a unit, a bane over another's head and a lane buff's ring over side 1's tower.
+class Attachments : public UnitScene {
+    bool show(std::string& why) override {
+        Figure* blessed = figure(104, 1, -3, kLowerRow, why);
+        Figure* cursed = figure(104, 2, 3, kLowerRow, why);
+        return blessed && cursed && visual("data/gfx/attach/boon.xml", blessed, why) &&
+               visual("data/gfx/attach/bane.xml", cursed, why) && visual("data/gfx/attach/tower.xml", nullptr, why);
+    }
+};
+
+template <int kKey>
+SceneEntry kindEntry() {
+    char name[32];
+    std::snprintf(name, sizeof name, "units/%02d-%02d", kKey / 100, kKey % 100);
+    std::vector<Probe> probes;
+    for (const float y : {kUpperRow, kLowerRow})
+        probes.push_back(litPixels(std::string(y == kUpperRow ? "side 1's" : "side 2's") + " walker shows",
+                                   around(column(0, kRowStates.size()), y + 0.5f, 0.5f), 0.05f, 1));
+    return sceneEntry<KindRow<kKey>>(name, "Unit " + std::to_string(kKey) +
+                                               " walking, capturing, fighting, striking, frozen, landing and dying: "
+                                               "side 1 above, side 2 below.",
+                                     {"a quarter of a second into the states", 75}, std::move(probes));
+}
+
+template <int... kKeys>
+void addKinds(SceneRegistry& registry) {
+    (registry.add(kindEntry<kKeys>()), ...);
+}
+
+} // namespace
+
+void addUnitScenes(SceneRegistry& registry) {
+    addKinds<101, 102, 103, 104, 203, 206, 207, 208, 405, 406, 412, 501, 504, 602, 603, 607, 706, 1005>(registry);
+    std::vector<Probe> elements;
+    for (int i = 0; i < 4; ++i)
+        elements.push_back(litPixels("element " + std::to_string(i + 1) + " shows",
+                                     around(column(static_cast<size_t>(i), 4), kLowerRow + 0.5f, 0.5f), 0.05f, 1));
+    registry.add(sceneEntry<Elements>("units/elements",
+                                      "Air, water, fire and earth units walking: side 1 above, side 2 below.",
+                                      {"a second and a sixth in", 70}, std::move(elements)));
+    registry.add(sceneEntry<Modifiers>(
+        "units/modifiers", "A fire unit as it is, a giant, a ghost, faded and in its second skin.", {"a second and a half in", 90},
+        {litPixels("the plain unit shows", around(column(0, 5), kLowerRow + 0.5f, 0.5f), 0.05f, 1),
+         litPixels("the giant shows", around(column(1, 5), kLowerRow + 0.5f, 0.6f), 0.05f, 1)}));
+    registry.add(sceneEntry<TempestReady>("units/tempest-ready", "The Tempest waiting (left) and ready to strike (right).",
+                                          {"a second and a sixth in", 70},
+                                          {litPixels("the Tempest shows", around(-3, kLowerRow + 0.5f, 0.5f), 0.05f, 1)}));
+    registry.add(sceneEntry<Attachments>(
+        "units/attachments",
+        "A boon's gold ring round a unit, a bane's violet ring over a side-2 unit, a ring over side 1's tower.",
+        {"a second and a sixth in", 70},
+        {litPixels("the boon's ring shows", around(-3, kLowerRow + 0.5f, 0.6f), 0.05f, 1),
+         litPixels("the side-2 unit shows", around(3, kLowerRow + 0.5f, 0.3f), 0.05f, 1),
+         litPixels("the tower's ring shows", around(-9, 2.5f, 1.2f), 0.05f, 1)}));
+}
+
+} // namespace tq::lookbook
