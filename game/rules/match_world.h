@@ -176,12 +176,14 @@ public:
     const std::vector<std::unique_ptr<Effect>>& effects() const { return effects_; }
     const std::vector<std::unique_ptr<VisualFX>>& transientFX() const { return transient_; }
 
+    // The area the match's entities join; null without a world manager.
+    tq::WorldArea* area() const;
+
     // Counted deaths and their prompts.
     KillStreak kills;
 
 private:
     static size_t sideIndex(int side) { return side == 2 ? 1 : 0; }
-    tq::WorldArea* area() const;
     // The unit joined the side's live list (its index entry first, so that whoever hears of the new
     // unit finds it), and its player took it.
     void addToSide(GamePlayer& side, std::unique_ptr<Elemental> unit);
