@@ -40,7 +40,7 @@ int64_t GameClock::readNanoseconds() const {
 
 void GameClock::reset() {
     const int64_t now = readNanoseconds();
-    elapsed = 0.0;
+    elapsed.store(0.0, std::memory_order_relaxed);
     start = now;
     last = now;
     frameCount = 0;
@@ -83,7 +83,7 @@ void GameClock::measureFrame(int64_t raw) {
     accumulated += static_cast<uint64_t>(raw);
     frameTime = static_cast<double>(takeWholeMilliseconds(raw)) * 0.001;
     frameTimeF = static_cast<float>(frameTime);
-    elapsed = static_cast<double>((last - start) / kNanosecondsPerMillisecond) * 0.001;
+    elapsed.store(static_cast<double>((last - start) / kNanosecondsPerMillisecond) * 0.001, std::memory_order_relaxed);
     if (window > 0 && frameCount % window == 0) {
         const uint64_t wholeMilliseconds = accumulated / kNanosecondsPerMillisecond;
         averageFrameTime = static_cast<double>(wholeMilliseconds / window) * 0.001;

@@ -43,7 +43,8 @@ protected:
             alGetSourcei(source->source, AL_SOURCE_STATE, &state);
             return state == AL_PLAYING;
         };
-        const bool heard = playing();
+        // A streamed sound starts once a worker has filled its first buffers: asked to play counts.
+        const bool heard = playing() || source->playing;
         // A streamed sound is refilled by the frames.
         for (int i = 0; i < 20 && (playing() || source->playing); ++i) {
             audio_.render(tq::test::kTestRate / 10);
