@@ -620,6 +620,33 @@ TEST_F(UnitPicturesGlTest, TheFourFirstKindsShowTheirElementsColours) {
     EXPECT_LT(std::max({seen[3].r, seen[3].g, seen[3].b}), 200);
 }
 
+// A figure is drawn at the last frame of its spawn (its clip held there, not wrapped round to the
+// first frame's nothing), and a visual hung on one of its joints leaves it drawn.
+TEST_F(UnitPicturesGlTest, AFigureEndsItsSpawnDrawnAndAVisualOnAJointLeavesItDrawn) {
+    Elemental* holder = unitAt(104, 1, -3);
+    holder->hold(true);
+    frames(60);
+    draw();
+    const int alone = seenAt(-3).count;
+    ASSERT_GT(alone, 20);
+    GenericAttachmentFX onHead;
+    onHead.bind(looks->presentation, context());
+    std::ifstream in("data/gfx/attach/bane.xml");
+    std::string bane((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"file://../../", "file://data/"}, {"file://../", "file://data/gfx/"}, {"file://stages", "file://data/gfx/attach/stages"}})
+        for (size_t at = bane.find(from); at != std::string::npos; at = bane.find(from, at))
+            bane.replace(at, from.size(), to);
+    bane.replace(bane.find("</attachment>"), 0, R"(<attachTo bone="head"/>)");
+    tq::test::TempDir files;
+    ASSERT_EQ(onHead.loadFromFile(files.write("bane.xml", bane), &harness().resources), tq::ResourceState::Loaded);
+    ASSERT_EQ(onHead.attach(holder->look().mainEntity()), 0u);
+    ASSERT_NE(onHead.entities[0]->parent, nullptr);
+    onHead.enter(holder, 1, ForceMirror::No);
+    frames(10);
+    draw();
+    EXPECT_GT(seenAt(-3).count, alone / 2);
+}
+
 // Pixel rows and columns, from the picture's bottom left, of the opaque pixels round a unit.
 struct Silhouette {
     std::set<std::pair<int, int>> pixels;
