@@ -10,6 +10,7 @@
 #include "game/rules/summon_effects.h"
 #include "tests/engine/sound/sound_fixtures.h"
 #include "tests/game/presentation/looks_fixture.h"
+#include "tests/support/allocation_count.h"
 
 #include <gtest/gtest.h>
 
@@ -529,6 +530,28 @@ TEST_F(UnitLooksGlTest, TheAutoEffectMutesTheVisualOfWhatItGives) {
     auto* shown = dynamic_cast<GenericAttachmentFX*>(made->attachedFX[0].second.get());
     ASSERT_NE(shown, nullptr);
     EXPECT_TRUE(shown->sound.muted);
+}
+
+// Once the particle pool holds what a steady stream needs, a unit's look and a visual on it stream
+// for 600 frames without allocating.
+TEST_F(UnitLooksGlTest, SteadyStreamsAllocateNothing) {
+    Elemental& holder = unit(101, 1);
+    auto look = unitLook(R"(<particles rate="30" age="0.5" size="0.2" velocity="0.5 1" id="24 25 26"/>)");
+    look->spawn(holder);
+    look->setState(ElementalState::Moving, now());
+    auto visual = attachment(R"(<particles rate="15" age="0.5" size="0.2" velocity="0.2 1" id="4"/>)");
+    visual->enter(&holder, 1, ForceMirror::No);
+    long allocated = 0;
+    for (int frame = 0; frame < 660; ++frame) {
+        harness().frame();
+        const long before = tq::test::allocations();
+        look->update();
+        visual->update();
+        if (frame >= 60)
+            allocated += tq::test::allocations() - before;
+    }
+    EXPECT_GT(system().liveCount(), 0u);
+    EXPECT_EQ(allocated, 0);
 }
 
 // A unit the graveyard collects bursts motes of its element: pictures 24 (air) to 27 (earth).
