@@ -17,6 +17,7 @@
 #include "game/presentation/ui_skill_button.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -214,11 +215,14 @@ void Spellbook::combine() {
 
 void Spellbook::failCombination() {
     PlayerProfile* profile = player();
-    profile->failedAttempts += 1;
+    // The counters stop at their largest value: a profile may come with any.
+    if (profile->failedAttempts < UINT32_MAX)
+        profile->failedAttempts += 1;
     const bool clue = profile->failedAttempts % std::max(profile->freeclue, 1u) == 0;
     tq::UIComponent* popup;
     if (clue) {
-        profile->clues += 1;
+        if (profile->clues < UINT32_MAX)
+            profile->clues += 1;
         setText("CombineFailedMessage", numberedToken("CombineNewClue", kClueMessages));
         popup = part("SpellBook_NewCluePopup");
         playSound("ClueFound");
