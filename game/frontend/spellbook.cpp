@@ -534,12 +534,16 @@ void Spellbook::setText(std::string_view token, const std::string& text) const {
         table->set(std::string(token), text);
 }
 
+// The format's hue is in degrees; the offset's in turns.
+tq::Vector3 Spellbook::disabledOffset() const {
+    return {disabledColour.x / kDegreesPerTurn, disabledColour.y, disabledColour.z};
+}
+
 // Disabled: the screen's colour offset and no pointer; enabled: no offset and the pointer.
 void Spellbook::setEnabled(tq::UIComponent* button, bool enabled) const {
     if (!button)
         return;
-    const tq::Vector3 off{disabledColour.x / kDegreesPerTurn, disabledColour.y, disabledColour.z};
-    button->setHSL(enabled ? tq::Vector3{0, 0, 0} : off, true);
+    button->setHSL(enabled ? tq::Vector3{0, 0, 0} : disabledOffset(), true);
     button->setInteraction(flags::kPointer, enabled);
 }
 

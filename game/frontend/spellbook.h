@@ -163,6 +163,7 @@ private:
     tq::UIComponent* part(std::string_view name) const;
     UISkillButton* listButtonOf(int32_t key) const;
     void setText(std::string_view token, const std::string& text) const;
+    tq::Vector3 disabledOffset() const;
     void setEnabled(tq::UIComponent* button, bool enabled) const;
     void showPopup(tq::UIComponent* popup) const;
     void hidePopup(tq::UIComponent* popup) const;

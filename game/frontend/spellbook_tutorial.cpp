@@ -148,7 +148,7 @@ void Spellbook::setBackEnabled(bool enabled) {
     if (!back)
         return;
     back->setInteraction(flags::kPointer, enabled);
-    back->hslOff = {disabledColour.x / 360.0f, disabledColour.y, disabledColour.z};
+    back->hslOff = disabledOffset();
     back->fadeHSL(back->hslFadeTime, enabled);
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/animation/tween_manager.h"
 #include "engine/core/message_bus.h"
+#include "engine/core/random.h"
 #include "engine/input/input_action_dispatcher.h"
 #include "engine/core/platform_settings.h"
 #include "game/frontend/spellbook.h"
@@ -75,6 +76,8 @@ protected:
             return false;
         }
         book_->enter();
+        // Failure messages and clue targets come from the shared generator: the same picture each time.
+        seedRandom(1);
         act();
         return true;
     }
