@@ -1,13 +1,18 @@
 // The spellbook's lab on the game's layout: what a combination costs and gives, free clues, the
 // lock, known and new results, the achievements of 50, 100 and every skill, what is saved, and
 // spending clues.
+#include "engine/sound/sound_map.h"
+#include "engine/sound/sound_source.h"
 #include "engine/ui/ui_messages.h"
 #include "engine/ui/ui_text_component.h"
 #include "tests/game/frontend/spellbook_fixture.h"
+#include "tests/support/loopback_audio.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -274,6 +279,50 @@ TEST_F(SpellbookLabGlTest, AForeignKnownKeyDoesNotCompleteTheBook) {
     EXPECT_FALSE(player().spellbookComplete);
     EXPECT_EQ(player().reagents, 50u);
     EXPECT_EQ(player().clues, 3u);
+}
+
+// The sounds of the outcomes play on the spellbook's own source, one of the table's buffers of the
+// name, at the source's gain times the effects and master volumes.
+class SpellbookSoundGlTest : public SpellbookLabGlTest {
+protected:
+    static void SetUpTestSuite() {
+        audio_ = std::make_unique<tq::test::LoopbackAudio>();
+        SpellbookLabGlTest::SetUpTestSuite();
+    }
+    static void TearDownTestSuite() {
+        SpellbookLabGlTest::TearDownTestSuite();
+        audio_.reset();
+    }
+    bool playing(const char* name) {
+        const std::vector<tq::SoundBuffer*>& sounds = book->soundTable->lookup(name);
+        return std::find(sounds.begin(), sounds.end(), book->soundSource->buffer) != sounds.end();
+    }
+
+    static inline std::unique_ptr<tq::test::LoopbackAudio> audio_;
+};
+
+TEST_F(SpellbookSoundGlTest, OutcomesPlayOnTheSpellbooksSource) {
+    ASSERT_TRUE(audio_->ready());
+    useLabRecipes();
+    know({101, 102, 103, 203});
+    player().reagents = 100;
+    gain = 0.4f;
+    open();
+    ASSERT_NE(book->soundTable, nullptr);
+    ASSERT_NE(book->soundSource, nullptr);
+    const struct {
+        int32_t a, b;
+        const char* sound;
+    } outcomes[] = {{101, 103, "SkillFailed"}, {101, 102, "SkillFound"}, {102, 102, "SkillKnown"}};
+    for (const auto& outcome : outcomes) {
+        SCOPED_TRACE(outcome.sound);
+        combine(outcome.a, outcome.b);
+        ASSERT_NE(book->soundSource->source, 0u);
+        EXPECT_TRUE(playing(outcome.sound));
+        float heard = 0.0f;
+        alGetSourcef(book->soundSource->source, AL_GAIN, &heard);
+        EXPECT_FLOAT_EQ(heard, book->soundSource->gain * gain);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
