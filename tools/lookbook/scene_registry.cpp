@@ -4,6 +4,7 @@
 #include "tools/lookbook/draft_scenes.h"
 #include "tools/lookbook/lobby_scenes.h"
 #include "tools/lookbook/effect_scenes.h"
+#include "tools/lookbook/match_screen_scenes.h"
 #include "tools/lookbook/menu_scenes.h"
 #include "tools/lookbook/play_menu_scenes.h"
 #include "tools/lookbook/particle_scenes.h"
@@ -72,6 +73,7 @@ SceneRegistry builtInScenes() {
     addControlSelectionScenes(registry);
     addPlayMenuScenes(registry);
     addDraftScenes(registry);
+    addMatchScreenScenes(registry);
     addUnitScenes(registry);
     return registry;
 }
