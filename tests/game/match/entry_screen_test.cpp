@@ -54,9 +54,10 @@ protected:
         });
     }
 
-    void begin(int show) {
+    void begin(int show, bool confirmRestart = true) {
         ASSERT_TRUE(harness.readProfile(files.write("match.xml", kMatch)));
         harness.profile.difficultyShow = show;
+        harness.profile.confirmRestart = confirmRestart;
         ASSERT_TRUE(harness.startMatch(3));
         ASSERT_TRUE(harness.begin());
         start = matchTime();
@@ -191,6 +192,39 @@ TEST_F(EntryScreenGlTest, TheOrangeTextDrawsTheCountThenTheWiderFightWordThenNot
     until(5.8, true);
     const std::array<int, 4> none = orangeBox();
     EXPECT_LT(none[2], none[0]);
+}
+
+// The pause action (what Esc is bound to) stops a match against the computer under the panel; a
+// click of the pointer on its restart button asks the front end for the match again, and the
+// match it restarts counts down again.
+TEST_F(EntryScreenGlTest, ThePausePanelRestartsTheMatch) {
+    begin(1, false);
+    until(5.5);
+    harness.actions.post(hashString("Pause"));
+    frame(true);
+    ASSERT_TRUE(harness.match().paused);
+    GameEndMenu& end = screens->end;
+    ASSERT_NE(end.pauseLayout, nullptr);
+    for (int f = 0; f < 20; ++f)
+        frame(true);
+    EXPECT_GT(rig().drawnShare(140, 60, 240, 150), 0.95);
+    int restarts = 0;
+    Subscription restart;
+    restart.subscribe("GameModule_Restart", [&](const Message&) {
+        ++restarts;
+        return true;
+    });
+    rig().click(end.pauseLayout->findByName<UIComponent>("EndGamePvE_RestartBtn"));
+    frame();
+    EXPECT_EQ(restarts, 1);
+    // The front end's answer: the same match again.
+    ASSERT_TRUE(harness.match().beginMatch());
+    start = harness.clock.channelTime(7);
+    EXPECT_FALSE(harness.match().paused);
+    frame();
+    EXPECT_EQ(orange(), "3");
+    until(5.5);
+    EXPECT_EQ(finishedAt.size(), 2u);
 }
 
 // Without a match: an online match counts even with a show of 0; no layout, no countdown.
