@@ -330,6 +330,19 @@ void GameEndMenu::showScoreLabels() {
     }
 }
 
+void GameEndMenu::showVersusResults(int32_t result) {
+    openResults("EndGamePvP_Background");
+    popWinnerScore(result);
+}
+
+void GameEndMenu::popWinnerScore(int32_t result) {
+    if (result == 0)
+        return;
+    if (tq::UIComponent* score = endPart(result == 1 ? "BluePvPScore" : "RedPvPScore"))
+        score->getTweenAnimator().playScript("Pop");
+    playSound("ScorePvP", 3);
+}
+
 void GameEndMenu::playSound(const char* name, size_t index) {
     tq::SoundSource* source = index < sounds.size() ? sounds[index] : nullptr;
     if (!source)

@@ -62,6 +62,10 @@ public:
     void openResults(std::string_view background);
     bool revealResults(const tq::Message& message);
     void showScoreLabels();
+    // A versus match's end: the opening, and the winner's score pops with "ScorePvP" (a draw:
+    // neither).
+    void showVersusResults(int32_t result);
+    void popWinnerScore(int32_t result);
 
     // A click of the restart button: restarts at once, or shows the warning the match calls for.
     void requestRestart();

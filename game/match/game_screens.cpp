@@ -26,4 +26,4 @@ void GameScreens::showPvEResults(int32_t, bool) { end.openResults("EndGamePvE_Ba
 
 void GameScreens::showOnlineResults(int32_t, bool, bool) { end.openResults("EndGamePvPOnline_Background"); }
 
-void GameScreens::showVersusResults(int32_t) { end.openResults("EndGamePvP_Background"); }
+void GameScreens::showVersusResults(int32_t result) { end.showVersusResults(result); }

@@ -327,10 +327,11 @@ TEST_F(EndScreensGlTest, AResultScreenOpensOnTheMatchChannel) {
     profile.players[1].ai = true;
     screens.load(profile);
     GameEndMenu& end = screens.end;
-    screens.showPvEResults(1, false);
-    screens.showEnd();
     UIComponent* white = part(end.layout, "EndGamePvE_WhiteText");
     UIComponent* background = part(end.layout, "EndGamePvE_Background");
+    const Vector3 textScale = white->localTransform.scale;
+    screens.showPvEResults(1, false);
+    screens.showEnd();
     EXPECT_EQ(white->alpha, 0.0f);
     advance(0.25);
     EXPECT_GT(white->alpha, 0.2f);
@@ -347,6 +348,9 @@ TEST_F(EndScreensGlTest, AResultScreenOpensOnTheMatchChannel) {
     EXPECT_GT(background->alpha, 0.0f);
     advance(1.0);
     EXPECT_FLOAT_EQ(background->alpha, 1.0f);
+    // The texts' pop ends at their own size.
+    EXPECT_FLOAT_EQ(white->localTransform.scale.x, textScale.x);
+    EXPECT_FLOAT_EQ(white->localTransform.scale.y, textScale.y);
     screens.unload();
 }
 
@@ -368,6 +372,32 @@ TEST_F(EndScreensGlTest, TheModeChoosesTheScoreLabels) {
         ASSERT_EQ(labels.size(), 4u);
         for (size_t i = 0; i < 4; ++i)
             EXPECT_EQ(labels[i]->isActive(), c.shown[i]) << i;
+    }
+}
+
+TEST_F(EndScreensGlTest, TheVersusWinnersScorePops) {
+    LoopbackAudio audio;
+    ASSERT_TRUE(audio.ready());
+    const struct {
+        int32_t result;
+        bool blue, red;
+    } cases[] = {{1, true, false}, {2, false, true}, {0, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.result);
+        GameEndMenu& screens = load({.redComputer = false});
+        UIComponent* blue = endPart("BluePvPScore");
+        UIComponent* red = endPart("RedPvPScore");
+        ASSERT_TRUE(blue && red);
+        const float size = blue->localTransform.scale.x;
+        screens.showEnd();
+        screens.showVersusResults(c.result);
+        rig().frame();
+        EXPECT_EQ(blue->localTransform.scale.x > size * 1.2f, c.blue);
+        EXPECT_EQ(red->localTransform.scale.x > size * 1.2f, c.red);
+        SoundBuffer* score = screens.soundMap->lookup("ScorePvP").at(0);
+        EXPECT_EQ(screens.sounds[3]->buffer == score, c.result != 0);
+        advance(0.5);
+        EXPECT_FLOAT_EQ(blue->localTransform.scale.x, size);
     }
 }
 
