@@ -53,7 +53,9 @@ std::unique_ptr<GamePresentation> presentationOf(SystemProviderWin32& provider) 
                                                                  .ui = provider.uiManager,
                                                                  .strings = tq::StringTable::current,
                                                                  .effectsVolume = &provider.effectsVolume,
-                                                                 .masterVolume = &provider.masterVolume});
+                                                                 .masterVolume = &provider.masterVolume,
+                                                                 .currentProfile = &provider.currentProfile,
+                                                                 .achievements = &provider.achievements});
     };
     return std::make_unique<GamePresentation>(GamePresentationDef{.particles = &provider.particleSystems,
                                                                   .effectsVolume = &provider.effectsVolume,

@@ -1,6 +1,8 @@
 #include "game/match/game_end_menu.h"
 
+#include "engine/animation/easing_curve.h"
 #include "engine/animation/tween_animator.h"
+#include "engine/animation/tween_manager.h"
 #include "engine/core/log.h"
 #include "engine/core/message_bus.h"
 #include "engine/core/resource_manager.h"
@@ -11,9 +13,12 @@
 #include "engine/ui/ui_manager.h"
 #include "engine/ui/ui_messages.h"
 #include "engine/ui/ui_pointer.h"
+#include "engine/ui/ui_progress_bar.h"
+#include "game/player/achievements_control.h"
 #include "game/match/game_profile.h"
 #include "game/match/match_screen_layouts.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -145,6 +150,9 @@ void GameEndMenu::unload() {
     subscriptions.clear();
     revealTimer.stop();
     starTimer.stop();
+    for (tq::TweenTask<float>* tween : {&xpRollTween, &starTweens[0], &starTweens[1], &starTweens[2]})
+        if (tq::TweenManager* manager = tween->getManager())
+            manager->remove(tween);
     endHiddenForOptions = false;
 }
 
@@ -166,17 +174,23 @@ void GameEndMenu::setPausePanelVisible(bool visible) {
         back->getTweenAnimator().playScript(visible ? "Pop" : "Depop");
     if (visible || wasShown)
         playSound(visible ? "PauseIn" : "PauseOut", 0);
-    if (profile->online) {
-        if (tq::UIComponent* restart = pauseLayout->findByName<tq::UIComponent>("EndGamePvE_RestartBtn")) {
-            restart->fadeHSL(0.01f, false);
-            restart->setInteraction(tq::ui_interaction::kPointer, false);
-        }
-    }
+    if (profile->online)
+        greyRestart(pauseLayout, 0.01f);
     if (profile->players[0].ai && profile->players[1].ai) {
         for (size_t slot = 0; slot < 2 && slot < services_.ui.pointers.size(); ++slot)
             if (tq::UIPointer* pointer = services_.ui.pointers[slot])
                 pointer->enabled = true;
     }
+}
+
+// A match that cannot restart: its restart button greys and takes no pointer. A negative time
+// is the button's own colour-fade time.
+void GameEndMenu::greyRestart(tq::UIComponent* root, float seconds) {
+    tq::UIComponent* restart = root ? root->findByName<tq::UIComponent>("EndGamePvE_RestartBtn") : nullptr;
+    if (!restart)
+        return;
+    restart->fadeHSL(seconds < 0 ? restart->hslFadeTime : seconds, false);
+    restart->setInteraction(tq::ui_interaction::kPointer, false);
 }
 
 void GameEndMenu::togglePausePanel() { setPausePanelVisible(!pauseFullyShown()); }
@@ -328,6 +342,202 @@ void GameEndMenu::showScoreLabels() {
     case 3: show(3); break;
     default: break;
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A match against the computer
+
+namespace {
+
+constexpr float kRollDelay = 2.0f;
+constexpr float kRollTime = 3.0f;
+constexpr double kNewStarsAfter = 3.0;
+constexpr float kStarStagger = 0.3f;
+constexpr uint32_t kInterfaceChannel = 5;
+constexpr const char* kStarSounds[] = {"Star1", "Star2", "Star3"};
+// "Level10", "Level20" and "Level30" follow each other.
+constexpr uint32_t kLevel10Achievement = 8;
+
+void setNumber(std::atomic<tq::StringTable*>& strings, const char* token, int64_t value) {
+    if (tq::StringTable* table = strings.load())
+        table->setValue(token, value);
+}
+
+void hideWithAlpha(tq::UIComponent* c) {
+    if (!c)
+        return;
+    c->setActive(false);
+    c->setAlpha(0.0f, true);
+}
+
+} // namespace
+
+void GameEndMenu::showPvEResults(PlayerProfile& player, int32_t result, bool best) {
+    if (!layout || !profile)
+        return;
+    if (profile->difficultyShow == 0)
+        greyRestart(layout, -1.0f);
+    player.nextTip();
+    payout = payMatch(const_cast<GameProfile&>(*profile), player, result);
+    newBest = best;
+    writeRewardTexts();
+    placeBar(payout.before.currXP, payout.before.nextXP);
+    showEnd();
+    layout->refresh();
+    openResults("EndGamePvE_Background");
+    if (tq::UIComponent* bestMessage = endPart("EndGame_BestScoreMsg"))
+        bestMessage->setActive(false);
+    hideWithAlpha(endPart("EndGame_LevelUpMsg"));
+    xpRollTween.start({.onUpdate = [this](const float& t, float) { animateXpRoll(t); },
+                       .from = 0.0f,
+                       .to = 1.0f,
+                       .duration = kRollTime,
+                       .easing = tq::getEasingCurve("quadraticOut"),
+                       .delay = kRollDelay,
+                       .channel = kInterfaceChannel});
+    showStars();
+    if (tq::UIComponent* newStars = endPart("EndGame_NewStarMsg"))
+        newStars->setActive(false);
+    if (payout.starsBefore != payout.starsAfter) {
+        const int32_t before = payout.starsBefore;
+        const int32_t after = payout.starsAfter;
+        starTimer.start(kNewStarsAfter, kInterfaceChannel,
+                        [this, before, after](const tq::Message&) { return animateNewStars(before, after); });
+    }
+}
+
+void GameEndMenu::writeRewardTexts() {
+    setNumber(services_.strings, "RewardXP", payout.experience);
+    setNumber(services_.strings, "RewardReagents", payout.reagents);
+    setNumber(services_.strings, "RewardClues", payout.clues);
+    setNumber(services_.strings, "PlayerLevel", payout.before.level);
+    setNumber(services_.strings, "PlayerCurrXP", payout.before.currXP);
+    setNumber(services_.strings, "PlayerNextXP", payout.before.nextXP);
+}
+
+void GameEndMenu::placeBar(uint32_t shown, uint32_t next) {
+    auto* bar = tq::componentCast<tq::UIProgressBar>(endPart("EndGamePvE_XpBar"));
+    if (!bar)
+        return;
+    bar->minimum = 0.0f;
+    bar->maximum = static_cast<float>(next);
+    bar->setProgress(static_cast<float>(shown));
+}
+
+void GameEndMenu::animateXpRoll(float t) {
+    const MatchPayout& p = payout;
+    const uint32_t gained = static_cast<uint32_t>(static_cast<float>(p.experience) * t);
+    uint32_t shown = p.before.currXP + 1 + gained;
+    uint32_t level = p.before.level;
+    uint32_t next = p.before.nextXP;
+    uint32_t cap = p.before.nextXP == p.after.nextXP ? p.after.currXP : p.before.nextXP;
+    if (p.experience == 0)
+        shown = p.before.currXP;
+    if (shown >= p.before.nextXP && p.after.level > p.before.level) {
+        shown -= p.before.nextXP;
+        level = p.after.level;
+        next = p.after.nextXP;
+        cap = p.after.currXP;
+        tq::UIComponent* message = endPart("EndGame_LevelUpMsg");
+        if (message && !message->isActive()) {
+            message->fadeAlpha(0.5f, true);
+            message->getTweenAnimator().playScript("Pop");
+            if (tq::UIComponent* levelText = endPart("EndGamePvE_Level"))
+                levelText->getTweenAnimator().playScript("Pop");
+            layout->refresh();
+            playSound("LevelUp", 3);
+            unlockLevelsPassed(p.before.level, p.after.level);
+        }
+    }
+    shown = std::min({shown, next, cap});
+    setNumber(services_.strings, "PlayerLevel", level);
+    setNumber(services_.strings, "PlayerCurrXP", shown);
+    setNumber(services_.strings, "PlayerNextXP", next);
+    placeBar(shown, next);
+    for (const char* name : {"EndGamePvE_XpBarText", "EndGamePvE_Level"})
+        if (tq::UIComponent* text = endPart(name))
+            text->refresh();
+    tq::UIComponent* bestMessage = endPart("EndGame_BestScoreMsg");
+    if (newBest && bestMessage && !bestMessage->isActive()) {
+        bestMessage->setAlpha(0.0f, true);
+        bestMessage->fadeAlpha(0.5f, true);
+        bestMessage->getTweenAnimator().playScript("Pop");
+        playSound("BestScore", 4);
+    }
+    if (p.experience > 0 && t < 0.1f && sounds[5] && !sounds[5]->isPlaying())
+        playSound("XPRoll", 5);
+}
+
+// Every one of levels 10, 20 and 30 the roll passed unlocks, not only the level it lands on.
+void GameEndMenu::unlockLevelsPassed(uint32_t from, uint32_t to) {
+    if (!services_.achievements)
+        return;
+    constexpr uint32_t kLevels[] = {10, 20, 30};
+    for (uint32_t i = 0; i < 3; ++i)
+        if (from < kLevels[i] && kLevels[i] <= to)
+            services_.achievements->unlock(kLevel10Achievement + i);
+}
+
+std::vector<std::pair<tq::UIComponent*, tq::UIComponent*>> GameEndMenu::starPairs() const {
+    std::vector<tq::UIComponent*> full;
+    std::vector<tq::UIComponent*> empty;
+    if (layout) {
+        layout->findAllById(tq::hashString("EndGame_StarFull"), full);
+        layout->findAllById(tq::hashString("EndGame_StarEmpty"), empty);
+    }
+    std::vector<std::pair<tq::UIComponent*, tq::UIComponent*>> pairs;
+    for (size_t i = 0; i < std::min({full.size(), empty.size(), starTweens.size()}); ++i)
+        pairs.emplace_back(full[i], empty[i]);
+    return pairs;
+}
+
+void GameEndMenu::showStars() {
+    const bool shown = profile->difficultyShow != 0;
+    const bool unchanged = payout.starsBefore == payout.starsAfter;
+    const auto pairs = starPairs();
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        const bool earned = static_cast<int32_t>(i) + 1 <= payout.starsAfter && unchanged && (shown || i != 0);
+        pairs[i].first->setActive(earned);
+        pairs[i].second->setActive(shown ? !earned : i == 1 && !earned);
+    }
+}
+
+bool GameEndMenu::animateNewStars(int32_t before, int32_t after) {
+    if (tq::UIComponent* message = endPart("EndGame_NewStarMsg")) {
+        message->setAlpha(0.0f, true);
+        message->fadeAlpha(0.2f, true);
+    }
+    const bool shown = profile && profile->difficultyShow != 0;
+    const auto pairs = starPairs();
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        if (static_cast<int32_t>(i) + 1 > after || before == after || (!shown && i == 0))
+            continue;
+        hideWithAlpha(pairs[i].first);
+        pairs[i].second->setActive(true);
+        starTweens[i].start({.onUpdate = [this, i](const float& scale, float) { growStar(i, scale); },
+                             .from = 5.0f,
+                             .to = 1.0f,
+                             .duration = 0.5f,
+                             .easing = tq::getEasingCurve("bounceOut"),
+                             .delay = kStarStagger * static_cast<float>(i),
+                             .channel = kInterfaceChannel});
+    }
+    return true;
+}
+
+void GameEndMenu::growStar(size_t star, float scale) {
+    const auto pairs = starPairs();
+    if (star >= pairs.size())
+        return;
+    auto [full, empty] = pairs[star];
+    full->localTransform.scale = {scale, scale, scale};
+    ++full->localTransform.version;
+    full->invalidateHitCache();
+    if (full->isActive())
+        return;
+    full->fadeAlpha(0.2f, true);
+    empty->fadeAlpha(0.2f, false);
+    playSound(kStarSounds[star], star);
 }
 
 void GameEndMenu::showVersusResults(int32_t result) {

@@ -2,12 +2,15 @@
 
 #include "engine/core/message_subscription_list.h"
 #include "engine/core/message_timer.h"
+#include "engine/animation/tween_task.h"
 #include "engine/core/random.h"
+#include "game/match/match_payout.h"
 #include "game/match/match_screen_services.h"
 
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tq {
@@ -62,6 +65,15 @@ public:
     void openResults(std::string_view background);
     bool revealResults(const tq::Message& message);
     void showScoreLabels();
+    // A match against the computer: pays the player (payMatch) and shows it: the rewards, the
+    // level with the experience roll from 2 s (the level-up message, "LevelUp" and the level
+    // achievements passed as the bar crosses), the best-score message with it when `best`, and
+    // from 3 s the stars earned growing in, 0.3 s apart.
+    void showPvEResults(PlayerProfile& player, int32_t result, bool best);
+    // The roll at t (0 to 1); it crosses one level boundary at most.
+    void animateXpRoll(float t);
+    bool animateNewStars(int32_t before, int32_t after);
+    void growStar(size_t star, float scale);
     // A versus match's end: the opening, and the winner's score pops with "ScorePvP" (a draw:
     // neither).
     void showVersusResults(int32_t result);
@@ -90,6 +102,11 @@ public:
     std::array<tq::SoundSource*, kSoundCount> sounds{};
     tq::MessageTimer revealTimer;
     tq::MessageTimer starTimer;
+    tq::TweenTask<float> xpRollTween;
+    std::array<tq::TweenTask<float>, 3> starTweens;
+    // What the last match against the computer paid, and whether it was the player's best.
+    MatchPayout payout;
+    bool newBest = false;
     // Whether the end layout was showing when the options popup hid it.
     bool endHiddenForOptions = false;
 
@@ -110,6 +127,13 @@ private:
     void showWarning(tq::UIComponent& panel);
     std::array<tq::UIComponent*, 3> warnings() const;
     bool pauseFullyShown() const;
+    void greyRestart(tq::UIComponent* root, float seconds);
+    void writeRewardTexts();
+    void placeBar(uint32_t shown, uint32_t next);
+    void showStars();
+    // The full and empty stars paired, at most three pairs.
+    std::vector<std::pair<tq::UIComponent*, tq::UIComponent*>> starPairs() const;
+    void unlockLevelsPassed(uint32_t from, uint32_t to);
     tq::UIComponent* endPart(std::string_view name) const;
 
     MatchScreenServices services_;

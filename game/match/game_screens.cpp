@@ -22,7 +22,14 @@ void GameScreens::showSkillBar(int side, bool shown) {
         skillBarDoor_(side, shown);
 }
 
-void GameScreens::showPvEResults(int32_t, bool) { end.openResults("EndGamePvE_Background"); }
+// Without a current profile nothing is paid; the screen opens all the same.
+void GameScreens::showPvEResults(int32_t result, bool best) {
+    PlayerProfile* player = services_.currentProfile ? *services_.currentProfile : nullptr;
+    if (player)
+        end.showPvEResults(*player, result, best);
+    else
+        end.openResults("EndGamePvE_Background");
+}
 
 void GameScreens::showOnlineResults(int32_t, bool, bool) { end.openResults("EndGamePvPOnline_Background"); }
 

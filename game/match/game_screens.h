@@ -12,7 +12,7 @@
 class GameScreens : public MatchScreens {
 public:
     GameScreens(const MatchScreenServices& services, std::function<void(int, bool)> skillBarDoor = {})
-        : entry(services), end(services), skillBarDoor_(std::move(skillBarDoor)) {}
+        : entry(services), end(services), services_(services), skillBarDoor_(std::move(skillBarDoor)) {}
 
     void load(const GameProfile& definition) override;
     void unload() override;
@@ -32,5 +32,6 @@ public:
     GameEndMenu end;
 
 private:
+    MatchScreenServices services_;
     std::function<void(int, bool)> skillBarDoor_;
 };

@@ -3,6 +3,9 @@
 #include <atomic>
 #include <cstdint>
 
+class AchievementsControl;
+class PlayerProfile;
+
 namespace tq {
 class ResourceManager;
 class StringTable;
@@ -22,4 +25,8 @@ struct MatchScreenServices {
     const float* masterVolume = nullptr;
     // Seeds the screens' own generator, which picks a sound's variant.
     uint32_t seed = 1;
+    // The holder of the current player profile, which a won match pays into (null: none).
+    PlayerProfile* const* currentProfile = nullptr;
+    // Where the level achievements unlock (null: nowhere).
+    AchievementsControl* achievements = nullptr;
 };

@@ -7,9 +7,13 @@
 #include "engine/sound/sound_source.h"
 #include "engine/ui/ui_component.h"
 #include "engine/ui/ui_pointer.h"
+#include "engine/ui/ui_progress_bar.h"
+#include "game/player/achievements_control.h"
+#include "game/player/player_profile.h"
 #include "game/match/game_end_menu.h"
 #include "game/match/game_profile.h"
 #include "game/match/game_screens.h"
+#include "tests/support/achievements_rig.h"
 #include "tests/support/interface_rig.h"
 #include "tests/support/loopback_audio.h"
 
@@ -352,6 +356,95 @@ TEST_F(EndScreensGlTest, AResultScreenOpensOnTheMatchChannel) {
     EXPECT_FLOAT_EQ(white->localTransform.scale.x, textScale.x);
     EXPECT_FLOAT_EQ(white->localTransform.scale.y, textScale.y);
     screens.unload();
+}
+
+// A won match pays into the current profile and the screen rolls it up: 1615 of level 9's 1620
+// plus 10 crosses into level 10.
+TEST_F(EndScreensGlTest, AWonMatchPaysAndRollsTheBarIntoTheNextLevel) {
+    LoopbackAudio audio;
+    ASSERT_TRUE(audio.ready());
+    AchievementsRig achievements(&rig().bus, &rig().resources);
+    PlayerProfile& player = achievements.profile();
+    player.pve = 6895;
+    profile.players[1].ai = true;
+    profile.eliteMatch = false;
+    profile.matchId = 7;
+    profile.rewards = {RewardEntry{.reagents = 2, .clues = 3, .experience = 10}};
+    GameScreens screens(MatchScreenServices{.resources = rig().resources,
+                                            .ui = rig().ui,
+                                            .strings = StringTable::current,
+                                            .currentProfile = &achievements.current,
+                                            .achievements = &achievements.control});
+    screens.load(profile);
+    GameEndMenu& end = screens.end;
+    screens.showPvEResults(1, true);
+    screens.showEnd();
+    StringTable& table = *StringTable::current.load();
+    EXPECT_EQ(table.lookup("RewardXP"), "10");
+    EXPECT_EQ(table.lookup("RewardClues"), "4");
+    EXPECT_EQ(table.lookup("PlayerLevel"), "9");
+    EXPECT_EQ(player.pve, 6905u);
+    auto* bar = componentCast<UIProgressBar>(part(end.layout, "EndGamePvE_XpBar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FLOAT_EQ(bar->value, 1615.0f);
+    UIComponent* best = part(end.layout, "EndGame_BestScoreMsg");
+    UIComponent* levelUp = part(end.layout, "EndGame_LevelUpMsg");
+    UIComponent* newStars = part(end.layout, "EndGame_NewStarMsg");
+    advance(1.9);
+    EXPECT_FALSE(best->isActive());
+    EXPECT_FALSE(levelUp->isActive());
+    advance(0.2);
+    EXPECT_TRUE(best->isActive());
+    EXPECT_EQ(end.sounds[4]->buffer, end.soundMap->lookup("BestScore").at(0));
+    EXPECT_EQ(table.lookup("PlayerLevel"), "9");
+    // At 3 s the new star grows in from five times its size.
+    advance(1.0);
+    EXPECT_TRUE(newStars->isActive());
+    UIComponent* firstStar = part(end.layout, "EndGame_StarFull");
+    advance(0.1);
+    EXPECT_GT(firstStar->localTransform.scale.x, 1.0f);
+    advance(0.4);
+    EXPECT_TRUE(levelUp->isActive());
+    EXPECT_EQ(table.lookup("PlayerLevel"), "10");
+    EXPECT_EQ(end.sounds[3]->buffer, end.soundMap->lookup("LevelUp").at(0));
+    EXPECT_TRUE(achievements.control.isUnlocked(8));
+    advance(1.6);
+    EXPECT_EQ(table.lookup("PlayerCurrXP"), "5");
+    EXPECT_EQ(table.lookup("PlayerNextXP"), "1900");
+    EXPECT_FLOAT_EQ(bar->value, 5.0f);
+    EXPECT_TRUE(firstStar->isActive());
+    EXPECT_FLOAT_EQ(firstStar->localTransform.scale.x, 1.0f);
+    EXPECT_EQ(end.sounds[0]->buffer, end.soundMap->lookup("Star1").at(0));
+    screens.unload();
+}
+
+// A lost match pays nothing: the level, the bar held, the old stars and no new-star message.
+TEST_F(EndScreensGlTest, ALostMatchShowsTheOldStars) {
+    AchievementsRig achievements(&rig().bus, &rig().resources);
+    PlayerProfile& player = achievements.profile();
+    player.pve = 50;
+    player.stars[7] = 2;
+    profile.players[1].ai = true;
+    profile.eliteMatch = false;
+    profile.matchId = 7;
+    profile.rewards = {RewardEntry{.experience = 10}};
+    GameEndMenu& end = load({});
+    end.showPvEResults(player, 2, false);
+    std::vector<UIComponent*> full;
+    std::vector<UIComponent*> empty;
+    end.layout->findAllById(hashString("EndGame_StarFull"), full);
+    end.layout->findAllById(hashString("EndGame_StarEmpty"), empty);
+    ASSERT_EQ(full.size(), 3u);
+    ASSERT_EQ(empty.size(), 3u);
+    advance(5.5);
+    EXPECT_EQ(StringTable::current.load()->lookup("RewardXP"), "0");
+    EXPECT_EQ(StringTable::current.load()->lookup("PlayerCurrXP"), "50");
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(full[i]->isActive(), i < 2) << i;
+        EXPECT_EQ(empty[i]->isActive(), i == 2) << i;
+    }
+    EXPECT_FALSE(part(end.layout, "EndGame_NewStarMsg")->isActive());
+    EXPECT_FALSE(part(end.layout, "EndGame_LevelUpMsg")->isActive());
 }
 
 TEST_F(EndScreensGlTest, TheModeChoosesTheScoreLabels) {
