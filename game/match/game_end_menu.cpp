@@ -378,6 +378,7 @@ void GameEndMenu::showPvEResults(PlayerProfile& player, int32_t result, bool bes
     if (profile->difficultyShow == 0)
         greyRestart(layout, -1.0f);
     player.nextTip();
+    // The definition is the match module's own: the payout marks it rewarded for the restarts.
     payout = payMatch(const_cast<GameProfile&>(*profile), player, result);
     newBest = best;
     writeRewardTexts();
@@ -431,8 +432,8 @@ void GameEndMenu::animateXpRoll(float t) {
     uint32_t level = p.before.level;
     uint32_t next = p.before.nextXP;
     uint32_t cap = p.before.nextXP == p.after.nextXP ? p.after.currXP : p.before.nextXP;
-    if (p.experience == 0)
-        shown = p.before.currXP;
+    // Only a roll that gains a level crosses: one that lands a point short of the next would
+    // otherwise reach it through the +1 and show a level up that did not happen.
     if (shown >= p.before.nextXP && p.after.level > p.before.level) {
         shown -= p.before.nextXP;
         level = p.after.level;

@@ -1,6 +1,7 @@
 #include "game/match/game_screens.h"
 
 #include "engine/ui/ui_component.h"
+#include "game/player/player_profile.h"
 
 void GameScreens::load(const GameProfile& definition) {
     entry.load(definition);
@@ -33,4 +34,8 @@ void GameScreens::showPvEResults(int32_t result, bool best) {
 
 void GameScreens::showOnlineResults(int32_t, bool, bool) { end.openResults("EndGamePvPOnline_Background"); }
 
-void GameScreens::showVersusResults(int32_t result) { end.showVersusResults(result); }
+void GameScreens::showVersusResults(int32_t result) {
+    if (PlayerProfile* player = services_.currentProfile ? *services_.currentProfile : nullptr)
+        player->nextTip();
+    end.showVersusResults(result);
+}

@@ -447,6 +447,22 @@ TEST_F(EndScreensGlTest, ALostMatchShowsTheOldStars) {
     EXPECT_FALSE(part(end.layout, "EndGame_LevelUpMsg")->isActive());
 }
 
+// 95 and 4 make 99 of 100: the roll ends a point short and shows no level up.
+TEST_F(EndScreensGlTest, ARollThatStopsShortOfALevelShowsNoLevelUp) {
+    AchievementsRig achievements(&rig().bus, &rig().resources);
+    PlayerProfile& player = achievements.profile();
+    player.pve = 95;
+    profile.players[1].ai = true;
+    profile.eliteMatch = false;
+    profile.rewards = {RewardEntry{.experience = 4}};
+    GameEndMenu& end = load({});
+    end.showPvEResults(player, 1, false);
+    advance(5.5);
+    EXPECT_EQ(StringTable::current.load()->lookup("PlayerCurrXP"), "99");
+    EXPECT_EQ(StringTable::current.load()->lookup("PlayerLevel"), "1");
+    EXPECT_FALSE(part(end.layout, "EndGame_LevelUpMsg")->isActive());
+}
+
 TEST_F(EndScreensGlTest, TheModeChoosesTheScoreLabels) {
     const struct {
         int mode;
