@@ -78,7 +78,8 @@ protected:
         profile.online = sides.online;
         menu = std::make_unique<GameEndMenu>(MatchScreenServices{.resources = rig().resources,
                                                                  .ui = rig().ui,
-                                                                 .strings = StringTable::current});
+                                                                 .strings = StringTable::current,
+                                                                 .achievements = levelAchievements});
         menu->load(profile);
         return *menu;
     }
@@ -111,6 +112,8 @@ protected:
     GameProfile profile;
     std::unique_ptr<GameEndMenu> menu;
     bool matchStopped = false;
+    // Where the screens loaded next unlock the level achievements.
+    AchievementsControl* levelAchievements = nullptr;
 
 private:
     std::vector<Subscription> subscriptions_;
@@ -445,6 +448,25 @@ TEST_F(EndScreensGlTest, ALostMatchShowsTheOldStars) {
     }
     EXPECT_FALSE(part(end.layout, "EndGame_NewStarMsg")->isActive());
     EXPECT_FALSE(part(end.layout, "EndGame_LevelUpMsg")->isActive());
+}
+
+// A reward from level 9 to 11: the roll crosses one boundary and lands on level 11, and "Level10",
+// passed on the way, unlocks all the same.
+TEST_F(EndScreensGlTest, ALevelAchievementPassedOnTheWayUnlocks) {
+    AchievementsRig achievements(&rig().bus, &rig().resources);
+    PlayerProfile& player = achievements.profile();
+    player.pve = 6895;
+    profile.players[1].ai = true;
+    profile.eliteMatch = false;
+    profile.rewards = {RewardEntry{.experience = 2000}};
+    levelAchievements = &achievements.control;
+    GameEndMenu& end = load({});
+    end.showPvEResults(player, 1, false);
+    advance(5.5);
+    EXPECT_EQ(StringTable::current.load()->lookup("PlayerLevel"), "11");
+    EXPECT_TRUE(achievements.control.isUnlocked(8));
+    EXPECT_FALSE(achievements.control.isUnlocked(9));
+    menu.reset();
 }
 
 // 95 and 4 make 99 of 100: the roll ends a point short and shows no level up.
