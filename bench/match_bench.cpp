@@ -220,62 +220,66 @@ void BM_IncomePlainLoopBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_IncomePlainLoopBaseline);
 
-// Two sides of n ground water units each and a lane buff of side 1 that takes friends and
-// enemies, on the first of three lanes.
+// Two sides of n ground water units each, made at their home ends of a begun combat match
+// (data/bralls/test/combat.xml), and a lane buff of side 1 that takes friends and enemies, on the
+// first lane.
 struct BuffScene {
     explicit BuffScene(int64_t n) {
-        match.board.buildUniformLanes(3, 6, 10);
+        if (!harness.load("data/bralls/test/combat.xml", 1) || !harness.begin())
+            std::abort();
+        GameModule& match = harness.match();
         match.board.lanes[0].setOwner(match.player(1), OwnerReset::Reset);
-        for (int side = 1; side <= 2; ++side) {
-            for (int64_t i = 0; i < n; ++i) {
-                auto unit = std::make_unique<Elemental>(1, 2, Variant::Basic);
-                unit->context = &match.context;
-                unit->water = 1;
-                match.player(side)->addElemental(std::move(unit));
-            }
-        }
-        buff.context = &match.context;
-        buff.kind = EffectSlotKind::Buff;
+        for (int side = 1; side <= 2; ++side)
+            for (int64_t i = 0; i < n; ++i)
+                if (!match.world().createElemental(1, 2, false, 0, match.player(side), false))
+                    std::abort();
+        buff = std::make_unique<Effect>(match.context, 3, 5, Variant::Basic);
+        buff->kind = EffectSlotKind::Buff;
     }
+    ~BuffScene() { buff->detachAll(); }
 
-    tq::GameClock clock;
-    tq::MessageBus bus{clock};
-    GameModule match{{.clock = clock, .bus = bus}};
-    Effect buff{3, 5, Variant::Basic};
+    GameModule& match() { return harness.match(); }
+
+    tq::test::MatchHarness harness;
+    std::unique_ptr<Effect> buff;
 };
 
 // Attaches both sides, hands the lane's buff over to side 2 (every unit let go and taken again),
 // lets go of everything.
 void BM_BuffSetUpAndHandOver(benchmark::State& state) {
     BuffScene scene(state.range(0));
-    BoardLane& lane = scene.match.board.lanes[0];
+    Effect& buff = *scene.buff;
+    BoardLane& lane = scene.match().board.lanes[0];
     for (auto _ : state) {
-        scene.buff.owner = scene.match.player(1);
-        scene.buff.setUp(nullptr, &lane, nullptr);
-        scene.buff.handOver(scene.match.player(2), scene.match.player(1));
-        benchmark::DoNotOptimize(scene.buff.units.data());
-        scene.buff.detachAll();
+        buff.owner = scene.match().player(1);
+        buff.setUp(nullptr, &lane, nullptr);
+        buff.handOver(scene.match().player(2), scene.match().player(1));
+        benchmark::DoNotOptimize(buff.units().data());
+        buff.detachAll();
     }
-    if (scene.match.player(2)->units.front()->effects.size() != 0)
+    if (scene.match().player(2)->units().front()->effects().size() != 0)
         state.SkipWithError("the buff stayed on a unit");
 }
 BENCHMARK(BM_BuffSetUpAndHandOver)->Arg(1000);
 
-// Baseline: the same pointers appended on both sides of each link and removed again, twice.
+// Baseline: the same pointers appended on both sides of each link (the units' side in lists of the
+// scene's own, one per unit, as the units keep theirs) and removed again, twice.
 void BM_BuffAppendBaseline(benchmark::State& state) {
     BuffScene scene(state.range(0));
     std::vector<Elemental*> carried;
+    std::vector<std::vector<Effect*>> listed(2 * static_cast<size_t>(state.range(0)));
+    Effect* buff = scene.buff.get();
     for (auto _ : state) {
         for (int round = 0; round < 2; ++round) {
             for (int side = 1; side <= 2; ++side) {
-                for (const auto& unit : scene.match.player(side)->units) {
+                for (const auto& unit : scene.match().player(side)->units()) {
+                    listed[carried.size()].push_back(buff);
                     carried.push_back(unit.get());
-                    unit->effects.push_back(&scene.buff);
                 }
             }
             benchmark::DoNotOptimize(carried.data());
-            for (Elemental* unit : carried)
-                std::erase(unit->effects, &scene.buff);
+            for (size_t i = 0; i < carried.size(); ++i)
+                std::erase(listed[i], buff);
             carried.clear();
         }
     }
@@ -283,32 +287,39 @@ void BM_BuffAppendBaseline(benchmark::State& state) {
 BENCHMARK(BM_BuffAppendBaseline)->Arg(1000);
 
 // A begun combat match (data/bralls/test/combat.xml) with 1,000 water units of one side made at its
-// home end, standing there, and an effect of the other side with their running ids pending.
+// home end, standing there, and an effect of the other side (made in the match, held by the scene)
+// with their running ids pending.
+constexpr int kPendingUnits = 1000;
+
+template <class E>
 struct PendingScene {
-    PendingScene(int side, Effect& effect) : effect(effect) {
+    template <class... Args>
+    explicit PendingScene(int side, Args&&... args) {
         if (!harness.load("data/bralls/test/combat.xml", 1) || !harness.begin())
             std::abort();
         GameModule& match = harness.match();
-        for (int i = 0; i < kUnits; ++i) {
-            Elemental* unit = match.createElemental(1, 2, false, 0, match.player(side), false);
+        made = std::make_unique<E>(match.context, std::forward<Args>(args)...);
+        for (int i = 0; i < kPendingUnits; ++i) {
+            Elemental* unit = match.world().createElemental(1, 2, false, 0, match.player(side), false);
             if (!unit)
                 std::abort();
             units.push_back(unit);
             ids.push_back(unit->runningId);
         }
-        effect.context = &match.context;
-        effect.owner = match.player(3 - side);
-        effect.lane = &match.board.lanes[side == 1 ? 0 : match.board.lanes.size() - 1];
+        made->owner = match.player(3 - side);
+        made->lane = &match.board.lanes[side == 1 ? 0 : match.board.lanes.size() - 1];
     }
     // The effect lets go of the lane while the match still holds it.
-    ~PendingScene() { effect.detachAll(); }
+    ~PendingScene() { made->detachAll(); }
 
-    static constexpr int kUnits = 1000;
-    Effect& effect;
+    E& effect() { return *made; }
+
     tq::test::MatchHarness harness;
+    std::unique_ptr<E> made;
     std::vector<Elemental*> units;
     std::vector<uint64_t> ids;
 };
+
 
 // Side 1's delayed death over 1,000 of side 2's units with two hit points: each ends at one.
 struct DeathScene {
@@ -317,8 +328,8 @@ struct DeathScene {
             unit->hitPoints = 2;
     }
 
-    EffectDeath death{2, 1, Variant::Basic, DeathSplit::Whole};
-    PendingScene scene{2, death};
+    PendingScene<EffectDeath> scene{2, 2, 1, Variant::Basic, DeathSplit::Whole};
+    EffectDeath& death = scene.effect();
 };
 
 void BM_DeathEnd(benchmark::State& state) {
@@ -329,7 +340,7 @@ void BM_DeathEnd(benchmark::State& state) {
         scene.death.pendingIds = scene.scene.ids;
         scene.death.onEnd();
     }
-    if (scene.scene.units.front()->hitPoints != 1 || scene.death.killedIds.size() != PendingScene::kUnits)
+    if (scene.scene.units.front()->hitPoints != 1 || scene.death.killedIds.size() != kPendingUnits)
         state.SkipWithError("the death did not strike each unit once");
 }
 BENCHMARK(BM_DeathEnd);
@@ -352,7 +363,7 @@ void BM_DeathDamageByScan(benchmark::State& state) {
     for (auto _ : state) {
         scene.restore();
         for (uint64_t id : scene.scene.ids)
-            match.findElementalByScan(id)->takeDamage({.oneOnly = true});
+            match.world().findElementalByScan(id)->takeDamage({.oneOnly = true});
     }
 }
 BENCHMARK(BM_DeathDamageByScan);
@@ -371,8 +382,8 @@ struct GiantScene {
     }
 
     static constexpr int kFrames = 600;
-    EffectSentence giants{4, 1, Variant::Basic};
-    PendingScene scene{1, giants};
+    PendingScene<EffectSentence> scene{1, 4, 1, Variant::Basic};
+    EffectSentence& giants = scene.effect();
     float line = 0;
 };
 
@@ -382,7 +393,7 @@ void BM_GiantPass(benchmark::State& state) {
         for (int frame = 0; frame < GiantScene::kFrames; ++frame)
             scene.giants.onTick();
     }
-    if (scene.giants.giantPending.size() != PendingScene::kUnits || scene.scene.units.front()->giant)
+    if (scene.giants.giantPending.size() != kPendingUnits || scene.scene.units.front()->giant)
         state.SkipWithError("a unit left the pending list or turned giant");
 }
 BENCHMARK(BM_GiantPass)->Unit(benchmark::kMicrosecond);
@@ -409,7 +420,7 @@ void BM_GiantXByScan(benchmark::State& state) {
         for (int frame = 0; frame < GiantScene::kFrames; ++frame) {
             int waiting = 0;
             for (uint64_t id : scene.scene.ids)
-                waiting += match.findElementalByScan(id)->transform.position.x < scene.line;
+                waiting += match.world().findElementalByScan(id)->transform.position.x < scene.line;
             benchmark::DoNotOptimize(waiting);
         }
     }
@@ -426,7 +437,7 @@ struct FightScene {
         tq::Random draw(5);
         GameModule& match = harness.match();
         for (int i = 0; i < count; ++i) {
-            Elemental* unit = match.createElemental(1, 3, false, 0, match.player(1 + i % 2), false);
+            Elemental* unit = match.world().createElemental(1, 3, false, 0, match.player(1 + i % 2), false);
             if (!unit)
                 std::abort();
             unit->fire = 0;
@@ -500,12 +511,12 @@ struct TargetScene {
         tq::Random draw(9);
         GameModule& match = harness.match();
         for (int i = 0; i < count; ++i) {
-            Elemental* unit = match.createElemental(
+            Elemental* unit = match.world().createElemental(
                 {.category = 1, .index = 2, .player = match.player(1 + i % 2), .placement = UnitPlacement::Deferred});
             if (!unit)
                 std::abort();
             unit->transform.moveTo({-9 + 18 * draw.unit(), 0, unit->transform.position.z});
-            match.placeElemental(*unit, nullptr);
+            match.world().placeElemental(*unit, nullptr);
             unit->hold(true);
         }
         GamePlayer& caster = *match.player(1);
@@ -513,12 +524,11 @@ struct TargetScene {
         const tq::OrthoCamera& camera = match.context.camera;
         pointer.normalizedPosition = {(-camera.position.x / camera.zoom() - camera.left()) / (camera.right() - camera.left()),
                                       (-camera.position.y / camera.zoom() - camera.bottom()) / (camera.top() - camera.bottom())};
-        point = match.cursorPoint(1);
+        point = match.world().cursorPoint(1);
         skill.targetKind = EffectTargetKind::Elemental;
         skill.unitsFriendly = skill.unitsEnemy = true;
         skill.lanesFriendly = skill.lanesNeutral = skill.lanesEnemy = true;
-        skill.prototype = std::make_unique<Effect>(2, 1, Variant::Basic);
-        skill.prototype->context = &match.context;
+        skill.prototype = std::make_unique<Effect>(match.context, 2, 1, Variant::Basic);
         skill.prototype->owner = &caster;
     }
 
@@ -548,7 +558,7 @@ void BM_NearestBoxBaseline(benchmark::State& state) {
         Elemental* nearest = nullptr;
         float best = std::numeric_limits<float>::max();
         for (int side = 1; side <= 2; ++side) {
-            for (const auto& unit : match.player(side)->units) {
+            for (const auto& unit : match.player(side)->units()) {
                 const auto* box = dynamic_cast<const tq::AlignedBox*>(unit->cullingBounds());
                 const tq::Vector3 low = box->minimum();
                 const tq::Vector3 high = box->maximum();
@@ -580,13 +590,13 @@ struct BusyScene {
         GameModule& match = harness.match();
         if (frameNumber % every == 0)
             for (int side = 1; side <= 2; ++side)
-                match.createElemental(1, 1 + (frameNumber / every + side) % 4, false, 0, match.player(side), false);
+                match.world().createElemental(1, 1 + (frameNumber / every + side) % 4, false, 0, match.player(side), false);
         harness.frame();
         ++frameNumber;
     }
 
     size_t liveUnits() {
-        return harness.match().player(1)->units.size() + harness.match().player(2)->units.size();
+        return harness.match().player(1)->units().size() + harness.match().player(2)->units().size();
     }
 
     tq::test::MatchHarness harness;
@@ -608,7 +618,7 @@ void BM_MatchBusy5Lanes(benchmark::State& state) {
         costs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         GameModule& match = scene.harness.match();
         peakUnits = std::max(peakUnits, scene.liveUnits());
-        peakEffects = std::max(peakEffects, match.effects.size());
+        peakEffects = std::max(peakEffects, match.world().effects().size());
         size_t contacts = 0;
         for (uint64_t rule = 0; rule < 7; ++rule)
             contacts += match.contacts.contacts(rule).size();
@@ -638,8 +648,8 @@ void BM_MatchBusyLongRun(benchmark::State& state) {
             scene.frame();
             GameModule& match = scene.harness.match();
             std::array<size_t, 3>& half = peaks[f < 36000 ? 0 : 1];
-            half = {std::max(half[0], match.effects.size()), std::max(half[1], match.deadUnits.size()),
-                    std::max(half[2], match.transientFX.size())};
+            half = {std::max(half[0], match.world().effects().size()), std::max(half[1], match.world().deadUnits().size()),
+                    std::max(half[2], match.world().transientFX().size())};
         }
         state.counters["dead_first"] = static_cast<double>(peaks[0][1]);
         state.counters["dead_last"] = static_cast<double>(peaks[1][1]);
@@ -665,7 +675,7 @@ struct MoverScene {
         GameModule& match = harness.match();
         tq::Random draw(13);
         for (int i = 0; i < 2 * kUnitsASide; ++i) {
-            Elemental* unit = match.createElemental(1, 2, false, 0, match.player(1 + i % 2), false);
+            Elemental* unit = match.world().createElemental(1, 2, false, 0, match.player(1 + i % 2), false);
             if (!unit)
                 std::abort();
             unit->water = 0;
@@ -680,9 +690,9 @@ struct MoverScene {
             lane.setOwner(holder, OwnerReset::Reset);
             if (!movers)
                 continue;
-            Effect* freeze = match.spawnEffect(8, 6, Variant::Basic);
+            Effect* freeze = match.world().spawnEffect(806, Variant::Basic);
             freeze->enchantUnique = false;
-            Effect* gust = match.spawnEffect(7, 9, Variant::Basic);
+            Effect* gust = match.world().spawnEffect(709, Variant::Basic);
             gust->kind = EffectSlotKind::None;
             for (Effect* effect : {freeze, gust}) {
                 effect->duration = -1;
@@ -707,13 +717,13 @@ void moverFrames(benchmark::State& state, bool movers) {
     int64_t frozen = 0;
     int64_t pushed = 0;
     for (int side = 1; side <= 2; ++side) {
-        for (const auto& unit : match.player(side)->units) {
+        for (const auto& unit : match.player(side)->units()) {
             frozen += unit->state == ElementalState::Frozen ? 1 : 0;
             pushed += unit->landingTween.getManager() && !unit->landingTween.finished ? 1 : 0;
         }
     }
-    state.counters["units"] = static_cast<double>(match.player(1)->units.size() + match.player(2)->units.size());
-    state.counters["effects"] = static_cast<double>(match.effects.size());
+    state.counters["units"] = static_cast<double>(match.player(1)->units().size() + match.player(2)->units().size());
+    state.counters["effects"] = static_cast<double>(match.world().effects().size());
     state.counters["frozen"] = static_cast<double>(frozen);
     state.counters["pushed"] = static_cast<double>(pushed);
 }
@@ -743,7 +753,7 @@ struct SummonerScene {
         GameModule& match = harness.match();
         if (frameNumber % kUnitEvery == 0)
             for (int side = 1; side <= 2; ++side)
-                match.createElemental(1, 1 + (frameNumber / kUnitEvery + side) % 4, false, 0, match.player(side), false);
+                match.world().createElemental(1, 1 + (frameNumber / kUnitEvery + side) % 4, false, 0, match.player(side), false);
         if (summoners && frameNumber % kCastEvery == 0)
             for (int side = 1; side <= 2; ++side)
                 cast(side, frameNumber / kCastEvery);
@@ -754,13 +764,13 @@ struct SummonerScene {
     void cast(int side, int turn) {
         GameModule& match = harness.match();
         const SkillKey key = kKeys[static_cast<size_t>(turn + side) % kKeys.size()];
-        Effect* effect = match.spawnEffect(key / 100, key % 100, Variant::Basic);
+        Effect* effect = match.world().spawnEffect(key, Variant::Basic);
         if (!effect)
             std::abort();
         BoardLane& lane = match.board.lanes[static_cast<size_t>(turn + side) % match.board.lanes.size()];
         GamePlayer* other = match.player(3 - side);
         if (effect->kind == EffectSlotKind::None && key != 402 && key != 1001 && key != 505)
-            effect->cast(match.player(side), nullptr, nullptr, other->units.empty() ? nullptr : other->units.front().get());
+            effect->cast(match.player(side), nullptr, nullptr, other->units().empty() ? nullptr : other->units().front().get());
         else if (key == 505)
             effect->cast(match.player(side), nullptr, nullptr, nullptr);
         else
@@ -782,7 +792,7 @@ void summonerMinutes(benchmark::State& state, bool summoners) {
         const auto start = std::chrono::steady_clock::now();
         for (int f = 0; f < 20 * kMinute; ++f) {
             scene.frame();
-            const size_t effects = scene.harness.match().effects.size();
+            const size_t effects = scene.harness.match().world().effects().size();
             if (f >= 4 * kMinute && f < 5 * kMinute)
                 fifth = std::max(fifth, effects);
             if (f >= 19 * kMinute)
@@ -819,7 +829,7 @@ struct VariantsScene {
             const int n = i / 2;
             const int side = 1 + i % 2;
             const int key = special ? kSpecialKeys[n % 9] : 101 + n % 4;
-            Elemental* unit = match.createElemental(key / 100, key % 100, false, 0, match.player(side), false);
+            Elemental* unit = match.world().createElemental(key / 100, key % 100, false, 0, match.player(side), false);
             if (!unit)
                 std::abort();
             const float x = (side == 1 ? -1.0f : 1.0f) * (1 + 8 * draw.unit());
@@ -845,8 +855,8 @@ void variantFrames(benchmark::State& state, bool special) {
             scene->harness.frame();
         state.PauseTiming();
         GameModule& match = scene->harness.match();
-        units = match.player(1)->units.size() + match.player(2)->units.size();
-        effects = match.effects.size();
+        units = match.player(1)->units().size() + match.player(2)->units().size();
+        effects = match.world().effects().size();
         scene.reset();
         state.ResumeTiming();
     }
@@ -887,7 +897,7 @@ struct GlobalClonesScene {
                 harness.profile.addGlobalEffect(id);
         if (!harness.startMatch(7) || !harness.begin())
             std::abort();
-        for (const std::unique_ptr<Effect>& effect : harness.match().effects) {
+        for (const std::unique_ptr<Effect>& effect : harness.match().world().effects()) {
             clones = clones ? clones : dynamic_cast<GEAutoClone*>(effect.get());
             deaths = deaths ? deaths : dynamic_cast<GEDeathClone*>(effect.get());
             waves = waves ? waves : dynamic_cast<GEAutoSpawn*>(effect.get());
@@ -898,7 +908,7 @@ struct GlobalClonesScene {
         GameModule& match = harness.match();
         if (frameNumber % kUnitEvery == 0)
             for (int side = 1; side <= 2; ++side)
-                match.createElemental(1, 1 + (frameNumber / kUnitEvery + side) % 4, false, 0, match.player(side), false);
+                match.world().createElemental(1, 1 + (frameNumber / kUnitEvery + side) % 4, false, 0, match.player(side), false);
         harness.frame();
         ++frameNumber;
     }
@@ -927,8 +937,8 @@ struct GlobalClonesScene {
         minute.frameSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kMinute;
         minute.allocations = tq::test::allocations() - allocationsBefore;
         GameModule& match = harness.match();
-        minute.units = match.player(1)->units.size() + match.player(2)->units.size();
-        minute.effects = match.effects.size();
+        minute.units = match.player(1)->units().size() + match.player(2)->units().size();
+        minute.effects = match.world().effects().size();
         return minute;
     }
 
@@ -991,7 +1001,7 @@ struct BrainScene {
         GameModule& match = harness.match();
         tq::Random draw(17);
         for (int i = 0; i < 2 * units; ++i) {
-            Elemental* unit = match.createElemental(1, 1 + i % 4, false, 0, match.player(1 + i % 2), false);
+            Elemental* unit = match.world().createElemental(1, 1 + i % 4, false, 0, match.player(1 + i % 2), false);
             if (!unit)
                 std::abort();
             // Weak and of no element: the units fight once, survive and stay.
@@ -1012,7 +1022,7 @@ struct BrainScene {
     }
 
     size_t liveUnits() {
-        return harness.match().player(1)->units.size() + harness.match().player(2)->units.size();
+        return harness.match().player(1)->units().size() + harness.match().player(2)->units().size();
     }
 
     tq::test::MatchHarness harness;
@@ -1064,7 +1074,7 @@ struct SnapshotScene {
         GameModule& match = harness.match();
         for (int side = 1; side <= 2; ++side) {
             for (int i = 0; i < units; ++i) {
-                Elemental* unit = match.createElemental(1, 1 + i % 4, false, 0, match.player(side), false);
+                Elemental* unit = match.world().createElemental(1, 1 + i % 4, false, 0, match.player(side), false);
                 if (!unit)
                     std::abort();
                 unit->transform.moveTo({static_cast<float>(i % 40) * 0.25f - 5, 0, 0});
@@ -1102,7 +1112,7 @@ void BM_ApplySnapshotByIndexBaseline(benchmark::State& state) {
     for (auto _ : state) {
         for (int side = 1; side <= 2; ++side) {
             const auto& records = side == 1 ? scene.snapshot.side1 : scene.snapshot.side2;
-            const auto& units = match.player(side)->units;
+            const auto& units = match.player(side)->units();
             for (size_t i = 0; i < records.size(); ++i)
                 records[i].apply(*units[i], NetElementalState::Reach::Full);
         }

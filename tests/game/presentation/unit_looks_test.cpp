@@ -10,6 +10,7 @@
 #include "game/rules/summon_effects.h"
 #include "tests/engine/sound/sound_fixtures.h"
 #include "tests/game/presentation/looks_fixture.h"
+#include "tests/support/allocation_count.h"
 
 #include <gtest/gtest.h>
 
@@ -103,7 +104,7 @@ protected:
 
     // A unit of the key held off the board, owned by the side.
     Elemental& unit(int key, int side) {
-        Elemental* made = match().createElemental(key / 100, key % 100, false, 0, match().player(side), true);
+        Elemental* made = match().world().createElemental(key / 100, key % 100, false, 0, match().player(side), true);
         EXPECT_NE(made, nullptr);
         return *made;
     }
@@ -520,10 +521,10 @@ TEST_F(UnitLooksGlTest, EveryLookAndVisualTheDefinitionsNameReads) {
 
 // The effect a new unit is given shows on it unheard.
 TEST_F(UnitLooksGlTest, TheAutoEffectMutesTheVisualOfWhatItGives) {
-    Effect* global = match().spawnEffect(100, 12, Variant::Basic);
+    Effect* global = match().world().spawnEffect(10012, Variant::Basic);
     ASSERT_NE(dynamic_cast<GEAutoEffect*>(global), nullptr);
     global->cast(nullptr, nullptr, nullptr, nullptr);
-    Elemental* made = match().createElemental(1, 1, false, 0, match().player(1), false);
+    Elemental* made = match().world().createElemental(1, 1, false, 0, match().player(1), false);
     ASSERT_NE(made, nullptr);
     ASSERT_EQ(made->attachedFX.size(), 1u);
     auto* shown = dynamic_cast<GenericAttachmentFX*>(made->attachedFX[0].second.get());
@@ -531,13 +532,35 @@ TEST_F(UnitLooksGlTest, TheAutoEffectMutesTheVisualOfWhatItGives) {
     EXPECT_TRUE(shown->sound.muted);
 }
 
+// Once the particle pool holds what a steady stream needs, a unit's look and a visual on it stream
+// for 600 frames without allocating.
+TEST_F(UnitLooksGlTest, SteadyStreamsAllocateNothing) {
+    Elemental& holder = unit(101, 1);
+    auto look = unitLook(R"(<particles rate="30" age="0.5" size="0.2" velocity="0.5 1" id="24 25 26"/>)");
+    look->spawn(holder);
+    look->setState(ElementalState::Moving, now());
+    auto visual = attachment(R"(<particles rate="15" age="0.5" size="0.2" velocity="0.2 1" id="4"/>)");
+    visual->enter(&holder, 1, ForceMirror::No);
+    long allocated = 0;
+    for (int frame = 0; frame < 660; ++frame) {
+        harness().frame();
+        const long before = tq::test::allocations();
+        look->update();
+        visual->update();
+        if (frame >= 60)
+            allocated += tq::test::allocations() - before;
+    }
+    EXPECT_GT(system().liveCount(), 0u);
+    EXPECT_EQ(allocated, 0);
+}
+
 // A unit the graveyard collects bursts motes of its element: pictures 24 (air) to 27 (earth).
 TEST_F(UnitLooksGlTest, ACollectedUnitBurstsMotesOfItsElement) {
     for (const auto& [key, picture] : {std::pair{101, 24.0f}, {102, 25.0f}, {103, 26.0f}, {104, 27.0f}}) {
-        auto* graveyard = dynamic_cast<EffectGraveyard*>(match().spawnEffect(11, 8, Variant::Basic));
+        auto* graveyard = dynamic_cast<EffectGraveyard*>(match().world().spawnEffect(1108, Variant::Basic));
         ASSERT_NE(graveyard, nullptr);
         graveyard->cast(match().player(1), nullptr, &match().board.lanes[0], nullptr);
-        Elemental* collected = match().createElemental(key / 100, key % 100, false, 0, match().player(2), false);
+        Elemental* collected = match().world().createElemental(key / 100, key % 100, false, 0, match().player(2), false);
         ASSERT_NE(collected, nullptr);
         collected->hitPoints = 0;
         const uint64_t before = system().liveCount();
@@ -565,10 +588,10 @@ protected:
         looks->drawVisuals();
     }
     Elemental* unitAt(int key, int side, float x) {
-        Elemental* made = match().createElemental(key / 100, key % 100, false, 0, match().player(side), true);
+        Elemental* made = match().world().createElemental(key / 100, key % 100, false, 0, match().player(side), true);
         EXPECT_NE(made, nullptr);
         made->transform.moveTo({x, 0, 0});
-        match().placeElemental(*made, nullptr);
+        match().world().placeElemental(*made, nullptr);
         made->transform.moveTo({x, 0, made->transform.position.z});
         return made;
     }
@@ -618,6 +641,33 @@ TEST_F(UnitPicturesGlTest, TheFourFirstKindsShowTheirElementsColours) {
     EXPECT_GT(seen[2].r, seen[3].r + 30);
     EXPECT_GT(seen[3].r, seen[3].b + 20);
     EXPECT_LT(std::max({seen[3].r, seen[3].g, seen[3].b}), 200);
+}
+
+// A figure is drawn at the last frame of its spawn (its clip held there, not wrapped round to the
+// first frame's nothing), and a visual hung on one of its joints leaves it drawn.
+TEST_F(UnitPicturesGlTest, AFigureEndsItsSpawnDrawnAndAVisualOnAJointLeavesItDrawn) {
+    Elemental* holder = unitAt(104, 1, -3);
+    holder->hold(true);
+    frames(60);
+    draw();
+    const int alone = seenAt(-3).count;
+    ASSERT_GT(alone, 20);
+    GenericAttachmentFX onHead;
+    onHead.bind(looks->presentation, context());
+    std::ifstream in("data/gfx/attach/bane.xml");
+    std::string bane((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"file://../../", "file://data/"}, {"file://../", "file://data/gfx/"}, {"file://stages", "file://data/gfx/attach/stages"}})
+        for (size_t at = bane.find(from); at != std::string::npos; at = bane.find(from, at))
+            bane.replace(at, from.size(), to);
+    bane.replace(bane.find("</attachment>"), 0, R"(<attachTo bone="head"/>)");
+    tq::test::TempDir files;
+    ASSERT_EQ(onHead.loadFromFile(files.write("bane.xml", bane), &harness().resources), tq::ResourceState::Loaded);
+    ASSERT_EQ(onHead.attach(holder->look().mainEntity()), 0u);
+    ASSERT_NE(onHead.entities[0]->parent, nullptr);
+    onHead.enter(holder, 1, ForceMirror::No);
+    frames(10);
+    draw();
+    EXPECT_GT(seenAt(-3).count, alone / 2);
 }
 
 // Pixel rows and columns, from the picture's bottom left, of the opaque pixels round a unit.
