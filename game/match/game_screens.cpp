@@ -24,18 +24,18 @@ void GameScreens::showSkillBar(int side, bool shown) {
 }
 
 // Without a current profile nothing is paid; the screen opens all the same.
-void GameScreens::showPvEResults(int32_t result, bool best) {
+void GameScreens::showPvEResults(MatchResult result, bool best) {
     PlayerProfile* player = services_.currentProfile ? *services_.currentProfile : nullptr;
     if (player)
-        end.showPvEResults(*player, result, best);
+        end.showPvEResults(*player, static_cast<int32_t>(result), best);
     else
         end.openResults("EndGamePvE_Background");
 }
 
-void GameScreens::showOnlineResults(int32_t, bool, bool) { end.openResults("EndGamePvPOnline_Background"); }
+void GameScreens::showOnlineResults(MatchResult, bool, bool) { end.openResults("EndGamePvPOnline_Background"); }
 
-void GameScreens::showVersusResults(int32_t result) {
+void GameScreens::showVersusResults(MatchResult result) {
     if (PlayerProfile* player = services_.currentProfile ? *services_.currentProfile : nullptr)
         player->nextTip();
-    end.showVersusResults(result);
+    end.showVersusResults(static_cast<int32_t>(result));
 }

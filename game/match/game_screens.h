@@ -22,9 +22,9 @@ public:
     void setPausePanelVisible(bool visible) override { end.setPausePanelVisible(visible); }
     void togglePausePanel() override { end.togglePausePanel(); }
     void showSkillBar(int side, bool shown) override;
-    void showPvEResults(int32_t result, bool best) override;
-    void showOnlineResults(int32_t result, bool peerLeft, bool peerError) override;
-    void showVersusResults(int32_t result) override;
+    void showPvEResults(MatchResult result, bool best) override;
+    void showOnlineResults(MatchResult result, bool peerLeft, bool peerError) override;
+    void showVersusResults(MatchResult result) override;
     void showEnd() override { end.showEnd(); }
     void showPeerDisconnected(bool) override {}
 

@@ -337,7 +337,7 @@ TEST_F(EndScreensGlTest, AResultScreenOpensOnTheMatchChannel) {
     UIComponent* white = part(end.layout, "EndGamePvE_WhiteText");
     UIComponent* background = part(end.layout, "EndGamePvE_Background");
     const Vector3 textScale = white->localTransform.scale;
-    screens.showPvEResults(1, false);
+    screens.showPvEResults(MatchResult::Side1Won, false);
     screens.showEnd();
     EXPECT_EQ(white->alpha, 0.0f);
     advance(0.25);
@@ -380,7 +380,7 @@ TEST_F(EndScreensGlTest, AWonMatchPaysAndRollsTheBarIntoTheNextLevel) {
                                             .achievements = &achievements.control});
     screens.load(profile);
     GameEndMenu& end = screens.end;
-    screens.showPvEResults(1, true);
+    screens.showPvEResults(MatchResult::Side1Won, true);
     screens.showEnd();
     StringTable& table = *StringTable::current.load();
     EXPECT_EQ(table.lookup("RewardXP"), "10");

@@ -250,7 +250,7 @@ class UnitMakingScreens : public NullScreens {
 public:
     UnitMakingScreens(GameModule& match, bool counts) : match_(match), counts_(counts) {}
     bool startCountdown() override {
-        made = match_.createElemental(1, 3, false, 0, match_.player(1), false);
+        made = match_.world().createElemental(1, 3, false, 0, match_.player(1), false);
         if (made)
             made->look().setSoundOn(false);
         return counts_;
