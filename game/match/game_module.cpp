@@ -528,11 +528,14 @@ bool GameModule::beginMatch() {
         const PlayerSetup& setup = profile->players[static_cast<size_t>(side - 1)];
         screens_->showSkillBar(side, !setup.ai && !setup.remote);
     }
-    screens_->startCountdown();
+    const bool counting = screens_->startCountdown();
     countdownSubscription_ = context.bus.subscribe("GameEntry_CountdownFinished", [this](const tq::Message&) {
         setSoundsEnabled(true);
         return true;
     });
+    // No countdown, no message: the sounds the reset turned off come on now.
+    if (!counting)
+        setSoundsEnabled(true);
     context.clock.channels[kMatchViewChannel].paused = false;
     keepPlayerRecords();
     return true;
