@@ -1,5 +1,9 @@
 #include "game/presentation/match_view.h"
 
+#include "engine/scene/scene_view_manager.h"
+#include "game/presentation/match_view_window.h"
+#include "tests/game/rules/own_match_context.h"
+
 #include "engine/core/resource_manager.h"
 #include "engine/render/gl_material.h"
 #include "engine/render/sample_count.h"
@@ -279,6 +283,39 @@ TEST_F(MatchViewGlTest, MarkerPassesFollowTheirFlags) {
     view_.drawMarkerSide2 = false;
     render();
     EXPECT_TRUE(drawn.empty());
+}
+
+// The window's steps of a match: the camera's aspect from the window, one scene view on the match
+// camera while play runs, none after, and a minimised window changing nothing.
+TEST_F(MatchViewGlTest, WindowStepsKeepTheCameraAndTheSceneView) {
+    tq::test::OwnMatchContext match;
+    tq::SceneViewManager sceneViews;
+    uint32_t width = 1920;
+    MatchViewWindow window(
+        [&] {
+            return MatchViewDef{.resources = &resources_, .transformState = state_, .windowWidth = width,
+                                .windowHeight = 1080};
+        },
+        &sceneViews);
+    match.context.camera.setOrthoByAspect(-9.6f, 9.6f, 1.0f, -1000, 1000);
+    window.prepare(match.context);
+    ASSERT_TRUE(window.shown());
+    EXPECT_NEAR(match.context.camera.top(), 5.4f, 1e-4f);
+    window.begin(match.context, {true, false});
+    ASSERT_EQ(sceneViews.views().size(), 1u);
+    EXPECT_EQ(sceneViews.views().front()->camera(true), &match.context.camera);
+    EXPECT_FALSE(window.view().drawMarkerSide2);
+    window.resize(0, 720);
+    EXPECT_EQ(window.view().screenWidth(), 1920u);
+    window.resize(1280, 1024);
+    EXPECT_NEAR(match.context.camera.top(), 9.6f * 1024 / 1280, 1e-4f);
+    window.end();
+    EXPECT_TRUE(sceneViews.views().empty());
+    EXPECT_FALSE(window.shown());
+    // A window without a size shows nothing.
+    width = 0;
+    window.prepare(match.context);
+    EXPECT_FALSE(window.shown());
 }
 
 } // namespace
