@@ -157,6 +157,9 @@ GameModule::~GameModule() { context.world.clear(); }
 
 bool GameModule::prepare() {
     screens_ = context.presentation().makeScreens();
+    // The camera is the game thread's: the view reads it every frame.
+    context.camera.setOrthoByAspect(kCameraLeft, kCameraRight, kCameraAspect, kCameraNear, kCameraFar);
+    context.presentation().window().prepare(context);
     prepared = true;
     return true;
 }
@@ -173,9 +176,17 @@ bool GameModule::load() {
     addWorldGroups();
     resizeSubscription_ = context.bus.subscribe("WindowResize", [this](const tq::Message& message) {
         if (message.size >= 2 * sizeof(int32_t)) {
-            std::memcpy(&windowWidth, message.payload, sizeof windowWidth);
-            std::memcpy(&windowHeight, message.payload + sizeof windowWidth, sizeof windowHeight);
+            int32_t width = 0;
+            int32_t height = 0;
+            std::memcpy(&width, message.payload, sizeof width);
+            std::memcpy(&height, message.payload + sizeof width, sizeof height);
+            // A minimised window has no size to draw at: the last one stays.
+            if (width <= 0 || height <= 0)
+                return true;
+            windowWidth = width;
+            windowHeight = height;
             layoutCursorArea();
+            context.presentation().window().resize(width, height);
         }
         return true;
     });
@@ -187,7 +198,6 @@ bool GameModule::load() {
     readConfig(gameConfig(context.config));
     loadPrompts();
     setUpCollisions();
-    context.camera.setOrthoByAspect(kCameraLeft, kCameraRight, kCameraAspect, kCameraNear, kCameraFar);
     return true;
 }
 
@@ -529,6 +539,10 @@ bool GameModule::beginMatch() {
         screens_->showSkillBar(side, !setup.ai && !setup.remote);
     }
     const bool counting = screens_->startCountdown();
+    std::array<bool, 2> localSides{};
+    for (size_t i = 0; i < localSides.size(); ++i)
+        localSides[i] = !profile->players[i].ai && !profile->players[i].remote;
+    context.presentation().window().begin(context, localSides);
     countdownSubscription_ = context.bus.subscribe("GameEntry_CountdownFinished", [this](const tq::Message&) {
         setSoundsEnabled(true);
         return true;
@@ -615,6 +629,7 @@ void GameModule::unload() {
         context.worldManager->stop();
     }
     screens_->unload();
+    context.presentation().window().end();
     profile = nullptr;
 }
 

@@ -55,7 +55,12 @@ std::unique_ptr<Look> readLook(const std::string& path, GamePresentation& presen
 
 GamePresentation::GamePresentation(const GamePresentationDef& definition)
     : screens_(definition.screens), particles_(definition.particles), effectsVolume_(definition.effectsVolume),
-      masterVolume_(definition.masterVolume), random_(definition.seed) {}
+      masterVolume_(definition.masterVolume), random_(definition.seed) {
+    if (definition.viewSettings)
+        window_ = std::make_unique<MatchViewWindow>(definition.viewSettings, definition.sceneViews);
+}
+
+MatchWindow& GamePresentation::window() { return window_ ? *window_ : MatchPresentation::window(); }
 
 
 std::unique_ptr<SkillBarView> GamePresentation::makeSkillBar(GamePlayer& side) { return nulls_.makeSkillBar(side); }

@@ -3,6 +3,7 @@
 #include "engine/core/random.h"
 #include "game/presentation/particle_emission.h"
 #include "game/presentation/look_services.h"
+#include "game/presentation/match_view_window.h"
 #include "game/presentation/shown_visuals.h"
 #include "game/rules/match_presentation.h"
 #include "game/rules/visual_looks.h"
@@ -28,6 +29,10 @@ struct GamePresentationDef {
     // Makes the match's screens (the entry countdown, the end and pause screens); empty: screens
     // that show nothing.
     std::function<std::unique_ptr<MatchScreens>()> screens;
+    // What a match shown in a window loads its view with, and where its scene view goes; without
+    // settings the match is shown in no window (the look book and the looks tests draw their own).
+    MatchViewWindow::Settings viewSettings;
+    tq::SceneViewManager* sceneViews = nullptr;
 };
 
 // The match presentation of the game: what a player sees and hears of a match, installed in the
@@ -54,6 +59,9 @@ public:
     MatchSounds& sounds() override;
     ScreenShake& shake() override;
     VisualLooks* visualLooks() override { return this; }
+    MatchWindow& window() override;
+    // The window's body when the presentation was given view settings, else null.
+    MatchViewWindow* matchWindow() { return window_.get(); }
 
     std::unique_ptr<VisualEntity> makeVisualEntity(tq::Entity& entity) override;
     tq::Random& random() override { return random_; }
@@ -102,4 +110,5 @@ private:
     DepthJitter unitJitter_;
     ShownVisuals shownBoard_{ShownOrder::BackToFront};
     std::optional<float> bannerPhase_;
+    std::unique_ptr<MatchViewWindow> window_;
 };

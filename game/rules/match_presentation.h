@@ -5,6 +5,7 @@
 #include "game/rules/lane_looks.h"
 #include "game/rules/match_screens.h"
 #include "game/rules/match_sounds.h"
+#include "game/rules/match_window.h"
 #include "game/rules/screen_shake.h"
 #include "game/rules/skill_bar_view.h"
 #include "game/rules/tower_display.h"
@@ -63,6 +64,11 @@ public:
     virtual ScreenShake& shake() = 0;
     // What the match's visuals are shown with; null for a match without looks.
     virtual VisualLooks* visualLooks() = 0;
+    // The window the match is shown in; none by default.
+    virtual MatchWindow& window() { return noWindow_; }
+
+private:
+    NullWindow noWindow_;
 };
 
 // A headless match's presentation: the null bodies above, a stub look for every unit (which keeps
