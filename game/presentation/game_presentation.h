@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/random.h"
+#include "game/presentation/hud_skill_button.h"
 #include "game/presentation/particle_emission.h"
 #include "game/presentation/look_services.h"
 #include "game/presentation/shown_visuals.h"
@@ -12,7 +13,9 @@
 
 namespace tq {
 class ParticleSystemPair;
-}
+class ResourceManager;
+class UIManager;
+} // namespace tq
 
 // What the game's presentation is made with. The volumes are read where their owner keeps them,
 // at each use (1 for one not given).
@@ -23,6 +26,11 @@ struct GamePresentationDef {
     const float* masterVolume = nullptr;
     // Seeds the looks' own generator.
     uint32_t seed = 1;
+    // What the HUD's skill bars are read through and join; null: the process's own.
+    tq::ResourceManager* resources = nullptr;
+    tq::UIManager* ui = nullptr;
+    // The pads' layouts for the bars' glyphs; empty: no pads.
+    PadLayoutOf padLayout;
 };
 
 // The match presentation of the game: what a player sees and hears of a match, installed in the
@@ -44,6 +52,7 @@ public:
     std::unique_ptr<FlagLooks> makeFlagLooks(CaptureModeFlag& flag) override;
     std::unique_ptr<FlagLooks> makeGoalLooks(CaptureModeGoal& goal) override;
 
+    // The side's HUD bar over its skills (a SkillBarBody); without a layout a bar showing nothing.
     std::unique_ptr<SkillBarView> makeSkillBar(GamePlayer& side) override;
     std::unique_ptr<MatchScreens> makeScreens() override;
     MatchSounds& sounds() override;
@@ -96,4 +105,7 @@ private:
     DepthJitter unitJitter_;
     ShownVisuals shownBoard_{ShownOrder::BackToFront};
     std::optional<float> bannerPhase_;
+    tq::ResourceManager* resources_;
+    tq::UIManager* ui_;
+    PadLayoutOf padLayout_;
 };
