@@ -458,6 +458,7 @@ void GameModule::setUpSide(GamePlayer& side, const PlayerSetup& setup) {
         side.setSkill(entry.key / 100, entry.key % 100, entry.enhanced ? Variant::Upgraded : Variant::Basic,
                       entry.skin, static_cast<int>(slot));
     }
+    side.setupSkillBar();
     setUpSideForPlay(side, setup);
 }
 
@@ -536,6 +537,7 @@ bool GameModule::beginMatch() {
     gameMode->start(globalEffects);
     for (int side = 1; side <= 2; ++side) {
         const PlayerSetup& setup = profile->players[static_cast<size_t>(side - 1)];
+        player(side)->skillBar().attach();
         screens_->showSkillBar(side, !setup.ai && !setup.remote);
     }
     const bool counting = screens_->startCountdown();

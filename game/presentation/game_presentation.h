@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/random.h"
+#include "game/presentation/hud_skill_button.h"
 #include "game/presentation/particle_emission.h"
 #include "game/presentation/look_services.h"
 #include "game/presentation/match_view_window.h"
@@ -15,7 +16,9 @@
 
 namespace tq {
 class ParticleSystemPair;
-}
+class ResourceManager;
+class UIManager;
+} // namespace tq
 
 // What the game's presentation is made with. The volumes are read where their owner keeps them,
 // at each use (1 for one not given).
@@ -33,6 +36,11 @@ struct GamePresentationDef {
     // settings the match is shown in no window (the look book and the looks tests draw their own).
     MatchViewWindow::Settings viewSettings;
     tq::SceneViewManager* sceneViews = nullptr;
+    // What the HUD's skill bars are read through and join; null: the process's own.
+    tq::ResourceManager* resources = nullptr;
+    tq::UIManager* ui = nullptr;
+    // The pads' layouts for the bars' glyphs; empty: no pads.
+    PadLayoutOf padLayout;
 };
 
 // The match presentation of the game: what a player sees and hears of a match, installed in the
@@ -54,6 +62,7 @@ public:
     std::unique_ptr<FlagLooks> makeFlagLooks(CaptureModeFlag& flag) override;
     std::unique_ptr<FlagLooks> makeGoalLooks(CaptureModeGoal& goal) override;
 
+    // The side's HUD bar over its skills (a SkillBarBody); without a layout a bar showing nothing.
     std::unique_ptr<SkillBarView> makeSkillBar(GamePlayer& side) override;
     std::unique_ptr<MatchScreens> makeScreens() override;
     MatchSounds& sounds() override;
@@ -111,4 +120,7 @@ private:
     ShownVisuals shownBoard_{ShownOrder::BackToFront};
     std::optional<float> bannerPhase_;
     std::unique_ptr<MatchViewWindow> window_;
+    tq::ResourceManager* resources_;
+    tq::UIManager* ui_;
+    PadLayoutOf padLayout_;
 };
