@@ -227,12 +227,16 @@ ENetSocket NetSystem::serverSocket() const {
 }
 
 void NetSystem::update() {
+    serviceHosts();
+    periodicSnapshot();
+}
+
+void NetSystem::serviceHosts() {
     gameThread_.claim();
     if (clientHost_)
         service(clientHost_);
     if (serverHost_)
         service(serverHost_);
-    periodicSnapshot();
 }
 
 void NetSystem::service(ENetHost* host) {
@@ -272,6 +276,18 @@ bool NetSystem::isConnected() const {
                serverHost_->peers[1].state == ENET_PEER_STATE_CONNECTED;
     }
     return clientPeer_ && clientPeer_->state == ENET_PEER_STATE_CONNECTED;
+}
+
+bool NetSystem::idle() const {
+    for (const ENetHost* host : {clientHost_, serverHost_}) {
+        for (size_t i = 0; host && i < host->peerCount; ++i) {
+            const ENetPeer& peer = host->peers[i];
+            if (peer.state == ENET_PEER_STATE_CONNECTED &&
+                (!enet_list_empty(&peer.sentReliableCommands) || !enet_list_empty(&peer.outgoingCommands)))
+                return false;
+        }
+    }
+    return true;
 }
 
 void NetSystem::disconnectAll() {

@@ -68,12 +68,17 @@ public:
     void registerHandlers();
     // Services both hosts without waiting until each has no event, then the periodic snapshot.
     void update();
+    // Only the servicing of update: what arrived is handled and what waits is sent.
+    void serviceHosts();
     bool isConnected() const;
     void disconnectAll() override;
     void sendSnapshot(int32_t reason) override;
 
     bool isHost() const override { return isHost_; }
     bool peersConnected() const override { return isConnected(); }
+
+    // Nothing this machine sent waits to leave or to be acknowledged.
+    bool idle() const;
 
     bool runsServer() const { return runsServer_; }
     bool gameRunning() const { return gameRunning_; }
