@@ -43,7 +43,13 @@ bool isClick(const tq::Message& message) { return tq::isUIClick(message, 0); }
 } // namespace
 
 LobbyModule::LobbyModule(const LobbyServices& services)
-    : draftMenu(ScreenServices{.resources = services.resources,
+    : spellbook(ScreenServices{.resources = services.resources,
+                               .ui = services.ui,
+                               .bus = services.bus,
+                               .actions = services.actions,
+                               .currentProfile = services.currentProfile},
+                services.effectsGain),
+      draftMenu(ScreenServices{.resources = services.resources,
                                .ui = services.ui,
                                .bus = services.bus,
                                .actions = services.actions,
@@ -413,14 +419,14 @@ void LobbyModule::subscribeStateMessages() {
 void LobbyModule::onModuleLoaded() {
     switch (state) {
     case State::ToSpellbook:
-        state = State::SpellbookShown;
-        if (spellbook.root) {
-            services_.ui.root.addChild(spellbook.root);
-            spellbook.root->setActive(true);
+        // A spellbook that refused to load leaves the player in the play menu.
+        if (!spellbook.root) {
+            state = State::ToPlayMenu;
+            loadPlayMenu();
+            return;
         }
-        spellbook.refreshCounters();
-        spellbook.showTooltip(spellbook.firstButton());
-        spellbook.setTutorialPhase(0);
+        state = State::SpellbookShown;
+        spellbook.enter();
         endTransition();
         return;
     case State::ToPlayMenu:

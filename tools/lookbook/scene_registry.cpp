@@ -2,6 +2,7 @@
 
 #include "tools/lookbook/control_selection_scenes.h"
 #include "tools/lookbook/draft_scenes.h"
+#include "tools/lookbook/spellbook_scenes.h"
 #include "tools/lookbook/lobby_scenes.h"
 #include "tools/lookbook/effect_scenes.h"
 #include "tools/lookbook/menu_scenes.h"
@@ -72,6 +73,7 @@ SceneRegistry builtInScenes() {
     addControlSelectionScenes(registry);
     addPlayMenuScenes(registry);
     addDraftScenes(registry);
+    addSpellbookScenes(registry);
     addUnitScenes(registry);
     return registry;
 }
