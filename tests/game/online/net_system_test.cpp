@@ -330,5 +330,23 @@ TEST_F(GuestClientNetTest, NeverEchoesACastAndIgnoresTypeTwentySeven) {
     EXPECT_TRUE(server.received.empty());
 }
 
+TEST_F(GuestClientNetTest, ARelayedSnapshotKeepsNoReservedBytesOfThePeer) {
+    NetSnapshot sent;
+    NetElementalState record;
+    record.id = 4;
+    record.typeKey = 101;
+    record.reserved = {1, 2, 3};
+    record.reservedTail = 7;
+    sent.side1 = {record};
+    sent.pack();
+    NetSnapshot received;
+    ASSERT_TRUE(received.unpack(sent.bytes));
+    ASSERT_EQ(received.side1.size(), 1u);
+    EXPECT_EQ(received.side1[0].reserved, (std::array<uint8_t, 3>{}));
+    EXPECT_EQ(received.side1[0].reservedTail, 0u);
+    received.pack();
+    EXPECT_EQ(std::vector<uint8_t>(received.bytes.begin() + 17 + 13, received.bytes.begin() + 17 + 16), (std::vector<uint8_t>{0, 0, 0}));
+}
+
 } // namespace
 } // namespace tq::test
