@@ -344,6 +344,12 @@ bool NetSnapshot::unpack(std::span<const uint8_t> packet) {
     reason = in.reason;
     side1.swap(in.side1);
     side2.swap(in.side2);
+    // Reserved bytes are zero on the wire; a peer's stray bytes are never kept or sent back.
+    for (std::vector<NetElementalState>* side : {&side1, &side2})
+        for (NetElementalState& record : *side) {
+            record.reserved = {};
+            record.reservedTail = 0;
+        }
     towerHp1 = in.towerHp1;
     towerHp2 = in.towerHp2;
     checkpointOwner = in.owner;
