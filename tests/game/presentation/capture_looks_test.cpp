@@ -35,26 +35,32 @@ protected:
     size_t mixFrames() const { return looks->mix.size() / 2 / LooksHarness::kAudioPerFrame; }
 };
 
-// The goals stand at both towers; the flag appears with its "Entry" sound, and once a unit takes
-// it, it leaves with its "Exit" sound and is not seen while carried.
+// The goals stand at both towers (a gold ring over a stone base, sampled on the ring's sides and
+// its base); the flag appears with its "Entry" sound, and once a unit takes it, it leaves with its
+// "Exit" sound and is not seen while carried: the pennant's pixels go, the lane's banner behind it
+// stays.
 TEST_F(CaptureLooksGlTest, FlagAndGoalsAreSeenAndHeard) {
     ASSERT_EQ(mode().flags.size(), 1u);
     CaptureModeFlag& flag = *mode().flags.front();
     EXPECT_TRUE(heardSince(0) || (frames(2), heardSince(0)));
     frames(70);
-    EXPECT_GT(litAt(-9, 1), 0);
-    EXPECT_GT(litAt(9, 1), 0);
+    for (float towerX : {-9.0f, 9.0f}) {
+        EXPECT_GT(litAt(towerX - 0.7f, 1.2f), 0) << towerX;
+        EXPECT_GT(litAt(towerX + 0.7f, 1.2f), 0) << towerX;
+        EXPECT_GT(litAt(towerX, 0.25f), 0) << towerX;
+    }
     const tq::Vector3 at = flag.transform().world().position;
-    EXPECT_GT(litAt(at.x, at.y + 0.5f), 0);
+    const int shown = litAt(at.x, at.y + 0.5f);
+    EXPECT_GT(shown, 0);
 
-    Elemental* unit = match().createElemental(1, 1, false, 0, match().player(1), true);
+    Elemental* unit = match().world().createElemental(1, 1, false, 0, match().player(1), true);
     ASSERT_NE(unit, nullptr);
     const size_t takenAt = mixFrames();
     flag.interact(*unit);
     ASSERT_NE(flag.carrier, 0u);
     frames(40);
     EXPECT_TRUE(heardSince(takenAt));
-    EXPECT_EQ(litAt(at.x, at.y + 0.5f), 0);
+    EXPECT_LT(litAt(at.x, at.y + 0.5f), shown);
 }
 
 } // namespace
