@@ -20,6 +20,7 @@
 #include "game/app/system_provider_win32.h"
 #include "game/ai/ai_brain.h"
 #include "game/match/game_module.h"
+#include "game/match/game_screens.h"
 #include "game/presentation/game_presentation.h"
 
 #include <AL/al.h>
@@ -44,11 +45,22 @@ struct WindowResizePayload {
 };
 
 // The application's match shows itself through the game's presentation, on the provider's particle
-// systems and at its live effects and master volumes.
+// systems and at its live effects and master volumes; its screens are drawn by the provider's
+// interface.
 std::unique_ptr<GamePresentation> presentationOf(SystemProviderWin32& provider) {
+    auto screens = [&provider]() -> std::unique_ptr<MatchScreens> {
+        return std::make_unique<GameScreens>(MatchScreenServices{.resources = provider.resourceManager,
+                                                                 .ui = provider.uiManager,
+                                                                 .strings = tq::StringTable::current,
+                                                                 .effectsVolume = &provider.effectsVolume,
+                                                                 .masterVolume = &provider.masterVolume,
+                                                                 .currentProfile = &provider.currentProfile,
+                                                                 .achievements = &provider.achievements});
+    };
     return std::make_unique<GamePresentation>(GamePresentationDef{.particles = &provider.particleSystems,
                                                                   .effectsVolume = &provider.effectsVolume,
-                                                                  .masterVolume = &provider.masterVolume});
+                                                                  .masterVolume = &provider.masterVolume,
+                                                                  .screens = screens});
 }
 
 // The application's match runs on the provider's services and the process's clock.

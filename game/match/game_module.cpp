@@ -107,7 +107,8 @@ std::unique_ptr<MatchBrain> brainOf(MatchContext& context, const PlayerSetup& se
     const bool isBrain = made && (made->typeId() == MatchBrain::kTypeId || made->isKindOf(MatchBrain::kTypeId));
     auto* brain = isBrain && made->state() == tq::ResourceState::Loaded ? dynamic_cast<MatchBrain*>(made.get()) : nullptr;
     if (!brain) {
-        tq::logLine("Side %d has no brain: \"%s\" gives no readable AIBrain", side, setup.aiBrainFile.c_str());
+        tq::logLine("Side %d has no brain: \"%s\" gives no readable AIBrain", side,
+                    tq::escapeForLog(setup.aiBrainFile).c_str());
         return nullptr;
     }
     made.release();
@@ -380,7 +381,7 @@ bool GameModule::loadBoard() {
     }
     const std::string& chosen = boards[context.random.u32() % boards.size()];
     if (!board.loadLayout(chosen)) {
-        tq::logLine("Match not started: the board %s does not load", chosen.c_str());
+        tq::logLine("Match not started: the board %s does not load", tq::escapeForLog(chosen).c_str());
         return false;
     }
     return true;
@@ -391,11 +392,11 @@ bool GameModule::loadGameMode() {
     if (gameMode && gameMode->state() != tq::ResourceState::Loaded)
         gameMode.reset();
     if (!gameMode) {
-        tq::logLine("Match not started: no game mode read from \"%s\"", profile->gameModeFile.c_str());
+        tq::logLine("Match not started: no game mode read from \"%s\"", tq::escapeForLog(profile->gameModeFile).c_str());
         return false;
     }
     if (!gameMode->bindMatch(context)) {
-        tq::logLine("Match not started: the game mode %s cannot play", profile->gameModeFile.c_str());
+        tq::logLine("Match not started: the game mode %s cannot play", tq::escapeForLog(profile->gameModeFile).c_str());
         gameMode.reset();
         return false;
     }
@@ -427,7 +428,7 @@ bool GameModule::loadMap() {
     }
     auto* map = context.resources ? tq::resourceCast<tq::WorldMap>(context.resources->get(chosen)) : nullptr;
     if (!map) {
-        tq::logLine("Match not started: the map %s does not load", chosen.c_str());
+        tq::logLine("Match not started: the map %s does not load", tq::escapeForLog(chosen).c_str());
         return false;
     }
     context.worldManager->addZones(map->zones());
@@ -527,11 +528,14 @@ bool GameModule::beginMatch() {
         const PlayerSetup& setup = profile->players[static_cast<size_t>(side - 1)];
         screens_->showSkillBar(side, !setup.ai && !setup.remote);
     }
-    screens_->startCountdown();
+    const bool counting = screens_->startCountdown();
     countdownSubscription_ = context.bus.subscribe("GameEntry_CountdownFinished", [this](const tq::Message&) {
         setSoundsEnabled(true);
         return true;
     });
+    // No countdown, no message: the sounds the reset turned off come on now.
+    if (!counting)
+        setSoundsEnabled(true);
     context.clock.channels[kMatchViewChannel].paused = false;
     keepPlayerRecords();
     return true;

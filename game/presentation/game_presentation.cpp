@@ -54,13 +54,15 @@ std::unique_ptr<Look> readLook(const std::string& path, GamePresentation& presen
 } // namespace
 
 GamePresentation::GamePresentation(const GamePresentationDef& definition)
-    : particles_(definition.particles), effectsVolume_(definition.effectsVolume),
+    : screens_(definition.screens), particles_(definition.particles), effectsVolume_(definition.effectsVolume),
       masterVolume_(definition.masterVolume), random_(definition.seed) {}
 
 
 std::unique_ptr<SkillBarView> GamePresentation::makeSkillBar(GamePlayer& side) { return nulls_.makeSkillBar(side); }
 
-std::unique_ptr<MatchScreens> GamePresentation::makeScreens() { return nulls_.makeScreens(); }
+std::unique_ptr<MatchScreens> GamePresentation::makeScreens() {
+    return screens_ ? screens_() : nulls_.makeScreens();
+}
 
 MatchSounds& GamePresentation::sounds() { return nulls_.sounds(); }
 

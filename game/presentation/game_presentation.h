@@ -8,6 +8,8 @@
 #include "game/rules/visual_looks.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace tq {
@@ -23,6 +25,9 @@ struct GamePresentationDef {
     const float* masterVolume = nullptr;
     // Seeds the looks' own generator.
     uint32_t seed = 1;
+    // Makes the match's screens (the entry countdown, the end and pause screens); empty: screens
+    // that show nothing.
+    std::function<std::unique_ptr<MatchScreens>()> screens;
 };
 
 // The match presentation of the game: what a player sees and hears of a match, installed in the
@@ -86,6 +91,7 @@ public:
 
 private:
     NullPresentation nulls_;
+    std::function<std::unique_ptr<MatchScreens>()> screens_;
     tq::ParticleSystemPair* particles_;
     const float* effectsVolume_;
     const float* masterVolume_;

@@ -5,6 +5,7 @@
 #include "tools/lookbook/spellbook_scenes.h"
 #include "tools/lookbook/lobby_scenes.h"
 #include "tools/lookbook/effect_scenes.h"
+#include "tools/lookbook/match_screen_scenes.h"
 #include "tools/lookbook/menu_scenes.h"
 #include "tools/lookbook/play_menu_scenes.h"
 #include "tools/lookbook/particle_scenes.h"
@@ -74,6 +75,7 @@ SceneRegistry builtInScenes() {
     addPlayMenuScenes(registry);
     addDraftScenes(registry);
     addSpellbookScenes(registry);
+    addMatchScreenScenes(registry);
     addUnitScenes(registry);
     return registry;
 }
