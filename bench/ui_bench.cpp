@@ -463,6 +463,9 @@ struct DraftScene {
     tq::UIManager ui;
     PlayerProfile player;
     PlayerProfile* current = &player;
+    std::atomic<tq::StringTable*> strings{nullptr};
+    FrontEndSystem* system = nullptr;
+    GameModule* module = nullptr;
     GameProfile match;
     std::unique_ptr<QuorvyData> recipes;
     std::unique_ptr<DraftMenu> draft;
@@ -484,8 +487,14 @@ struct DraftScene {
         resources.registerResource(recipes.get(), QuorvyData::kResourceId, tq::ResourceOwnership::Caller);
         for (const int32_t key : recipes->results())
             player.setKnownSkill(key, SkillNews::Seen, SkillLook::Plain);
-        draft = std::make_unique<DraftMenu>(ScreenServices{
-            .resources = resources, .ui = ui, .bus = bus, .actions = actions, .currentProfile = current});
+        draft = std::make_unique<DraftMenu>(MenuServices{.resources = resources,
+                                                         .ui = ui,
+                                                         .actions = actions,
+                                                         .bus = bus,
+                                                         .strings = strings,
+                                                         .currentProfile = current,
+                                                         .system = system,
+                                                         .match = module});
         ready = draft->load(match) && draft->listButtons.size() == kDraftSkills;
         if (ready)
             draft->enterSolo();

@@ -126,11 +126,14 @@ protected:
         for (const int32_t key : kAlsoKnown)
             player_.setKnownSkill(key, SkillNews::Seen, SkillLook::Plain);
         player_.lastOrderingDraft = static_cast<uint8_t>(ordering_);
-        draft_ = std::make_unique<DraftMenu>(ScreenServices{.resources = stage.resources,
-                                                            .ui = ui_,
-                                                            .bus = bus_,
-                                                            .actions = actions_,
-                                                            .currentProfile = current_});
+        draft_ = std::make_unique<DraftMenu>(MenuServices{.resources = stage.resources,
+                                                          .ui = ui_,
+                                                          .actions = actions_,
+                                                          .bus = bus_,
+                                                          .strings = strings_,
+                                                          .currentProfile = current_,
+                                                          .system = system_,
+                                                          .match = module_});
         if (!draft_->load(match_)) {
             why = "the draft did not load";
             return false;
@@ -151,6 +154,9 @@ private:
     InputActionDispatcher actions_;
     PlayerProfile player_;
     PlayerProfile* current_ = &player_;
+    std::atomic<tq::StringTable*> strings_{nullptr};
+    FrontEndSystem* system_ = nullptr;
+    GameModule* module_ = nullptr;
     GameProfile match_;
     std::unique_ptr<DraftMenu> draft_;
 };

@@ -93,8 +93,17 @@ void loadAsDraft(std::string_view text, tq::ResourceManager& manager) {
     PlayerProfile player;
     PlayerProfile* current = &player;
     GameProfile match;
-    DraftMenu draft(ScreenServices{
-        .resources = manager, .ui = ui, .bus = bus, .actions = actions, .currentProfile = current});
+    std::atomic<tq::StringTable*> strings{nullptr};
+    FrontEndSystem* system = nullptr;
+    GameModule* module = nullptr;
+    DraftMenu draft(MenuServices{.resources = manager,
+                                 .ui = ui,
+                                 .actions = actions,
+                                 .bus = bus,
+                                 .strings = strings,
+                                 .currentProfile = current,
+                                 .system = system,
+                                 .match = module});
     // Two files, as the screen owns its layout and its prototype apart.
     draft.layoutPath = folder.write("Layout.xml", text);
     draft.skillButtonPath = folder.write("Tile.xml", text);
