@@ -8,6 +8,7 @@
 #include "engine/render/gl_texture.h"
 #include "engine/ui/ui_pointer.h"
 #include "engine/ui/ui_std_component.h"
+#include "engine/ui/ui_text_component.h"
 #include "game/frontend/draft_files.h"
 #include "game/match/game_profile.h"
 #include "game/player/player_profile.h"
@@ -51,6 +52,9 @@ void DraftMenu::showSkillEffect(UISkillButton& tile, int32_t effect, const char*
     tile.setIconVisible(true);
     tile.enableFocus();
     tile.setSkill(effect, icon, 0);
+    // An effect's name is the entry's, not the tile's.
+    if (tile.nameLabel)
+        tile.nameLabel->setActive(false);
     if (help)
         tile.setContextHelp(help, UISkillButton::kTooltipKinds);
     else
@@ -83,6 +87,9 @@ void DraftMenu::openGlobalEffectChooser() {
         chooseGlobalEffect(fixed, true);
         if (profile && profile->draftMenuPhase == kSkillsHintShown && fixed != 0)
             profile->draftMenuPhase = kEffectHintDue;
+    } else if (matchProfile->fixedGlobalEffect || matchProfile->redrafted) {
+        // The match keeps its game and offers no choice, yet names no effect: it plays without.
+        chooseGlobalEffect(0, true);
     } else {
         showPopup("DraftMenu_ChooseGEPopup", kChooserFade);
     }
@@ -127,8 +134,12 @@ void DraftMenu::chooseGlobalEffect(int32_t effect, bool alreadyInProfile) {
         matchProfile->addGlobalEffect(effect);
     }
     publishEffectTexts(effect);
-    refreshTexts("DraftMenu_SelectedGE");
-    if (tq::UIComponent* selected = part("DraftMenu_SelectedGE"))
+    tq::UIComponent* selected = part("DraftMenu_SelectedGE");
+    if (selected) {
+        selected->setActive(true);
+        selected->refresh();
+    }
+    if (selected)
         if (auto* icon = selected->findByName<UISkillButton>("DraftMenu_GEIcon"))
             showSkillEffect(*icon, effect, alreadyInProfile ? nullptr : "@TextDraftMMOver13@");
     applySkillLocks();

@@ -347,8 +347,8 @@ void DraftMenu::wireGameChoice() {
                            "DraftMenu_RestartBtn"};
     for (int32_t index = 0; index <= kSameGame; ++index)
         choice(games[index], [this, index] {
-            chooseLocalGame(index);
-            hideGameChoice();
+            if (chooseLocalGame(index))
+                hideGameChoice();
         });
     choice("DraftMenu_ChangePvPBtn", [this] { services_.bus.send(tq::Message("DraftPvP_ControlSelect")); });
     choice("DraftMenu_FinishPvPBtn", [this] {
