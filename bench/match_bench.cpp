@@ -290,7 +290,7 @@ struct PendingScene {
             std::abort();
         GameModule& match = harness.match();
         for (int i = 0; i < kUnits; ++i) {
-            Elemental* unit = match.createElemental(1, 2, false, 0, match.player(side), false);
+            Elemental* unit = match.world().createElemental(1, 2, false, 0, match.player(side), false);
             if (!unit)
                 std::abort();
             units.push_back(unit);
@@ -352,7 +352,7 @@ void BM_DeathDamageByScan(benchmark::State& state) {
     for (auto _ : state) {
         scene.restore();
         for (uint64_t id : scene.scene.ids)
-            match.findElementalByScan(id)->takeDamage({.oneOnly = true});
+            match.world().findElementalByScan(id)->takeDamage({.oneOnly = true});
     }
 }
 BENCHMARK(BM_DeathDamageByScan);
@@ -409,7 +409,7 @@ void BM_GiantXByScan(benchmark::State& state) {
         for (int frame = 0; frame < GiantScene::kFrames; ++frame) {
             int waiting = 0;
             for (uint64_t id : scene.scene.ids)
-                waiting += match.findElementalByScan(id)->transform.position.x < scene.line;
+                waiting += match.world().findElementalByScan(id)->transform.position.x < scene.line;
             benchmark::DoNotOptimize(waiting);
         }
     }
@@ -426,7 +426,7 @@ struct FightScene {
         tq::Random draw(5);
         GameModule& match = harness.match();
         for (int i = 0; i < count; ++i) {
-            Elemental* unit = match.createElemental(1, 3, false, 0, match.player(1 + i % 2), false);
+            Elemental* unit = match.world().createElemental(1, 3, false, 0, match.player(1 + i % 2), false);
             if (!unit)
                 std::abort();
             unit->fire = 0;
@@ -500,12 +500,12 @@ struct TargetScene {
         tq::Random draw(9);
         GameModule& match = harness.match();
         for (int i = 0; i < count; ++i) {
-            Elemental* unit = match.createElemental(
+            Elemental* unit = match.world().createElemental(
                 {.category = 1, .index = 2, .player = match.player(1 + i % 2), .placement = UnitPlacement::Deferred});
             if (!unit)
                 std::abort();
             unit->transform.moveTo({-9 + 18 * draw.unit(), 0, unit->transform.position.z});
-            match.placeElemental(*unit, nullptr);
+            match.world().placeElemental(*unit, nullptr);
             unit->hold(true);
         }
         GamePlayer& caster = *match.player(1);
@@ -513,7 +513,7 @@ struct TargetScene {
         const tq::OrthoCamera& camera = match.context.camera;
         pointer.normalizedPosition = {(-camera.position.x / camera.zoom() - camera.left()) / (camera.right() - camera.left()),
                                       (-camera.position.y / camera.zoom() - camera.bottom()) / (camera.top() - camera.bottom())};
-        point = match.cursorPoint(1);
+        point = match.world().cursorPoint(1);
         skill.targetKind = EffectTargetKind::Elemental;
         skill.unitsFriendly = skill.unitsEnemy = true;
         skill.lanesFriendly = skill.lanesNeutral = skill.lanesEnemy = true;
@@ -580,7 +580,7 @@ struct BusyScene {
         GameModule& match = harness.match();
         if (frameNumber % every == 0)
             for (int side = 1; side <= 2; ++side)
-                match.createElemental(1, 1 + (frameNumber / every + side) % 4, false, 0, match.player(side), false);
+                match.world().createElemental(1, 1 + (frameNumber / every + side) % 4, false, 0, match.player(side), false);
         harness.frame();
         ++frameNumber;
     }
@@ -608,7 +608,7 @@ void BM_MatchBusy5Lanes(benchmark::State& state) {
         costs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         GameModule& match = scene.harness.match();
         peakUnits = std::max(peakUnits, scene.liveUnits());
-        peakEffects = std::max(peakEffects, match.effects.size());
+        peakEffects = std::max(peakEffects, match.world().effects().size());
         size_t contacts = 0;
         for (uint64_t rule = 0; rule < 7; ++rule)
             contacts += match.contacts.contacts(rule).size();
@@ -638,8 +638,8 @@ void BM_MatchBusyLongRun(benchmark::State& state) {
             scene.frame();
             GameModule& match = scene.harness.match();
             std::array<size_t, 3>& half = peaks[f < 36000 ? 0 : 1];
-            half = {std::max(half[0], match.effects.size()), std::max(half[1], match.deadUnits.size()),
-                    std::max(half[2], match.transientFX.size())};
+            half = {std::max(half[0], match.world().effects().size()), std::max(half[1], match.world().deadUnits().size()),
+                    std::max(half[2], match.world().transientFX().size())};
         }
         state.counters["dead_first"] = static_cast<double>(peaks[0][1]);
         state.counters["dead_last"] = static_cast<double>(peaks[1][1]);
@@ -665,7 +665,7 @@ struct MoverScene {
         GameModule& match = harness.match();
         tq::Random draw(13);
         for (int i = 0; i < 2 * kUnitsASide; ++i) {
-            Elemental* unit = match.createElemental(1, 2, false, 0, match.player(1 + i % 2), false);
+            Elemental* unit = match.world().createElemental(1, 2, false, 0, match.player(1 + i % 2), false);
             if (!unit)
                 std::abort();
             unit->water = 0;
@@ -680,9 +680,9 @@ struct MoverScene {
             lane.setOwner(holder, OwnerReset::Reset);
             if (!movers)
                 continue;
-            Effect* freeze = match.spawnEffect(8, 6, Variant::Basic);
+            Effect* freeze = match.world().spawnEffect(806, Variant::Basic);
             freeze->enchantUnique = false;
-            Effect* gust = match.spawnEffect(7, 9, Variant::Basic);
+            Effect* gust = match.world().spawnEffect(709, Variant::Basic);
             gust->kind = EffectSlotKind::None;
             for (Effect* effect : {freeze, gust}) {
                 effect->duration = -1;
@@ -713,7 +713,7 @@ void moverFrames(benchmark::State& state, bool movers) {
         }
     }
     state.counters["units"] = static_cast<double>(match.player(1)->units.size() + match.player(2)->units.size());
-    state.counters["effects"] = static_cast<double>(match.effects.size());
+    state.counters["effects"] = static_cast<double>(match.world().effects().size());
     state.counters["frozen"] = static_cast<double>(frozen);
     state.counters["pushed"] = static_cast<double>(pushed);
 }
@@ -743,7 +743,7 @@ struct SummonerScene {
         GameModule& match = harness.match();
         if (frameNumber % kUnitEvery == 0)
             for (int side = 1; side <= 2; ++side)
-                match.createElemental(1, 1 + (frameNumber / kUnitEvery + side) % 4, false, 0, match.player(side), false);
+                match.world().createElemental(1, 1 + (frameNumber / kUnitEvery + side) % 4, false, 0, match.player(side), false);
         if (summoners && frameNumber % kCastEvery == 0)
             for (int side = 1; side <= 2; ++side)
                 cast(side, frameNumber / kCastEvery);
@@ -754,7 +754,7 @@ struct SummonerScene {
     void cast(int side, int turn) {
         GameModule& match = harness.match();
         const SkillKey key = kKeys[static_cast<size_t>(turn + side) % kKeys.size()];
-        Effect* effect = match.spawnEffect(key / 100, key % 100, Variant::Basic);
+        Effect* effect = match.world().spawnEffect(key, Variant::Basic);
         if (!effect)
             std::abort();
         BoardLane& lane = match.board.lanes[static_cast<size_t>(turn + side) % match.board.lanes.size()];
@@ -782,7 +782,7 @@ void summonerMinutes(benchmark::State& state, bool summoners) {
         const auto start = std::chrono::steady_clock::now();
         for (int f = 0; f < 20 * kMinute; ++f) {
             scene.frame();
-            const size_t effects = scene.harness.match().effects.size();
+            const size_t effects = scene.harness.match().world().effects().size();
             if (f >= 4 * kMinute && f < 5 * kMinute)
                 fifth = std::max(fifth, effects);
             if (f >= 19 * kMinute)
@@ -819,7 +819,7 @@ struct VariantsScene {
             const int n = i / 2;
             const int side = 1 + i % 2;
             const int key = special ? kSpecialKeys[n % 9] : 101 + n % 4;
-            Elemental* unit = match.createElemental(key / 100, key % 100, false, 0, match.player(side), false);
+            Elemental* unit = match.world().createElemental(key / 100, key % 100, false, 0, match.player(side), false);
             if (!unit)
                 std::abort();
             const float x = (side == 1 ? -1.0f : 1.0f) * (1 + 8 * draw.unit());
@@ -846,7 +846,7 @@ void variantFrames(benchmark::State& state, bool special) {
         state.PauseTiming();
         GameModule& match = scene->harness.match();
         units = match.player(1)->units.size() + match.player(2)->units.size();
-        effects = match.effects.size();
+        effects = match.world().effects().size();
         scene.reset();
         state.ResumeTiming();
     }
@@ -887,7 +887,7 @@ struct GlobalClonesScene {
                 harness.profile.addGlobalEffect(id);
         if (!harness.startMatch(7) || !harness.begin())
             std::abort();
-        for (const std::unique_ptr<Effect>& effect : harness.match().effects) {
+        for (const std::unique_ptr<Effect>& effect : harness.match().world().effects()) {
             clones = clones ? clones : dynamic_cast<GEAutoClone*>(effect.get());
             deaths = deaths ? deaths : dynamic_cast<GEDeathClone*>(effect.get());
             waves = waves ? waves : dynamic_cast<GEAutoSpawn*>(effect.get());
@@ -898,7 +898,7 @@ struct GlobalClonesScene {
         GameModule& match = harness.match();
         if (frameNumber % kUnitEvery == 0)
             for (int side = 1; side <= 2; ++side)
-                match.createElemental(1, 1 + (frameNumber / kUnitEvery + side) % 4, false, 0, match.player(side), false);
+                match.world().createElemental(1, 1 + (frameNumber / kUnitEvery + side) % 4, false, 0, match.player(side), false);
         harness.frame();
         ++frameNumber;
     }
@@ -928,7 +928,7 @@ struct GlobalClonesScene {
         minute.allocations = tq::test::allocations() - allocationsBefore;
         GameModule& match = harness.match();
         minute.units = match.player(1)->units.size() + match.player(2)->units.size();
-        minute.effects = match.effects.size();
+        minute.effects = match.world().effects().size();
         return minute;
     }
 
@@ -991,7 +991,7 @@ struct BrainScene {
         GameModule& match = harness.match();
         tq::Random draw(17);
         for (int i = 0; i < 2 * units; ++i) {
-            Elemental* unit = match.createElemental(1, 1 + i % 4, false, 0, match.player(1 + i % 2), false);
+            Elemental* unit = match.world().createElemental(1, 1 + i % 4, false, 0, match.player(1 + i % 2), false);
             if (!unit)
                 std::abort();
             // Weak and of no element: the units fight once, survive and stay.
@@ -1064,7 +1064,7 @@ struct SnapshotScene {
         GameModule& match = harness.match();
         for (int side = 1; side <= 2; ++side) {
             for (int i = 0; i < units; ++i) {
-                Elemental* unit = match.createElemental(1, 1 + i % 4, false, 0, match.player(side), false);
+                Elemental* unit = match.world().createElemental(1, 1 + i % 4, false, 0, match.player(side), false);
                 if (!unit)
                     std::abort();
                 unit->transform.moveTo({static_cast<float>(i % 40) * 0.25f - 5, 0, 0});

@@ -166,7 +166,7 @@ void BM_RegistriesMakeEveryKey(benchmark::State& state) {
         for (int key : kElementalKeys)
             benchmark::DoNotOptimize(createElementalUnit(benchContext(), key / 100, key % 100, Variant::Basic));
         for (int key : kEffectKeys)
-            benchmark::DoNotOptimize(createEffect(benchContext(), key / 100, key % 100, Variant::Basic));
+            benchmark::DoNotOptimize(createEffect(benchContext(), key, Variant::Basic));
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kSkillKeys.size() + kElementalKeys.size() +
                                                                       kEffectKeys.size()));

@@ -37,7 +37,7 @@ struct LooksScene {
         tinyxml2::XMLDocument visual;
         visual.Parse(R"(<v rid="GenericAttachmentFX"><particles rate="15" age="0.5" size="0.2" velocity="0.2 1" velocityRNG="0.3 0.3" id="4"/></v>)");
         for (int i = 0; i < kUnits; ++i) {
-            units.push_back(std::make_unique<Elemental>(1, 1, Variant::Basic));
+            units.push_back(std::make_unique<Elemental>(match, 1, 1, Variant::Basic));
             auto& made = looks.emplace_back(std::make_unique<GenericElementalFX>());
             made->bind(presentation, match);
             made->loadFromXml(look.RootElement(), &manager);

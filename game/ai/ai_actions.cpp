@@ -8,6 +8,7 @@
 #include "game/rules/game_capture.h"
 #include "game/rules/game_player.h"
 #include "game/rules/skill.h"
+#include "game/rules/skill_keys.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,13 +16,8 @@
 
 namespace {
 
-constexpr SkillKey kNoCompanionKey = 602;
-constexpr SkillKey kRunnerKey = 501;
 constexpr SkillKey kPushBlockKey = 1005;
-constexpr SkillKey kShieldKey = 902;
-constexpr SkillKey kGuardKey = 903;
-constexpr SkillKey kBlockedSpellKey = 405;
-constexpr SkillKey kBaseGuardKeys[] = {607, 603};
+constexpr SkillKey kBaseGuardKeys[] = {skill_keys::kShadow, skill_keys::kAsh};
 
 constexpr uint32_t kAirDefense = AIScore::Air | AIScore::Defense;
 constexpr uint32_t kGroundDefense = AIScore::Ground | AIScore::Defense;
@@ -129,7 +125,7 @@ bool AIBrain::pushUnit(AILine line) {
     if (slot < 0)
         return false;
     const SkillKey key = skillAt(slot)->key();
-    if (key == kRunnerKey || key == kPushBlockKey) {
+    if (key == skill_keys::kTempest || key == kPushBlockKey) {
         const int32_t defender = bestPureElemental(airDefenseOf);
         if (defender < 0 && key == kPushBlockKey)
             return false;
@@ -189,7 +185,7 @@ bool AIBrain::actAttack() {
     if (type == 2 || type == 3)
         airThreats = groundThreats = 0;
     groundWaves += type == 3 ? 1 : 0;
-    if (sideHolds(kShieldKey))
+    if (sideHolds(skill_keys::kPricedSentence))
         return false;
     if (groundWaves > 0 && groundThreats == 0 && groundWave())
         return true;
@@ -214,7 +210,7 @@ bool AIBrain::groundWave() {
         const int32_t slot = skills.pick(AIKind::Elemental, 1, mask);
         if (slot < 0)
             continue;
-        if (skillAt(slot)->key() != kNoCompanionKey)
+        if (skillAt(slot)->key() != skill_keys::kSnowball)
             cast407();
         return castPlain(slot);
     }
@@ -226,7 +222,7 @@ bool AIBrain::airWave() {
     const int32_t slot = bestPureElemental(airAttackOf);
     if (slot < 0)
         return false;
-    if (skillAt(slot)->key() != kNoCompanionKey)
+    if (skillAt(slot)->key() != skill_keys::kSnowball)
         cast407();
     const int32_t again = bestPureElemental(airAttackOf);
     if (again >= 0)
@@ -263,7 +259,7 @@ AIBrain::AIStep AIBrain::defendAgainst(size_t index, uint32_t (&running)[2], int
     if (type >= 2 && type <= 4 && inOwnBase)
         return AIStep::Next;
     // Under the side's guard only a unit just spawned, in its own side's base lane, is answered.
-    if (sideHolds(kGuardKey) && (!unit.owner || lane != match_->board.laneBySide(unit.owner->side, 0)))
+    if (sideHolds(skill_keys::kProtection) && (!unit.owner || lane != match_->board.laneBySide(unit.owner->side, 0)))
         return AIStep::Next;
     const bool air = onAir(unit);
     uint32_t mask = unitElementBits(unit, airAndTierOf(threat)) | (air ? kAirDefense : kGroundDefense);
@@ -336,7 +332,7 @@ bool AIBrain::answerAtThreat(const AIEvent& threat, uint32_t mask) {
     if (cast503OnGroundUnit(threat))
         return true;
     int32_t slot = skills.pick(AIKind::Spell, 1, mask, lane, &unit);
-    if (slot >= 0 && !(enemyHas706 && skillAt(slot)->key() == kBlockedSpellKey) && castAt(slot, &unit, lane))
+    if (slot >= 0 && !(enemyHas706 && skillAt(slot)->key() == skill_keys::kTornado) && castAt(slot, &unit, lane))
         return true;
     if (threat.distance < nearDistance) {
         slot = skills.pick(AIKind::Spell | AIKind::Buff, 1, mask, lane, &unit);
@@ -414,7 +410,7 @@ bool AIBrain::supportEncounter(const AIEvent& encounter) {
     }
     const GamePlayer* other = enemy();
     if (encounter.kind == 4 && encounter.ownUnit && encounter.ownUnit->category > 1 && enemyUnit->category <= 1 &&
-        other && other->units.size() == 1) {
+        other && other->units().size() == 1) {
         slot = bestPureElemental(towerAttackOf);
         if (slot >= 0 && castPlain(slot))
             return true;

@@ -6,14 +6,13 @@
 #include "game/rules/effect.h"
 #include "game/rules/elemental.h"
 #include "game/rules/game_player.h"
+#include "game/rules/skill_keys.h"
 
 #include <algorithm>
 #include <limits>
 
 namespace {
 
-constexpr SkillKey kMeteorKey = 1002;
-constexpr SkillKey kRallyKey = 807;
 constexpr SkillKey kSpawnerKeys[] = {505, 506, 508, 511, 604, 611};
 // Skills whose holder counts 4 air units more.
 constexpr SkillKey kAirSkillKeys[] = {406, 504, 412};
@@ -25,7 +24,6 @@ constexpr SkillKey kEnemyWaterEnchant = 404;
 constexpr SkillKey kEnemyFireEnchant = 403;
 constexpr SkillKey kEnemyEarthEnchant = 401;
 constexpr SkillKey kBlockerKeys[] = {405, 706};
-constexpr SkillKey kOwnGuardKey = 902;
 constexpr int64_t kAirSkillWeight = 4;
 
 // elementMask's bits of the four elements.
@@ -105,14 +103,14 @@ void AIBrain::refreshSightings() {
     enemyHas405 = false;
     enemyHas706 = false;
     if (GamePlayer* other = enemy()) {
-        for (const std::unique_ptr<Elemental>& unit : other->units) {
+        for (const std::unique_ptr<Elemental>& unit : other->units()) {
             if (unit->state == ElementalState::Dead)
                 continue;
             enemyHas405 = enemyHas405 || unit->key() == kBlockerKeys[0];
             enemyHas706 = enemyHas706 || unit->key() == kBlockerKeys[1];
         }
     }
-    ownHas902 = sideHolds(kOwnGuardKey);
+    ownHas902 = sideHolds(skill_keys::kPricedSentence);
 }
 
 bool AIBrain::tryCategory(AICategory category) {
@@ -192,8 +190,8 @@ void AIBrain::sortEdges() {
 }
 
 void AIBrain::noteSkillEffect(SkillKey key) {
-    if (key == kMeteorKey) {
-        want807 = want807 || castableSlot(kRallyKey) >= 0;
+    if (key == skill_keys::kMeteor) {
+        want807 = want807 || castableSlot(skill_keys::kImmunity) >= 0;
         return;
     }
     if (contains(std::begin(kSpawnerKeys), std::end(kSpawnerKeys), key))
@@ -201,6 +199,6 @@ void AIBrain::noteSkillEffect(SkillKey key) {
 }
 
 void AIBrain::clearSkillEffectMark(SkillKey key) {
-    if (key == kMeteorKey)
+    if (key == skill_keys::kMeteor)
         want807 = false;
 }

@@ -9,6 +9,7 @@
 #include "game/rules/elemental.h"
 #include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
+#include "game/rules/skill_keys.h"
 #include "game/rules/tower.h"
 
 #include <algorithm>
@@ -25,9 +26,6 @@ namespace {
 constexpr float kNever = std::numeric_limits<float>::max();
 // The unit that neither fights in a report nor counts as an enemy walker, the weak unit (never
 // a tier-2 threat), and the effect of a unit walking back to its own tower.
-constexpr SkillKey kTornadoKey = 405;
-constexpr SkillKey kWeakUnitKey = 208;
-constexpr SkillKey kWalkHomeEffect = 9907;
 // Lane enchants under which the nearer threat goes first when the farther one walks the ground
 // line, or the air line.
 constexpr SkillKey kGroundLineEnchant = 305;
@@ -48,7 +46,7 @@ bool heldOutOfPlay(const Elemental& unit) {
     return unit.state == ElementalState::Spawning || unit.state == ElementalState::Grounded;
 }
 
-bool mayMeet(const Elemental& unit) { return !heldOutOfPlay(unit) && !unit.fightInmune && unit.key() != kTornadoKey; }
+bool mayMeet(const Elemental& unit) { return !heldOutOfPlay(unit) && !unit.fightInmune && unit.key() != skill_keys::kTornado; }
 
 // Whether a later unit reaches a lane before the unit at x walking through it with that speed
 // leaves it: the later unit's distance to the lane's back edge, scaled by a margin, is below the
@@ -172,7 +170,7 @@ void AIGameReport::build(MatchContext& match, int side) {
 void AIGameReport::takeViews() {
     for (auto [side, views, deaths] : {std::tuple{own_, &ownViews_, &ownDeath_}, std::tuple{enemy_, &enemyViews_, &enemyDeath_}}) {
         views->clear();
-        for (const std::unique_ptr<Elemental>& unit : side->units)
+        for (const std::unique_ptr<Elemental>& unit : side->units())
             views->push_back({.unit = unit.get(),
                               .x = unit->transform.position.x,
                               .speed = unitSpeed(*unit),
@@ -242,13 +240,13 @@ void AIGameReport::addWalkers(Role role) {
     for (size_t k = 0; k < views.size(); ++k) {
         const UnitView& view = views[k];
         const Elemental& unit = *view.unit;
-        if (heldOutOfPlay(unit) || unit.strength <= 0 || (!own && unit.key() == kTornadoKey))
+        if (heldOutOfPlay(unit) || unit.strength <= 0 || (!own && unit.key() == skill_keys::kTornado))
             continue;
         const bool survives = deaths[k] == kNever;
-        const bool strongThreat = !own && unit.category > 1 && unit.key() != kWeakUnitKey;
+        const bool strongThreat = !own && unit.category > 1 && unit.key() != skill_keys::kWeakUnit;
         if ((survives || strongThreat) && view.speed * target > 0)
             addArrival(own ? attacks : threats, view, target, role, strongThreat ? AIEvent::kStrongThreat : 0);
-        if ((own || survives || strongThreat) && unit.countEffectsWithKey(kWalkHomeEffect) > 0)
+        if ((own || survives || strongThreat) && unit.countEffectsWithKey(skill_keys::kFlagCarrier) > 0)
             addArrival(own ? ownHomeWalkers : enemyHomeWalkers, view, home, role, 0);
         addCheckpoints(view, deaths[k], role);
     }

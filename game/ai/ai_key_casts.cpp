@@ -9,6 +9,7 @@
 #include "game/rules/elemental.h"
 #include "game/rules/game_player.h"
 #include "game/rules/skill.h"
+#include "game/rules/skill_keys.h"
 #include "game/rules/tower.h"
 
 #include <algorithm>
@@ -19,14 +20,8 @@ namespace {
 
 constexpr SkillKey kCompanion = 407;
 constexpr SkillKey kRevive = 1001;
-constexpr SkillKey kMeteor = 1002;
-constexpr SkillKey kRally = 807;
 constexpr SkillKey kRecall = 1004;
-constexpr SkillKey kShield = 902;
-constexpr SkillKey kRunnerKey = 501;
-constexpr SkillKey kWalkHome = 9907;
-constexpr SkillKey kStoneKey = 607;
-constexpr SkillKey kGuardKeys[] = {kStoneKey, 603};
+constexpr SkillKey kGuardKeys[] = {skill_keys::kShadow, skill_keys::kAsh};
 constexpr SkillKey kSpawnerCarried[] = {505, 511, 611};
 // The enemy skills that the shield answers when they are nearly ready.
 constexpr SkillKey kShieldAnswers[] = {203, 206, 207, 412, 504, 406, 607};
@@ -132,7 +127,7 @@ bool AIBrain::cast1001OnFrozen(const AIEvent& event) {
 }
 
 bool AIBrain::cast204or410Paired(const AIEvent& event) {
-    if (!event.ownUnit || (skills.pickByKey(204, event.ownLane, event.ownUnit) < 0 &&
+    if (!event.ownUnit || (skills.pickByKey(skill_keys::kHaste, event.ownLane, event.ownUnit) < 0 &&
                            skills.pickByKey(410, event.ownLane, event.ownUnit) < 0))
         return false;
     const bool ownDies = event.kind == outcome(CombatOutcome::FirstDies);
@@ -143,7 +138,7 @@ bool AIBrain::cast204or410Paired(const AIEvent& event) {
         const bool bothOrStrong = pair.kind == outcome(CombatOutcome::BothDie) || pair.kind == AIEvent::kStrongThreat;
         if (pair.kind != outcome(CombatOutcome::SecondDies) && !(bothOrStrong && ownDies))
             continue;
-        int32_t slot = skills.pickByKey(204, pair.ownLane, pair.ownUnit);
+        int32_t slot = skills.pickByKey(skill_keys::kHaste, pair.ownLane, pair.ownUnit);
         if (slot < 0 && pair.ownLane != event.ownLane)
             slot = skills.pickByKey(410, pair.ownLane, pair.ownUnit);
         if (slot >= 0)
@@ -159,7 +154,7 @@ bool AIBrain::cast503OnGroundUnit(const AIEvent& event) {
     const int32_t slot = skills.pickByKey(503, event.enemyLane, target);
     if (slot < 0 || onAir(*target) || target->skillinmune || frozen(*target))
         return false;
-    const bool inReach = event.ownUnit ? event.distance < strikeDistance && event.ownUnit->key() != kStoneKey
+    const bool inReach = event.ownUnit ? event.distance < strikeDistance && event.ownUnit->key() != skill_keys::kShadow
                                        : event.enemyLane == ownBaseLane() && event.distance <= nearDistance;
     if (!inReach)
         return false;
@@ -188,7 +183,7 @@ bool AIBrain::castCounterUnit(const AIEvent& event, const AIEvent* next) {
     const int32_t slot = counterUnitSlot(event, next);
     if (slot < 0)
         return false;
-    if (skillAt(slot)->key() != 602)
+    if (skillAt(slot)->key() != skill_keys::kSnowball)
         cast407();
     return castPlain(slot);
 }
@@ -199,7 +194,7 @@ bool AIBrain::cast201On501() {
         return false;
     for (const AILaneInfo& info : report.lanes) {
         for (Elemental* unit : info.lane->units) {
-            if (unit->key() == kRunnerKey) {
+            if (unit->key() == skill_keys::kTempest) {
                 cast407();
                 return castAt(slot, unit, info.lane);
             }
@@ -226,7 +221,7 @@ Elemental* AIBrain::nearestChaser(Elemental& unit, const Elemental* except) cons
     Elemental* nearest = nullptr;
     if (!other)
         return nullptr;
-    for (const std::unique_ptr<Elemental>& candidate : other->units) {
+    for (const std::unique_ptr<Elemental>& candidate : other->units()) {
         if (candidate.get() == except || onAir(*candidate) != onAir(unit) || !closing(unit, *candidate))
             continue;
         if (!nearest || std::fabs(xOf(*candidate) - xOf(unit)) < std::fabs(xOf(*nearest) - xOf(unit)))
@@ -237,7 +232,7 @@ Elemental* AIBrain::nearestChaser(Elemental& unit, const Elemental* except) cons
 
 bool AIBrain::cast512OnRunner(const AIEvent& event) {
     Elemental* runner = event.ownUnit;
-    if (!runner || !(runner->key() == kRunnerKey || runner->strength >= 1))
+    if (!runner || !(runner->key() == skill_keys::kTempest || runner->strength >= 1))
         return false;
     int32_t slot = skills.pickByKey(512, event.ownLane, runner);
     if (slot >= 0) {
@@ -288,7 +283,7 @@ bool AIBrain::cast310Duel(const AIEvent& event) {
         cast407();
         return castAt(slot, own, event.ownLane);
     }
-    if (event.distance >= duelDistance || other->countEffectsWithKey(kWalkHome) > 0)
+    if (event.distance >= duelDistance || other->countEffectsWithKey(skill_keys::kFlagCarrier) > 0)
         return false;
     const int32_t verdict = elementVerdict(*own, *other);
     if (!sturdy(*own)) {
@@ -322,7 +317,7 @@ const AIEvent* AIBrain::target910() const {
             continue;
         const SkillKey key = event.ownUnit->key();
         if (event.ownLane == enemyBase) {
-            base208 = !base208 && key == 208 ? &event : base208;
+            base208 = !base208 && key == skill_keys::kWeakUnit ? &event : base208;
             nearestInBase = nearer(nearestInBase, event) ? &event : nearestInBase;
         } else if (!(key == 101 && !onAir(*event.ownUnit)) && nearer(nearestElsewhere, event)) {
             nearestElsewhere = &event;
@@ -343,7 +338,7 @@ bool AIBrain::cast910() {
 }
 
 bool AIBrain::cast902() {
-    const int32_t slot = castableSlot(kShield);
+    const int32_t slot = castableSlot(skill_keys::kPricedSentence);
     GamePlayer* other = enemy();
     if (slot < 0 || !other)
         return false;
@@ -351,7 +346,7 @@ bool AIBrain::cast902() {
     for (const std::unique_ptr<Skill>& skill : other->skills) {
         bool* seen = !skill ? nullptr
                      : skill->key() == kRecall ? &seen1004Unready
-                     : skill->key() == kRally  ? &seen807Unready
+                     : skill->key() == skill_keys::kImmunity  ? &seen807Unready
                                                : nullptr;
         if (!seen)
             continue;
@@ -368,14 +363,14 @@ bool AIBrain::cast902() {
 }
 
 bool AIBrain::cast1002() {
-    const int32_t slot = castableSlot(kMeteor);
+    const int32_t slot = castableSlot(skill_keys::kMeteor);
     if (slot < 0)
         return false;
     int64_t attackSum = 0;
     for (const AIEvent& attack : report.attacks) {
         if (!attack.ownUnit || attack.time > arrivalWindow || attack.ownUnit->skillinmune)
             continue;
-        const int32_t rally = skills.pickByKey(kRally, attack.ownLane, attack.ownUnit);
+        const int32_t rally = skills.pickByKey(skill_keys::kImmunity, attack.ownLane, attack.ownUnit);
         if (rally >= 0)
             return castAt(rally, attack.ownUnit, attack.ownLane);
         attackSum += attack.ownUnit->strength;
@@ -399,7 +394,7 @@ bool AIBrain::meteorOnLateThreats(int32_t slot) {
             threat.distance < nearDistance && enemyTower < nearDistance)
             return castPlain(slot);
     }
-    const auto open = other ? std::count_if(other->units.begin(), other->units.end(),
+    const auto open = other ? std::count_if(other->units().begin(), other->units().end(),
                                             [](const std::unique_ptr<Elemental>& unit) { return !unit->skillinmune; })
                             : 0;
     return open > minFreeUnits && castPlain(slot);
@@ -409,7 +404,7 @@ bool AIBrain::cast1004() {
     const int32_t slot = castableSlot(kRecall);
     if (slot < 0)
         return false;
-    if (sideHolds(kShield) || sideHolds(507)) {
+    if (sideHolds(skill_keys::kPricedSentence) || sideHolds(507)) {
         if (++rallyCounter > rallyCount) {
             rallyCounter = 0;
             return castPlain(slot);
@@ -425,7 +420,7 @@ bool AIBrain::recallCounts() const {
     int32_t copies = 0;
     int32_t sturdyEnemies = 0;
     if (GamePlayer* other = enemy()) {
-        for (const std::unique_ptr<Elemental>& unit : other->units) {
+        for (const std::unique_ptr<Elemental>& unit : other->units()) {
             copies += unit->isClone ? weightOf(*unit) : 0;
             sturdyEnemies += unit->hitPoints > 1 && !unit->skillinmune ? weightOf(*unit) : 0;
         }
@@ -433,7 +428,7 @@ bool AIBrain::recallCounts() const {
     int32_t weight = 0;
     int32_t outside = 0;
     const BoardLane* base = ownBaseLane();
-    for (const std::unique_ptr<Elemental>& unit : owner->units) {
+    for (const std::unique_ptr<Elemental>& unit : owner->units()) {
         if (!frozen(*unit) && !(unit->hasMarkedEffect() && readySlot == -1))
             continue;
         weight += weightOf(*unit);
@@ -447,7 +442,7 @@ Elemental* AIBrain::spawnerCarrier(double readyAge) const {
     const bool aged = readySlot >= 0 && gameTime() > readyAt + readyAge;
     const BoardLane* base = ownBaseLane();
     const float home = towerX(*owner);
-    for (const std::unique_ptr<Elemental>& unit : owner->units) {
+    for (const std::unique_ptr<Elemental>& unit : owner->units()) {
         const bool placed = std::fabs(xOf(*unit) - home) >= nearDistance && laneHolding(*unit) == base;
         if ((aged || placed) && carriesSpawner(*unit))
             return unit.get();
@@ -456,7 +451,7 @@ Elemental* AIBrain::spawnerCarrier(double readyAge) const {
 }
 
 bool AIBrain::cast807() {
-    const int32_t slot = castableSlot(kRally);
+    const int32_t slot = castableSlot(skill_keys::kImmunity);
     if (slot < 0)
         return false;
     if (Elemental* carrier = spawnerCarrier(kRallyReach))
@@ -533,10 +528,10 @@ bool AIBrain::cast807NearRunner(int32_t slot) {
     GamePlayer* other = enemy();
     if (!other)
         return false;
-    for (const std::unique_ptr<Elemental>& runner : other->units) {
-        if (runner->key() != kRunnerKey)
+    for (const std::unique_ptr<Elemental>& runner : other->units()) {
+        if (runner->key() != skill_keys::kTempest)
             continue;
-        for (const std::unique_ptr<Elemental>& unit : owner->units) {
+        for (const std::unique_ptr<Elemental>& unit : owner->units()) {
             if (closing(*unit, *runner) && std::fabs(xOf(*unit) - xOf(*runner)) <= 2 * strikeDistance)
                 return castAt(slot, unit.get(), laneHolding(*unit));
         }
@@ -548,7 +543,7 @@ bool AIBrain::castSpawners(const AIEvent* event) {
     const double now = gameTime();
     if (readySlot >= 0 && readyAt + kSpawnerHold > now)
         return false;
-    readySlot = firstCastable({kRally, kRecall});
+    readySlot = firstCastable({skill_keys::kImmunity, kRecall});
     if (readySlot >= 0)
         readyAt = static_cast<float>(now);
     else if (!freeSpawners && !(event && event->distance > spawnerDistance))
@@ -604,7 +599,7 @@ bool AIBrain::cast1005() {
     if (slot < 0)
         return false;
     if (const GamePlayer* other = enemy()) {
-        for (const std::unique_ptr<Elemental>& unit : other->units) {
+        for (const std::unique_ptr<Elemental>& unit : other->units()) {
             if (onAir(*unit))
                 return false;
         }
@@ -631,18 +626,12 @@ BoardLane* AIBrain::ownBaseLane() const { return match_->board.laneBySide(owner-
 
 BoardLane* AIBrain::enemyBaseLane() const { return match_->board.laneBySide(3 - owner->side, 0); }
 
-BoardLane* AIBrain::laneHolding(const Elemental& unit) const {
-    for (BoardLane& lane : match_->board.lanes) {
-        if (lane.holds(&unit))
-            return &lane;
-    }
-    return nullptr;
-}
+BoardLane* AIBrain::laneHolding(const Elemental& unit) const { return match_->board.laneOf(unit); }
 
 bool AIBrain::onAir(const Elemental& unit) const { return onAirLine(unit, match_->context.settings.aerialRail); }
 
 bool AIBrain::sideHolds(SkillKey key) const {
-    return std::any_of(owner->effects.begin(), owner->effects.end(),
+    return std::any_of(owner->effects().begin(), owner->effects().end(),
                        [key](const Effect* effect) { return effect && effect->key() == key; });
 }
 

@@ -219,7 +219,7 @@ bool canTargetZone(const GameModule& match, const Skill& skill, const GamePlayer
                             .middle = skill.lanesMiddle,
                             .noFriendlyBase = skill.noOwnBase,
                             .noEnemyBase = skill.noEnemyBase};
-    return match.isValidLane(&lane, caster, filter) != nullptr;
+    return match.context.world.isValidLane(&lane, caster, filter) != nullptr;
 }
 
 bool canTargetElemental(const GameModule& match, const Skill& skill, const GamePlayer& caster, const Elemental& unit) {

@@ -58,7 +58,7 @@ MatchEnvironment matchEnvironmentOf(SystemProviderWin32& provider, MatchPresenta
             .tweens = &provider.tweenManager,
             .resources = &provider.resourceManager,
             .config = &provider.configLibrary,
-            .world = &provider.worldManager,
+            .worldManager = &provider.worldManager,
             .integrator = &provider.integrator,
             .detector = &provider.collisionDetector,
             .achievements = &provider.achievements,

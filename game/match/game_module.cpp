@@ -28,6 +28,7 @@
 #include "game/rules/factory_registries.h"
 #include "game/rules/game_controller.h"
 #include "game/rules/neutral_object.h"
+#include "game/rules/skill_keys.h"
 #include "game/rules/tower.h"
 #include "game/rules/visual_fx.h"
 
@@ -50,17 +51,8 @@ using tinyxml2::XMLElement;
 // The application's module: published on the main thread before the game thread starts.
 std::atomic<GameModule*> current{nullptr};
 
-constexpr const char* kEffectsGroup = "Effects";
-constexpr const char* kUnitEffectsGroup = "ElementalEffects";
-constexpr const char* kSideGroups[2] = {"ElementalsPlayer1", "ElementalsPlayer2"};
-constexpr const char* kNeutralGroup = "NeutralColliders";
 constexpr const char* kKillCounterFile = "data/gfx/prompt/killcounter.xml";
 constexpr const char* kKillMessageFile = "data/gfx/prompt/killmessage.xml";
-constexpr float kStaggerStep = 0.01f;
-constexpr float kStaggerLast = 0.1f;
-// Whole seconds are counted past 0.1 by adding 0.01 ten times: the tenth sum lands just above
-// 0.1 in single precision, so the offsets cycle 0.01 ... 0.10.
-constexpr float kStaggerWrap = kStaggerLast + kStaggerStep / 2;
 // The match camera's view before the window's aspect is known: 19.2 wide at 16:9.
 constexpr float kCameraLeft = -9.6f;
 constexpr float kCameraRight = 9.6f;
@@ -68,42 +60,8 @@ constexpr float kCameraAspect = 1.77778f;
 constexpr float kCameraNear = -1000;
 constexpr float kCameraFar = 1000;
 // The weak unit, and the achievements of a copy's and of a grounded flier's tower strike.
-constexpr SkillKey kWeakUnitKey = 208;
 constexpr uint32_t kCloneStrikeAchievement = 16;
 constexpr uint32_t kGroundedFlierStrikeAchievement = 18;
-// Game modes by their number: the two challenge modes.
-constexpr int kEndlessMode = 2;
-constexpr int kAttackMode = 3;
-constexpr int kCombatMode = 1;
-// The achievements of the end of a match.
-constexpr uint32_t kWeakStrikesAchievement = 15;
-constexpr uint32_t kGiantStrikesAchievement = 17;
-constexpr uint32_t kFullTowerAchievements[] = {34, 35, 36};
-constexpr uint32_t kEliteAttackScoreAchievement = 37;
-constexpr uint32_t kEliteEndlessTimeAchievement = 38;
-constexpr int32_t kEliteAttackScore = 25;
-constexpr double kEliteEndlessTime = 1200;
-// The elite matches whose full-tower wins count, in the achievements' order.
-constexpr const char* kFullTowerElites[] = {"data/bralls/elite/combat.xml", "data/bralls/elite/capture.xml",
-                                            "data/bralls/elite/king.xml"};
-constexpr const char* kEliteAttack = "data/bralls/elite/attack.xml";
-constexpr const char* kEliteEndless = "data/bralls/elite/endless.xml";
-// The elite matches whose count of hard wins unlocks an achievement at exactly that count; the
-// first that holds is the only one unlocked.
-struct EliteWins {
-    const char* path;
-    size_t wins;
-    uint32_t achievement;
-};
-constexpr EliteWins kEliteWins[] = {{"data/bralls/elite/combat.xml", 15, 29},
-                                    {"data/bralls/elite/capture.xml", 15, 30},
-                                    {"data/bralls/elite/king.xml", 15, 31},
-                                    {kEliteAttack, 10, 32},
-                                    {kEliteEndless, 5, 33}};
-constexpr int32_t kHardDifficulty = 2;
-constexpr int kGoldMedal = 2;
-constexpr const char* kMedalTexts[] = {"@TextEndgameOrangeBronze@", "@TextEndgameOrangeSilver@",
-                                       "@TextEndgameOrangeGold@"};
 // The clock channels a pause stops.
 constexpr uint32_t kPausedChannels[] = {7, 16, 0, 1, 2};
 constexpr uint32_t kMatchViewChannel = 2;
@@ -158,20 +116,6 @@ std::unique_ptr<MatchBrain> brainOf(MatchContext& context, const PlayerSetup& se
     return std::unique_ptr<MatchBrain>(brain);
 }
 
-template <class T>
-std::unique_ptr<T> releaseFrom(std::vector<std::unique_ptr<T>>& list, const T* item) {
-    const auto at = std::find_if(list.begin(), list.end(), [item](const std::unique_ptr<T>& held) { return held.get() == item; });
-    if (at == list.end())
-        return nullptr;
-    std::unique_ptr<T> released = std::move(*at);
-    list.erase(at);
-    return released;
-}
-
-template <class T>
-bool holds(const std::vector<std::unique_ptr<T>>& list, const T* item) {
-    return std::any_of(list.begin(), list.end(), [item](const std::unique_ptr<T>& held) { return held.get() == item; });
-}
 
 // A missing or unreadable prompt file leaves the prompt empty: it only times its showings.
 void loadPrompt(CombatPrompt& prompt, const char* file, tq::ResourceManager* resources) {
@@ -179,23 +123,6 @@ void loadPrompt(CombatPrompt& prompt, const char* file, tq::ResourceManager* res
         tq::logLine("Kill prompt %s not read: it shows nothing", file);
 }
 
-// A unit is nearly always in the lane holding its x (units are rezoned every frame): that lane is
-// asked first.
-const BoardLane* laneHolding(Board& board, const Elemental& unit) {
-    if (const BoardLane* atX = board.laneAt(unit.transform.position.x); atX && atX->holds(&unit))
-        return atX;
-    for (const BoardLane& lane : board.lanes) {
-        if (lane.holds(&unit))
-            return &lane;
-    }
-    return nullptr;
-}
-
-bool countsAsKill(const Elemental& unit) {
-    if (unit.hitPoints > 0 || unit.previousState == ElementalState::AttackingTower)
-        return false;
-    return !unit.noKillCredit || (unit.hitPoints == -10 && unit.category > 1 && !unit.special);
-}
 
 } // namespace
 
@@ -215,11 +142,8 @@ void GameModule::withdrawInstance(GameModule& module) {
     current.compare_exchange_strong(published, nullptr);
 }
 
-GameModule::GameModule(const MatchEnvironment& environment)
-    : context(environment), killCounter(std::make_unique<CombatPrompt>()), killMessage(std::make_unique<CombatPrompt>()) {
-    context.match = this;
-    killCounter->bindMatch(context);
-    killMessage->bindMatch(context);
+GameModule::GameModule(const MatchEnvironment& environment) : context(environment) {
+    context.setMatch(this);
     shakeTimer_.setBus(&context.bus);
     shakeTimer_.setCallback([this](const tq::Message&) {
         shakeOnTowerHit(0);
@@ -227,15 +151,8 @@ GameModule::GameModule(const MatchEnvironment& environment)
     });
 }
 
-// The match goes before the context it points into: units and effects first, then the players'.
-GameModule::~GameModule() {
-    effects.clear();
-    deadUnits.clear();
-    heldUnits.clear();
-    transientFX.clear();
-}
-
-bool GameModule::isPlaying() const { return running && !paused; }
+// The units and effects go before the game mode and the brains they may point to.
+GameModule::~GameModule() { context.world.clear(); }
 
 bool GameModule::prepare() {
     screens_ = context.presentation().makeScreens();
@@ -247,10 +164,10 @@ bool GameModule::prepare() {
 // Loading
 
 bool GameModule::load() {
-    if (context.world) {
-        context.world->stop();
-        context.world->start();
-        context.world->area.clear();
+    if (context.worldManager) {
+        context.worldManager->stop();
+        context.worldManager->start();
+        context.worldManager->area.clear();
     }
     addWorldGroups();
     resizeSubscription_ = context.bus.subscribe("WindowResize", [this](const tq::Message& message) {
@@ -291,7 +208,7 @@ void GameModule::readConfig(const XMLElement* config) {
 
 // The kill counter's first entity grows by the "numbershake" range on x and y, never on z.
 void GameModule::applyNumberShake() {
-    tq::TransformShaker& shaker = killCounter->shaker;
+    tq::TransformShaker& shaker = world().kills.counter->shaker;
     shaker.scaleMin = {numberShakeMin, numberShakeMin, 0};
     shaker.scaleMax = {numberShakeMax, numberShakeMax, 0};
     shaker.frequency = numberShakeFrequency;
@@ -339,14 +256,15 @@ void GameModule::readKillsMessage(const XMLElement* config) {
     const XMLElement* kills = config->FirstChildElement("killsmessage");
     if (!kills)
         return;
-    killEntry = 0;
-    kills->QueryUnsignedAttribute("entry", &killEntry);
-    killStages.clear();
+    KillStreak& streak = world().kills;
+    streak.entry = 0;
+    kills->QueryUnsignedAttribute("entry", &streak.entry);
+    streak.stages.clear();
     if (const char* stages = kills->Attribute("stages"))
-        parseKillStages(stages, killStages);
-    killsDuration = msgDuration = context.settings.captureDuration = 0;
-    kills->QueryDoubleAttribute("killsduration", &killsDuration);
-    kills->QueryDoubleAttribute("msgduration", &msgDuration);
+        parseKillStages(stages, streak.stages);
+    streak.counterDuration = streak.messageDuration = context.settings.captureDuration = 0;
+    kills->QueryDoubleAttribute("killsduration", &streak.counterDuration);
+    kills->QueryDoubleAttribute("msgduration", &streak.messageDuration);
     kills->QueryDoubleAttribute("captureduration", &context.settings.captureDuration);
 }
 
@@ -367,25 +285,25 @@ void GameModule::parseKillStages(std::string_view text, std::vector<uint32_t>& o
     }
 }
 
-tq::WorldArea* GameModule::worldArea() const { return context.world ? &context.world->area : nullptr; }
+tq::WorldArea* GameModule::worldArea() const { return context.worldManager ? &context.worldManager->area : nullptr; }
 
 void GameModule::addWorldGroups() {
     tq::WorldArea* area = worldArea();
     if (!area)
         return;
-    for (const char* name : {kEffectsGroup, kUnitEffectsGroup}) {
+    for (const char* name : {match_groups::kEffects, match_groups::kUnitEffects}) {
         if (area->findVisibilityGroup(name))
             continue;
         std::unique_ptr<tq::WorldArea::VisibilityGroup> group = std::make_unique<tq::LinearSpace<tq::EntityInterface*>>();
         area->addVisibilityGroup(name, group);
     }
-    for (const char* name : {kSideGroups[0], kSideGroups[1], kNeutralGroup}) {
+    for (const char* name : {match_groups::kSides[0], match_groups::kSides[1], match_groups::kNeutral}) {
         if (area->findCollisionGroup(name))
             continue;
         std::unique_ptr<tq::WorldArea::CollisionGroup> group =
             std::make_unique<tq::LinearSpace<tq::CollisionableInterface*>>();
         // Units' bodies are particles: velocities before detection, positions after.
-        if (name != kNeutralGroup)
+        if (name != match_groups::kNeutral)
             group->flags |= tq::PartitionFlag::kParticle;
         area->addCollisionGroup(name, group);
     }
@@ -397,9 +315,9 @@ void GameModule::setUpCollisions() {
     tq::WorldArea* area = worldArea();
     if (!area)
         return;
-    tq::WorldArea::CollisionGroup* side1 = area->findCollisionGroup(kSideGroups[0]);
-    tq::WorldArea::CollisionGroup* side2 = area->findCollisionGroup(kSideGroups[1]);
-    tq::WorldArea::CollisionGroup* neutral = area->findCollisionGroup(kNeutralGroup);
+    tq::WorldArea::CollisionGroup* side1 = area->findCollisionGroup(match_groups::kSides[0]);
+    tq::WorldArea::CollisionGroup* side2 = area->findCollisionGroup(match_groups::kSides[1]);
+    tq::WorldArea::CollisionGroup* neutral = area->findCollisionGroup(match_groups::kNeutral);
     tq::WorldArea::CollisionGroup* tower1 = &player(1)->towerGroup;
     tq::WorldArea::CollisionGroup* tower2 = &player(2)->towerGroup;
     if (context.integrator) {
@@ -420,8 +338,8 @@ void GameModule::setUpCollisions() {
 
 // The prompts are the match's own, read in place: they are never handed to the transient list.
 void GameModule::loadPrompts() {
-    loadPrompt(*killCounter, kKillCounterFile, context.resources);
-    loadPrompt(*killMessage, kKillMessageFile, context.resources);
+    loadPrompt(*world().kills.counter, kKillCounterFile, context.resources);
+    loadPrompt(*world().kills.message, kKillMessageFile, context.resources);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -502,7 +420,7 @@ bool GameModule::loadMap() {
         return false;
     }
     const std::string& chosen = maps[context.random.u32() % maps.size()];
-    if (!context.world) {
+    if (!context.worldManager) {
         // Nothing streams without a world: the map counts as loaded.
         markReady(ReadyPart::Area);
         return true;
@@ -512,7 +430,7 @@ bool GameModule::loadMap() {
         tq::logLine("Match not started: the map %s does not load", chosen.c_str());
         return false;
     }
-    context.world->addZones(map->zones());
+    context.worldManager->addZones(map->zones());
     return true;
 }
 
@@ -546,13 +464,13 @@ void GameModule::castStartEffects(GamePlayer& side, const PlayerSetup& setup) {
     for (const StartEffect& entry : setup.startEffects) {
         if (entry.difficulty != profile->difficulty)
             continue;
-        std::unique_ptr<Effect> made = createEffect(context, entry.key / 100, entry.key % 100, Variant::Basic);
+        std::unique_ptr<Effect> made = createEffect(context, entry.key, Variant::Basic);
         if (!made) {
             tq::logLine("Starting effect %d of side %d has no class", entry.key, side.side);
             continue;
         }
         made->loadForSkill(context.resources, EffectVisual::Keep);
-        Effect* effect = addEffect(std::move(made));
+        Effect* effect = world().addEffect(std::move(made));
         effect->owner = &side;
         effect->setUp(&side, nullptr, nullptr);
         effect->begin();
@@ -636,22 +554,17 @@ void GameModule::keepPlayerRecords() {
 
 void GameModule::reset() {
     running = false;
-    recentKills = {};
     allWeakStrikes = allGiantStrikes = true;
     score = {};
     matchTime = 0;
-    depthStagger = kStaggerStep;
     if (tq::WorldArea* area = worldArea())
         area->emptyGroups();
-    endEffectsForReset();
-    killUnitsForReset();
-    cleanUp();
-    deleteDeadUnits();
+    world().reset();
     board.buildFromWorld();
     for (int side = 1; side <= 2; ++side) {
         GamePlayer& each = *player(side);
         board.claimHomeLanes(each);
-        addToEffectsGroup(each.tower.get());
+        world().addToEffectsGroup(each.tower.get());
         each.resetSkills();
         setUpSideForPlay(each, profile->players[static_cast<size_t>(side - 1)]);
     }
@@ -672,57 +585,6 @@ void GameModule::reset() {
     setSoundsEnabled(false);
 }
 
-// Ended effects are deleted here, after their ends ran and nothing points to them any more. An
-// effect that has ended already (detached, its visual still playing) does not end twice.
-void GameModule::endEffectsForReset() {
-    std::vector<std::unique_ptr<Effect>> ending = std::move(effects);
-    effects.clear();
-    for (const std::unique_ptr<Effect>& effect : ending) {
-        if (effect->isAttached())
-            effect->expire();
-        for (int side = 1; side <= 2; ++side)
-            player(side)->removeEffect(effect.get(), EffectDetach::TellEffect);
-    }
-}
-
-void GameModule::killUnitsForReset() {
-    for (int side = 1; side <= 2; ++side) {
-        std::vector<Elemental*> live;
-        for (const std::unique_ptr<Elemental>& unit : player(side)->units)
-            live.push_back(unit.get());
-        for (Elemental* unit : live) {
-            if (unit->hitPoints > 0) {
-                unit->hitPoints = 0;
-                unit->noKillCredit = true;
-            }
-            unit->die(nullptr, 0);
-            registerElementalDeath(*unit);
-        }
-    }
-    // What the dying units set off goes with the match they belonged to.
-    for (const std::unique_ptr<Effect>& effect : effects)
-        effect->detachAll();
-    effects.clear();
-}
-
-void GameModule::deleteDeadUnits() {
-    deleteDead(std::exchange(deadUnits, {}));
-    heldUnits.clear();
-}
-
-// Deleting a unit tells the effects it carried; by then the lists and the index no longer hold it.
-void GameModule::deleteDead(std::vector<std::unique_ptr<Elemental>> finished) {
-    for (const std::unique_ptr<Elemental>& unit : finished) {
-        board.removeElemental(*unit);
-        context.runningIds.leave(*unit);
-    }
-}
-
-void GameModule::addToSide(GamePlayer& side, std::unique_ptr<Elemental> unit) {
-    context.runningIds.join(*unit, side.side == 1 ? RunningIdIndex::List::Side1 : RunningIdIndex::List::Side2);
-    side.addElemental(std::move(unit));
-}
-
 void GameModule::unload() {
     context.clock.channels[kMatchViewChannel].paused = true;
     running = false;
@@ -730,11 +592,9 @@ void GameModule::unload() {
     brainStepped = {};
     if (profile)
         reset();
-    for (int side = 1; side <= 2; ++side) {
-        for (const std::unique_ptr<Elemental>& unit : player(side)->units)
-            context.runningIds.leave(*unit);
+    world().clear();
+    for (int side = 1; side <= 2; ++side)
         player(side)->clearMatch();
-    }
     board.clear();
     gameMode.reset();
     matchSubscriptions_.clear();
@@ -746,9 +606,9 @@ void GameModule::unload() {
         context.detector->clearAll();
     if (context.integrator)
         context.integrator->clearGroups();
-    if (context.world) {
-        context.world->area.clear();
-        context.world->stop();
+    if (context.worldManager) {
+        context.worldManager->area.clear();
+        context.worldManager->stop();
     }
     screens_->unload();
     profile = nullptr;
@@ -758,17 +618,13 @@ void GameModule::update() {
     context.owner.claim();
     if (!inProgress || !running || paused)
         return;
-    cleanUp();
+    world().cleanUp();
     const ShareRule share = context.settings.smartResources ? ShareRule::Smart : ShareRule::Even;
     for (int side = 1; side <= 2; ++side)
         player(side)->tickResources(player(side)->incomeRates(), share, IncomeScale::PerFrame);
-    // Effects added while stepping are stepped in the same frame.
-    for (size_t i = 0; i < effects.size(); ++i)
-        effects[i]->update();
+    world().stepEffects();
     board.rezoneElementals();
-    for (int side = 1; side <= 2; ++side)
-        tickUnits(player(side)->units);
-    tickUnits(deadUnits);
+    world().tickUnits();
     for (int side = 1; side <= 2; ++side)
         player(side)->updateTowerFX();
     if (gameMode)
@@ -787,15 +643,6 @@ void GameModule::update() {
     resolveCaptures(4);
     resolveNeutralContacts(5);
     resolveNeutralContacts(6);
-}
-
-// A unit may leave the list while it ticks: the list is walked as it was.
-void GameModule::tickUnits(const std::vector<std::unique_ptr<Elemental>>& list) {
-    tickScratch_.clear();
-    for (const std::unique_ptr<Elemental>& unit : list)
-        tickScratch_.push_back(unit.get());
-    for (Elemental* unit : tickScratch_)
-        unit->tick();
 }
 
 // The group walks may hand a contact's items over in either order: each is asked for both casts.
@@ -833,243 +680,6 @@ void GameModule::postFlagInteract(Elemental& unit, NeutralObject& object) {
     context.bus.send(message);
 }
 
-void GameModule::cleanUp() {
-    const auto finished = std::stable_partition(deadUnits.begin(), deadUnits.end(),
-                                                [](const std::unique_ptr<Elemental>& unit) { return !unit->isFinished(); });
-    std::vector<std::unique_ptr<Elemental>> done(std::make_move_iterator(finished), std::make_move_iterator(deadUnits.end()));
-    deadUnits.erase(finished, deadUnits.end());
-    deleteDead(std::move(done));
-    std::erase_if(effects, [](const std::unique_ptr<Effect>& effect) { return effect->isFinished(); });
-    transientFX.clear();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Units
-
-Elemental* GameModule::createElemental(int32_t category, int32_t index, bool upgraded, int32_t skin,
-                                       GamePlayer* owner, bool deferred) {
-    return createElemental({.category = category,
-                            .index = index,
-                            .variant = upgraded ? Variant::Upgraded : Variant::Basic,
-                            .skin = skin,
-                            .player = owner,
-                            .placement = deferred ? UnitPlacement::Deferred : UnitPlacement::Placed});
-}
-
-Elemental* GameModule::createElemental(const UnitOrder& order) {
-    TQ_ASSERT(order.player);
-    std::unique_ptr<Elemental> made = createElementalUnit(context, order.category, order.index, order.variant);
-    if (!made || made->loadDefinition() != tq::ResourceState::Loaded)
-        return nullptr;
-    Elemental& unit = *made;
-    unit.runningId = context.ids.takeRunningId();
-    unit.netId = context.ids.takeNetId();
-    unit.skin = order.skin;
-    unit.look().setSkin(order.skin);
-    if (order.placement == UnitPlacement::Deferred) {
-        unit.owner = order.player;
-        heldUnits.push_back(std::move(made));
-    } else {
-        addToSide(*order.player, std::move(made));
-        unit.enterBoard();
-        board.placeElemental(unit, order.player->side == 1 ? -1 : 1);
-        addToSideGroup(unit, *order.player);
-    }
-    staggerDepth(unit);
-    return &unit;
-}
-
-void GameModule::staggerDepth(Elemental& unit) {
-    tq::Vector3 at = unit.transform.position;
-    at.z += depthStagger;
-    unit.transform.moveTo(at);
-    depthStagger += kStaggerStep;
-    if (depthStagger > kStaggerWrap)
-        depthStagger = kStaggerStep;
-}
-
-void GameModule::placeElemental(Elemental& unit, GamePlayer* owner) {
-    GamePlayer& side = owner ? *owner : *unit.owner;
-    if (std::unique_ptr<Elemental> held = releaseFrom(heldUnits, &unit))
-        addToSide(side, std::move(held));
-    TQ_ASSERT(holds(side.units, &unit));
-    board.placeElemental(unit, 0);
-    addToSideGroup(unit, side);
-    unit.enterBoard();
-    // The frame's contacts are found before the integrator moves the colliders: the new unit's
-    // collider starts where the unit stands, not where it was made (a flag in the middle would
-    // otherwise be taken by every unit entering the board).
-    unit.updateColliders();
-}
-
-void GameModule::addToSideGroup(Elemental& unit, const GamePlayer& side) {
-    tq::WorldArea* area = worldArea();
-    tq::WorldArea::CollisionGroup* group = area ? area->findCollisionGroup(kSideGroups[side.side == 1 ? 0 : 1]) : nullptr;
-    if (group)
-        area->insertCollisionable(group, &unit);
-}
-
-void GameModule::removeFromWorld(Elemental& unit) {
-    if (tq::WorldArea* area = worldArea())
-        area->removeCollisionable(&unit);
-}
-
-bool GameModule::registerElementalDeath(Elemental& unit) {
-    context.owner.claim();
-    if (holds(deadUnits, &unit))
-        return true;
-    strayUnitStrikes.erase(unit.netId);
-    if (countsAsKill(unit))
-        countKill(unit);
-    // The unit joins the dead before the lanes let go of it, so that whatever their effects look
-    // up finds it in one list.
-    std::unique_ptr<Elemental> owned;
-    for (int side = 1; side <= 2 && !owned; ++side)
-        owned = player(side)->releaseElemental(&unit);
-    if (!owned)
-        owned = releaseFrom(heldUnits, &unit);
-    if (owned) {
-        context.runningIds.join(unit, RunningIdIndex::List::Dead);
-        deadUnits.push_back(std::move(owned));
-    }
-    removeFromWorld(unit);
-    return board.removeElemental(unit);
-}
-
-void GameModule::countKill(Elemental& unit) {
-    const double now = context.matchTime();
-    if (now - lastKillTime > kKillWindow)
-        recentKills = {};
-    if (!unit.owner)
-        return;
-    const int side = unit.owner->side;
-    ++recentKills[static_cast<size_t>(side - 1)];
-    lastKillTime = now;
-    showKillPrompts(unit, recentKills[0] + recentKills[1], now);
-    if (inProgress && player(3 - side)->countsForAchievements())
-        context.countInProfile(&ProfileRecord::elementalsKilled, AchievementsControl::kElementalsKill500);
-}
-
-void GameModule::showKillPrompts(const Elemental& unit, uint64_t kills, double now) {
-    if (!inProgress || kills < killEntry)
-        return;
-    if (kills == killEntry) {
-        const BoardLane* lane = laneHolding(board, unit);
-        if (!lane)
-            return;
-        killCounter->x = (lane->xStart + lane->xEnd) / 2;
-        ++killCounter->counter;
-        killCounter->enter(now + killsDuration);
-    }
-    killCounter->restartShake();
-    killCounter->setLifetime(now + killsDuration);
-    const size_t looked = std::min(killStages.size(), kKillMessages);
-    for (size_t i = 0; i < looked; ++i) {
-        if (killStages[i] != kills)
-            continue;
-        ++killCounter->counter;
-        ++killMessage->counter;
-        killMessage->x = killCounter->x;
-        killMessage->enter(now + msgDuration);
-        killMessage->setTexId(static_cast<int32_t>(i));
-        if (i + 1 >= kKillMessages && context.achievements)
-            context.achievements->unlock(kKillStreakAchievement);
-        return;
-    }
-}
-
-Elemental* GameModule::findElementalById(uint64_t runningId) {
-    Elemental* found = context.runningIds.find(runningId);
-    TQ_ASSERT(found == findElementalByScan(runningId));
-    return found;
-}
-
-Elemental* GameModule::findElementalByScan(uint64_t runningId) const {
-    const auto first = [runningId](const std::vector<std::unique_ptr<Elemental>>& list) -> Elemental* {
-        for (const std::unique_ptr<Elemental>& unit : list) {
-            if (unit && unit->runningId == runningId)
-                return unit.get();
-        }
-        return nullptr;
-    };
-    Elemental* found = nullptr;
-    for (const GamePlayer& side : context.players) {
-        if ((found = first(side.units)))
-            return found;
-    }
-    return first(deadUnits);
-}
-
-Elemental* GameModule::findElementalByNetKey(uint32_t peerNetId, int side) {
-    if (peerNetId == 0)
-        return nullptr;
-    for (int each : {side == 2 ? 2 : 1, side == 2 ? 1 : 2}) {
-        for (const std::unique_ptr<Elemental>& unit : player(each)->units) {
-            if (unit->peerNetId == peerNetId)
-                return unit.get();
-        }
-    }
-    return nullptr;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Effects and visuals
-
-Effect* GameModule::spawnEffect(int32_t category, int32_t index, Variant variant) {
-    std::unique_ptr<Effect> made = createEffect(context, category, index, variant);
-    if (!made)
-        return nullptr;
-    made->loadForSkill(context.resources, EffectVisual::Keep);
-    return addEffect(std::move(made));
-}
-
-// Listeners may add effects while they hear: the list is walked by index, its length read again
-// at every step.
-Effect* GameModule::addEffect(std::unique_ptr<Effect> effect) {
-    Effect* added = effect.get();
-    added->serial = context.ids.takeEffectSerial();
-    effects.push_back(std::move(effect));
-    for (size_t i = 0; i < effects.size(); ++i) {
-        if (effects[i]->listener)
-            effects[i]->onEffectAdded(added);
-    }
-    return added;
-}
-
-void GameModule::notifyEffectCast(Effect& effect) {
-    for (size_t i = 0; i < effects.size(); ++i) {
-        if (effects[i]->listener)
-            effects[i]->onEffectCast(&effect);
-    }
-}
-
-Effect* GameModule::findEffect(uint64_t serial) {
-    for (const std::unique_ptr<Effect>& effect : effects) {
-        if (effect->serial == serial)
-            return effect.get();
-    }
-    return nullptr;
-}
-
-void GameModule::addToEffectsGroup(tq::EntityInterface* entity) {
-    tq::WorldArea* area = worldArea();
-    tq::WorldArea::VisibilityGroup* group = area ? area->findVisibilityGroup(kEffectsGroup) : nullptr;
-    if (entity && group && !group->contains(entity))
-        area->insertVisible(group, entity);
-}
-
-void GameModule::addNeutralCollider(tq::EntityInterface* entity, NeutralVisibility visibility) {
-    tq::WorldArea* area = worldArea();
-    tq::WorldArea::CollisionGroup* group = area ? area->findCollisionGroup(kNeutralGroup) : nullptr;
-    if (!entity || !group)
-        return;
-    area->insertCollisionable(group, entity);
-    if (visibility == NeutralVisibility::Shown)
-        addToEffectsGroup(entity);
-}
-
-void GameModule::addTransientFX(std::unique_ptr<VisualFX> fx) { transientFX.push_back(std::move(fx)); }
-
 // Every brain of the match hears of it, side 1's first, whether the computer plays its side or not.
 void GameModule::noteSkillEffect(SkillKey key) {
     for (const std::unique_ptr<MatchBrain>& brain : brains) {
@@ -1083,118 +693,6 @@ void GameModule::clearSkillEffectMark(SkillKey key) {
         if (brain)
             brain->clearSkillEffectMark(key);
     }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Targets
-
-// The match camera looks along -z with +y up; its extents, scaled by its zoom, span the view.
-tq::Vector2 GameModule::cursorPoint(int side) {
-    const GamePlayer* caster = player(side);
-    if (!caster || !caster->pointer)
-        return {0, 0};
-    const tq::OrthoCamera& camera = context.camera;
-    const tq::Vector2 at = caster->pointer->normalizedPosition;
-    const float zoom = camera.zoom();
-    return {camera.position.x + zoom * (camera.left() + at.x * (camera.right() - camera.left())),
-            camera.position.y + zoom * (camera.bottom() + at.y * (camera.top() - camera.bottom()))};
-}
-
-namespace {
-
-bool underCursor(Elemental& unit, tq::Vector2 point) {
-    const auto* box = dynamic_cast<const tq::AlignedBox*>(unit.cullingBounds());
-    if (!box)
-        return false;
-    const tq::Vector3 low = box->minimum();
-    const tq::Vector3 high = box->maximum();
-    return point.x >= low.x && point.x <= high.x && point.y >= low.y && point.y <= high.y;
-}
-
-float squaredDistance(const Elemental& unit, tq::Vector2 point) {
-    const float dx = unit.transform.position.x - point.x;
-    const float dy = unit.transform.position.y - point.y;
-    return dx * dx + dy * dy;
-}
-
-} // namespace
-
-// The order is that of one step per lane kind (the caster's lanes, the neutral ones, the other
-// side's), each appending its units in side and list order and sorting the whole by distance:
-// the same as one pass that tags each unit with its step and one stable sort by distance, then
-// step. The box test comes first, so only the few units under the cursor look for their lane.
-void GameModule::collectTargets(GamePlayer& caster, const TargetFilter& filter, std::vector<Elemental*>& out) {
-    const tq::Vector2 point = cursorPoint(static_cast<int>(caster.side));
-    const bool ownOnly = filter.unitsFriendly && !filter.unitsEnemy;
-    const bool enemyOnly = filter.unitsEnemy && !filter.unitsFriendly;
-    targetScratch_.clear();
-    for (int side = 1; side <= 2; ++side) {
-        const bool own = side == caster.side;
-        if ((ownOnly && !own) || (enemyOnly && own))
-            continue;
-        for (const std::unique_ptr<Elemental>& unit : player(side)->units) {
-            if (!underCursor(*unit, point))
-                continue;
-            const int step = targetStep(*unit, caster, filter.lanes);
-            if (step >= 0)
-                targetScratch_.emplace_back(step, unit.get());
-        }
-    }
-    std::stable_sort(targetScratch_.begin(), targetScratch_.end(), [point](const auto& a, const auto& b) {
-        const float da = squaredDistance(*a.second, point);
-        const float db = squaredDistance(*b.second, point);
-        return da < db || (da == db && a.first < b.first);
-    });
-    for (const auto& [step, unit] : targetScratch_) {
-        if (!unit->skillinmune || unit->owner == &caster)
-            out.push_back(unit);
-    }
-}
-
-// 0 for every unit when every lane is allowed; else 0 in the caster's lanes, 1 in neutral ones, 2
-// in the other side's, each as the filter allows (the end lanes left out by the no-base flags);
-// -1 when not taken.
-int GameModule::targetStep(const Elemental& unit, const GamePlayer& caster, const LaneFilter& filter) {
-    if (filter.lanesFriendly && filter.lanesNeutral && filter.lanesEnemy && filter.middle && !filter.noFriendlyBase &&
-        !filter.noEnemyBase)
-        return 0;
-    const BoardLane* lane = laneHolding(board, unit);
-    if (!lane)
-        return -1;
-    const bool end = lane->index == 0 || lane->index + 1 == board.lanes.size();
-    if (lane->owner == &caster)
-        return filter.lanesFriendly && !(filter.noFriendlyBase && end) ? 0 : -1;
-    if (!lane->owner)
-        return filter.lanesNeutral ? 1 : -1;
-    return filter.lanesEnemy && !(filter.noEnemyBase && end) ? 2 : -1;
-}
-
-BoardLane* GameModule::laneUnderCursor(int side) {
-    const float x = cursorPoint(side).x;
-    if (board.lanes.empty() || x < board.lanes.front().xStart || x > board.lanes.back().xEnd)
-        return nullptr;
-    for (BoardLane& lane : board.lanes) {
-        if (lane.contains(x))
-            return &lane;
-    }
-    return nullptr;
-}
-
-BoardLane* GameModule::isValidLane(BoardLane* lane, const GamePlayer& caster, const LaneFilter& filter) const {
-    if (!lane)
-        return nullptr;
-    const auto side = static_cast<int>(caster.side);
-    if (filter.middle && board.middleLaneKind(lane->index) == 0)
-        return nullptr;
-    if (filter.noFriendlyBase && board.isOwnBase(lane->index, side))
-        return nullptr;
-    if (filter.noEnemyBase && board.isEnemyBase(lane->index, side))
-        return nullptr;
-    if (!lane->owner)
-        return filter.lanesNeutral ? lane : nullptr;
-    if (lane->owner == &caster)
-        return filter.lanesFriendly ? lane : nullptr;
-    return filter.lanesEnemy ? lane : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1304,7 +802,7 @@ void GameModule::onPauseAction() {
 
 void GameModule::setSoundsEnabled(bool value) {
     for (int side = 1; side <= 2; ++side) {
-        for (const std::unique_ptr<Elemental>& unit : player(side)->units) {
+        for (const std::unique_ptr<Elemental>& unit : player(side)->units()) {
             unit->look().setSoundOn(value);
         }
     }
@@ -1335,7 +833,7 @@ void GameModule::layoutCursorArea() {
 }
 
 void GameModule::recordTowerStrike(const Elemental& unit) {
-    if (unit.key() != kWeakUnitKey)
+    if (unit.key() != skill_keys::kWeakUnit)
         allWeakStrikes = false;
     if (!unit.giant)
         allGiantStrikes = false;
@@ -1345,198 +843,4 @@ void GameModule::recordTowerStrike(const Elemental& unit) {
         context.achievements->unlock(kCloneStrikeAchievement);
     if (unit.air > 0 && unit.transform.position.y < context.settings.aerialRail)
         context.achievements->unlock(kGroundedFlierStrikeAchievement);
-}
-
-// ---------------------------------------------------------------------------------------------
-// The end of a match
-
-void GameModule::setEndText(std::string_view token, std::string_view text) {
-    tq::StringTable* table = strings ? strings->load() : nullptr;
-    if (table)
-        table->set(token, std::string(text));
-}
-
-int32_t GameModule::endMatch(int32_t result) {
-    inProgress = false;
-    lastResult = result;
-    screens_->showEntry(false);
-    setSoundsEnabled(false);
-    const bool challenge = profile->gameMode == kEndlessMode || profile->gameMode == kAttackMode;
-    if (challenge)
-        profile->medal = medalOf();
-    const int32_t outcome = writeResults(result, challenge);
-    writeScores();
-    const MatchRecord record{.matchID = profile->matchId,
-                             .modeID = profile->gameMode,
-                             .difficulty = challenge ? profile->medal : profile->difficulty,
-                             .matchResultCode = result,
-                             .blueScore = score[0],
-                             .redScore = score[1],
-                             .matchTime = matchTime};
-    PlayerProfile* progress = context.currentProfile();
-    showResults(result, outcome == 1 && progress && progress->isBestResult(record));
-    sendEndSnapshot();
-    if (progress) {
-        progress->lastGEs.clear();
-        progress->addMatchRecord(record);
-        progress->save();
-    }
-    for (int side = 1; side <= 2; ++side)
-        screens_->showSkillBar(side, false);
-    endUnits();
-    unlockEndAchievements(result, record.difficulty);
-    return outcome;
-}
-
-int32_t GameModule::medalOf() const {
-    int32_t medal = -1;
-    for (const RewardEntry& reward : profile->rewards) {
-        if (reward.challenge <= 0)
-            continue;
-        const bool earned = profile->gameMode == kEndlessMode ? matchTime >= reward.challenge
-                                                              : score[0] >= reward.challenge;
-        medal += earned ? 1 : 0;
-    }
-    return medal;
-}
-
-// A challenge match without a medal is lost, whatever the mode's result said; in every other
-// mode the result alone decides.
-int32_t GameModule::writeResults(int32_t result, bool challenge) {
-    const bool noMedal = challenge && profile->medal < 0;
-    const bool blueComputer = profile->players[0].ai;
-    const bool redComputer = profile->players[1].ai;
-    const bool same = blueComputer == redComputer;
-    Tower* blue = player(1)->tower.get();
-    Tower* red = player(2)->tower.get();
-    const auto towers = [&](bool blueWins) {
-        if (blue)
-            blueWins ? blue->playVictory() : blue->playDefeat();
-        if (red)
-            blueWins ? red->playDefeat() : red->playVictory();
-    };
-    const auto texts = [&](const char* white, const char* orange) {
-        setEndText("EndGameWhiteText", white);
-        setEndText("EndGameOrangeText", orange);
-    };
-    if (result == 1 && !noMedal) {
-        towers(true);
-        if (same) {
-            texts("@TextEndgameWhiteBluePlayer@", "@TextEndgameOrangeVictory@");
-            ++profile->players[0].victories;
-            return 1;
-        }
-        if (blueComputer) {
-            texts("@TextEndgameWhiteSinglePlayer@", "@TextEndgameOrangeDefeat@");
-            return 2;
-        }
-        if (challenge)
-            texts("@TextEndgameWhiteChallenge@", kMedalTexts[std::clamp(profile->medal, 0, kGoldMedal)]);
-        else
-            texts("@TextEndgameWhiteSinglePlayer@", "@TextEndgameOrangeVictory@");
-        profile->saveHarvestCopy();
-        return 1;
-    }
-    if (result != 1 && result != 2 && !noMedal) {
-        if (blue)
-            blue->playDefeat();
-        if (red)
-            red->playDefeat();
-        texts("@TextEndgameWhiteTie@", "@TextEndgameOrangeTie@");
-        return result;
-    }
-    towers(false);
-    if (same) {
-        texts("@TextEndgameWhiteRedPlayer@", "@TextEndgameOrangeVictory@");
-        ++profile->players[1].victories;
-        return 1;
-    }
-    texts("@TextEndgameWhiteSinglePlayer@", blueComputer ? "@TextEndgameOrangeVictory@" : "@TextEndgameOrangeDefeat@");
-    return blueComputer ? 1 : 2;
-}
-
-// Whole minutes and whole seconds: 59.6 s is still "00:59".
-void GameModule::writeScores() {
-    const double whole = std::floor(std::max(matchTime, 0.0));
-    char text[32];
-    std::snprintf(text, sizeof text, "%02.0f:%02.0f", std::floor(whole / 60), std::fmod(whole, 60));
-    setEndText("MatchTime", text);
-    setEndText("BlueTowerHP", std::to_string(score[0]));
-    setEndText("RedTowerHP", std::to_string(score[1]));
-    setEndText("BlueScore", std::to_string(profile->players[0].victories));
-    setEndText("RedScore", std::to_string(profile->players[1].victories));
-}
-
-void GameModule::showResults(int32_t result, bool best) {
-    const bool same = profile->players[0].ai == profile->players[1].ai;
-    if (!same)
-        screens_->showPvEResults(result, best);
-    else if (profile->online)
-        screens_->showOnlineResults(result, context.role.peerLeft, context.role.peerError);
-    else
-        screens_->showVersusResults(result);
-    screens_->showEnd();
-}
-
-// The units still on the board end with the match: their deaths keep kill credit but, the match
-// being over, count nothing.
-void GameModule::endUnits() {
-    for (int side = 1; side <= 2; ++side) {
-        std::vector<Elemental*> live;
-        for (const std::unique_ptr<Elemental>& unit : player(side)->units)
-            live.push_back(unit.get());
-        for (Elemental* unit : live) {
-            unit->notifyVisualMatchEnd();
-            if (unit->hitPoints <= 0)
-                continue;
-            unit->hitPoints = 0;
-            unit->noKillCredit = false;
-            unit->die(nullptr, kDeathWithoutKiller);
-            registerElementalDeath(*unit);
-        }
-    }
-}
-
-bool GameModule::isLoneHuman(int side) const {
-    const GamePlayer& each = context.players[static_cast<size_t>(side - 1)];
-    return each.opponentNotLocal && !each.ai && !each.remote;
-}
-
-// The first elite match whose hard wins in the player's records reach exactly its count.
-void GameModule::unlockEliteWins(AchievementsControl& achievements) const {
-    const PlayerProfile* progress = context.currentProfile();
-    if (!progress)
-        return;
-    for (const EliteWins& elite : kEliteWins) {
-        const uint32_t id = tq::hashTypeName(elite.path);
-        const auto hardWin = [id](const MatchRecord& each) {
-            return each.matchID == id && each.matchResultCode == 1 && each.difficulty == kHardDifficulty;
-        };
-        if (static_cast<size_t>(std::count_if(progress->matches.begin(), progress->matches.end(), hardWin)) == elite.wins) {
-            achievements.unlock(elite.achievement);
-            return;
-        }
-    }
-}
-
-void GameModule::unlockEndAchievements(int32_t result, int32_t difficulty) {
-    const bool humanWon = (result == 1 && isLoneHuman(1)) || (result == 2 && isLoneHuman(2));
-    if (!humanWon || !context.achievements)
-        return;
-    AchievementsControl& achievements = *context.achievements;
-    if (profile->gameMode == kCombatMode && allWeakStrikes)
-        achievements.unlock(kWeakStrikesAchievement);
-    if (profile->gameMode == kCombatMode && allGiantStrikes)
-        achievements.unlock(kGiantStrikesAchievement);
-    unlockEliteWins(achievements);
-    const Tower* winnerTower = player(result)->tower.get();
-    const bool fullTower = winnerTower && winnerTower->hitpoints >= winnerTower->maxHitpoints;
-    for (size_t i = 0; i < std::size(kFullTowerElites); ++i) {
-        if (difficulty == kHardDifficulty && fullTower && profile->matchId == tq::hashTypeName(kFullTowerElites[i]))
-            achievements.unlock(kFullTowerAchievements[i]);
-    }
-    if (profile->matchId == tq::hashTypeName(kEliteAttack) && std::max(score[0], score[1]) >= kEliteAttackScore)
-        achievements.unlock(kEliteAttackScoreAchievement);
-    if (profile->matchId == tq::hashTypeName(kEliteEndless) && matchTime >= kEliteEndlessTime)
-        achievements.unlock(kEliteEndlessTimeAchievement);
 }

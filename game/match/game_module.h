@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -56,9 +57,9 @@ struct CursorArea {
 };
 
 // The match module: loads, starts, runs and ends a match. It owns the match's context (its
-// generator, id counters, board and players) on the engine services it is given, every effect
-// and dead unit of the match, the game mode and the kill prompts, so that several modules run
-// side by side in one process. The application owns one and publishes it for instance();
+// generator, id counters, board, players and the world of its units and effects) on the engine
+// services it is given, and the game mode, so that several modules run side by side in one
+// process. The application owns one and publishes it for instance();
 // everything else is handed its module or its context.
 //
 // A match's life: load and start on a loader task, "GameModule_Ready" once both the start and
@@ -67,13 +68,6 @@ struct CursorArea {
 // match alone (the ready flags are shared under a lock).
 class GameModule : public MatchOperations {
 public:
-    // The kill window closes after this many quiet seconds.
-    static constexpr double kKillWindow = 2.0;
-    // Kill stages past this many are not looked at.
-    static constexpr size_t kKillMessages = 5;
-    // The achievement of the fifth kill message.
-    static constexpr uint32_t kKillStreakAchievement = 12;
-
     // The application's module; one must have been published.
     static GameModule& instance();
     // The application publishes its module, unless one is published already, and withdraws it
@@ -88,8 +82,8 @@ public:
 
     // Side 1's or side 2's player; null for any other number.
     GamePlayer* player(int side) { return context.player(side); }
-    // Running and not paused.
-    bool isPlaying() const override;
+    // The match's units and effects and the ways in and out of it.
+    MatchWorld& world() { return context.world; }
     // The shared cooldown of the name, made inactive with default duration 0 when new.
     std::shared_ptr<Cooldown> sharedCooldown(const std::string& name) { return context.sharedCooldown(name); }
 
@@ -124,28 +118,7 @@ public:
     // The cursor's rectangle and pointers for the window's size: a box in the middle for two local
     // humans, nearly the whole window for one.
     void layoutCursorArea();
-    // Deletes the dead units whose death has played, the effects attached to nothing, and the
-    // transient visuals.
-    void cleanUp();
 
-    // The named forms of the match's unit and effect operations.
-    Elemental* createElemental(int32_t category, int32_t index, bool upgraded, int32_t skin, GamePlayer* owner,
-                               bool deferred);
-    Elemental* createElemental(const UnitOrder& order) override;
-    void placeElemental(Elemental& unit, GamePlayer* owner) override;
-    bool registerElementalDeath(Elemental& unit) override;
-    // Through the context's running-id index; debug builds check each answer against the scan.
-    Elemental* findElementalById(uint64_t runningId) override;
-    // The walk the index stands in for: the first unit with the id in side 1's list, then side
-    // 2's, then the dead.
-    Elemental* findElementalByScan(uint64_t runningId) const;
-    Effect* spawnEffect(int32_t category, int32_t index, Variant variant) override;
-    Effect* addEffect(std::unique_ptr<Effect> effect) override;
-    void notifyEffectCast(Effect& effect) override;
-    Effect* findEffect(uint64_t serial) override;
-    void addToEffectsGroup(tq::EntityInterface* entity) override;
-    void addNeutralCollider(tq::EntityInterface* entity, NeutralVisibility visibility) override;
-    void addTransientFX(std::unique_ptr<VisualFX> fx) override;
     void noteSkillEffect(SkillKey key) override;
     void clearSkillEffectMark(SkillKey key) override;
     // A fight kicks the shake range up unless a quiet second passed; a tower hit does the same
@@ -153,21 +126,12 @@ public:
     void shakeOnAttack() override;
     void shakeOnTowerHit(double delay) override;
     void recordTowerStrike(const Elemental& unit) override;
-    int32_t endMatch(int32_t result) override;
-    Elemental* findElementalByNetKey(uint32_t peerNetId, int side) override;
+    MatchOutcome endMatch(MatchResult result) override;
+    // The online check forgets the unit's strikes.
+    void forgetUnit(const Elemental& unit) override;
     // Stores one of the end screen's fixed texts under the token.
     void setEndText(std::string_view token, std::string_view text);
 
-    // Where the side's pointer points on the board (the board plane, z 0), through the match
-    // camera; the origin without a pointer.
-    tq::Vector2 cursorPoint(int side);
-    // The units under the side's cursor that the filter takes, nearest first, skill-immune enemies
-    // left out.
-    void collectTargets(GamePlayer& caster, const TargetFilter& filter, std::vector<Elemental*>& out) override;
-    // The lane under the side's cursor; null outside the board or between lanes.
-    BoardLane* laneUnderCursor(int side) override;
-    // The lane when the filter allows the caster to target it; null otherwise (and for null).
-    BoardLane* isValidLane(BoardLane* lane, const GamePlayer& caster, const LaneFilter& filter) const override;
     // Appends the unsigned numbers of the text, commas counting as blanks, until one fails to read.
     static void parseKillStages(std::string_view text, std::vector<uint32_t>& out);
 
@@ -177,22 +141,10 @@ public:
     GameProfile* profile = nullptr;
     // The entry, end and pause screens and the skill bars' showing, from the presentation.
     MatchScreens& screens() const { return *screens_; }
-    // Every effect of the match, in the order added.
-    std::vector<std::unique_ptr<Effect>> effects;
     std::unique_ptr<GameController> gameMode;
     std::vector<int32_t> globalEffects;
-    // Units that died and still show their death.
-    std::vector<std::unique_ptr<Elemental>> deadUnits;
-    // Units made for the caller to place later.
-    std::vector<std::unique_ptr<Elemental>> heldUnits;
-    // Visuals deleted at the next clean-up.
-    std::vector<std::unique_ptr<VisualFX>> transientFX;
     // The contact lists of the seven collision rules.
     tq::CollisionResult contacts;
-    // The kill prompts: made with the module and read at every load, never handed to the
-    // transient list.
-    std::unique_ptr<CombatPrompt> killCounter;
-    std::unique_ptr<CombatPrompt> killMessage;
     // Side 1's and side 2's computer player (null: none), made at the start from the side's brain
     // file, and whether update steps it (the side's "ai" flag, when it has a brain).
     std::array<std::unique_ptr<MatchBrain>, 2> brains;
@@ -201,27 +153,18 @@ public:
     // Where the match writes the texts its screens show: the holder of the current language's
     // table; null, no texts.
     std::atomic<tq::StringTable*>* strings = nullptr;
-    // The result the last endMatch was given; -1 before any.
-    int32_t lastResult = -1;
-    bool running = false;
+    // The result the last endMatch was given; none before any.
+    std::optional<MatchResult> lastResult;
     bool prepared = false;
-    bool inProgress = false;
-    bool paused = false;
-    // The mode's match time and scores, and the music's thresholds, in the context.
+    // Where the match is in its life, and the mode's match time and scores, in the context.
+    bool& running = context.play.running;
+    bool& inProgress = context.play.inProgress;
+    bool& paused = context.play.paused;
     double& matchTime = context.state.matchTime;
     std::array<int32_t, 2>& score = context.state.score;
-    // Deaths of side 1's and of side 2's units inside the current kill window.
-    std::array<uint64_t, 2> recentKills{};
-    double lastKillTime = 0;
-    double killsDuration = 2.0;
-    double msgDuration = 2.0;
-    uint32_t killEntry = 3;
-    std::vector<uint32_t> killStages;
     // Only weak units, only giants of a local human have struck the enemy tower so far.
     bool allWeakStrikes = true;
     bool allGiantStrikes = true;
-    // Added to the depth of each new unit, cycling 0.01 to 0.10.
-    float depthStagger = 0.01f;
     // "shake": seconds, jitters a second, the envelope's curve, and the range's growth per fight
     // and per tower hit. The ranges themselves live across matches.
     float shakeDuration = 0;
@@ -263,8 +206,6 @@ public:
     // unpaired unit of its key within 1 (the first of equals); null otherwise.
     Elemental* matchSnapshotUnit(const NetElementalState& record, int sideIndex);
     Elemental* createSnapshotUnit(const NetElementalState& record, GamePlayer& side);
-    // The unit of the network id, the side's list first; null for 0 or none.
-    Elemental* findElementalByNetId(uint32_t netId, int side);
     // The lanes a snapshot holds (the first five); a board with more says so once per match.
     size_t syncedLanes();
 
@@ -303,22 +244,14 @@ private:
     void setUpSide(GamePlayer& side, const PlayerSetup& setup);
     void setUpSideForPlay(GamePlayer& side, const PlayerSetup& setup);
     void castStartEffects(GamePlayer& side, const PlayerSetup& setup);
-    void endEffectsForReset();
-    void killUnitsForReset();
-    void deleteDeadUnits();
-    // The dead units taken out of the list and the index, deleted once the list is whole again.
-    void deleteDead(std::vector<std::unique_ptr<Elemental>> finished);
-    // The unit joined the side's live list (its index entry first, so that whoever hears of the
-    // new unit finds it).
-    void addToSide(GamePlayer& side, std::unique_ptr<Elemental> unit);
     // The medal a challenge mode's end earned (-1 none), from its rewards' thresholds.
     int32_t medalOf() const;
     // The end texts, the towers' ends and the series victories; the outcome.
-    int32_t writeResults(int32_t result, bool challenge);
+    MatchOutcome writeResults(MatchResult result, bool challenge);
     void writeScores();
-    void showResults(int32_t result, bool best);
+    void showResults(MatchResult result, bool best);
     void endUnits();
-    void unlockEndAchievements(int32_t result, int32_t difficulty);
+    void unlockEndAchievements(MatchResult result, int32_t difficulty);
     void unlockEliteWins(AchievementsControl& achievements) const;
     void keepPlayerRecords();
     bool isLoneHuman(int side) const;
@@ -328,15 +261,7 @@ private:
     // Whether both parts are done and Ready was not posted for this start yet (it counts as
     // posted from then on): setting a part and this test take one lock, so one thread posts.
     bool takeReady() TQ_REQUIRES(readyLock_);
-    // collectTargets' step for the unit's lane; -1 when its lane is not taken.
-    int targetStep(const Elemental& unit, const GamePlayer& caster, const LaneFilter& filter);
-    void countKill(Elemental& unit);
-    void showKillPrompts(const Elemental& unit, uint64_t kills, double now);
-    void addToSideGroup(Elemental& unit, const GamePlayer& side);
-    void removeFromWorld(Elemental& unit);
     tq::WorldArea* worldArea() const;
-    void staggerDepth(Elemental& unit);
-    void tickUnits(const std::vector<std::unique_ptr<Elemental>>& list);
     // The checkpoint contacts of rule 3 or 4 start captures.
     void resolveCaptures(uint64_t rule);
     // The neutral contacts of rule 5 or 6: each unit interacts with the object it touches.
@@ -385,12 +310,9 @@ private:
     bool startDone_ TQ_GUARDED_BY(readyLock_) = false;
     bool areaLoaded_ TQ_GUARDED_BY(readyLock_) = false;
     bool readyPosted_ TQ_GUARDED_BY(readyLock_) = false;
-    // The units a tick pass walks; the fights' distances and order.
-    std::vector<Elemental*> tickScratch_;
+    // The fights' distances and order.
     std::vector<std::pair<float, size_t>> fightOrder_;
     std::vector<tq::Contact> sortedFights_;
-    // collectTargets' units under the cursor, each with its step.
-    std::vector<std::pair<int, Elemental*>> targetScratch_;
     tq::InputSubscription pauseListener_;
     // The delayed kick of a tower hit.
     tq::MessageTimer shakeTimer_;

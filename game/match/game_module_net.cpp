@@ -70,6 +70,8 @@ void GameModule::subscribeNetHandlers() {
     netSubscriptions_.push_back(context.bus.subscribe("PeerDisconected", handler(&GameModule::onPeerDisconnected)));
 }
 
+void GameModule::forgetUnit(const Elemental& unit) { strayUnitStrikes.erase(unit.netId); }
+
 void GameModule::resetSyncState() {
     unitStrikes.clear();
     strayUnitStrikes.clear();
@@ -117,26 +119,14 @@ void GameModule::postCheckpointCapture(Elemental& unit, BoardCheckpoint& checkpo
 // ---------------------------------------------------------------------------------------------
 // The guest's replays
 
-Elemental* GameModule::findElementalByNetId(uint32_t netId, int side) {
-    if (netId == 0)
-        return nullptr;
-    for (int each : {side == 2 ? 2 : 1, side == 2 ? 1 : 2}) {
-        for (const std::unique_ptr<Elemental>& unit : player(each)->units) {
-            if (unit->netId == netId)
-                return unit.get();
-        }
-    }
-    return nullptr;
-}
-
 bool GameModule::onServerCombatEvent(const tq::Message& message) {
     std::array<uint32_t, 4> p{};
     if (!readFields(message, "ServerCombatEvent", p))
         return true;
-    Elemental* first = findElementalByNetKey(p[0], 1);
-    first = first ? first : findElementalByNetId(p[1], 1);
-    Elemental* second = findElementalByNetKey(p[2], 2);
-    second = second ? second : findElementalByNetId(p[3], 2);
+    Elemental* first = world().findElementalByNetKey(p[0], 1);
+    first = first ? first : world().findElementalByNetId(p[1], 1);
+    Elemental* second = world().findElementalByNetKey(p[2], 2);
+    second = second ? second : world().findElementalByNetId(p[3], 2);
     if (first && second)
         resolveCombat(*first, *second, true);
     else
@@ -153,8 +143,8 @@ bool GameModule::onServerTowerHitEvent(const tq::Message& message) {
         return true;
     }
     const int attackers = p[2] == 1 ? 2 : 1;
-    Elemental* unit = findElementalByNetKey(p[0], attackers);
-    unit = unit ? unit : findElementalByNetId(p[1], attackers);
+    Elemental* unit = world().findElementalByNetKey(p[0], attackers);
+    unit = unit ? unit : world().findElementalByNetId(p[1], attackers);
     Tower* tower = player(static_cast<int>(p[2]))->tower.get();
     if (unit && tower)
         unit->hitTower(*tower);
@@ -167,8 +157,8 @@ bool GameModule::onServerCheckpointCapture(const tq::Message& message) {
     std::array<uint32_t, 3> p{};
     if (!readFields(message, "ServerCheckpointCapture", p))
         return true;
-    Elemental* unit = findElementalByNetKey(p[0], 1);
-    unit = unit ? unit : findElementalByNetId(p[1], 1);
+    Elemental* unit = world().findElementalByNetKey(p[0], 1);
+    unit = unit ? unit : world().findElementalByNetId(p[1], 1);
     if (!unit || p[2] >= board.lanes.size() || p[2] >= board.checkpoints.items.size())
         return true;
     if (BoardCheckpoint* checkpoint = board.checkpoints.items[p[2]]->asBoardCheckpoint())
@@ -186,7 +176,7 @@ bool GameModule::onServerCreateElemental(const tq::Message& message) {
         return true;
     }
     Elemental* unit =
-        createElemental(code.key / 100, code.key % 100, code.upgraded, 0, player(code.side), false);
+        world().createElemental(code.key / 100, code.key % 100, code.upgraded, 0, player(code.side), false);
     if (unit)
         unit->peerNetId = p[1];
     return true;
@@ -215,7 +205,9 @@ bool GameModule::onPeerDisconnected(const tq::Message& message) {
     context.role.peerLeft = true;
     context.role.peerError = error;
     const PlayerSetup& first = profile->players[0];
-    const int32_t winner = error ? 0 : (!first.ai && !first.remote ? 1 : 2);
+    const MatchResult winner = error                          ? MatchResult::Tie
+                               : !first.ai && !first.remote ? MatchResult::Side1Won
+                                                            : MatchResult::Side2Won;
     if (gameMode)
         gameMode->forceEnd(winner);
     return true;
@@ -267,7 +259,7 @@ void GameModule::indexSnapshot() {
 // The unit of the side with the own id: the unit at the record's position when it has the id (and
 // no two units may share it), else the first in list order.
 Elemental* GameModule::unitOfNetId(uint32_t netId, int sideIndex, size_t position) {
-    const std::vector<std::unique_ptr<Elemental>>& units = player(sideIndex + 1)->units;
+    const std::vector<std::unique_ptr<Elemental>>& units = player(sideIndex + 1)->units();
     if (!netIdsShared_ && position < units.size() && units[position]->netId == netId)
         return units[position].get();
     SnapshotIndex::Side& index = snapshotIndex_.sides[sideIndex];
@@ -285,7 +277,7 @@ void GameModule::indexPairing(int sideIndex) {
     if (index.pairingBuilt)
         return;
     index.pairingBuilt = true;
-    const std::vector<std::unique_ptr<Elemental>>& units = player(sideIndex + 1)->units;
+    const std::vector<std::unique_ptr<Elemental>>& units = player(sideIndex + 1)->units();
     index.byPeerId.reset(units.size());
     index.unpairedByKey.clear();
     for (const std::unique_ptr<Elemental>& unit : units) {
@@ -391,7 +383,7 @@ Elemental* GameModule::matchSnapshotUnit(const NetElementalState& record, int si
 }
 
 Elemental* GameModule::createSnapshotUnit(const NetElementalState& record, GamePlayer& side) {
-    Elemental* unit = createElemental({.category = record.typeKey / 100,
+    Elemental* unit = world().createElemental({.category = record.typeKey / 100,
                                        .index = record.typeKey % 100,
                                        .variant = record.level > 0 ? Variant::Upgraded : Variant::Basic,
                                        .skin = 0,
@@ -405,7 +397,7 @@ Elemental* GameModule::createSnapshotUnit(const NetElementalState& record, GameP
         netIdsShared_ = true;
         unit->netId = static_cast<uint32_t>(record.peerId);
     }
-    placeElemental(*unit, &side);
+    world().placeElemental(*unit, &side);
     return unit;
 }
 
@@ -459,7 +451,7 @@ void GameModule::syncLaneEffect(BoardLane& lane, size_t i, const NetSnapshot& sn
     if (current)
         current->expire();
     if (key != 0) {
-        if (Effect* effect = spawnEffect(key / 100, key % 100, Variant::Upgraded))
+        if (Effect* effect = world().spawnEffect(key, Variant::Upgraded))
             effect->cast(lane.owner, lane.owner, &lane, nullptr);
     }
     laneEffectStrikes[i] = 0;
@@ -497,12 +489,13 @@ void GameModule::syncFlag(CaptureModeFlag& flag, const NetFlagState& record) {
     if (flag.dead)
         tq::logLine("Incorrectly dead flag found!");
     if (record.carrier != 0) {
-        if (Elemental* unit = findElementalByNetKey(record.carrier, 1)) {
+        if (Elemental* unit = world().findElementalByNetKey(record.carrier, 1)) {
+            // The host decided: a flag still appearing is handed over at once.
             if (flag.carrier == 0) {
-                flag.interact(*unit);
+                flag.handTo(*unit);
             } else if (flag.carrier != unit->runningId) {
                 flag.drop(0, nullptr, FlagLanding::Handed);
-                flag.interact(*unit);
+                flag.handTo(*unit);
             }
         }
     } else if (flag.carrier != 0) {
@@ -548,7 +541,7 @@ void GameModule::killStrayUnits(const NetSnapshot& snapshot) {
     for (int sideIndex = 0; sideIndex < 2; ++sideIndex) {
         const std::vector<NetElementalState>& records = sideIndex == 0 ? snapshot.side1 : snapshot.side2;
         const SnapshotIndex::Side& index = snapshotIndex_.sides[sideIndex];
-        for (const std::unique_ptr<Elemental>& unit : player(sideIndex + 1)->units) {
+        for (const std::unique_ptr<Elemental>& unit : player(sideIndex + 1)->units()) {
             if (unit->namedInSnapshot == snapshotIndex_.generation)
                 continue;
             indexRecords(records, sideIndex);
@@ -559,11 +552,7 @@ void GameModule::killStrayUnits(const NetSnapshot& snapshot) {
         }
     }
     for (Elemental* unit : unitsToKill_) {
-        if (unit->hitPoints <= 0)
-            continue;
-        unit->hitPoints = 0;
-        unit->noKillCredit = true;
-        unit->die(nullptr, 0);
-        registerElementalDeath(*unit);
+        if (unit->hitPoints > 0)
+            world().kill(*unit, {.credit = KillCredit::None});
     }
 }

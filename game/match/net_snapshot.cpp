@@ -3,6 +3,7 @@
 #include "engine/core/game_clock.h"
 #include "engine/core/log.h"
 #include "game/match/game_module.h"
+#include "game/match/net_protocol.h"
 #include "game/rules/effect.h"
 #include "game/rules/elemental.h"
 #include "game/rules/factory_registries.h"
@@ -101,8 +102,8 @@ void NetElementalState::apply(Elemental& unit, Reach reach) const {
     if (effectsFull())
         return;
     bool unmatched = false;
-    for (size_t i = 0; i < unit.effects.size();) {
-        Effect* effect = unit.effects[i];
+    for (size_t i = 0; i < unit.effects().size();) {
+        Effect* effect = unit.effects()[i];
         if (!effect || std::ranges::find(effectKeys, effect->key()) != effectKeys.end()) {
             ++i;
             continue;
@@ -137,7 +138,7 @@ void NetSnapshot::build(GameModule& match) {
 }
 
 void NetSnapshot::buildSide(GameModule& match, int side, std::vector<NetElementalState>& out) {
-    const std::vector<std::unique_ptr<Elemental>>& units = match.player(side)->units;
+    const std::vector<std::unique_ptr<Elemental>>& units = match.player(side)->units();
     out.resize(units.size());
     for (size_t i = 0; i < units.size(); ++i) {
         const Elemental& unit = *units[i];
@@ -149,7 +150,7 @@ void NetSnapshot::buildSide(GameModule& match, int side, std::vector<NetElementa
                   .positionX = unit.transform.position.x,
                   .positionY = unit.transform.position.y};
         size_t slot = 0;
-        for (const Effect* effect : unit.effects) {
+        for (const Effect* effect : unit.effects()) {
             if (effect && slot < NetElementalState::kEffectKeys)
                 record.effectKeys[slot++] = effect->key();
         }
@@ -177,7 +178,7 @@ void NetSnapshot::buildFlags(GameModule& match) {
     for (const std::unique_ptr<CaptureModeFlag>& flag : capture->flags) {
         if (flag->dead)
             continue;
-        const Elemental* carrier = flag->carrier != 0 ? match.findElementalById(flag->carrier) : nullptr;
+        const Elemental* carrier = flag->carrier != 0 ? match.world().findElementalById(flag->carrier) : nullptr;
         flags.push_back({.id = static_cast<uint32_t>(flag->id),
                          .carrier = carrier ? carrier->netId : 0,
                          .x = flag->transform().position.x,
@@ -193,7 +194,7 @@ void NetSnapshot::pack() {
     ++sequence;
     bytes.clear();
     bytes.reserve(packedSize());
-    put(bytes, kSentType);
+    put(bytes, static_cast<uint8_t>(NetPacketType::Snapshot));
     put(bytes, sequence);
     put(bytes, reason);
     put(bytes, static_cast<int32_t>(side1.size()));

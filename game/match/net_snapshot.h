@@ -55,13 +55,11 @@ public:
     static constexpr size_t kLanes = 5;
     // The fixed part of a packet; each unit adds 48 bytes, each flag 16.
     static constexpr size_t kFixedBytes = 110;
-    static constexpr uint8_t kSentType = 8;
-    static constexpr uint8_t kRelayedType = 28;
 
     // Fills the record from the match (reason kept): units in list order, towers, lanes, rates,
     // live flags, channel 7's time.
     void build(GameModule& match);
-    // Counts one more packed snapshot and writes `bytes` (type byte kSentType).
+    // Counts one more packed snapshot and writes `bytes` (the snapshot's type byte).
     void pack();
     // Reads a received packet into the record. False, with one log line and the record as it was,
     // for a packet whose length does not match its counts, a float that is no number, a level

@@ -71,20 +71,20 @@ ScreenShake& GamePresentation::shake() { return nulls_.shake(); }
 
 std::unique_ptr<ElementalFX> GamePresentation::makeUnitLook(Elemental& unit, const tinyxml2::XMLElement* gfx) {
     const char* rid = gfx ? gfx->Attribute("rid") : nullptr;
-    if (!rid || !unit.context)
+    if (!rid)
         return nullptr;
     if (std::strncmp(rid, kFilePrefix.data(), kFilePrefix.size()) != 0) {
         tq::logLine("Unit %s: its \"gfx\" names no look file", unit.getPath().c_str());
         return nullptr;
     }
-    return readLook<GenericElementalFX>(rid + kFilePrefix.size(), *this, *unit.context);
+    return readLook<GenericElementalFX>(rid + kFilePrefix.size(), *this, unit.context);
 }
 
 std::unique_ptr<AttachmentFX> GamePresentation::makeAttachment(const Effect& effect, AttachmentSite site) {
     const std::string& path = site == AttachmentSite::Unit ? effect.attachmentPath : effect.playerAttachmentPath;
-    if (path.empty() || !effect.context)
+    if (path.empty())
         return nullptr;
-    return readLook<GenericAttachmentFX>(path, *this, *effect.context);
+    return readLook<GenericAttachmentFX>(path, *this, effect.context);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -133,9 +133,9 @@ std::unique_ptr<FlagLooks> GamePresentation::makeGoalLooks(CaptureModeGoal& goal
 
 std::unique_ptr<BoardFX> GamePresentation::makeBoardFX(Effect& effect,
                                                        std::span<const tinyxml2::XMLElement* const> listed) {
-    if (listed.empty() || !effect.context || !effect.context->resources)
+    if (listed.empty() || !effect.context.resources)
         return nullptr;
     const tinyxml2::XMLElement* picked = listed[random_.u32() % listed.size()];
-    return readBoardFX(*picked, *effect.context->resources, this);
+    return readBoardFX(*picked, *effect.context.resources, this);
 }
 

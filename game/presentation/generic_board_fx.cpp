@@ -53,10 +53,10 @@ constexpr size_t kUnitsToStayActive = 2;
 // The first item of that name in the world, as the class asked for; null without one.
 template <class T>
 T* firstItem(const MatchContext& match, const char* name) {
-    if (!match.world)
+    if (!match.worldManager)
         return nullptr;
     std::vector<tq::BaseInterface*> found;
-    match.world->findItems(tq::hashString(name), found);
+    match.worldManager->findItems(tq::hashString(name), found);
     for (tq::BaseInterface* item : found)
         if (T* wanted = dynamic_cast<T*>(item))
             return wanted;
@@ -125,7 +125,7 @@ void GenericBoardFX::readTint(const tinyxml2::XMLElement* hsl) {
     }
 }
 
-MatchContext* GenericBoardFX::match() const { return effect ? effect->context : nullptr; }
+MatchContext* GenericBoardFX::match() const { return effect ? &effect->context : nullptr; }
 
 double GenericBoardFX::now() const {
     const MatchContext* shown = match();
@@ -149,9 +149,9 @@ void GenericBoardFX::showEntity(tq::Entity& entity) {
     MatchContext* shown = match();
     if (!inWorld_ || !pass().holds(entity))
         pass().add(entity);
-    if (shown->match && shown->world) {
-        shown->match->addToEffectsGroup(&entity);
-        area_ = &shown->world->area;
+    if (tq::WorldArea* area = shown->world.area()) {
+        shown->world.addToEffectsGroup(&entity);
+        area_ = area;
     }
     inWorld_ = true;
 }

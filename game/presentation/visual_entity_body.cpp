@@ -46,9 +46,9 @@ void VisualEntityBody::enterWorld(MatchContext& match) {
         shown_.add(entity_);
         inWorld_ = true;
     }
-    if (match.match && match.world && !area_) {
-        match.match->addToEffectsGroup(&entity_);
-        area_ = &match.world->area;
+    if (match.worldManager && !area_) {
+        match.world.addToEffectsGroup(&entity_);
+        area_ = &match.worldManager->area;
     }
 }
 

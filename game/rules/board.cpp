@@ -152,7 +152,7 @@ void Board::clear() {
 }
 
 void Board::buildFromWorld() {
-    tq::WorldManager* world = context_.world;
+    tq::WorldManager* world = context_.worldManager;
     const tq::WorldArea* mainArea = world ? world->loadedArea("MainArea") : nullptr;
     tq::WorldArea::VisibilityGroup* general = world ? generalGroup(world->area) : nullptr;
     // Every lane starts neutral, whatever the world holds: a restart keeps nothing of the last match.
@@ -202,6 +202,16 @@ uint32_t Board::drawMarkerPicture(std::vector<uint32_t>& used, int& rarePicks) {
         return picture;
     }
     return picture;
+}
+
+BoardLane* Board::laneOf(const Elemental& unit) {
+    if (BoardLane* atX = laneAt(unit.transform.position.x); atX && atX->holds(&unit))
+        return atX;
+    for (BoardLane& lane : lanes) {
+        if (lane.holds(&unit))
+            return &lane;
+    }
+    return nullptr;
 }
 
 bool Board::claimHomeLanes(GamePlayer& player) {

@@ -78,6 +78,11 @@ public:
             below += lane.xEnd < x ? 1 : 0;
         return &lanes[below];
     }
+    const BoardLane* laneAt(float x) const { return const_cast<Board*>(this)->laneAt(x); }
+    // The lane whose list holds the unit (a unit is in one lane at most); null for none. The lane
+    // holding its x is asked first: units are rezoned every frame.
+    BoardLane* laneOf(const Elemental& unit);
+    const BoardLane* laneOf(const Elemental& unit) const { return const_cast<Board*>(this)->laneOf(unit); }
     // 1 for the middle lane of an odd count, 2 for the two middle lanes of an even count, else 0.
     int middleLaneKind(size_t index) const;
     bool isOwnBase(size_t index, int side) const;

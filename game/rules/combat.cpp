@@ -2,7 +2,7 @@
 
 #include "game/rules/elemental.h"
 #include "game/rules/match_context.h"
-#include "game/rules/match_operations.h"
+#include "game/rules/match_world.h"
 #include "game/rules/visual_fx.h"
 
 #include <array>
@@ -98,23 +98,17 @@ void resolveCombat(Elemental& first, Elemental& second, bool forced) {
     second.foughtIds.insert(first.runningId);
     first.takeHit(&second, secondScore);
     second.takeHit(&first, firstScore);
-    MatchOperations* match = first.context ? first.context->match : nullptr;
-    if (first.die(&second, kDeathByKiller)) {
+    MatchContext& context = first.context;
+    if (first.hitPoints <= 0 && context.world.kill(first, {.killer = &second, .cause = DeathCause::ByKiller}))
         second.onKill(first);
-        if (match)
-            match->registerElementalDeath(first);
-    }
-    if (second.die(&first, kDeathByKiller)) {
+    if (second.hitPoints <= 0 && context.world.kill(second, {.killer = &first, .cause = DeathCause::ByKiller}))
         first.onKill(second);
-        if (match)
-            match->registerElementalDeath(second);
-    }
     const bool felt = (secondScore > 0 && !survivesFightImmune(first)) || (firstScore > 0 && !survivesFightImmune(second));
-    if (felt && match) {
-        match->shakeOnAttack();
+    if (felt) {
+        context.match().shakeOnAttack();
         const tq::Vector3 a = first.transform.position;
         const tq::Vector3 b = second.transform.position;
-        showCombatVisual(*first.context, (a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f);
+        showCombatVisual(first.context, (a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f);
     }
 }
 

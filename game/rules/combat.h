@@ -12,11 +12,6 @@ class MatchContext;
 // first dies, 4 both die.
 enum class CombatOutcome : int32_t { None = 0, NobodyDies = 1, SecondDies = 2, FirstDies = 3, BothDie = 4 };
 
-// Causes of death: killed in combat or by a given killer, a tower strike, no killer.
-inline constexpr int32_t kDeathByKiller = 1;
-inline constexpr int32_t kDeathByTowerStrike = 3;
-inline constexpr int32_t kDeathWithoutKiller = 0;
-
 // The key a kind preys on (102 -> 103 and round the wheel, likewise the tier-2 kinds); 0 for a
 // key without prey.
 SkillKey preyOf(SkillKey key);

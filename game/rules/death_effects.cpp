@@ -9,8 +9,9 @@
 #include "game/rules/factory_registries.h"
 #include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
-#include "game/rules/match_operations.h"
+#include "game/rules/match_world.h"
 #include "game/rules/player_effects.h"
+#include "game/rules/skill_keys.h"
 
 #include <tinyxml2.h>
 
@@ -23,18 +24,8 @@ namespace {
 
 using tinyxml2::XMLElement;
 
-constexpr SkillKey kMeteorKey = 1002;
-constexpr SkillKey kTornadoKey = 405;
-// An effect of this key on a unit keeps black magic from dooming it.
-constexpr SkillKey kDoomWardKey = 807;
 // The deaths whose upgraded form shields the owner's tier-1 units instead.
 constexpr std::array<SkillKey, 3> kRescuingKeys = {301, 302, 307};
-// The shield a rescue gives, the penalty a debuffing death leaves, the lightning's strike.
-constexpr int32_t kInternalCategory = 99;
-constexpr int32_t kShieldIndex = 12;
-constexpr int32_t kPenaltyIndex = 10;
-constexpr int32_t kStrikeCategory = 3;
-constexpr int32_t kStrikeIndex = 3;
 constexpr int32_t kMeteorKillsForAchievement = 15;
 constexpr uint32_t kMeteoriteKillsAchievement = 13;
 constexpr size_t kStormUnitsForAchievement = 6;
@@ -42,16 +33,16 @@ constexpr uint32_t kStormKillsAchievement = 14;
 
 Variant variantOf(const Effect& effect) { return effect.upgraded ? Variant::Upgraded : Variant::Basic; }
 
-void unlockFor(const MatchContext* context, const GamePlayer* owner, uint32_t achievement) {
-    if (context && context->achievements && owner && owner->countsForAchievements())
-        context->achievements->unlock(achievement);
+void unlockFor(const MatchContext& context, const GamePlayer* owner, uint32_t achievement) {
+    if (context.achievements && owner && owner->countsForAchievements())
+        context.achievements->unlock(achievement);
 }
 
 std::vector<Elemental*> unitsOf(const GamePlayer* side) {
     std::vector<Elemental*> list;
     if (side) {
-        list.reserve(side->units.size());
-        for (const std::unique_ptr<Elemental>& unit : side->units)
+        list.reserve(side->units().size());
+        for (const std::unique_ptr<Elemental>& unit : side->units())
             list.push_back(unit.get());
     }
     return list;
@@ -61,9 +52,9 @@ std::vector<Elemental*> unitsOf(const GamePlayer* side) {
 
 Effect* castOnOneUnit(MatchContext& context, std::unique_ptr<Effect> effect, GamePlayer* caster, Elemental& unit) {
     effect->owner = caster;
-    if (!context.match || !effect->appliesTo(&unit))
+    if (!effect->appliesTo(&unit))
         return nullptr;
-    Effect* added = context.match->addEffect(std::move(effect));
+    Effect* added = context.world.addEffect(std::move(effect));
     added->cast(caster, nullptr, nullptr, &unit);
     return added;
 }
@@ -71,13 +62,14 @@ Effect* castOnOneUnit(MatchContext& context, std::unique_ptr<Effect> effect, Gam
 // ---------------------------------------------------------------------------------------------
 // EffectDeath
 
-EffectDeath::EffectDeath(int32_t category, int32_t index, Variant variant) : Effect(category, index, variant) {
+EffectDeath::EffectDeath(MatchContext& context, int32_t category, int32_t index, Variant variant)
+    : Effect(context, category, index, variant) {
     targets.weak = true;
     targets.strong = true;
 }
 
-EffectDeath::EffectDeath(int32_t category, int32_t index, Variant variant, DeathSplit splitting)
-    : EffectDeath(category, index, variant) {
+EffectDeath::EffectDeath(MatchContext& context, int32_t category, int32_t index, Variant variant, DeathSplit splitting)
+    : EffectDeath(context, category, index, variant) {
     split = splitting == DeathSplit::Split;
     delay = true;
 }
@@ -131,16 +123,14 @@ bool EffectDeath::kill(Elemental* unit) {
         return true;
     const bool noKillCredit = split && unit->category > 1 && !unit->special;
     unit->takeDamage({.split = split, .oneOnly = true, .noKillCredit = noKillCredit, .killer = nullptr});
-    if (kind == EffectSlotKind::Instant && context && context->match)
-        context->match->shakeOnAttack();
+    if (kind == EffectSlotKind::Instant)
+        context.match().shakeOnAttack();
     countKill(*unit);
     return true;
 }
 
 void EffectDeath::shield(Elemental& unit) {
-    Effect* made = context && context->match
-                       ? context->match->spawnEffect(kInternalCategory, kShieldIndex, variantOf(*this))
-                       : nullptr;
+    Effect* made = context.world.spawnEffect(skill_keys::kStrikeShield, variantOf(*this));
     if (made)
         made->cast(owner, nullptr, nullptr, &unit);
 }
@@ -157,10 +147,9 @@ void EffectDeath::countKill(const Elemental& unit) {
 
 void EffectDeath::onStart() {
     collectTargets();
-    if (key() == kMeteorKey) {
+    if (key() == skill_keys::kMeteor) {
         aimAtMiddleLane();
-        if (context && context->match)
-            context->match->noteSkillEffect(kMeteorKey);
+        context.match().noteSkillEffect(skill_keys::kMeteor);
     }
     if (delay)
         return;
@@ -169,8 +158,8 @@ void EffectDeath::onStart() {
 }
 
 void EffectDeath::collectTargets() {
-    if (!units.empty()) {
-        for (const Elemental* unit : units)
+    if (!units().empty()) {
+        for (const Elemental* unit : units())
             pendingIds.push_back(unit->runningId);
         return;
     }
@@ -197,24 +186,24 @@ void EffectDeath::collectTargets() {
 void EffectDeath::collectSide(const GamePlayer* side) {
     if (!side)
         return;
-    for (const std::unique_ptr<Elemental>& unit : side->units)
+    for (const std::unique_ptr<Elemental>& unit : side->units())
         pendingIds.push_back(unit->runningId);
 }
 
 // The middle lane as the owner sees it, its slots left alone: of an even count, the nearer of the
 // two middle lanes.
 void EffectDeath::aimAtMiddleLane() {
-    if (!context || !owner || context->board.lanes.empty())
+    if (!owner || context.board.lanes.empty())
         return;
-    const size_t count = context->board.lanes.size();
+    const size_t count = context.board.lanes.size();
     const size_t middle = count % 2 == 1 || owner->side != 1 ? count / 2 : count / 2 - 1;
-    lane = &context->board.lanes[middle];
+    lane = &context.board.lanes[middle];
 }
 
 void EffectDeath::onEnd() {
-    if (!players.empty()) {
+    if (!players().empty()) {
         pendingIds.clear();
-        for (const GamePlayer* player : players)
+        for (const GamePlayer* player : players())
             collectSide(player);
     }
     int32_t kills = 0;
@@ -225,20 +214,20 @@ void EffectDeath::onEnd() {
     }
     if (!owner)
         return;
-    if (!players.empty())
+    if (!players().empty())
         hideIcon(owner, IconBar::Buffs, *this);
-    if (debuff && context && context->match && context->match->isPlaying())
+    if (debuff && context.isPlaying())
         castPenalty(kills);
     pendingIds.clear();
     if (costIncrease > 0)
         setSkillCosts(owner, key(), static_cast<float>(countedKills) * costIncrease);
-    if (key() == kMeteorKey)
+    if (key() == skill_keys::kMeteor)
         endMeteor(kills);
 }
 
 // The opponent's own income effect, its four amounts scaled by the kills.
 void EffectDeath::castPenalty(int32_t kills) {
-    Effect* made = context->match->spawnEffect(kInternalCategory, kPenaltyIndex, variantOf(*this));
+    Effect* made = context.world.spawnEffect(skill_keys::kDeathPenalty, variantOf(*this));
     if (!made)
         return;
     if (auto* penalty = dynamic_cast<EffectResourceMod*>(made)) {
@@ -251,8 +240,7 @@ void EffectDeath::castPenalty(int32_t kills) {
 }
 
 void EffectDeath::endMeteor(int32_t kills) {
-    if (context && context->match)
-        context->match->clearSkillEffectMark(kMeteorKey);
+    context.match().clearSkillEffectMark(skill_keys::kMeteor);
     if (kills >= kMeteorKillsForAchievement)
         unlockFor(context, owner, kMeteoriteKillsAchievement);
 }
@@ -303,8 +291,8 @@ bool EffectDeath::onUnitDetached(Elemental* unit) {
 // ---------------------------------------------------------------------------------------------
 // EffectDeathDelayed
 
-EffectDeathDelayed::EffectDeathDelayed(int32_t category, int32_t index, Variant variant)
-    : Effect(category, index, variant) {
+EffectDeathDelayed::EffectDeathDelayed(MatchContext& context, int32_t category, int32_t index, Variant variant)
+    : Effect(context, category, index, variant) {
     targets.weak = true;
     targets.strong = true;
 }
@@ -319,30 +307,30 @@ tq::ResourceState EffectDeathDelayed::readXml(const XMLElement* element, tq::Res
 }
 
 void EffectDeathDelayed::onStart() {
-    if (units.empty())
+    if (units().empty())
         return;
     duration = -1;
     pendingIds.clear();
-    for (const Elemental* unit : units)
+    for (const Elemental* unit : units())
         pendingIds.push_back(unit->runningId);
-    setSkillCosts(owner, key(), static_cast<float>(units.size()) * costIncrease);
+    setSkillCosts(owner, key(), static_cast<float>(units().size()) * costIncrease);
     if (pendingIds.size() >= kStormUnitsForAchievement)
         unlockFor(context, owner, kStormKillsAchievement);
 }
 
 void EffectDeathDelayed::onTick() {
-    if (!context || pendingIds.empty())
+    if (pendingIds.empty())
         return;
-    const auto now = static_cast<float>(context->matchTime());
+    const auto now = static_cast<float>(context.matchTime());
     if (now < nextStrike)
         return;
     const size_t count = pendingIds.size();
-    const auto pick = static_cast<size_t>(static_cast<float>(count) * context->random.unit() * 100.0f) % count;
+    const auto pick = static_cast<size_t>(static_cast<float>(count) * context.random.unit() * 100.0f) % count;
     std::swap(pendingIds[pick], pendingIds.back());
     if (Elemental* unit = unitById(context, pendingIds.back())) {
-        if (std::unique_ptr<Effect> strike = createEffect(*context, kStrikeCategory, kStrikeIndex, variantOf(*this))) {
-            strike->loadForSkill(context->resources, EffectVisual::Keep);
-            castOnOneUnit(*context, std::move(strike), owner, *unit);
+        if (std::unique_ptr<Effect> strike = createEffect(context, skill_keys::kLightningStrike, variantOf(*this))) {
+            strike->loadForSkill(context.resources, EffectVisual::Keep);
+            castOnOneUnit(context, std::move(strike), owner, *unit);
         }
     }
     nextStrike = now + cooldown;
@@ -391,7 +379,7 @@ void EffectBlackMagic::cleanseUnit(Elemental& unit) {
 // Deaths and conversions take units out of the lists walked, so each walk is over the units as
 // they were.
 void EffectBlackMagic::onStart() {
-    if (!context || !owner)
+    if (!owner)
         return;
     GamePlayer* opponent = otherSide(context, owner);
     const std::vector<Elemental*> theirs = unitsOf(opponent);
@@ -402,7 +390,7 @@ void EffectBlackMagic::onStart() {
     endTornadosAndReturnClones(theirs);
     cleansePlayers(opponent);
     for (Elemental* unit : unitsOf(opponent)) {
-        if (unit->countEffectsWithKey(kDoomWardKey) > 0)
+        if (unit->countEffectsWithKey(skill_keys::kImmunity) > 0)
             continue;
         for (SkillKey doomed : killKinds) {
             if (doomed == unit->key())
@@ -415,12 +403,8 @@ void EffectBlackMagic::onStart() {
 // running id kept, and the copy it was ends.
 void EffectBlackMagic::endTornadosAndReturnClones(const std::vector<Elemental*>& theirs) {
     for (Elemental* unit : theirs) {
-        if (unit->key() == kTornadoKey && unit->hitPoints > 0) {
-            unit->hitPoints = 0;
-            unit->noKillCredit = false;
-            unit->die(nullptr, kDeathWithoutKiller);
-            if (context->match)
-                context->match->registerElementalDeath(*unit);
+        if (unit->key() == skill_keys::kTornado && unit->hitPoints > 0) {
+            context.world.kill(*unit, {});
             continue;
         }
         if (unit->isClone)
@@ -441,13 +425,12 @@ void EffectBlackMagic::cleansePlayers(GamePlayer* opponent) {
 // A delayed death read from this effect's own definition, striking the unit sentenceDelay seconds
 // from now whatever its immunity.
 void EffectBlackMagic::doom(Elemental& unit) {
-    auto death = std::make_unique<EffectDeath>(category, index, variantOf(*this),
+    auto death = std::make_unique<EffectDeath>(context, category, index, variantOf(*this),
                                                sentenceSplit ? DeathSplit::Split : DeathSplit::Whole);
-    death->context = context;
-    death->loadForSkill(context->resources, EffectVisual::Forget);
+    death->loadForSkill(context.resources, EffectVisual::Forget);
     death->duration = sentenceDelay;
     death->bypassInmune = true;
-    castOnOneUnit(*context, std::move(death), owner, unit);
+    castOnOneUnit(context, std::move(death), owner, unit);
 }
 
 void EffectBlackMagic::onEnd() { hideIcon(owner, IconBar::Buffs, *this); }

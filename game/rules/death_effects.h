@@ -18,9 +18,9 @@ enum class DeathSplit : bool { Whole, Split };
 class EffectDeath final : public Effect {
 public:
     // Weak and strong units are taken too unless the definition says otherwise.
-    EffectDeath(int32_t category, int32_t index, Variant variant);
+    EffectDeath(MatchContext& context, int32_t category, int32_t index, Variant variant);
     // A death another effect makes to kill later: delayed, splitting as asked.
-    EffectDeath(int32_t category, int32_t index, Variant variant, DeathSplit splitting);
+    EffectDeath(MatchContext& context, int32_t category, int32_t index, Variant variant, DeathSplit splitting);
 
     // "death" below "properties" ("split", "delay", "bypassInmune", "debuff"; "debuffMult",
     // "costIncrease"), then the base.
@@ -78,7 +78,7 @@ private:
 class EffectDeathDelayed : public Effect {
 public:
     // Weak and strong units are taken too unless the definition says otherwise.
-    EffectDeathDelayed(int32_t category, int32_t index, Variant variant);
+    EffectDeathDelayed(MatchContext& context, int32_t category, int32_t index, Variant variant);
 
     // "lightning" below "properties" ("cooldown", "costIncrease"), then the base.
     tq::ResourceState readXml(const tinyxml2::XMLElement* element, tq::ResourceManager* manager) override;

@@ -9,7 +9,7 @@
 #include "game/rules/elemental.h"
 #include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
-#include "game/rules/match_operations.h"
+#include "game/rules/match_world.h"
 #include "game/rules/skill_bar_view.h"
 
 #include <tinyxml2.h>
@@ -20,7 +20,6 @@
 #include <cstring>
 #include <utility>
 
-TQ_REGISTER_RESOURCE(Effect);
 
 namespace {
 
@@ -142,11 +141,11 @@ void Effect::askVisual(const XMLElement* gfx) {
         listed.push_back(entry);
     if (listed.empty())
         return;
-    visual = context ? context->presentation().makeBoardFX(*this, listed) : nullptr;
+    visual = context.presentation().makeBoardFX(*this, listed);
 }
 
 std::unique_ptr<AttachmentFX> Effect::askAttachment(AttachmentSite site) const {
-    return context ? context->presentation().makeAttachment(*this, site) : nullptr;
+    return context.presentation().makeAttachment(*this, site);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -163,7 +162,7 @@ bool Effect::appliesTo(const Elemental* unit) const {
 
 // Grounded is below the match's aerial rail.
 bool Effect::passesHeight(const Elemental& unit) const {
-    const bool grounded = !context || unit.transform.position.y < context->settings.aerialRail;
+    const bool grounded = unit.transform.position.y < context.settings.aerialRail;
     return grounded == targets.ground;
 }
 
@@ -182,9 +181,9 @@ void Effect::setUpPlayer(GamePlayer& player) {
         attachPlayer(&player);
         return;
     }
-    for (const std::unique_ptr<Elemental>& unit : player.units)
+    for (const std::unique_ptr<Elemental>& unit : player.units())
         attachUnit(unit.get(), UnitAttach::Filtered);
-    players.push_back(&player);
+    listPlayerSilently(player);
 }
 
 void Effect::setUpLane(BoardLane& target) {
@@ -226,42 +225,49 @@ void Effect::takeSlot(BoardLane& target) {
 void Effect::attachSide(GamePlayer* side) {
     if (!side)
         return;
-    for (const std::unique_ptr<Elemental>& unit : side->units)
+    for (const std::unique_ptr<Elemental>& unit : side->units())
         attachUnit(unit.get(), UnitAttach::Filtered);
     attachPlayer(side);
 }
 
 GamePlayer* Effect::opponentOf(const GamePlayer& player) const {
-    return context ? context->player(3 - player.side) : nullptr;
+    return context.player(3 - player.side);
 }
 
 // Membership is asked of the unit's short list: a buff may carry a whole side.
 bool Effect::attachUnit(Elemental* unit, UnitAttach attach) {
     if (!unit || (attach == UnitAttach::Filtered && !appliesTo(unit)))
         return false;
-    TQ_ASSERT(lists(unit->effects, this) == lists(units, unit));
+    TQ_ASSERT(lists(unit->effects(), this) == lists(units_, unit));
     if (unit->addEffect(this))
-        units.push_back(unit);
+        units_.push_back(unit);
     return true;
 }
 
 void Effect::attachPlayer(GamePlayer* player) {
-    if (!player || lists(players, player))
+    if (!player || lists(players_, player))
         return;
-    players.push_back(player);
+    players_.push_back(player);
     player->addEffect(this);
 }
 
+void Effect::listPlayerSilently(GamePlayer& player) {
+    if (!lists(players_, &player))
+        players_.push_back(&player);
+}
+
+// The unit has let go of the effect already, unless asked to here.
 void Effect::detachUnit(Elemental* unit, UnitDetach detach) {
     if (detach == UnitDetach::AlsoFromUnit)
         unit->detachEffect(this, EffectDetach::Quiet);
-    const size_t removed = std::erase(units, unit);
+    TQ_ASSERT(!lists(unit->effects(), this));
+    const size_t removed = std::erase(units_, unit);
     for (size_t i = 0; i < removed; ++i)
         onUnitDetached(unit);
 }
 
 void Effect::detachPlayer(GamePlayer* player) {
-    const size_t removed = std::erase(players, player);
+    const size_t removed = std::erase(players_, player);
     for (size_t i = 0; i < removed; ++i)
         onPlayerDetached(player);
 }
@@ -269,12 +275,12 @@ void Effect::detachPlayer(GamePlayer* player) {
 // Quiet drops call nothing back, so the lists stay as they are while they are walked, and keep
 // their room for the next attachment (a buff's hand-over lets go of a whole side and takes one).
 void Effect::releaseTargets() {
-    for (GamePlayer* player : players)
+    for (GamePlayer* player : players_)
         player->removeEffect(this, EffectDetach::Quiet);
-    players.clear();
-    for (Elemental* unit : units)
+    players_.clear();
+    for (Elemental* unit : units_)
         unit->detachEffect(this, EffectDetach::Quiet);
-    units.clear();
+    units_.clear();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -287,20 +293,19 @@ void Effect::cast(GamePlayer* caster, GamePlayer* player, BoardLane* targetLane,
 }
 
 void Effect::begin() {
-    startTime = context ? context->matchTime() : 0;
+    startTime = context.matchTime();
     refreshEndTime();
     onStart();
     if (visual)
         visual->enter(*this);
-    if (context && context->match)
-        context->match->notifyEffectCast(*this);
+    context.world.notifyEffectCast(*this);
 }
 
 void Effect::refreshEndTime() { endTime = duration >= 0 ? startTime + duration : duration; }
 
 void Effect::update() {
     if (isAttached()) {
-        const double now = context ? context->matchTime() : 0;
+        const double now = context.matchTime();
         if (endTime >= 0 && now >= endTime)
             expire();
         else
@@ -354,7 +359,7 @@ void Effect::handOver(GamePlayer* newOwner, GamePlayer* previousOwner) {
         visual->onOwnerGained();
 }
 
-bool Effect::isAttached() const { return owner || lane || !units.empty() || !players.empty(); }
+bool Effect::isAttached() const { return owner || lane || !units_.empty() || !players_.empty(); }
 
 bool Effect::isFinished() const { return !isAttached() && (!visual || visual->isFinished()); }
 
@@ -438,30 +443,23 @@ void Effect::notifyUnitSpawned(Elemental* unit) {
 // Global effects
 
 void Effect::startGlobally() {
-    if (context) {
-        for (int side = 1; side <= 2; ++side)
-            attachPlayer(context->player(side));
-    }
+    for (int side = 1; side <= 2; ++side)
+        attachPlayer(context.player(side));
     endTime = -1;
     showOnSkillBars();
 }
 
 void Effect::attachPlayersSilently() {
-    if (!context)
-        return;
     for (int side = 1; side <= 2; ++side) {
-        GamePlayer* player = context->player(side);
-        if (!lists(players, player))
-            players.push_back(player);
+        GamePlayer* player = context.player(side);
+        listPlayerSilently(*player);
     }
 }
 
 void Effect::showOnSkillBars() const {
-    if (!context)
-        return;
     char token[32];
     std::snprintf(token, sizeof token, "@GE_%04d_Description@", static_cast<int>(index));
-    for (GamePlayer& player : context->players) {
+    for (GamePlayer& player : context.players) {
         player.skillBar().showGlobalEffect(iconId, token);
     }
 }

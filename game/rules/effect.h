@@ -56,11 +56,14 @@ std::string effectXmlPath(int32_t category, int32_t index, Variant variant);
 //
 // Game thread only, except creation and loading on the match loader task.
 class Effect : public tq::Resource {
-    TQ_RESOURCE_CLASS_TAG(Effect, "EFFE")
+public:
+    // Its definitions' root "rid". Effects are made for a match, never by the resource manager.
+    static constexpr tq::TypeId kTypeId = tq::makeTag("EFFE");
+    tq::TypeId typeId() const override { return kTypeId; }
 
-    Effect() : Effect(0, 0, Variant::Basic) {}
-    Effect(int32_t category, int32_t index, Variant variant)
-        : category(category), index(index), upgraded(variant == Variant::Upgraded) {}
+    // Made for its match only (the effect registry's creators, or a maker of the match).
+    Effect(MatchContext& context, int32_t category, int32_t index, Variant variant)
+        : category(category), index(index), upgraded(variant == Variant::Upgraded), context(context) {}
     // Lets go of whatever still points to it, quietly.
     ~Effect() override;
 
@@ -162,6 +165,11 @@ class Effect : public tq::Resource {
     void detachPlayer(GamePlayer* player);
     // Owner, lane, a unit or a player: only an attached effect ticks and expires.
     bool isAttached() const;
+    // The players and units the effect is attached to. A unit listed here lists the effect, and
+    // the other way round; a player that lists the effect is listed here, but the effect may list
+    // a player that does not list it (an instant set up on a player, a silent attachment).
+    const std::vector<GamePlayer*>& players() const { return players_; }
+    const std::vector<Elemental*>& units() const { return units_; }
 
     // What the global effects of a match share (they belong to nobody and change the rules for
     // both sides; each ends only with the match reset, which runs its onEnd):
@@ -171,6 +179,8 @@ class Effect : public tq::Resource {
     // Both players listed on the effect without listing it back: it counts as attached (it ticks
     // and the reset ends it), but no player hook reaches it.
     void attachPlayersSilently();
+    // The player listed on the effect alone, once.
+    void listPlayerSilently(GamePlayer& player);
     // The icon and "@GE_IIII_Description@" (the index in four digits) on both sides' skill bars.
     void showOnSkillBars() const;
     // Attached to nothing and its visual (if any) finished: the match may delete it.
@@ -198,8 +208,8 @@ class Effect : public tq::Resource {
     int32_t category;
     int32_t index;
     bool upgraded;
-    // The match the object belongs to; set by the registry that made it.
-    MatchContext* context = nullptr;
+    // The match the effect belongs to.
+    MatchContext& context;
     // Names the effect in its match for as long as the match runs: set when the match takes it,
     // from 1, never given twice (an address can be given again once the effect is deleted). 0
     // before. What an effect changes on units and players is recorded under it.
@@ -209,8 +219,6 @@ class Effect : public tq::Resource {
     GamePlayer* owner = nullptr;
     // The lane it sits on or was cast on; its buff or enchant slot holds it for those kinds.
     BoardLane* lane = nullptr;
-    std::vector<GamePlayer*> players;
-    std::vector<Elemental*> units;
     // Seconds; negative: no end.
     double duration = 0;
     // Match time of the cast, and of the end (negative: none).
@@ -246,4 +254,7 @@ private:
     // Every player and unit lets go of the effect; the lists are emptied.
     void releaseTargets();
     std::unique_ptr<AttachmentFX> askAttachment(AttachmentSite site) const;
+
+    std::vector<GamePlayer*> players_;
+    std::vector<Elemental*> units_;
 };

@@ -28,7 +28,7 @@ int showCountedOwnerIcon(const Effect& effect) {
     showOwnerIcon(effect);
     if (!effect.owner)
         return 1;
-    const std::vector<Effect*>& listed = effect.owner->effects;
+    const std::vector<Effect*>& listed = effect.owner->effects();
     const auto others = std::count_if(listed.begin(), listed.end(), [&effect](const Effect* other) {
         return other && other != &effect && other->owner == effect.owner && other->iconId == effect.iconId;
     });

@@ -4,7 +4,7 @@
 #include "game/rules/effect.h"
 #include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
-#include "game/rules/match_operations.h"
+#include "game/rules/match_world.h"
 #include "game/rules/skill.h"
 #include "game/rules/skill_bar_view.h"
 
@@ -12,8 +12,8 @@
 
 #include <cmath>
 
-GamePlayer* otherSide(MatchContext* context, const GamePlayer* player) {
-    return context && player ? context->player(3 - player->side) : nullptr;
+GamePlayer* otherSide(MatchContext& context, const GamePlayer* player) {
+    return player ? context.player(3 - player->side) : nullptr;
 }
 
 void setSkillCosts(GamePlayer* player, SkillKey key, float extra) {

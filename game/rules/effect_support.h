@@ -2,7 +2,7 @@
 
 #include "engine/core/assert.h"
 #include "game/rules/match_context.h"
-#include "game/rules/match_operations.h"
+#include "game/rules/match_world.h"
 #include "game/rules/skill_key.h"
 
 #include <cstdint>
@@ -19,15 +19,12 @@ class GamePlayer;
 // What the effects that kill reach of their match: units by running id, the other side, the
 // costs of a side's skills and the icons on its bars.
 
-// The unit of the running id, live or dead; null for none, or outside a match. Read from the
-// context's index in place, as passes over many ids each frame do; debug builds ask the match too.
-inline Elemental* unitById(const MatchContext* context, uint64_t runningId) {
-    Elemental* found = context ? context->runningIds.find(runningId) : nullptr;
-    TQ_ASSERT(!context || !context->match || found == context->match->findElementalById(runningId));
-    return found;
+// The unit of the running id, live or dead; null for none.
+inline Elemental* unitById(const MatchContext& context, uint64_t runningId) {
+    return context.world.findElementalById(runningId);
 }
-// The other of the match's two players; null without a player or a context.
-GamePlayer* otherSide(MatchContext* context, const GamePlayer* player);
+// The other of the match's two players; null without a player.
+GamePlayer* otherSide(MatchContext& context, const GamePlayer* player);
 // Every skill of the player with the key costs its base cost plus the extra.
 void setSkillCosts(GamePlayer* player, SkillKey key, float extra);
 

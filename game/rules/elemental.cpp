@@ -16,7 +16,7 @@
 #include "game/rules/elemental_fx.h"
 #include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
-#include "game/rules/match_operations.h"
+#include "game/rules/match_world.h"
 #include "game/rules/stub_elemental_fx.h"
 #include "game/rules/tower.h"
 
@@ -25,8 +25,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <numbers>
+#include <utility>
 
-TQ_REGISTER_RESOURCE(Elemental);
 
 namespace {
 
@@ -74,16 +74,16 @@ const tq::Quaternion& halfTurn() {
 
 } // namespace
 
-Elemental::Elemental(int32_t category, int32_t index, Variant variant)
-    : category(category), index(index), upgraded(variant == Variant::Upgraded), look_(std::make_unique<StubElementalFX>()) {
+Elemental::Elemental(MatchContext& context, int32_t category, int32_t index, Variant variant)
+    : category(category), index(index), upgraded(variant == Variant::Upgraded), context(context),
+      look_(std::make_unique<StubElementalFX>()) {
     attachmentTransforms.resize(2);
 }
 
 Elemental::~Elemental() {
-    for (auto effect = effects.rbegin(); effect != effects.rend(); ++effect) {
-        if (*effect)
-            (*effect)->detachUnit(this, UnitDetach::EffectOnly);
-    }
+    const std::vector<Effect*> listed = std::exchange(effects_, {});
+    for (auto effect = listed.rbegin(); effect != listed.rend(); ++effect)
+        (*effect)->detachUnit(this, UnitDetach::EffectOnly);
     attachedFX.clear();
     if (body)
         body->setTransform(nullptr);
@@ -109,7 +109,7 @@ std::string Elemental::definitionPath() const {
 }
 
 tq::ResourceState Elemental::loadDefinition() {
-    tq::ResourceManager* manager = context ? context->resources : nullptr;
+    tq::ResourceManager* manager = context.resources;
     if (!manager) {
         Resource::setState(tq::ResourceState::Refused);
         return tq::ResourceState::Refused;
@@ -221,7 +221,7 @@ void Elemental::takeBody(tq::Resource* resolved) {
 
 // The presentation makes the look; one that gives none leaves the unit the stub's.
 void Elemental::takeLook(const XMLElement* gfx) {
-    look_ = context ? context->presentation().makeUnitLook(*this, gfx) : nullptr;
+    look_ = context.presentation().makeUnitLook(*this, gfx);
     if (!look_)
         look_ = std::make_unique<StubElementalFX>();
     look_->attachToTransform(&transform);
@@ -249,9 +249,9 @@ tq::Collider* Elemental::cullingBounds() {
     return cullingCollider.get();
 }
 
-double Elemental::now() const { return context ? context->matchTime() : 0.0; }
+double Elemental::now() const { return context.matchTime(); }
 
-bool Elemental::isGrounded() const { return !context || context->settings.aerialRail > transform.position.y; }
+bool Elemental::isGrounded() const { return context.settings.aerialRail > transform.position.y; }
 
 void Elemental::hold(bool held) {
     if (tq::PhysicsActor* actor = physicsActor())
@@ -275,38 +275,34 @@ void Elemental::setVelocityX(float velocity) {
 // ---------------------------------------------------------------------------------------------
 // Life
 
-int Elemental::enterBoard() {
+void Elemental::enterBoard() {
     const float direction = reversed ? -1.0f : 1.0f;
     setVelocityX(sideSign() * direction * movement.value);
     if (owner && owner->side == 2) {
         transform.rotation = transform.rotation * halfTurn();
         ++transform.version;
     }
-    if (air > 0 && context) {
+    if (air > 0) {
         tq::Vector3 at = transform.position;
-        at.y = context->settings.aerialRail;
+        at.y = context.settings.aerialRail;
         transform.moveTo(at);
     }
     look_->spawn(*this);
     setState(ElementalState::Spawning);
-    return 1;
 }
 
-int Elemental::attackTower() {
+void Elemental::attackTower() {
     hitPoints = 0;
     setState(ElementalState::AttackingTower);
-    return 1;
 }
 
-bool Elemental::die(Elemental* killer, int32_t cause) {
+bool Elemental::die(Elemental* killer, DeathCause cause) {
     if (hitPoints > 0)
         return false;
     deathCause = cause;
-    const std::vector<Effect*> listed = effects;
-    for (Effect* effect : listed) {
-        if (effect)
-            effect->notifyUnitDamaged(this, killer);
-    }
+    const std::vector<Effect*> listed = effects_;
+    for (Effect* effect : listed)
+        effect->notifyUnitDamaged(this, killer);
     if (hitPoints > 0)
         return false;
     setState(ElementalState::Dead);
@@ -369,7 +365,7 @@ void Elemental::onStateTimer() {
     }
 }
 
-int Elemental::tick() {
+void Elemental::tick() {
     const double time = now();
     if (stateTimer > 0 && stateTimer <= time)
         onStateTimer();
@@ -383,7 +379,6 @@ int Elemental::tick() {
             fx->update();
     }
     std::erase_if(attachedFX, [](const auto& entry) { return entry.second && entry.second->isFinished(); });
-    return 1;
 }
 
 void Elemental::notifyVisualMatchEnd() {
@@ -409,7 +404,7 @@ bool Elemental::startCapture(BoardCheckpoint* checkpoint) {
     return true;
 }
 
-int Elemental::finishCapture() {
+void Elemental::finishCapture() {
     BoardLane* credited = nullptr;
     if (captureTarget && state == ElementalState::Capturing) {
         credited = captureTarget->lane;
@@ -421,7 +416,6 @@ int Elemental::finishCapture() {
     setState(ElementalState::Moving);
     if (credited && credited->laneEnchant)
         credited->laneEnchant->onCaptureEnd(this);
-    return 1;
 }
 
 bool Elemental::tryCaptureCheckpoint(BoardCheckpoint* checkpoint) {
@@ -442,15 +436,15 @@ bool Elemental::hasAnyElement(bool wantAir, bool wantWater, bool wantFire, bool 
 }
 
 bool Elemental::hasMarkedEffect() const {
-    return std::any_of(effects.begin(), effects.end(), [](const Effect* effect) {
-        return effect && std::find(std::begin(kMarkedEffects), std::end(kMarkedEffects), effect->key()) !=
+    return std::any_of(effects_.begin(), effects_.end(), [](const Effect* effect) {
+        return std::find(std::begin(kMarkedEffects), std::end(kMarkedEffects), effect->key()) !=
                              std::end(kMarkedEffects);
     });
 }
 
 int Elemental::countEffectsWithKey(SkillKey key) const {
     return static_cast<int>(
-        std::count_if(effects.begin(), effects.end(), [key](const Effect* effect) { return effect && effect->key() == key; }));
+        std::count_if(effects_.begin(), effects_.end(), [key](const Effect* effect) { return effect->key() == key; }));
 }
 
 void Elemental::modifyMovement(StatSource source, float add, float mult) {
@@ -503,9 +497,10 @@ void Elemental::followCaptureStrength() {
 // Effects on the unit
 
 bool Elemental::addEffect(Effect* effect) {
-    if (std::find(effects.begin(), effects.end(), effect) != effects.end())
+    TQ_ASSERT(effect);
+    if (std::find(effects_.begin(), effects_.end(), effect) != effects_.end())
         return false;
-    effects.push_back(effect);
+    effects_.push_back(effect);
     attachEffectFX(effect);
     return true;
 }
@@ -521,7 +516,7 @@ void Elemental::showEffectFX(Effect* effect, std::unique_ptr<AttachmentFX> fx) {
 }
 
 void Elemental::detachEffect(Effect* effect, EffectDetach detach) {
-    const auto removed = std::erase_if(effects, [effect](const Effect* listed) { return !listed || listed == effect; });
+    const auto removed = std::erase(effects_, effect);
     for (auto& [listed, fx] : attachedFX) {
         if (listed != effect)
             continue;
@@ -529,27 +524,26 @@ void Elemental::detachEffect(Effect* effect, EffectDetach detach) {
         if (fx)
             fx->exit();
     }
-    if (removed > 0 && effect && detach == EffectDetach::TellEffect)
+    if (removed > 0 && detach == EffectDetach::TellEffect)
         effect->detachUnit(this, UnitDetach::EffectOnly);
 }
 
 void Elemental::removeEffectsWithKey(SkillKey key) {
     std::vector<Effect*> matching;
-    for (Effect* effect : effects) {
-        if (effect && effect->key() == key)
+    for (Effect* effect : effects_) {
+        if (effect->key() == key)
             matching.push_back(effect);
     }
-    std::erase(effects, nullptr);
     for (Effect* effect : matching)
         detachEffect(effect, EffectDetach::TellEffect);
 }
 
 void Elemental::inheritEffects(Elemental& source) {
-    const size_t own = effects.size();
-    const std::vector<Effect*> inherited = source.effects;
+    const size_t own = effects_.size();
+    const std::vector<Effect*> inherited = source.effects_;
     for (Effect* effect : inherited) {
-        if (!effect || std::find(effects.begin(), effects.begin() + static_cast<std::ptrdiff_t>(own), effect) !=
-                           effects.begin() + static_cast<std::ptrdiff_t>(own))
+        if (std::find(effects_.begin(), effects_.begin() + static_cast<std::ptrdiff_t>(own), effect) !=
+                           effects_.begin() + static_cast<std::ptrdiff_t>(own))
             continue;
         if (effect->notifyUnitCloned(this))
             attachEffectFX(effect);
@@ -561,10 +555,8 @@ void Elemental::inheritEffects(Elemental& source) {
 // Copies and moves
 
 Elemental* Elemental::clone(GamePlayer* player, CloneKind kind, CloneMark mark) {
-    if (!context || !context->match)
-        return nullptr;
     GamePlayer* side = player ? player : owner;
-    Elemental* copy = context->match->createElemental({.category = category,
+    Elemental* copy = context.world.createElemental({.category = category,
                                                        .index = index,
                                                        .variant = upgraded ? Variant::Upgraded : Variant::Basic,
                                                        .skin = skin,
@@ -592,7 +584,7 @@ Elemental* Elemental::clone(GamePlayer* player, CloneKind kind, CloneMark mark) 
         copy->netId = netId;
         copy->peerNetId = peerNetId;
     }
-    context->match->placeElemental(*copy, nullptr);
+    context.world.placeElemental(*copy, nullptr);
     copy->transform.moveTo(transform.position);
     if (landingTween.getManager() && !landingTween.finished)
         copy->fallToGround(0.5);
@@ -627,10 +619,10 @@ void Elemental::bringDown(double seconds) {
 }
 
 void Elemental::fallToGround(double seconds) {
-    if (transform.position.y <= 0 || !context)
+    if (transform.position.y <= 0)
         return;
     tq::launchTween<float>(
-        context->tweens, landingTween,
+        context.tweens, landingTween,
         {.onUpdate =
              [this](const float& y, float) {
                  tq::Vector3 at = transform.position;
@@ -646,10 +638,8 @@ void Elemental::fallToGround(double seconds) {
 }
 
 void Elemental::placeInLaneHoldingX() {
-    if (!context)
-        return;
-    context->board.removeElemental(*this);
-    context->board.placeElemental(*this, 0);
+    context.board.removeElemental(*this);
+    context.board.placeElemental(*this, 0);
 }
 
 void Elemental::push(float distance, float seconds) {
@@ -657,10 +647,10 @@ void Elemental::push(float distance, float seconds) {
         setState(ElementalState::Moving);
         finishCapture();
     }
-    if (state == ElementalState::Landing || state == ElementalState::Grounded || !context)
+    if (state == ElementalState::Landing || state == ElementalState::Grounded)
         return;
     pushed_ = 0;
-    tq::launchTween<float>(context->tweens, landingTween,
+    tq::launchTween<float>(context.tweens, landingTween,
                            {.onUpdate =
                                 [this](const float& covered, float) {
                                     tq::Vector3 at = transform.position;
@@ -734,28 +724,25 @@ bool Elemental::takeHit(Elemental* attacker, int32_t score) {
 }
 
 void Elemental::tellEffectsOfHit(Elemental* attacker) {
-    const std::vector<Effect*> listed = effects;
-    for (Effect* effect : listed) {
-        if (effect)
-            effect->notifyUnitHit(this, attacker);
-    }
+    const std::vector<Effect*> listed = effects_;
+    for (Effect* effect : listed)
+        effect->notifyUnitHit(this, attacker);
 }
 
-int Elemental::onKill(Elemental& victim) {
+void Elemental::onKill(Elemental& victim) {
     if (category > 1)
-        return 1;
+        return;
     const SkillKey victimKey = victim.key();
     const bool eligible = hitPoints > 0 && state != ElementalState::Spawning && state != ElementalState::Landing &&
                           state != ElementalState::Grounded;
     if (victimKey != preyOf(key()) && !(victimKey == key() && eligible))
-        return 1;
+        return;
     ++giantProgress;
     if (!giant && giantProgress >= giantKills) {
         strength += 1;
         giant = true;
         look_->setGiant(true);
     }
-    return 1;
 }
 
 void Elemental::takeDamage(const DamageDesc& damage) {
@@ -763,18 +750,15 @@ void Elemental::takeDamage(const DamageDesc& damage) {
         return;
     hitPoints = damage.oneOnly ? hitPoints - 1 : 0;
     if (hitPoints > 0) {
-        const std::vector<Effect*> listed = effects;
-        for (Effect* effect : listed) {
-            if (effect)
-                effect->notifyUnitDamaged(this, nullptr);
-        }
+        const std::vector<Effect*> listed = effects_;
+        for (Effect* effect : listed)
+            effect->notifyUnitDamaged(this, nullptr);
         return;
     }
     hitPoints = damage.split ? kSplitHitPoints : 0;
     noKillCredit = damage.noKillCredit;
-    die(damage.killer, damage.killer ? kDeathByKiller : kDeathWithoutKiller);
-    if (context && context->match)
-        context->match->registerElementalDeath(*this);
+    context.world.kill(*this, {.killer = damage.killer,
+                               .cause = damage.killer ? DeathCause::ByKiller : DeathCause::WithoutKiller});
     if (!damage.split)
         return;
     stateTimer -= 0.5;
@@ -814,9 +798,7 @@ void Elemental::passOnTo(Elemental& part) {
 }
 
 Elemental* Elemental::replaceWith(int32_t newCategory, int32_t newIndex) {
-    if (!context || !context->match)
-        return nullptr;
-    Elemental* part = context->match->createElemental({.category = newCategory,
+    Elemental* part = context.world.createElemental({.category = newCategory,
                                                        .index = newIndex,
                                                        .variant = upgraded ? Variant::Upgraded : Variant::Basic,
                                                        .skin = skin,
@@ -833,7 +815,7 @@ Elemental* Elemental::replaceWith(int32_t newCategory, int32_t newIndex) {
     part->previousState = state;
     part->netId = netId;
     part->peerNetId = peerNetId;
-    context->match->placeElemental(*part, owner);
+    context.world.placeElemental(*part, owner);
     if (hitPoints > 1 && part->hitPoints == 1)
         part->hitPoints = 2;
     copyGiantTo(*part);
@@ -846,7 +828,7 @@ Elemental* Elemental::replaceWith(int32_t newCategory, int32_t newIndex) {
 
 bool Elemental::splitInTwo() {
     const int32_t element = splitElement();
-    if (!context || !context->match || element == 0)
+    if (element == 0)
         return false;
     const int32_t second = air != 0 ? 1 : element;
     const bool madeFirst = makeSplitPart(element, -kSplitOffset, SplitFall::BringDown);
@@ -856,7 +838,7 @@ bool Elemental::splitInTwo() {
 }
 
 bool Elemental::makeSplitPart(int32_t element, float offset, SplitFall fall) {
-    Elemental* part = context->match->createElemental({.category = 1,
+    Elemental* part = context.world.createElemental({.category = 1,
                                                        .index = element,
                                                        .variant = upgraded ? Variant::Upgraded : Variant::Basic,
                                                        .skin = skin,
@@ -865,7 +847,7 @@ bool Elemental::makeSplitPart(int32_t element, float offset, SplitFall fall) {
     if (!part)
         return false;
     for (uint64_t foughtId : foughtIds) {
-        if (Elemental* opponent = context->match->findElementalById(foughtId))
+        if (Elemental* opponent = context.world.findElementalById(foughtId))
             opponent->foughtIds.insert(part->runningId);
     }
     part->parentRunningId = runningId;
@@ -881,7 +863,7 @@ bool Elemental::makeSplitPart(int32_t element, float offset, SplitFall fall) {
     const bool brought = fall == SplitFall::BringDown && air != 0;
     if (brought)
         part->bringDown(1.0);
-    context->match->placeElemental(*part, owner);
+    context.world.placeElemental(*part, owner);
     if (fall == SplitFall::KeepHeight) {
         tq::Vector3 placed = part->transform.position;
         placed.y = transform.position.y;
@@ -902,23 +884,22 @@ void Elemental::hitTower(Tower& tower) {
         tower.applyDamage(-strength, HitpointBounds::Clamped, HitLayer::Played);
     attackTower();
     GamePlayer* defender = nullptr;
-    for (int side = 1; context && side <= 2 && !defender; ++side) {
-        if (context->player(side)->tower.get() == &tower)
-            defender = context->player(side);
+    for (int side = 1; side <= 2 && !defender; ++side) {
+        if (context.player(side)->tower.get() == &tower)
+            defender = context.player(side);
     }
     if (defender)
         defender->notifyTowerHit(this);
     if (defender && strength > 0) {
         const int32_t lost = before - tower.hitpoints;
         tower.playHitSound(lost);
-        if (context->match)
-            context->match->shakeOnTowerHit(kTowerShakeDelay);
+        context.match().shakeOnTowerHit(kTowerShakeDelay);
         const int32_t shown = lost != 0 ? lost : kNoLossPicture;
-        showTowerHit(*context, transform.position, defender->side, static_cast<uint32_t>(shown));
+        showTowerHit(context, transform.position, defender->side, static_cast<uint32_t>(shown));
         marked = shown != kNoLossPicture;
     }
-    if (hitPoints <= 0 && die(nullptr, kDeathByTowerStrike) && context && context->match)
-        context->match->registerElementalDeath(*this);
-    if (marked && context && context->match && owner && owner->opponentNotLocal && !owner->ai && !owner->remote)
-        context->match->recordTowerStrike(*this);
+    if (hitPoints <= 0)
+        context.world.kill(*this, {.cause = DeathCause::TowerStrike});
+    if (marked && owner && owner->opponentNotLocal && !owner->ai && !owner->remote)
+        context.match().recordTowerStrike(*this);
 }

@@ -27,6 +27,10 @@ class GamePlayer;
 class MatchContext;
 class Tower;
 
+// What a unit answers when asked its type and subtype: every unit class the same.
+enum class UnitTypeCode : int32_t { Elemental = 9 };
+enum class UnitSubtypeCode : int32_t { None = 0 };
+
 // One of a unit's numbers: value = (base + add) x mult, kept between min and max.
 using ElementalStat = StatBlock<float>;
 
@@ -51,10 +55,13 @@ enum class CloneMark : bool { Unmarked, Marked };
 // kind's definition ("data/skills/CC_II/effect.xml", "effect+.xml" when upgraded). Live units are
 // owned by their player, dead ones by the match until their death has played. Game thread only.
 class Elemental : public tq::CollisionableInterface, public tq::Resource {
-    TQ_RESOURCE_CLASS_TAG(Elemental, "ELEM")
+public:
+    // Its definitions' root "rid". Units are made for a match, never by the resource manager.
+    static constexpr tq::TypeId kTypeId = tq::makeTag("ELEM");
+    tq::TypeId typeId() const override { return kTypeId; }
 
-    Elemental() : Elemental(0, 0, Variant::Basic) {}
-    Elemental(int32_t category, int32_t index, Variant variant);
+    // Made for its match only (the unit registry's creators, through the match's world).
+    Elemental(MatchContext& context, int32_t category, int32_t index, Variant variant);
     // Detaches the unit from every effect still listed, last first.
     ~Elemental() override;
 
@@ -78,9 +85,9 @@ class Elemental : public tq::CollisionableInterface, public tq::Resource {
 
     using tq::Resource::clone;
     virtual Elemental* clone(GamePlayer* player, CloneKind kind, CloneMark mark);
-    virtual int enterBoard();
+    virtual void enterBoard();
     // Strikes a tower: hit points 0, attacking the tower.
-    virtual int attackTower();
+    virtual void attackTower();
     // Reaches the tower: strikes it for its strength (shaken, sounded and shown when it did), then
     // dies by the strike. Not while spawning, landing or grounded, nor when out of hit points.
     void hitTower(Tower& tower);
@@ -95,20 +102,20 @@ class Elemental : public tq::CollisionableInterface, public tq::Resource {
     // Every attached effect hears of the hit, in list order (the hit's last step).
     void tellEffectsOfHit(Elemental* attacker);
     // Dies when out of hit points and no effect restored some; whether it is dead.
-    virtual bool die(Elemental* killer, int32_t cause);
+    virtual bool die(Elemental* killer, DeathCause cause);
     // Kill credit: a tier-1 unit grows into a giant after enough kills of its prey.
-    virtual int onKill(Elemental& victim);
+    virtual void onKill(Elemental& victim);
     void takeDamage(const DamageDesc& damage);
     // The parts a dying higher-tier unit leaves: one unit of its element keeping its running id,
     // or two new ones 0.4 apart. splitInTwo answers whether it made a part.
     Elemental* splitAsOne();
     bool splitInTwo();
     Elemental* replaceWith(int32_t newCategory, int32_t newIndex);
-    virtual int tick();
+    virtual void tick();
     virtual bool startCapture(BoardCheckpoint* checkpoint);
-    virtual int finishCapture();
-    virtual int typeCode() const { return 9; }
-    virtual int subtypeCode() const { return 0; }
+    virtual void finishCapture();
+    virtual UnitTypeCode typeCode() const { return UnitTypeCode::Elemental; }
+    virtual UnitSubtypeCode subtypeCode() const { return UnitSubtypeCode::None; }
     // The culling box brought up to date; without one, the body's collider.
     tq::Collider* cullingBounds();
 
@@ -137,8 +144,10 @@ class Elemental : public tq::CollisionableInterface, public tq::Resource {
     // Takes back every change the source made to the four stats, bit for bit; the velocity and the
     // look follow, the faded look by the strength multiplier left. False when it made none.
     bool undoStatChanges(StatSource source);
-    // Lists the effect once and shows its attachment visual; false when it was listed already.
-    bool addEffect(Effect* effect);
+    // The effects attached to the unit (the world owns them), each listing the unit in turn.
+    const std::vector<Effect*>& effects() const { return effects_; }
+    // Takes the effect off the unit (its attachment visual exits); TellEffect takes the unit off
+    // the effect too.
     void detachEffect(Effect* effect, EffectDetach detach);
     void removeEffectsWithKey(SkillKey key);
     void inheritEffects(Elemental& source);
@@ -160,8 +169,8 @@ class Elemental : public tq::CollisionableInterface, public tq::Resource {
     int32_t category;
     int32_t index;
     bool upgraded;
-    // The match the unit belongs to; set by the registry that made it.
-    MatchContext* context = nullptr;
+    // The match the unit belongs to.
+    MatchContext& context;
     // Position x along the board (side 1's end low), y height.
     tq::HierarchyTransform transform;
     uint64_t parentRunningId = 0;
@@ -185,11 +194,9 @@ class Elemental : public tq::CollisionableInterface, public tq::Resource {
     double captureEnd = 0;
     // How long each state holds the unit: the definition's "hold" elements over the defaults.
     StateHolds holds = defaultStateHolds();
-    int32_t deathCause = 0;
+    DeathCause deathCause = DeathCause::WithoutKiller;
     // What effect filters and effect lists read of every unit a buff takes, side by side.
     GamePlayer* owner = nullptr;
-    // Attached effects (not owned).
-    std::vector<Effect*> effects;
     std::vector<std::pair<Effect*, std::unique_ptr<AttachmentFX>>> attachedFX;
     int32_t air = 0;
     int32_t water = 0;
@@ -240,6 +247,11 @@ class Elemental : public tq::CollisionableInterface, public tq::Resource {
     }
 
 private:
+    friend class Effect;
+
+    // Lists the effect once and shows its attachment visual; false when it was listed already.
+    // Effect::attachUnit lists the unit on the effect in turn.
+    bool addEffect(Effect* effect);
     void readProperties(const tinyxml2::XMLElement* properties);
     void readHolds(const tinyxml2::XMLElement* element);
     void readParts(const tinyxml2::XMLElement* element, tq::ResourceManager& manager);
@@ -266,6 +278,7 @@ private:
     // A body copied from a shared one, when the definition named a shared file.
     std::unique_ptr<tq::PhysicsBody> copiedBody_;
     std::unique_ptr<ElementalFX> look_;
+    std::vector<Effect*> effects_;
     // How far the running push has moved the unit.
     float pushed_ = 0;
     // The end of the final state entered last (striking a tower, dying), and whether it passed.

@@ -19,6 +19,10 @@ enum class ElementalState : int32_t {
     Dead = 12,
 };
 
+// Why a unit died: without a killer (an effect, the match's end), by a killer (a fight, or a
+// damage with a killer), or by striking a tower.
+enum class DeathCause : int32_t { WithoutKiller = 0, ByKiller = 1, TowerStrike = 3 };
+
 // Seconds each state holds a unit still, indexed by the state's number; 0 leaves it untimed.
 using StateHolds = std::array<double, 13>;
 

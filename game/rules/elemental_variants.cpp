@@ -6,8 +6,9 @@
 #include "game/rules/board_lane.h"
 #include "game/rules/elemental_fx.h"
 #include "game/rules/match_context.h"
-#include "game/rules/match_operations.h"
+#include "game/rules/match_world.h"
 #include "game/rules/movement_effects.h"
+#include "game/rules/skill_keys.h"
 
 #include <tinyxml2.h>
 
@@ -18,28 +19,20 @@ namespace {
 
 using tinyxml2::XMLElement;
 
-constexpr SkillKey kTornadoKey = 405;
-constexpr SkillKey kAshKey = 603;
-constexpr SkillKey kShadowKey = 607;
 // The hit points of a higher-tier unit that died to be split.
 constexpr int32_t kSplitHitPoints = -10;
-// The effects the units cast: the Prism's aura, the Tempest's strike, the Tornado's contact.
-constexpr int32_t kUnitEffectCategory = 99;
-constexpr int32_t kAuraIndex = 2;
-constexpr int32_t kStrikeIndex = 3;
-constexpr int32_t kContactIndex = 4;
 // How near below the Tempest, along x, a unit must be to be struck.
 constexpr float kStrikeReach = 0.1f;
 
 Variant variantOf(const Elemental& unit) { return unit.upgraded ? Variant::Upgraded : Variant::Basic; }
 
-bool isAshOrShadow(const Elemental& unit) { return unit.key() == kAshKey || unit.key() == kShadowKey; }
+bool isAshOrShadow(const Elemental& unit) { return unit.key() == skill_keys::kAsh || unit.key() == skill_keys::kShadow; }
 
 bool eitherGhost(const Elemental& unit, const Elemental* other) { return unit.ghost || (other && other->ghost); }
 
 bool isFrozen(const Elemental& unit) { return unit.state == ElementalState::Frozen; }
 
-bool isFrozenShadow(const Elemental& unit) { return unit.key() == kShadowKey && isFrozen(unit); }
+bool isFrozenShadow(const Elemental& unit) { return unit.key() == skill_keys::kShadow && isFrozen(unit); }
 
 // A number the file gives; one that does not parse or is no finite number keeps the value.
 void readFiniteText(const XMLElement* properties, const char* name, float& out) {
@@ -60,14 +53,13 @@ const XMLElement* propertiesOf(const XMLElement* element) { return element->Firs
 
 // The match's new effect of the units' own family (read and taken by the match, not cast yet);
 // null when the key makes no effect.
-Effect* spawnUnitEffect(const Elemental& caster, int32_t index) {
-    MatchContext* context = caster.context;
-    return context && context->match ? context->match->spawnEffect(kUnitEffectCategory, index, variantOf(caster)) : nullptr;
+Effect* spawnUnitEffect(const Elemental& caster, SkillKey key) {
+    return caster.context.world.spawnEffect(key, variantOf(caster));
 }
 
 // The new effect cast by the unit's owner on the player or the unit given.
-Effect* castUnitEffect(const Elemental& caster, int32_t index, GamePlayer* player, Elemental* target) {
-    Effect* effect = spawnUnitEffect(caster, index);
+Effect* castUnitEffect(const Elemental& caster, SkillKey key, GamePlayer* player, Elemental* target) {
+    Effect* effect = spawnUnitEffect(caster, key);
     if (effect)
         effect->cast(caster.owner, player, nullptr, target);
     return effect;
@@ -176,7 +168,7 @@ bool ElementalWeak::takeHit(Elemental* attacker, int32_t score) {
 // The Snowball
 
 bool ElementalSnowball::canFightWith(const Elemental& other) const {
-    if (other.key() == kTornadoKey && !skillinmune)
+    if (other.key() == skill_keys::kTornado && !skillinmune)
         return true;
     return !(other.skillinmune || other.ghost || isFrozenShadow(other));
 }
@@ -201,14 +193,14 @@ bool ElementalSnowball::takeHit(Elemental* attacker, int32_t /*score*/) {
 
 // The integrator leaves a held body's force alone: a push added while held would be released in
 // one step when the hold ends.
-int ElementalSnowball::tick() {
+void ElementalSnowball::tick() {
     tq::PhysicsActor* actor = physicsActor();
     if (actor && !actor->frozen) {
         const float velocity = actor->linearVelocity.x;
         const float sign = velocity > 0 ? 1.0f : (velocity < 0 ? -1.0f : 0.0f);
         actor->force.x += acceleration * movement.mult * sign;
     }
-    return Elemental::tick();
+    Elemental::tick();
 }
 
 tq::ResourceState ElementalSnowball::readXml(const XMLElement* element, tq::ResourceManager* manager) {
@@ -233,13 +225,13 @@ bool ElementalAsh::fightStart(Elemental& other, int32_t /*stage*/) {
         return false;
     if (upgraded && other.category > 1 && other.hitPoints <= 1) {
         other.takeDamage({.oneOnly = true, .killer = this});
-        other.deathCause = 1;
+        other.deathCause = DeathCause::ByKiller;
     }
     return true;
 }
 
 bool ElementalAsh::takeHit(Elemental* attacker, int32_t score) {
-    return takeLayeredHit(*this, *this, attacker, score, kShadowKey, PointLoss::Quiet);
+    return takeLayeredHit(*this, *this, attacker, score, skill_keys::kShadow, PointLoss::Quiet);
 }
 
 tq::ResourceState ElementalAsh::readXml(const XMLElement* element, tq::ResourceManager* manager) {
@@ -255,7 +247,7 @@ Elemental* ElementalShadow::clone(GamePlayer* player, CloneKind kind, CloneMark 
 bool ElementalShadow::fightStart(Elemental& other, int32_t /*stage*/) { return enterFight(*this, other); }
 
 bool ElementalShadow::takeHit(Elemental* attacker, int32_t score) {
-    return takeLayeredHit(*this, *this, attacker, score, kAshKey, PointLoss::Fights);
+    return takeLayeredHit(*this, *this, attacker, score, skill_keys::kAsh, PointLoss::Fights);
 }
 
 tq::ResourceState ElementalShadow::readXml(const XMLElement* element, tq::ResourceManager* manager) {
@@ -305,11 +297,10 @@ bool ElementalFlash::startCapture(BoardCheckpoint* checkpoint) {
 // ---------------------------------------------------------------------------------------------
 // The Prism
 
-int ElementalPrism::enterBoard() {
+void ElementalPrism::enterBoard() {
     Elemental::enterBoard();
-    if (Effect* aura = castUnitEffect(*this, kAuraIndex, owner, nullptr))
+    if (Effect* aura = castUnitEffect(*this, skill_keys::kPrismAura, owner, nullptr))
         auraSerial = aura->serial;
-    return 1;
 }
 
 bool ElementalPrism::takeHit(Elemental* attacker, int32_t score) {
@@ -325,9 +316,9 @@ bool ElementalPrism::takeHit(Elemental* attacker, int32_t score) {
 
 // An aura that ended on its own may have been deleted since: it is looked up by serial, and one
 // that has ended already is not ended twice.
-bool ElementalPrism::die(Elemental* killer, int32_t cause) {
+bool ElementalPrism::die(Elemental* killer, DeathCause cause) {
     if (hitPoints <= 0 && auraSerial != 0) {
-        Effect* aura = context && context->match ? context->match->findEffect(auraSerial) : nullptr;
+        Effect* aura = context.world.findEffect(auraSerial);
         if (aura && aura->isAttached())
             aura->expire();
         auraSerial = 0;
@@ -338,7 +329,7 @@ bool ElementalPrism::die(Elemental* killer, int32_t cause) {
 // ---------------------------------------------------------------------------------------------
 // The Tempest
 
-float ElementalTempest::nowF() const { return context ? context->matchChannel().timeF : 0.0f; }
+float ElementalTempest::nowF() const { return context.matchChannel().timeF; }
 
 Elemental* ElementalTempest::clone(GamePlayer* player, CloneKind kind, CloneMark mark) {
     Elemental* copy = Elemental::clone(player, kind, mark);
@@ -353,7 +344,7 @@ bool ElementalTempest::canFightWith(const Elemental& other) const {
     const bool grounded = isGrounded();
     if (grounded && !other.isGrounded())
         return false;
-    if (other.key() == kTornadoKey)
+    if (other.key() == skill_keys::kTornado)
         return true;
     if (!grounded && other.isGrounded() && !other.skillinmune && nowF() >= lightningReady &&
         std::fabs(transform.position.x - other.transform.position.x) < kStrikeReach)
@@ -369,10 +360,10 @@ bool ElementalTempest::strikes(const Elemental& other, bool forced) const {
 }
 
 bool ElementalTempest::meet(Elemental& other, bool forced) {
-    if (other.key() == kTornadoKey)
+    if (other.key() == skill_keys::kTornado)
         return true;
     if (strikes(other, forced)) {
-        castUnitEffect(*this, kStrikeIndex, nullptr, &other);
+        castUnitEffect(*this, skill_keys::kTempestStrike, nullptr, &other);
         lightningReady = nowF() + lightningCooldown;
         setState(ElementalState::Fighting);
         hold(false);
@@ -380,9 +371,9 @@ bool ElementalTempest::meet(Elemental& other, bool forced) {
     return isGrounded() == other.isGrounded();
 }
 
-int ElementalTempest::tick() {
+void ElementalTempest::tick() {
     look().setNukeReady(nowF() >= lightningReady);
-    return Elemental::tick();
+    Elemental::tick();
 }
 
 tq::ResourceState ElementalTempest::readXml(const XMLElement* element, tq::ResourceManager* manager) {
@@ -395,10 +386,10 @@ tq::ResourceState ElementalTempest::readXml(const XMLElement* element, tq::Resou
 // ---------------------------------------------------------------------------------------------
 // The Tornado
 
-int ElementalTornado::enterBoard() {
-    const float now = context ? context->matchChannel().timeF : 0.0f;
+void ElementalTornado::enterBoard() {
+    const float now = context.matchChannel().timeF;
     expiry = timeToLive >= 0 ? now + timeToLive : -1.0f;
-    return Elemental::enterBoard();
+    Elemental::enterBoard();
 }
 
 // The contact's filter is asked before the cast: a contact that takes the unit turns it to the
@@ -407,7 +398,7 @@ bool ElementalTornado::meet(Elemental& other, bool forced) {
     if (!forced && hitPoints <= 0)
         return false;
     foughtIds.insert(other.runningId);
-    Effect* contact = spawnUnitEffect(*this, kContactIndex);
+    Effect* contact = spawnUnitEffect(*this, skill_keys::kTornadoContact);
     if (!contact)
         return false;
     contact->owner = owner;
@@ -419,15 +410,15 @@ bool ElementalTornado::meet(Elemental& other, bool forced) {
     return false;
 }
 
-int ElementalTornado::tick() {
-    const float now = context ? context->matchChannel().timeF : 0.0f;
+void ElementalTornado::tick() {
+    const float now = context.matchChannel().timeF;
     if (expiry >= 0 && expiry <= now) {
         takeDamage({.killer = this});
         hitPoints = 0;
-        Elemental::die(nullptr, 0);
+        Elemental::die(nullptr, DeathCause::WithoutKiller);
         expiry = -1.0f;
     }
-    return Elemental::tick();
+    Elemental::tick();
 }
 
 tq::ResourceState ElementalTornado::readXml(const XMLElement* element, tq::ResourceManager* manager) {

@@ -41,7 +41,7 @@ public:
     bool fightStart(Elemental& other, int32_t stage) override;
     bool takeHit(Elemental* attacker, int32_t score) override;
     // Pushes along its walking direction while its body walks; a held body stores no push.
-    int tick() override;
+    void tick() override;
     // "properties" / "freeze" ("duration") and "acceleration", then the base. A value that is no
     // finite number keeps the current one.
     tq::ResourceState readXml(const tinyxml2::XMLElement* element, tq::ResourceManager* manager) override;
@@ -106,11 +106,11 @@ class ElementalPrism : public Elemental {
 public:
     using Elemental::Elemental;
 
-    int enterBoard() override;
+    void enterBoard() override;
     bool fightStart(Elemental& /*other*/, int32_t /*stage*/) override { return true; }
     bool takeHit(Elemental* attacker, int32_t score) override;
     // Out of points: the aura ends while the match still lists it; then the base.
-    bool die(Elemental* killer, int32_t cause) override;
+    bool die(Elemental* killer, DeathCause cause) override;
 
     // The aura's serial; 0 for none.
     uint64_t auraSerial = 0;
@@ -129,7 +129,7 @@ public:
     bool canFightWith(const Elemental& other) const override;
     bool meet(Elemental& other, bool forced) override;
     // The look shows whether the lightning is ready; then the base.
-    int tick() override;
+    void tick() override;
     // "properties" / "lightning" ("cooldown"), then the base.
     tq::ResourceState readXml(const tinyxml2::XMLElement* element, tq::ResourceManager* manager) override;
 
@@ -149,13 +149,13 @@ public:
     using Elemental::Elemental;
 
     // The expiry from the time to live (none for a negative one); then the base.
-    int enterBoard() override;
+    void enterBoard() override;
     bool canFightWith(const Elemental& /*other*/) const override { return hitPoints > 0; }
     // Notes the other as met, so the pair meets once; answers false.
     bool meet(Elemental& other, bool forced) override;
     bool fightStart(Elemental& /*other*/, int32_t /*stage*/) override { return true; }
     bool takeHit(Elemental* /*attacker*/, int32_t /*score*/) override { return true; }
-    int tick() override;
+    void tick() override;
     // "properties" / "timeToLive", then the base.
     tq::ResourceState readXml(const tinyxml2::XMLElement* element, tq::ResourceManager* manager) override;
 

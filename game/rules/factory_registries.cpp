@@ -24,6 +24,6 @@ std::unique_ptr<Elemental> createElementalUnit(MatchContext& context, int32_t ca
     return ElementalFactoryRegistry::instance().create(context, category, index, variant);
 }
 
-std::unique_ptr<Effect> createEffect(MatchContext& context, int32_t category, int32_t index, Variant variant) {
-    return EffectFactoryRegistry::instance().create(context, category, index, variant);
+std::unique_ptr<Effect> createEffect(MatchContext& context, SkillKey key, Variant variant) {
+    return EffectFactoryRegistry::instance().create(context, keyCategory(key), keyIndex(key), variant);
 }

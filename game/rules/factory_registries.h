@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <type_traits>
 #include <vector>
 
 class Skill;
@@ -89,17 +88,10 @@ using SkillFactoryRegistry = FactoryRegistry<Skill>;
 using ElementalFactoryRegistry = FactoryRegistry<Elemental>;
 using EffectFactoryRegistry = FactoryRegistry<Effect>;
 
-// The creator of class C as a T. Skills take their match at construction; units and effects are
-// resources, made without one by the resource manager too, and are handed theirs at once.
+// The creator of class C as a T: skills, units and effects are made for their match.
 template <class T, class C>
 std::unique_ptr<T> createAs(MatchContext& context, int32_t category, int32_t index, Variant variant) {
-    if constexpr (std::is_constructible_v<C, MatchContext&, int32_t, int32_t, Variant>) {
-        return std::make_unique<C>(context, category, index, variant);
-    } else {
-        std::unique_ptr<C> made = std::make_unique<C>(category, index, variant);
-        made->context = &context;
-        return made;
-    }
+    return std::make_unique<C>(context, category, index, variant);
 }
 
 void registerSkillFactory(int32_t category, int32_t index, FactoryCreator<Skill> creator);
@@ -110,4 +102,4 @@ void registerEffectFactory(int32_t category, int32_t index, FactoryCreator<Effec
 std::unique_ptr<Skill> createSkill(MatchContext& context, int32_t category, int32_t index, Variant variant);
 // Null for a key without a unit or an effect of its own.
 std::unique_ptr<Elemental> createElementalUnit(MatchContext& context, int32_t category, int32_t index, Variant variant);
-std::unique_ptr<Effect> createEffect(MatchContext& context, int32_t category, int32_t index, Variant variant);
+std::unique_ptr<Effect> createEffect(MatchContext& context, SkillKey key, Variant variant);

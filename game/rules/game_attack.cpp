@@ -7,8 +7,9 @@
 #include "game/rules/elemental.h"
 #include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
-#include "game/rules/match_operations.h"
+#include "game/rules/match_world.h"
 #include "game/rules/match_sounds.h"
+#include "game/rules/skill_keys.h"
 #include "game/rules/tower.h"
 #include "game/rules/tower_healing.h"
 
@@ -23,7 +24,6 @@ TQ_REGISTER_RESOURCE(GameAttack, "GC03");
 
 namespace {
 
-constexpr SkillKey kProtectionKey = 903;
 // How far below zero the attacked tower may go: far enough that no match reaches it.
 constexpr int32_t kAttackedTowerFloor = -999;
 // A healing of side 2 has a side above this.
@@ -40,8 +40,8 @@ void EffectHitCounter::onStart() {
 bool EffectHitCounter::onTowerHit(Elemental* unit) {
     if (!owner || !unit)
         return false;
-    const bool protectedSide = std::any_of(owner->effects.begin(), owner->effects.end(), [](const Effect* effect) {
-        return effect && effect->key() == kProtectionKey;
+    const bool protectedSide = std::any_of(owner->effects().begin(), owner->effects().end(), [](const Effect* effect) {
+        return effect && effect->key() == skill_keys::kProtection;
     });
     if (!protectedSide)
         total += unit->strength;
@@ -65,10 +65,9 @@ void GameAttack::start(const std::vector<int32_t>& globalEffects) {
     crossFade("BGMAction", context_->state.crossFadeEnd);
     musicStage = 3;
     castTowerShield(*context_->player(1));
-    auto counter = std::make_unique<EffectHitCounter>();
-    counter->context = context_;
+    auto counter = std::make_unique<EffectHitCounter>(*context_);
     counter->duration = -1;
-    Effect* added = context_->match->addEffect(std::move(counter));
+    Effect* added = context_->world.addEffect(std::move(counter));
     hitCounterSerial = added->serial;
     GamePlayer* attacked = context_->player(2);
     added->cast(attacked, attacked, nullptr, nullptr);
@@ -86,13 +85,13 @@ void GameAttack::update() {
     updateMusic();
     state.matchTime -= context_->matchChannel().delta;
     if (state.matchTime <= 0)
-        finish(1);
+        finish(MatchResult::Side1Won);
 }
 
 EffectHitCounter* GameAttack::hitCounter() const {
-    if (hitCounterSerial == 0 || !context_ || !context_->match)
+    if (hitCounterSerial == 0 || !context_)
         return nullptr;
-    return dynamic_cast<EffectHitCounter*>(context_->match->findEffect(hitCounterSerial));
+    return dynamic_cast<EffectHitCounter*>(context_->world.findEffect(hitCounterSerial));
 }
 
 // Whatever the fraction, a healing of the attacked tower costs the attacker one point.

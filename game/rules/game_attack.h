@@ -10,7 +10,7 @@
 // itself (key 0, no definition) and casts it on side 2, whose tower it lets fall below zero.
 class EffectHitCounter : public Effect {
 public:
-    EffectHitCounter() : Effect(0, 0, Variant::Basic) {}
+    explicit EffectHitCounter(MatchContext& context) : Effect(context, 0, 0, Variant::Basic) {}
 
     // The count starts at 0; the owner's tower may go down to -999.
     void onStart() override;

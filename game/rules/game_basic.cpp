@@ -8,9 +8,10 @@
 #include "engine/scene/world_manager.h"
 #include "game/rules/effect.h"
 #include "game/rules/game_player.h"
-#include "game/rules/match_operations.h"
+#include "game/rules/match_world.h"
 #include "game/rules/match_sounds.h"
 #include "game/rules/match_context.h"
+#include "game/rules/skill_keys.h"
 #include "game/rules/tower.h"
 
 #include <tinyxml2.h>
@@ -25,13 +26,8 @@ constexpr const char* kTowerElements[2] = {"towerp1", "towerp2"};
 // Seconds of the first music's fade, and of the end's.
 constexpr float kIntroFade = 1.0f;
 constexpr float kEndFade = 0.5f;
-// The campfire's resource effect (key 210), and the category of the global effects.
-constexpr int32_t kCampfireCategory = 2;
-constexpr int32_t kCampfireIndex = 10;
+// The category of the global effects.
 constexpr int32_t kGlobalEffectCategory = 100;
-// The tower shield of the modes (key 9999).
-constexpr int32_t kShieldCategory = 99;
-constexpr int32_t kShieldIndex = 99;
 
 } // namespace
 
@@ -82,7 +78,7 @@ void GameBasic::lightCampfires() {
         GamePlayer* player = context_->player(side);
         if (!player->campfire)
             continue;
-        if (Effect* campfire = context_->match->spawnEffect(kCampfireCategory, kCampfireIndex, Variant::Basic))
+        if (Effect* campfire = context_->world.spawnEffect(skill_keys::kCampfire, Variant::Basic))
             campfire->cast(player, player, nullptr, nullptr);
     }
 }
@@ -92,7 +88,7 @@ void GameBasic::castGlobalEffects(const std::vector<int32_t>& indices) {
     for (int32_t index : indices) {
         if (index <= 0)
             continue;
-        Effect* global = context_->match->spawnEffect(kGlobalEffectCategory, index, Variant::Basic);
+        Effect* global = context_->world.spawnEffect(makeSkillKey(kGlobalEffectCategory, index), Variant::Basic);
         if (!global) {
             tq::logLine("Global effect %d has no class: the match goes without it", index);
             continue;
@@ -102,15 +98,15 @@ void GameBasic::castGlobalEffects(const std::vector<int32_t>& indices) {
 }
 
 void GameBasic::castTowerShield(GamePlayer& player) {
-    if (Effect* shield = context_->match->spawnEffect(kShieldCategory, kShieldIndex, Variant::Basic))
+    if (Effect* shield = context_->world.spawnEffect(skill_keys::kTowerShield, Variant::Basic))
         shield->cast(&player, &player, nullptr, nullptr);
 }
 
 void GameBasic::showBoard(std::string_view name, BoardShown shown) {
-    if (!context_->world)
+    if (!context_->worldManager)
         return;
     std::vector<tq::BaseInterface*> found;
-    context_->world->findItems(tq::hashString(name), found);
+    context_->worldManager->findItems(tq::hashString(name), found);
     auto* board = found.empty() ? nullptr : dynamic_cast<tq::EntityInterface*>(found.front());
     if (!board)
         return;
@@ -130,19 +126,19 @@ void GameBasic::update() {
     updateMusic();
     if (state.score[0] > 0 && state.score[1] > 0)
         return;
-    finish(state.score[0] > 0 ? 1 : state.score[1] > 0 ? 2 : 0);
+    finish(resultOfStanding(state.score[0] > 0, state.score[1] > 0));
 }
 
-void GameBasic::finish(int32_t result) { playEndMusic(context_->match->endMatch(result)); }
+void GameBasic::finish(MatchResult result) { playEndMusic(context_->match().endMatch(result)); }
 
-void GameBasic::playEndMusic(int32_t outcome) {
-    crossFade(outcome == 1 ? "BGMVictory" : "BGMDefeat", kEndFade);
+void GameBasic::playEndMusic(MatchOutcome outcome) {
+    crossFade(outcome == MatchOutcome::Win ? "BGMVictory" : "BGMDefeat", kEndFade);
 }
 
-void GameBasic::forceEnd(int32_t winner) {
+void GameBasic::forceEnd(MatchResult result) {
     for (int side = 1; side <= 2; ++side) {
         Tower* tower = context_->player(side)->tower.get();
-        if (tower && winner != side)
+        if (tower && winnerOf(result) != side)
             tower->setHitpoints(0);
     }
 }

@@ -26,7 +26,7 @@ class GameBasic : public GameController {
     // when side 1 still stands, 2 when side 2 does, 0 when neither.
     void update() override;
     // The loser's tower falls (both for a draw); the next update ends the match.
-    void forceEnd(int32_t winner) override;
+    void forceEnd(MatchResult result) override;
     // The music moves one stage a frame as the towers' total falls below the thresholds.
     virtual void updateMusic();
 
@@ -36,9 +36,9 @@ class GameBasic : public GameController {
 
 protected:
     // The end's music: victory when the match's answer was a win, defeat otherwise.
-    void playEndMusic(int32_t outcome);
+    void playEndMusic(MatchOutcome outcome);
     // The match ends with the result, then the end's music.
-    void finish(int32_t result);
+    void finish(MatchResult result);
     void crossFade(std::string_view cue, float seconds);
     // One stage a call: the intro, then the middle music once the total falls below the capacity
     // times `mid`, then the action music below the capacity times `end` (each threshold truncated).

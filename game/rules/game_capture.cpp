@@ -13,7 +13,8 @@
 #include "game/rules/elemental.h"
 #include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
-#include "game/rules/match_operations.h"
+#include "game/rules/match_world.h"
+#include "game/rules/skill_keys.h"
 #include "game/rules/tower.h"
 #include "game/rules/tower_healing.h"
 
@@ -30,9 +31,6 @@ TQ_REGISTER_RESOURCE(GameCapture, "GC05");
 
 namespace {
 
-// The tower shield (key 9999).
-constexpr int32_t kShieldCategory = 99;
-constexpr int32_t kShieldIndex = 99;
 // How far a new flag strays in depth, and its tilt per step of a draw from 0 to 99 (degrees).
 constexpr float kDepthSpread = 0.05f;
 constexpr float kTiltStep = 0.1f;
@@ -208,7 +206,7 @@ void GameCapture::start(const std::vector<int32_t>& globalEffects) {
 void GameCapture::shieldTowers() {
     for (int side = 1; side <= 2; ++side) {
         GamePlayer* player = context_->player(side);
-        if (Effect* shield = context_->match->spawnEffect(kShieldCategory, kShieldIndex, Variant::Basic))
+        if (Effect* shield = context_->world.spawnEffect(skill_keys::kTowerShield, Variant::Basic))
             shield->cast(player, player, nullptr, nullptr);
     }
 }
@@ -219,7 +217,7 @@ void GameCapture::placeGoal(CaptureModeGoal& goal, int side) {
     goal.side = static_cast<uint64_t>(side);
     goal.goals = 0;
     goal.show();
-    context_->match->addNeutralCollider(&goal, NeutralVisibility::Hidden);
+    context_->world.addNeutralCollider(&goal, NeutralVisibility::Hidden);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -258,7 +256,7 @@ CaptureModeFlag* GameCapture::createFlag(float x, float heightOffset) {
     CaptureModeFlag& flag = *made;
     flag.bindMatch(*context_);
     flags.push_back(std::move(made));
-    context_->match->addNeutralCollider(&flag, NeutralVisibility::Hidden);
+    context_->world.addNeutralCollider(&flag, NeutralVisibility::Hidden);
     tq::Transform& place = flag.transform();
     tq::Vector3 at = place.position;
     at.x = x;
@@ -298,8 +296,7 @@ void GameCapture::update() {
     }
     updateMusic();
     if (state.score[0] <= 0 || state.score[1] <= 0) {
-        const int32_t result = state.score[0] > 0 ? 1 : state.score[1] > 0 ? 2 : 0;
-        playEndMusic(context_->match->endMatch(result));
+        playEndMusic(context_->match().endMatch(resultOfStanding(state.score[0] > 0, state.score[1] > 0)));
     } else if (role.authoritative) {
         spawnClock += delta;
         tickSpawnClock();
@@ -326,14 +323,14 @@ void GameCapture::takeOutDeadFlags() {
 }
 
 void GameCapture::leaveWorld(NeutralObject& object) {
-    if (context_ && context_->world)
-        context_->world->area.removeItem(&object);
+    if (context_ && context_->worldManager)
+        context_->worldManager->area.removeItem(&object);
 }
 
-void GameCapture::forceEnd(int32_t winner) {
-    if (winner != 2)
+void GameCapture::forceEnd(MatchResult result) {
+    if (result != MatchResult::Side2Won)
         goal1->goals = static_cast<uint64_t>(std::max(startPoints2, 0));
-    if (winner != 1)
+    if (result != MatchResult::Side1Won)
         goal2->goals = static_cast<uint64_t>(std::max(startPoints1, 0));
 }
 
@@ -392,11 +389,11 @@ NeutralObject* GameCapture::objectWithId(int32_t id) {
 Elemental* GameCapture::unitWithNetIds(const FlagInteraction& ids) {
     if (ids.localNetId != 0) {
         for (int side = 1; side <= 2; ++side) {
-            for (const auto& unit : context_->player(side)->units) {
+            for (const auto& unit : context_->player(side)->units()) {
                 if (unit->netId == ids.localNetId)
                     return unit.get();
             }
         }
     }
-    return ids.senderNetId != 0 ? context_->match->findElementalByNetKey(ids.senderNetId, 1) : nullptr;
+    return ids.senderNetId != 0 ? context_->world.findElementalByNetKey(ids.senderNetId, 1) : nullptr;
 }

@@ -63,7 +63,7 @@ class GameCapture : public GameBasic {
     // machine; dead flags out of play.
     void update() override;
     // The loser's points go to 0; the next update ends the match.
-    void forceEnd(int32_t winner) override;
+    void forceEnd(MatchResult result) override;
 
     // A flag near the middle (x spread by `spread` times a normal draw), on the ground or at the
     // aerial rail; announced online by the deciding machine.

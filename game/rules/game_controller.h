@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/resource.h"
+#include "game/rules/match_result.h"
 
 #include <cstdint>
 #include <vector>
@@ -28,6 +29,6 @@ public:
     virtual void start(const std::vector<int32_t>& globalEffects) = 0;
     // Once a frame of play.
     virtual void update() = 0;
-    // Ends the match at the next update with the winner (0 draw, 1 side 1, 2 side 2).
-    virtual void forceEnd(int32_t winner) = 0;
+    // Ends the match at the next update with the result.
+    virtual void forceEnd(MatchResult result) = 0;
 };

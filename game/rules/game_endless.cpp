@@ -7,12 +7,13 @@
 #include "engine/core/resource_type_registry.h"
 #include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
-#include "game/rules/match_operations.h"
+#include "game/rules/match_world.h"
 #include "game/rules/tower.h"
 
 #include <tinyxml2.h>
 
 #include <cmath>
+#include <cstring>
 
 TQ_REGISTER_RESOURCE(GameEndless, "GC02");
 
@@ -32,12 +33,20 @@ std::shared_ptr<const tinyxml2::XMLDocument> readDefinition(const std::string& p
     return document;
 }
 
-// A buff made from its definition, without a match: no draw, no board visual.
-std::unique_ptr<EffectResourceMod> makeBuff(const TimedBuffEntry& entry) {
-    auto buff = std::make_unique<EffectResourceMod>(0, 0, Variant::Basic);
+// A buff of the match made from its definition, without a board visual.
+std::unique_ptr<EffectResourceMod> makeBuff(MatchContext& context, const TimedBuffEntry& entry) {
+    auto buff = std::make_unique<EffectResourceMod>(context, 0, 0, Variant::Basic);
     buff->setPath(entry.path);
-    buff->loadFromXml(entry.definition ? entry.definition->RootElement() : nullptr, nullptr);
+    buff->loadFromXml(entry.definition->RootElement(), nullptr);
+    buff->visual.reset();
     return buff;
+}
+
+// An effect's definition: its root's "rid" is the effect's tag.
+bool namesAnEffect(const tinyxml2::XMLDocument& definition) {
+    const XMLElement* root = definition.RootElement();
+    const char* rid = root ? root->Attribute("rid") : nullptr;
+    return rid && std::strlen(rid) >= 4 && tq::makeTag(std::string_view(rid, 4)) == Effect::kTypeId;
 }
 
 } // namespace
@@ -69,9 +78,10 @@ void GameEndless::readPlayer(const XMLElement* player, std::vector<TimedBuffEntr
             tq::logLine("Game mode %s: buff %s skipped, its file does not read", getPath().c_str(), config);
             continue;
         }
-        // A definition of another class is refused, with its log line, by the effect's reader.
-        if (makeBuff(entry)->state() != tq::ResourceState::Loaded)
+        if (!namesAnEffect(*entry.definition)) {
+            tq::logLine("Game mode %s: buff %s skipped, its file defines no effect", getPath().c_str(), config);
             continue;
+        }
         list.push_back(std::move(entry));
     }
 }
@@ -97,9 +107,7 @@ void GameEndless::start(const std::vector<int32_t>& globalEffects) {
 void GameEndless::fillQueue(const std::vector<TimedBuffEntry>& list, std::deque<TimedBuff>& queue) {
     queue.clear();
     for (const TimedBuffEntry& entry : list) {
-        std::unique_ptr<EffectResourceMod> buff = makeBuff(entry);
-        buff->context = context_;
-        queue.push_back({.effect = std::move(buff), .time = entry.time});
+        queue.push_back({.effect = makeBuff(*context_, entry), .time = entry.time});
     }
 }
 
@@ -109,7 +117,7 @@ void GameEndless::update() {
     state.score[0] = tower ? tower->hitpoints : 0;
     updateMusic();
     if (state.score[0] <= 0) {
-        finish(1);
+        finish(MatchResult::Side1Won);
         return;
     }
     state.matchTime += context_->matchChannel().delta;
@@ -120,7 +128,7 @@ void GameEndless::update() {
 void GameEndless::castDueBuff(std::deque<TimedBuff>& queue, int side) {
     if (queue.empty() || context_->state.matchTime < queue.front().time)
         return;
-    Effect* buff = context_->match->addEffect(std::move(queue.front().effect));
+    Effect* buff = context_->world.addEffect(std::move(queue.front().effect));
     queue.pop_front();
     GamePlayer* player = context_->player(side);
     buff->cast(player, player, nullptr, nullptr);

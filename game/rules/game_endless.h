@@ -47,7 +47,7 @@ class GameEndless : public GameBasic {
     // Side 1's score from its tower; the end once it has fallen; else the time and the due buffs.
     void update() override;
     // Not an online mode: nothing forces its end.
-    void forceEnd(int32_t /*winner*/) override {}
+    void forceEnd(MatchResult /*result*/) override {}
     // The base's stages, against side 1's tower maximum alone.
     void updateMusic() override;
 

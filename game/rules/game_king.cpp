@@ -8,8 +8,9 @@
 #include "game/rules/effect.h"
 #include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
-#include "game/rules/match_operations.h"
+#include "game/rules/match_world.h"
 #include "game/rules/tower.h"
+#include "game/rules/skill_keys.h"
 #include "game/rules/tower_healing.h"
 
 #include <tinyxml2.h>
@@ -25,10 +26,8 @@ namespace {
 
 using tinyxml2::XMLElement;
 
-// The zone-capacity global effect every king match carries, and the drain marker (key 9917).
+// The zone-capacity global effect every king match carries.
 constexpr int32_t kZoneCapacity = 96;
-constexpr int32_t kMarkerCategory = 99;
-constexpr int32_t kMarkerIndex = 17;
 // A healing names side 1 below this, side 2 from it up.
 constexpr float kSideTwoFrom = 1.5f;
 
@@ -109,7 +108,7 @@ void GameKing::update() {
     updateMusic();
     if (score1 <= 0 || score2 <= 0) {
         writeScores();
-        finish(score1 > 0 ? 1 : score2 > 0 ? 2 : 0);
+        finish(resultOfStanding(score1 > 0, score2 > 0));
         return;
     }
     const double frame = context_->matchChannel().delta;
@@ -159,13 +158,13 @@ void GameKing::drain(float balance, double amount) {
 // A side that carries a marker already (this mode's or another's) gets no second one.
 void GameKing::markDrained(int side) {
     GamePlayer* drained = context_->player(side);
-    const bool marked = std::any_of(drained->effects.begin(), drained->effects.end(), [](const Effect* effect) {
-        return effect && effect->key() == makeSkillKey(kMarkerCategory, kMarkerIndex);
+    const bool marked = std::any_of(drained->effects().begin(), drained->effects().end(), [](const Effect* effect) {
+        return effect && effect->key() == skill_keys::kDrainMarker;
     });
     if (marked)
         return;
     expireMarker();
-    Effect* marker = context_->match->spawnEffect(kMarkerCategory, kMarkerIndex, Variant::Basic);
+    Effect* marker = context_->world.spawnEffect(skill_keys::kDrainMarker, Variant::Basic);
     if (!marker)
         return;
     drainMarkerSerial = marker->serial;
@@ -180,9 +179,9 @@ void GameKing::expireMarker() {
 }
 
 Effect* GameKing::drainMarker() const {
-    if (drainMarkerSerial == 0 || !context_ || !context_->match)
+    if (drainMarkerSerial == 0 || !context_)
         return nullptr;
-    return context_->match->findEffect(drainMarkerSerial);
+    return context_->world.findEffect(drainMarkerSerial);
 }
 
 void GameKing::writeScores() {
@@ -197,10 +196,10 @@ void GameKing::writeScores() {
     }
 }
 
-void GameKing::forceEnd(int32_t winner) {
-    if (winner != 2)
+void GameKing::forceEnd(MatchResult result) {
+    if (result != MatchResult::Side2Won)
         score2 = 0;
-    if (winner != 1)
+    if (result != MatchResult::Side1Won)
         score1 = 0;
 }
 

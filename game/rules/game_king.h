@@ -30,7 +30,7 @@ class GameKing : public GameBasic {
     // else 0); otherwise the time, and a scoring step once the gathered time reaches the interval.
     void update() override;
     // The loser's score goes to 0 (both for a draw); the next update ends the match.
-    void forceEnd(int32_t winner) override;
+    void forceEnd(MatchResult result) override;
     // The base's stages on the sum of the two scores.
     void updateMusic() override;
 

@@ -1,5 +1,6 @@
 #include "game/rules/game_player.h"
 
+#include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "engine/core/message_bus.h"
 #include "engine/core/quaternion.h"
@@ -11,7 +12,7 @@
 #include "game/rules/elemental.h"
 #include "game/rules/factory_registries.h"
 #include "game/rules/match_context.h"
-#include "game/rules/match_operations.h"
+#include "game/rules/match_world.h"
 #include "game/rules/match_presentation.h"
 #include "game/rules/tower.h"
 
@@ -67,6 +68,7 @@ void GamePlayer::resetSkills() {
         if (!skill)
             continue;
         skill->endInteraction(*this);
+        skill->restoreDefinitionNumbers();
         skill->cooldown->reset();
         skill->previousCharge = skill->charge;
         skill->charge = 0;
@@ -78,20 +80,19 @@ void GamePlayer::resetSkills() {
 void GamePlayer::clearMatch() {
     playerFx.clear();
     skills.clear();
-    units.clear();
     towerGroup.clear();
     tower.reset();
     skillBar_ = std::make_unique<NullSkillBar>();
     clearTargets();
 }
 
-void GamePlayer::addElemental(std::unique_ptr<Elemental> unit) {
-    Elemental* added = unit.get();
-    unit->owner = this;
-    units.push_back(std::move(unit));
-    const std::vector<Effect*> listed = effects;
+const std::vector<std::unique_ptr<Elemental>>& GamePlayer::units() const { return context_.world.units(side); }
+
+void GamePlayer::addElemental(Elemental& unit) {
+    unit.owner = this;
+    const std::vector<Effect*> listed = effects_;
     for (Effect* effect : listed)
-        effect->notifyUnitSpawned(added);
+        effect->notifyUnitSpawned(&unit);
     ++unitsSpawned;
     if (!countsForAchievements())
         return;
@@ -101,7 +102,7 @@ void GamePlayer::addElemental(std::unique_ptr<Elemental> unit) {
 }
 
 void GamePlayer::notifyTowerHit(Elemental* unit) {
-    const std::vector<Effect*> listed = effects;
+    const std::vector<Effect*> listed = effects_;
     for (Effect* effect : listed)
         effect->onTowerHit(unit);
 }
@@ -110,9 +111,10 @@ void GamePlayer::notifyTowerHit(Elemental* unit) {
 // Effects
 
 void GamePlayer::addEffect(Effect* effect) {
-    if (std::find(effects.begin(), effects.end(), effect) != effects.end())
+    TQ_ASSERT(effect);
+    if (std::find(effects_.begin(), effects_.end(), effect) != effects_.end())
         return;
-    effects.push_back(effect);
+    effects_.push_back(effect);
     std::unique_ptr<AttachmentFX> fx = effect->attachmentFor(AttachmentSite::Tower);
     if (!fx)
         return;
@@ -126,18 +128,16 @@ void GamePlayer::addEffect(Effect* effect) {
 }
 
 void GamePlayer::removeEffect(Effect* effect, EffectDetach detach) {
-    const auto occurrences = effect ? std::count(effects.begin(), effects.end(), effect) : 0;
-    std::erase_if(effects, [effect](const Effect* listed) { return !listed || listed == effect; });
-    for (std::ptrdiff_t i = 0; i < occurrences; ++i) {
-        if (detach == EffectDetach::TellEffect)
-            effect->detachPlayer(this);
-        dropIcons(*effect);
-        for (auto& [shownFor, fx] : playerFx) {
-            if (shownFor != effect)
-                continue;
-            shownFor = nullptr;
-            fx->exit();
-        }
+    if (std::erase(effects_, effect) == 0)
+        return;
+    if (detach == EffectDetach::TellEffect)
+        effect->detachPlayer(this);
+    dropIcons(*effect);
+    for (auto& [shownFor, fx] : playerFx) {
+        if (shownFor != effect)
+            continue;
+        shownFor = nullptr;
+        fx->exit();
     }
 }
 
@@ -166,16 +166,16 @@ void GamePlayer::dropIcons(const Effect& effect) {
 
 int GamePlayer::countLiveEffects(SkillKey key, const Effect* except) const {
     const double now = context_.matchTime();
-    return static_cast<int>(std::count_if(effects.begin(), effects.end(), [&](const Effect* effect) {
-        return effect && effect != except && effect->key() == key && effect->isAttached() &&
+    return static_cast<int>(std::count_if(effects_.begin(), effects_.end(), [&](const Effect* effect) {
+        return effect != except && effect->key() == key && effect->isAttached() &&
                (effect->endTime < 0 || effect->endTime > now);
     }));
 }
 
 void GamePlayer::removeEffectsOfKind(SkillKey key, EffectOwner owner) {
     std::vector<Effect*> matching;
-    for (Effect* effect : effects) {
-        if (effect && effect->key() == key && (effect->owner == this) == (owner == EffectOwner::Self))
+    for (Effect* effect : effects_) {
+        if (effect->key() == key && (effect->owner == this) == (owner == EffectOwner::Self))
             matching.push_back(effect);
     }
     for (Effect* effect : matching)
@@ -187,7 +187,7 @@ void GamePlayer::removeEffectsOfKind(SkillKey key, EffectOwner owner) {
 
 CastResult GamePlayer::castSkill(int slot, GamePlayer* targetPlayer, BoardLane* targetLane, Elemental* targetUnit,
                                  CastForce force) {
-    if (!context_.match || !context_.match->isPlaying())
+    if (!context_.isPlaying())
         return CastResult::NotPlaying;
     const auto button = static_cast<size_t>(slot);
     const bool hasButton = slot >= 0 && button < skillBar_->buttonCount();
@@ -209,9 +209,9 @@ CastResult GamePlayer::castSkill(int slot, GamePlayer* targetPlayer, BoardLane* 
 
 // The effects listed when the cast happened, each while it is still listed.
 void GamePlayer::hearCast(Skill& skill) {
-    const std::vector<Effect*> listed = effects;
+    const std::vector<Effect*> listed = effects_;
     for (Effect* effect : listed) {
-        if (std::find(effects.begin(), effects.end(), effect) != effects.end())
+        if (std::find(effects_.begin(), effects_.end(), effect) != effects_.end())
             effect->notifyOwnerSkillCast(&skill);
     }
 }
@@ -287,7 +287,7 @@ Elemental* GamePlayer::findUnitByNetIds(uint32_t peerId, uint32_t ownId) const {
         if (id == 0)
             return nullptr;
         for (int each = 1; each <= 2; ++each) {
-            for (const std::unique_ptr<Elemental>& unit : context_.player(each)->units) {
+            for (const std::unique_ptr<Elemental>& unit : context_.player(each)->units()) {
                 if (unit.get()->*field == id)
                     return unit.get();
             }
@@ -298,16 +298,6 @@ Elemental* GamePlayer::findUnitByNetIds(uint32_t peerId, uint32_t ownId) const {
     return byPeer ? byPeer : find(ownId, &Elemental::netId);
 }
 
-std::unique_ptr<Elemental> GamePlayer::releaseElemental(const Elemental* unit) {
-    const auto at = std::find_if(units.begin(), units.end(),
-                                 [unit](const std::unique_ptr<Elemental>& held) { return held.get() == unit; });
-    if (at == units.end())
-        return nullptr;
-    std::unique_ptr<Elemental> released = std::move(*at);
-    units.erase(at);
-    return released;
-}
-
 void GamePlayer::setTower(std::unique_ptr<Tower> made) {
     tower = std::move(made);
     towerGroup.clear();
@@ -315,8 +305,8 @@ void GamePlayer::setTower(std::unique_ptr<Tower> made) {
         return;
     towerGroup.add(tower.get());
     tower->display_ = context_.presentation().makeTowerDisplay(*tower, context_);
-    if (context_.world) {
-        if (tq::WorldArea::VisibilityGroup* effects = context_.world->area.findVisibilityGroup("Effects"))
+    if (context_.worldManager) {
+        if (tq::WorldArea::VisibilityGroup* effects = context_.worldManager->area.findVisibilityGroup("Effects"))
             effects->remove(tower.get());
     }
     if (side == 2) {

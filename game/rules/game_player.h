@@ -64,7 +64,7 @@ public:
     // At every match reset: each skill's selection ended, cooldown stopped, previous charge := charge
     // and charge 0; then the global cooldown stopped.
     void resetSkills();
-    // Deletes the match's skills, units, tower visuals, tower and skill bar; clears the targets.
+    // Deletes the match's skills, tower visuals, tower and skill bar; clears the targets.
     void clearMatch();
     // From now on the side replays the casts relayed to it as "Player_SkillExecute" {side, key, a,
     // b}: on the deciding machine only a remote side's, tested as any cast; elsewhere forced. A
@@ -81,10 +81,10 @@ public:
     // without a lane (index below 0) both unit ids with bit 31 set}.
     void postSkillUsed(SkillKey key, int32_t laneIndex, uint32_t unitA, uint32_t unitB);
 
-    // Lists the effect once (the tower shows its player visual, if it has one).
-    void addEffect(Effect* effect);
-    // Takes every entry of the effect (and any null) out, keeping the order; per entry: the effect
-    // is told when asked, the icon leaves the bars and the tower visual exits.
+    // The effects attached to the side (the world owns them), each listing the side in turn.
+    const std::vector<Effect*>& effects() const { return effects_; }
+    // Takes the effect out, keeping the order of the rest: the effect is told when asked, the icon
+    // leaves the bars and the tower visual exits.
     void removeEffect(Effect* effect, EffectDetach detach);
     // One frame of the tower's visuals; those that finished go.
     void updateTowerFX();
@@ -102,13 +102,12 @@ public:
     // A unit of the other side struck this side's tower: the listed effects hear of it.
     void notifyTowerHit(Elemental* unit);
 
-    // Takes a unit made for or placed on this side: appended to units, owned by this player, heard
-    // of by the listed effects, counted for the match and, on a side that counts for achievements,
-    // in the current profile.
-    void addElemental(std::unique_ptr<Elemental> unit);
-    // Hands the unit back, taking it out of units and keeping the order of the rest; null when the
-    // side does not hold it.
-    std::unique_ptr<Elemental> releaseElemental(const Elemental* unit);
+    // Takes a unit the match's world just listed as this side's: the unit's owner, heard of by the
+    // listed effects, counted for the match and, on a side that counts for achievements, in the
+    // current profile.
+    void addElemental(Elemental& unit);
+    // The side's live units, in arrival order (the match's world keeps them).
+    const std::vector<std::unique_ptr<Elemental>>& units() const;
     // The side's tower: towerGroup holds exactly it, the world's "Effects" group no longer; side
     // 2's turns half a turn about the vertical. The presentation gives it its display.
     void setTower(std::unique_ptr<Tower> made);
@@ -152,10 +151,6 @@ public:
     bool campfire = false;
     // Income per second of air, water, fire and earth.
     std::array<StatBlock<float>, 4> resources;
-    // The side's live units, in arrival order.
-    std::vector<std::unique_ptr<Elemental>> units;
-    // Effects attached to the side (the match owns them).
-    std::vector<Effect*> effects;
     // Visuals shown on the tower for listed effects; a pair whose effect left keeps its visual
     // until it has finished.
     std::vector<std::pair<Effect*, std::unique_ptr<AttachmentFX>>> playerFx;
@@ -178,6 +173,11 @@ public:
     tq::Subscription skillExecute;
 
 private:
+    friend class Effect;
+
+    // Lists the effect once (the tower shows its player visual, if it has one); Effect::attachPlayer
+    // lists the side on the effect in turn.
+    void addEffect(Effect* effect);
     void clearTargets();
     void writeResourceTexts();
     void shareEvenly(const ElementAmounts& amounts);
@@ -193,6 +193,7 @@ private:
 
     MatchContext& context_;
     std::unique_ptr<SkillBarView> skillBar_;
+    std::vector<Effect*> effects_;
     // Tick scratch: each slot's charge truncated at the start of the tick, and whether its own
     // cooldown was idle at the previous tick (new slots: false).
     std::vector<int> chargeSnapshot_;

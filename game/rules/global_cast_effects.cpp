@@ -10,7 +10,7 @@
 #include "game/rules/factory_registries.h"
 #include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
-#include "game/rules/match_operations.h"
+#include "game/rules/match_world.h"
 
 #include <tinyxml2.h>
 
@@ -45,7 +45,7 @@ Variant variantOf(bool upgraded) { return upgraded ? Variant::Upgraded : Variant
 std::vector<Elemental*> unitsOf(const GamePlayer* player) {
     std::vector<Elemental*> found;
     if (player) {
-        for (const std::unique_ptr<Elemental>& unit : player->units)
+        for (const std::unique_ptr<Elemental>& unit : player->units())
             found.push_back(unit.get());
     }
     return found;
@@ -85,15 +85,13 @@ void GEAutoCast::readCast(const XMLElement* element) {
 }
 
 void GEAutoCast::onStart() {
-    if (!context)
-        return;
     for (int side = 1; side <= 2; ++side)
-        attachPlayer(context->player(side));
+        attachPlayer(context.player(side));
     showOnSkillBars();
-    if (context->role.authoritative)
+    if (context.role.authoritative)
         return;
     subscriptions.clear();
-    subscriptions.push_back(context->bus.subscribe(
+    subscriptions.push_back(context.bus.subscribe(
         "ServerGEAutoCast", tq::kAnySender, [this](const tq::Message& message) { return onServerAutoCast(message); }));
 }
 
@@ -103,8 +101,6 @@ bool GEAutoCast::onServerAutoCast(const tq::Message& /*message*/) {
 }
 
 void GEAutoCast::onTick() {
-    if (!context)
-        return;
     const double now = global_spawning::now(context);
     if (!pending.empty() && (now >= nextCast || remoteSignals > 0))
         castFront(now);
@@ -120,9 +116,9 @@ void GEAutoCast::castFront(double now) {
             castFor(front.spell, side);
     }
     nextCast = now + delay;
-    if (context->role.authoritative) {
-        if (context->role.online)
-            context->bus.send(tq::Message("HostGEAutoCast"));
+    if (context.role.authoritative) {
+        if (context.role.online)
+            context.bus.send(tq::Message("HostGEAutoCast"));
         return;
     }
     remoteSignals -= remoteSignals > 0 ? 1 : 0;
@@ -133,7 +129,7 @@ void GEAutoCast::startWave(double now) {
     const Spell& spell = spells[spellIndex];
     spellIndex = (spellIndex + 1) % spells.size();
     if (pending.empty())
-        nextCast = context->role.authoritative ? now + delay : kNoCast;
+        nextCast = context.role.authoritative ? now + delay : kNoCast;
     const PendingCast cast = {.spell = spell, .side = bounce.side ? bounce.side->side : 0};
     for (int32_t i = 0; i < spell.count; ++i) {
         if (pending.size() >= PendingUnits::kCapacity) {
@@ -147,27 +143,27 @@ void GEAutoCast::startWave(double now) {
     nextWave = now + loop;
     const float spacing = static_cast<float>(nextWave - now);
     loop = std::max(minLoop, loop - spacing * loopDecay);
-    bounce.pass(*context);
+    bounce.pass(context);
 }
 
 bool GEAutoCast::onTowerHit(Elemental* unit) {
-    if (context && unit)
-        bounce.struck(*context, *unit);
+    if (unit)
+        bounce.struck(context, *unit);
     return false;
 }
 
 void GEAutoCast::castFor(const Spell& spell, int side) {
-    GamePlayer* caster = context->player(side);
+    GamePlayer* caster = context.player(side);
     GamePlayer* other = otherSide(context, caster);
-    if (!caster || !context->match)
+    if (!caster)
         return;
-    std::vector<BoardLane>& lanes = context->board.lanes;
+    std::vector<BoardLane>& lanes = context.board.lanes;
     switch (static_cast<Mode>(spell.mode)) {
     case Mode::EveryLane:
         castOnEveryLane(spell, *caster);
         break;
     case Mode::HomeLane:
-        castOne(spell, *caster, nullptr, context->board.laneBySide(side, 0), nullptr);
+        castOne(spell, *caster, nullptr, context.board.laneBySide(side, 0), nullptr);
         break;
     case Mode::MiddleLane:
         castOne(spell, *caster, nullptr, lanes.empty() ? nullptr : &lanes[lanes.size() / 2], nullptr);
@@ -188,7 +184,7 @@ void GEAutoCast::castFor(const Spell& spell, int side) {
 
 void GEAutoCast::castOne(const Spell& spell, GamePlayer& caster, GamePlayer* player, BoardLane* lane,
                          Elemental* unit) {
-    Effect* made = context->match->spawnEffect(spell.id / 100, spell.id % 100, variantOf(spell.enhanced));
+    Effect* made = context.world.spawnEffect(spell.id, variantOf(spell.enhanced));
     if (!made) {
         tq::logLine("Effect %s: key %d makes no effect", getPath().c_str(), spell.id);
         return;
@@ -200,14 +196,14 @@ void GEAutoCast::castOne(const Spell& spell, GamePlayer& caster, GamePlayer* pla
 
 // One effect per lane, in lane order, each read for the key and taken by the match.
 void GEAutoCast::castOnEveryLane(const Spell& spell, GamePlayer& caster) {
-    for (BoardLane& lane : context->board.lanes) {
-        std::unique_ptr<Effect> made = createEffect(*context, spell.id / 100, spell.id % 100, variantOf(spell.enhanced));
+    for (BoardLane& lane : context.board.lanes) {
+        std::unique_ptr<Effect> made = createEffect(context, spell.id, variantOf(spell.enhanced));
         if (!made) {
             tq::logLine("Effect %s: key %d makes no effect", getPath().c_str(), spell.id);
             return;
         }
-        made->loadForSkill(context->resources, EffectVisual::Keep);
-        Effect* effect = context->match->addEffect(std::move(made));
+        made->loadForSkill(context.resources, EffectVisual::Keep);
+        Effect* effect = context.world.addEffect(std::move(made));
         if (effect->visual)
             effect->visual->setMuted(caster.side == 2);
         effect->cast(&caster, nullptr, &lane, nullptr);
@@ -224,10 +220,7 @@ tq::ResourceState GEMeteorShower::readXml(const XMLElement* element, tq::Resourc
 
 void GEMeteorShower::onStart() {
     GEAutoCast::onStart();
-    if (!context || !context->match)
-        return;
-    auto made = std::make_unique<GEDeathClone>(0, 0, Variant::Upgraded);
-    made->context = context;
+    auto made = std::make_unique<GEDeathClone>(context, 0, 0, Variant::Upgraded);
     made->targets = {.air = true,
                      .water = true,
                      .fire = true,
@@ -241,13 +234,12 @@ void GEMeteorShower::onStart() {
     made->ignoresSkillImmunity = false;
     made->suspended = true;
     made->cast(nullptr, nullptr, nullptr, nullptr);
-    deathCloneSerial = context->match->addEffect(std::move(made))->serial;
+    deathCloneSerial = context.world.addEffect(std::move(made))->serial;
     showOnSkillBars();
 }
 
 GEDeathClone* GEMeteorShower::deathClone() const {
-    Effect* found = deathCloneSerial != 0 && context && context->match ? context->match->findEffect(deathCloneSerial)
-                                                                        : nullptr;
+    Effect* found = deathCloneSerial != 0 ? context.world.findEffect(deathCloneSerial) : nullptr;
     return dynamic_cast<GEDeathClone*>(found);
 }
 

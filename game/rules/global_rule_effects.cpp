@@ -10,8 +10,9 @@
 #include "game/rules/elemental_variants.h"
 #include "game/rules/factory_registries.h"
 #include "game/rules/match_context.h"
-#include "game/rules/match_operations.h"
+#include "game/rules/match_world.h"
 #include "game/rules/movement_effects.h"
+#include "game/rules/skill_keys.h"
 #include "game/rules/unit_stat_effects.h"
 
 #include <tinyxml2.h>
@@ -29,7 +30,6 @@ constexpr SkillKey kSpeedKeys[] = {204, 409, 410, 414, 509};
 // The freezes, of which 806 keeps its own duration.
 constexpr SkillKey kFreezeKey = 503;
 constexpr SkillKey kFreezeKeepingDuration = 806;
-constexpr SkillKey kSnowballKey = 602;
 // An enchant that never spreads.
 constexpr SkillKey kUnspreadEnchant = 402;
 
@@ -65,7 +65,7 @@ tq::ResourceState GEffectResourceMult::readXml(const XMLElement* element, tq::Re
 void GEffectResourceMult::onStart() {
     const ElementAmounts by = factors();
     for (int side = 1; side <= 2; ++side) {
-        GamePlayer* player = context ? context->player(side) : nullptr;
+        GamePlayer* player = context.player(side);
         if (!player)
             continue;
         ElementAmounts& kept = kept_[static_cast<size_t>(side - 1)];
@@ -84,7 +84,7 @@ void GEffectResourceMult::onStart() {
 void GEffectResourceMult::onEnd() {
     const ElementAmounts by = factors();
     for (int side = 1; side <= 2; ++side) {
-        GamePlayer* player = context ? context->player(side) : nullptr;
+        GamePlayer* player = context.player(side);
         if (!player)
             continue;
         const ElementAmounts& kept = kept_[static_cast<size_t>(side - 1)];
@@ -105,11 +105,9 @@ tq::ResourceState GEffectZoneCap::readXml(const XMLElement* element, tq::Resourc
 
 void GEffectZoneCap::onStart() {
     kept_.clear();
-    if (context) {
-        for (BoardLane& lane : context->board.lanes) {
-            kept_.push_back(lane.captureMax);
-            lane.captureMax = (add + lane.captureMax) * mult;
-        }
+    for (BoardLane& lane : context.board.lanes) {
+        kept_.push_back(lane.captureMax);
+        lane.captureMax = (add + lane.captureMax) * mult;
     }
     attachPlayersSilently();
     showOnSkillBars();
@@ -117,9 +115,7 @@ void GEffectZoneCap::onStart() {
 }
 
 void GEffectZoneCap::onEnd() {
-    if (!context)
-        return;
-    std::vector<BoardLane>& lanes = context->board.lanes;
+    std::vector<BoardLane>& lanes = context.board.lanes;
     for (size_t i = 0; i < lanes.size() && i < kept_.size(); ++i)
         lanes[i].captureMax = mult == 0 ? kept_[i] : lanes[i].captureMax / mult - add;
 }
@@ -134,14 +130,12 @@ tq::ResourceState GEffectSkillMod::readXml(const XMLElement* element, tq::Resour
 }
 
 void GEffectSkillMod::onStart() {
-    if (context) {
-        for (GamePlayer& player : context->players)
-            player.cooldownModifier.change(kUnsourced, cooldownAdd, cooldownMult);
-        for (GamePlayer& player : context->players) {
-            for (const std::unique_ptr<Skill>& skill : player.skills) {
-                if (skill)
-                    skill->cost = (skill->baseCost + costAdd) * costMult;
-            }
+    for (GamePlayer& player : context.players)
+        player.cooldownModifier.change(kUnsourced, cooldownAdd, cooldownMult);
+    for (GamePlayer& player : context.players) {
+        for (const std::unique_ptr<Skill>& skill : player.skills) {
+            if (skill)
+                skill->cost = (skill->baseCost + costAdd) * costMult;
         }
     }
     showOnSkillBars();
@@ -150,9 +144,7 @@ void GEffectSkillMod::onStart() {
 }
 
 void GEffectSkillMod::onEnd() {
-    if (!context)
-        return;
-    for (GamePlayer& player : context->players) {
+    for (GamePlayer& player : context.players) {
         StatBlock<double>& modifier = player.cooldownModifier;
         modifier.clearChanges();
         modifier.max = std::numeric_limits<double>::max();
@@ -208,7 +200,7 @@ bool GEffectSkillDuration::onEffectAdded(Effect* added) {
 
 bool GEffectSkillDuration::onUnitSpawned(Elemental* unit) {
     auto* snowball = dynamic_cast<ElementalSnowball*>(unit);
-    if (!snowball || unit->key() != kSnowballKey || !keys.contains(kSnowballKey))
+    if (!snowball || unit->key() != skill_keys::kSnowball || !keys.contains(skill_keys::kSnowball))
         return false;
     snowball->freezeDuration = static_cast<float>(stretched(snowball->freezeDuration));
     return false;
@@ -265,13 +257,11 @@ bool GEGlobalEnchants::onEffectCast(Effect* cast) {
 }
 
 void GEGlobalEnchants::spreadCopies(const Effect& enchant) {
-    if (!context || !context->match)
-        return;
-    for (BoardLane& lane : context->board.lanes) {
+    for (BoardLane& lane : context.board.lanes) {
         if (lane.owner != enchant.owner || lane.laneEnchant == &enchant)
             continue;
         const Variant variant = enchant.upgraded ? Variant::Upgraded : Variant::Basic;
-        Effect* copy = context->match->spawnEffect(enchant.category, enchant.index, variant);
+        Effect* copy = context.world.spawnEffect(enchant.key(), variant);
         if (!copy)
             continue;
         copy->enchantUnique = false;
@@ -294,21 +284,19 @@ tq::ResourceState GEFixedZones::readXml(const XMLElement* element, tq::ResourceM
 // The side marker starts at side 1 and turns after every lane but the middle one of an odd count,
 // so the first lane between the home lanes goes to side 2.
 void GEFixedZones::onStart() {
-    if (context) {
-        std::vector<BoardLane>& lanes = context->board.lanes;
-        const size_t n = lanes.size();
-        int marker = 1;
-        for (size_t i = 0; i < n; ++i) {
-            lanes[i].captureMax = std::numeric_limits<float>::infinity();
-            if (!autoZones)
-                continue;
-            const bool middle = n % 2 == 1 && i == n / 2;
-            if (middle)
-                continue;
-            if (i != 0 && i != n - 1)
-                lanes[i].setOwner(context->player(marker), OwnerReset::Reset);
-            marker = 3 - marker;
-        }
+    std::vector<BoardLane>& lanes = context.board.lanes;
+    const size_t n = lanes.size();
+    int marker = 1;
+    for (size_t i = 0; i < n; ++i) {
+        lanes[i].captureMax = std::numeric_limits<float>::infinity();
+        if (!autoZones)
+            continue;
+        const bool middle = n % 2 == 1 && i == n / 2;
+        if (middle)
+            continue;
+        if (i != 0 && i != n - 1)
+            lanes[i].setOwner(context.player(marker), OwnerReset::Reset);
+        marker = 3 - marker;
     }
     startGlobally();
 }
@@ -333,10 +321,10 @@ tq::ResourceState GEFixedBuffs::readXml(const XMLElement* element, tq::ResourceM
 }
 
 void GEFixedBuffs::onStart() {
-    if (!context || !context->role.authoritative)
+    if (!context.role.authoritative)
         return;
     const std::array<SkillKey, 3> picks = {draw(0), draw(1), draw(2)};
-    std::vector<BoardLane>& lanes = context->board.lanes;
+    std::vector<BoardLane>& lanes = context.board.lanes;
     const size_t n = lanes.size();
     for (size_t i = 0; i < n; ++i) {
         const bool home = i == 0 || i == n - 1;
@@ -355,18 +343,18 @@ SkillKey GEFixedBuffs::draw(size_t set) {
         tq::logLine("Effect %s: buff set %zu is empty; its lanes stay without a buff", getPath().c_str(), set);
         return 0;
     }
-    return keys[context->random.u32() % keys.size()];
+    return keys[context.random.u32() % keys.size()];
 }
 
 void GEFixedBuffs::placeBuff(BoardLane& lane, SkillKey key) {
-    std::unique_ptr<Effect> made = createEffect(*context, key / 100, key % 100, Variant::Upgraded);
-    if (!made || !context->match) {
+    std::unique_ptr<Effect> made = createEffect(context, key, Variant::Upgraded);
+    if (!made) {
         tq::logLine("Effect %s: buff %d has no class; lane %llu stays without it", getPath().c_str(), key,
                     static_cast<unsigned long long>(lane.index));
         return;
     }
-    made->loadForSkill(context->resources, EffectVisual::Keep);
-    Effect* buff = context->match->addEffect(std::move(made));
+    made->loadForSkill(context.resources, EffectVisual::Keep);
+    Effect* buff = context.world.addEffect(std::move(made));
     if (buff->visual)
         buff->visual->setMuted(true);
     buff->cast(lane.owner, nullptr, &lane, nullptr);

@@ -84,7 +84,8 @@ public:
 // speed term: (term + add) x mult, before they are cast.
 class GEffectSpeedUp : public Effect {
 public:
-    GEffectSpeedUp(int32_t category, int32_t index, Variant variant) : Effect(category, index, variant) {
+    GEffectSpeedUp(MatchContext& context, int32_t category, int32_t index, Variant variant)
+        : Effect(context, category, index, variant) {
         listener = true;
     }
 
@@ -102,7 +103,8 @@ public:
 // that joins a side freezes longer. An endless (negative) duration stays endless.
 class GEffectSkillDuration : public Effect {
 public:
-    GEffectSkillDuration(int32_t category, int32_t index, Variant variant) : Effect(category, index, variant) {
+    GEffectSkillDuration(MatchContext& context, int32_t category, int32_t index, Variant variant)
+        : Effect(context, category, index, variant) {
         listener = true;
     }
 
@@ -144,7 +146,8 @@ public:
 // every other lane its owner holds: muted copies that neither expire it nor one another.
 class GEGlobalEnchants : public Effect {
 public:
-    GEGlobalEnchants(int32_t category, int32_t index, Variant variant) : Effect(category, index, variant) {
+    GEGlobalEnchants(MatchContext& context, int32_t category, int32_t index, Variant variant)
+        : Effect(context, category, index, variant) {
         listener = true;
     }
 

@@ -9,8 +9,9 @@
 #include "game/rules/elemental.h"
 #include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
-#include "game/rules/match_operations.h"
+#include "game/rules/match_world.h"
 #include "game/rules/skill.h"
+#include "game/rules/skill_keys.h"
 
 #include <tinyxml2.h>
 
@@ -22,24 +23,19 @@ namespace {
 
 using tinyxml2::XMLElement;
 
-// The tornado never decides a bounce, and never comes back.
-constexpr SkillKey kTornadoKey = 405;
 // How far a middle unit of a wave steps toward the other side before it is placed.
 constexpr float kMiddleStep = 1.0f;
 // Extra seconds between two death clones when the delay gives none.
 constexpr double kNoDelayGap = 1.0;
-// Death causes that decide a death clone.
-constexpr int32_t kCombatDeath = 1;
-constexpr int32_t kTowerDeath = 3;
 
 Variant variantOf(bool upgraded) { return upgraded ? Variant::Upgraded : Variant::Basic; }
 
 // A unit of the entry for its player; null (with one log line) for a key without a unit, whose
 // entry is used up all the same.
 Elemental* makeUnit(const Effect& maker, const PendingUnit& entry, UnitPlacement placement) {
-    if (!maker.context || !maker.context->match || !entry.player)
+    if (!entry.player)
         return nullptr;
-    Elemental* unit = maker.context->match->createElemental({.category = entry.key / 100,
+    Elemental* unit = maker.context.world.createElemental({.category = entry.key / 100,
                                                               .index = entry.key % 100,
                                                               .variant = variantOf(entry.upgraded),
                                                               .skin = entry.skin,
@@ -65,7 +61,7 @@ void tellUnitMade(MatchContext& context, const Elemental& unit) {
 }
 
 // A remembered id is still needed while its unit lives or a queue names it as a source.
-bool liveUnit(const MatchContext* context, uint64_t runningId) {
+bool liveUnit(const MatchContext& context, uint64_t runningId) {
     const Elemental* unit = unitById(context, runningId);
     return unit && unit->state != ElementalState::Dead;
 }
@@ -74,8 +70,8 @@ bool liveUnit(const MatchContext* context, uint64_t runningId) {
 
 namespace global_spawning {
 
-double now(const MatchContext* context) {
-    return context ? context->clock.channelTime(MatchContext::kSpawnChannel) : 0;
+double now(const MatchContext& context) {
+    return context.clock.channelTime(MatchContext::kSpawnChannel);
 }
 
 const XMLElement* property(const XMLElement* element, const char* name) {
@@ -120,7 +116,7 @@ bool PendingUnits::holdsSource(uint64_t runningId) const {
 bool BounceTurn::takes(int number) const { return !side || side->side == number; }
 
 void BounceTurn::struck(MatchContext& context, const Elemental& striker) {
-    if (!waiting() || striker.key() == kTornadoKey || !striker.owner)
+    if (!waiting() || striker.key() == skill_keys::kTornado || !striker.owner)
         return;
     side = context.player(striker.owner->side == 1 ? 2 : 1);
 }
@@ -157,15 +153,13 @@ tq::ResourceState GEAutoSpawn::readXml(const XMLElement* element, tq::ResourceMa
 }
 
 void GEAutoSpawn::onStart() {
-    if (context) {
-        for (int side = 1; side <= 2; ++side)
-            attachPlayer(context->player(side));
-    }
+    for (int side = 1; side <= 2; ++side)
+        attachPlayer(context.player(side));
     showOnSkillBars();
 }
 
 void GEAutoSpawn::onTick() {
-    if (!context || !context->role.authoritative)
+    if (!context.role.authoritative)
         return;
     const double now = global_spawning::now(context);
     releaseUnit(queue1, 1, now);
@@ -188,9 +182,9 @@ void GEAutoSpawn::releaseUnit(PendingUnits& queue, int number, double now) {
         tq::Vector3 at = unit->transform.position;
         at.x += number == 1 ? kMiddleStep : -kMiddleStep;
         unit->transform.moveTo(at);
-        context->match->placeElemental(*unit, nullptr);
+        context.world.placeElemental(*unit, nullptr);
     }
-    tellUnitMade(*context, *unit);
+    tellUnitMade(context, *unit);
 }
 
 void GEAutoSpawn::startWave(double now) {
@@ -203,7 +197,7 @@ void GEAutoSpawn::startWave(double now) {
         const PendingUnit unit = {.key = wave.id,
                                   .upgraded = wave.enhanced,
                                   .skin = wave.skin,
-                                  .player = context->player(side),
+                                  .player = context.player(side),
                                   .middle = wave.middle};
         queues[static_cast<size_t>(side - 1)]->append(unit, wave.count, now + delay, *this);
     }
@@ -211,12 +205,12 @@ void GEAutoSpawn::startWave(double now) {
         wave.loop = loop;
     nextWave = now + wave.loop;
     loop = std::max(minLoop, loop - wave.loop * loopDecay);
-    bounce.pass(*context);
+    bounce.pass(context);
 }
 
 bool GEAutoSpawn::onTowerHit(Elemental* unit) {
-    if (context && unit)
-        bounce.struck(*context, *unit);
+    if (unit)
+        bounce.struck(context, *unit);
     return false;
 }
 
@@ -235,17 +229,17 @@ tq::ResourceState GEAutoElemental::readXml(const XMLElement* element, tq::Resour
 }
 
 bool GEAutoElemental::onOwnerSkillCast(Skill* skill) {
-    if (!context || !context->role.authoritative || !skill || banned.contains(skill->key()))
+    if (!context.role.authoritative || !skill || banned.contains(skill->key()))
         return false;
     const std::array<SkillKey, 5> byElement = {0, airKey, waterKey, fireKey, earthKey};
     const int32_t element = skill->costElement;
     const SkillKey key = element >= 1 && element <= kElementCount ? byElement[static_cast<size_t>(element)] : 0;
     if (key == 0)
         return false;
-    const PendingUnit entry = {.key = key, .upgraded = true, .player = context->player(skill->side)};
+    const PendingUnit entry = {.key = key, .upgraded = true, .player = context.player(skill->side)};
     Elemental* unit = makeUnit(*this, entry, UnitPlacement::Placed);
     if (unit)
-        tellUnitMade(*context, *unit);
+        tellUnitMade(context, *unit);
     return unit != nullptr;
 }
 
@@ -268,9 +262,9 @@ bool GEAutoEffect::takes(const Elemental& unit) const {
 
 // Muted before the cast, so that no unit's effect sounds: a match makes many.
 bool GEAutoEffect::onUnitSpawned(Elemental* unit) {
-    if (!unit || !takes(*unit) || !context || !context->match)
+    if (!unit || !takes(*unit))
         return false;
-    Effect* given = context->match->spawnEffect(effectKey / 100, effectKey % 100, variantOf(enhanced));
+    Effect* given = context.world.spawnEffect(effectKey, variantOf(enhanced));
     if (!given) {
         tq::logLine("Effect %s: key %d makes no effect", getPath().c_str(), effectKey);
         return false;
@@ -363,12 +357,12 @@ bool GEDeathClone::qualifies(const Elemental& unit, const Elemental* killer) con
     const bool splitting = unit.hitPoints < 0 && unit.category > 1 && !unit.special;
     if (banned.contains(unit.key()) || splitting)
         return false;
-    return (combat && killer && unit.deathCause == kCombatDeath) ||
-           (skills && !killer && unit.deathCause != kTowerDeath) || (tower && unit.deathCause == kTowerDeath);
+    return (combat && killer && unit.deathCause == DeathCause::ByKiller) ||
+           (skills && !killer && unit.deathCause != DeathCause::TowerStrike) || (tower && unit.deathCause == DeathCause::TowerStrike);
 }
 
 bool GEDeathClone::onUnitDamaged(Elemental* unit, Elemental* killer) {
-    if (suspended || !unit || unit->key() == kTornadoKey || unit->noKillCredit || !context)
+    if (suspended || !unit || unit->key() == skill_keys::kTornado || unit->noKillCredit)
         return false;
     const bool cloning = qualifies(*unit, killer);
     if (cloning && unit->owner) {

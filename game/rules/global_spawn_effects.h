@@ -232,7 +232,7 @@ private:
 // What the wave and clone makers share with the automatic casters.
 namespace global_spawning {
 // The spawn clock's time: 0 outside a match.
-double now(const MatchContext* context);
+double now(const MatchContext& context);
 // "properties" > name, or null.
 const tinyxml2::XMLElement* property(const tinyxml2::XMLElement* element, const char* name);
 // Each child "ban" of "properties" with "id" joins the set.

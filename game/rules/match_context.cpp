@@ -8,9 +8,9 @@
 
 MatchContext::MatchContext(const MatchEnvironment& environment)
     : clock(environment.clock), bus(environment.bus), tweens(environment.tweens), resources(environment.resources),
-      config(environment.config), world(environment.world), integrator(environment.integrator), detector(environment.detector),
+      config(environment.config), worldManager(environment.worldManager), integrator(environment.integrator), detector(environment.detector),
       achievements(environment.achievements), actions(environment.actions), playerProfile(environment.playerProfile),
-      board(*this), players{GamePlayer(*this, 1), GamePlayer(*this, 2)},
+      board(*this), players{GamePlayer(*this, 1), GamePlayer(*this, 2)}, world(*this),
       presentation_(environment.presentation ? environment.presentation : &nullPresentation_) {}
 
 // The players' skills go before the board and the cooldowns they point to.

@@ -5,8 +5,9 @@
 #include "engine/scene/ortho_camera.h"
 #include "game/rules/board.h"
 #include "game/rules/game_player.h"
+#include "game/rules/match_operations.h"
 #include "game/rules/match_presentation.h"
-#include "game/rules/running_id_index.h"
+#include "game/rules/match_world.h"
 
 #include <array>
 #include <cstdint>
@@ -29,7 +30,6 @@ struct ClockChannel;
 
 class AchievementsControl;
 class Cooldown;
-class MatchOperations;
 class PlayerProfile;
 struct ProfileRecord;
 
@@ -45,7 +45,7 @@ struct MatchEnvironment {
     tq::ResourceManager* resources = nullptr;
     // The game configuration, whose "GameConfig" holds the match tuning.
     tq::ResourceLibrary* config = nullptr;
-    tq::WorldManager* world = nullptr;
+    tq::WorldManager* worldManager = nullptr;
     tq::PhysicsIntegrator* integrator = nullptr;
     tq::CollisionDetector* detector = nullptr;
     AchievementsControl* achievements = nullptr;
@@ -66,6 +66,14 @@ struct MatchSettings {
     bool smartResources = false;
     // "aerialRail": the height air units walk at; below it a unit is grounded.
     float aerialRail = 10.0f;
+};
+
+// Where a match is in its life: begun and not torn down (running), being played and not ended (in
+// progress), stopped by a pause.
+struct MatchPlay {
+    bool running = false;
+    bool inProgress = false;
+    bool paused = false;
 };
 
 // The machine's part in the match, from the match definition at each start.
@@ -141,6 +149,11 @@ public:
     const tq::ClockChannel& matchChannel() const;
     // The current player profile; null without one.
     PlayerProfile* currentProfile() const;
+    // Running and not paused: casts count.
+    bool isPlaying() const { return play.running && !play.paused; }
+    // The match module around the rules; one that does nothing without a module.
+    MatchOperations& match() const { return *match_; }
+    void setMatch(MatchOperations* module) { match_ = module ? module : &nullMatch_; }
     // The environment's presentation, else one that shows and plays nothing.
     MatchPresentation& presentation() const { return *presentation_; }
     // Adds one to the count of the current profile and unlocks the achievement of the step it
@@ -152,24 +165,21 @@ public:
     tq::TweenManager* tweens;
     tq::ResourceManager* resources;
     tq::ResourceLibrary* config;
-    tq::WorldManager* world;
+    tq::WorldManager* worldManager;
     tq::PhysicsIntegrator* integrator;
     tq::CollisionDetector* detector;
     AchievementsControl* achievements;
     tq::InputActionDispatcher* actions;
     PlayerProfile* const* playerProfile;
 
-    // What the rules ask of the match that runs them; null outside a match module.
-    MatchOperations* match = nullptr;
     // The thread that runs the match; its update, casts and deaths check it.
     tq::OwnerThread owner;
     // Every draw of the match's rules comes from here, in a fixed order.
     tq::Random random;
     MatchIds ids;
-    // Which live or dead unit answers for each running id; the match module keeps it.
-    RunningIdIndex runningIds;
     MatchSettings settings;
     MatchRole role;
+    MatchPlay play;
     MatchState state;
     // The match camera, placed by the board layout; x, y, z and zoom as the layout gives them,
     // from which the opening camera move starts.
@@ -178,8 +188,12 @@ public:
     std::map<std::string, std::shared_ptr<Cooldown>> sharedCooldowns;
     Board board;
     std::array<GamePlayer, 2> players;
+    // The match's units and effects, gone before the players and the board they point to.
+    MatchWorld world;
 
 private:
     NullPresentation nullPresentation_;
     MatchPresentation* presentation_;
+    NullMatchOperations nullMatch_;
+    MatchOperations* match_ = &nullMatch_;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "game/rules/match_result.h"
+
 #include <cstdint>
 
 // The match definition (the match flow's record): the screens show it; the rules never read it.
@@ -30,9 +32,9 @@ public:
     // The end screen's results: a match against the computer (best: the player's best result of
     // this match), an online match (the peer left, or left for an error), two local humans; then
     // the end screen's main component shows.
-    virtual void showPvEResults(int32_t result, bool best) = 0;
-    virtual void showOnlineResults(int32_t result, bool peerLeft, bool peerError) = 0;
-    virtual void showVersusResults(int32_t result) = 0;
+    virtual void showPvEResults(MatchResult result, bool best) = 0;
+    virtual void showOnlineResults(MatchResult result, bool peerLeft, bool peerError) = 0;
+    virtual void showVersusResults(MatchResult result) = 0;
     virtual void showEnd() = 0;
     // The online peer left while the end screen was up (for an error, or plainly).
     virtual void showPeerDisconnected(bool peerError) = 0;
@@ -49,9 +51,9 @@ public:
     void setPausePanelVisible(bool) override {}
     void togglePausePanel() override {}
     void showSkillBar(int, bool) override {}
-    void showPvEResults(int32_t, bool) override {}
-    void showOnlineResults(int32_t, bool, bool) override {}
-    void showVersusResults(int32_t) override {}
+    void showPvEResults(MatchResult, bool) override {}
+    void showOnlineResults(MatchResult, bool, bool) override {}
+    void showVersusResults(MatchResult) override {}
     void showEnd() override {}
     void showPeerDisconnected(bool) override {}
 };

@@ -8,7 +8,8 @@
 #include "game/rules/elemental.h"
 #include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
-#include "game/rules/match_operations.h"
+#include "game/rules/match_world.h"
+#include "game/rules/skill_keys.h"
 #include "game/rules/tower.h"
 
 #include <tinyxml2.h>
@@ -22,12 +23,6 @@ namespace {
 
 using tinyxml2::XMLElement;
 
-// A flag carrier is never moved.
-constexpr SkillKey kFlagCarrier = 9907;
-// The snowball is never frozen; its own freeze is this key.
-constexpr SkillKey kSnowball = 602;
-constexpr int32_t kSnowballFreezeCategory = 99;
-constexpr int32_t kSnowballFreezeIndex = 1;
 // Fliers brought down by gravity fall for this long.
 constexpr double kFallSeconds = 1.0;
 // No board is this long: a push farther than that is a broken definition.
@@ -58,7 +53,7 @@ const XMLElement* propertiesChild(const XMLElement* element, const char* name) {
 }
 
 GamePlayer* opponentOfOwner(const Effect& effect) {
-    return effect.owner && effect.context ? effect.context->player(3 - effect.owner->side) : nullptr;
+    return effect.owner ? effect.context.player(3 - effect.owner->side) : nullptr;
 }
 
 // Towards the opponent's end of the board: +1 when the opponent is side 2.
@@ -74,10 +69,10 @@ float currentSpeed(Elemental& unit) {
 
 // Whether a freeze of the seconds would end by a timer: a frozen unit thaws only when its state's
 // time runs out, and a time not later than now is none.
-bool freezeIsTimed(const MatchContext* context, double seconds) {
+bool freezeIsTimed(const MatchContext& context, double seconds) {
     if (!(seconds > 0))
         return false;
-    const double now = context ? context->matchTime() : 0.0;
+    const double now = context.matchTime();
     return now + seconds > now;
 }
 
@@ -94,8 +89,7 @@ float closenessToOwnerTower(const GamePlayer& owner, const GamePlayer& opponent,
 
 // An instant freeze of a key, cast by a player on one unit for some seconds.
 struct InstantFreeze {
-    int32_t category = 0;
-    int32_t index = 0;
+    SkillKey key = 0;
     Variant variant = Variant::Basic;
     GamePlayer* caster = nullptr;
     Elemental* unit = nullptr;
@@ -107,9 +101,7 @@ struct InstantFreeze {
 // would fall through to freezing whole sides). A refused effect is attached to nothing, and the
 // match deletes it at its next clean-up.
 EffectFreeze* castInstantFreeze(MatchContext& context, const InstantFreeze& order) {
-    if (!context.match)
-        return nullptr;
-    auto* freeze = dynamic_cast<EffectFreeze*>(context.match->spawnEffect(order.category, order.index, order.variant));
+    auto* freeze = dynamic_cast<EffectFreeze*>(context.world.spawnEffect(order.key, order.variant));
     if (!freeze)
         return nullptr;
     freeze->kind = EffectSlotKind::Instant;
@@ -148,7 +140,7 @@ tq::ResourceState EffectFreeze::readXml(const XMLElement* element, tq::ResourceM
 
 bool EffectFreeze::appliesTo(const Elemental* unit) const {
     return Effect::appliesTo(unit) && !frozenIds.contains(unit->runningId) && unit->state != ElementalState::Frozen &&
-           unit->key() != kSnowball;
+           unit->key() != skill_keys::kSnowball;
 }
 
 void EffectFreeze::freezeAndRecord(Elemental& unit) {
@@ -161,7 +153,7 @@ void EffectFreeze::freezeAndRecord(Elemental& unit) {
 void EffectFreeze::freezeSide(GamePlayer* side) {
     if (!side)
         return;
-    for (const std::unique_ptr<Elemental>& unit : side->units) {
+    for (const std::unique_ptr<Elemental>& unit : side->units()) {
         if (appliesTo(unit.get()))
             freezeAndRecord(*unit);
     }
@@ -171,8 +163,8 @@ void EffectFreeze::freezeSide(GamePlayer* side) {
 
 // Units frozen through their side are not attached: they thaw by their own timer.
 void EffectFreeze::onStart() {
-    if (!units.empty()) {
-        for (Elemental* unit : units) {
+    if (!units().empty()) {
+        for (Elemental* unit : units()) {
             if (appliesTo(unit))
                 freezeAndRecord(*unit);
         }
@@ -188,15 +180,15 @@ void EffectFreeze::onStart() {
             showOwnerIcon(*this);
         return;
     }
-    if (players.empty()) {
+    if (players().empty()) {
         if (targets.friendly)
             freezeSide(owner);
         if (targets.enemy)
             freezeSide(opponentOfOwner(*this));
         return;
     }
-    for (GamePlayer* player : players) {
-        for (const std::unique_ptr<Elemental>& unit : player->units) {
+    for (GamePlayer* player : players()) {
+        for (const std::unique_ptr<Elemental>& unit : player->units()) {
             if (appliesTo(unit.get()))
                 freezeAndRecord(*unit);
         }
@@ -205,7 +197,7 @@ void EffectFreeze::onStart() {
 
 // Detaching changes the list: a copy is walked.
 void EffectFreeze::onTick() {
-    const std::vector<Elemental*> attached = units;
+    const std::vector<Elemental*> attached = units();
     for (Elemental* unit : attached) {
         if (unit->state != ElementalState::Frozen)
             detachUnit(unit, UnitDetach::AlsoFromUnit);
@@ -227,11 +219,10 @@ bool EffectFreeze::onCaptureEnd(Elemental* unit) {
 }
 
 void EffectFreeze::freezeCapturing(Elemental& unit) {
-    if (!appliesTo(&unit) || !lane || !lane->owner || !context || !freezeIsTimed(context, freezeDuration))
+    if (!appliesTo(&unit) || !lane || !lane->owner || !freezeIsTimed(context, freezeDuration))
         return;
     frozenIds.insert(unit.runningId);
-    castInstantFreeze(*context, {.category = category,
-                                 .index = index,
+    castInstantFreeze(context, {.key = key(),
                                  .variant = upgraded ? Variant::Upgraded : Variant::Basic,
                                  .caster = owner,
                                  .unit = &unit,
@@ -249,11 +240,10 @@ bool EffectFreeze::onUnitDetached(Elemental* unit) {
 }
 
 EffectFreeze* EffectFreeze::freezeUnit(GamePlayer* player, Elemental* unit, double seconds) {
-    if (!player || !unit || !unit->context || unit->state == ElementalState::Frozen || unit->isFinished() ||
+    if (!player || !unit || unit->state == ElementalState::Frozen || unit->isFinished() ||
         unit->hitPoints <= 0 || !freezeIsTimed(unit->context, seconds))
         return nullptr;
-    return castInstantFreeze(*unit->context, {.category = kSnowballFreezeCategory,
-                                              .index = kSnowballFreezeIndex,
+    return castInstantFreeze(unit->context, {.key = skill_keys::kSnowballFreeze,
                                               .caster = player,
                                               .unit = unit,
                                               .seconds = seconds});
@@ -273,7 +263,7 @@ tq::ResourceState EffectPush::readXml(const XMLElement* element, tq::ResourceMan
 }
 
 bool EffectPush::appliesTo(const Elemental* unit) const {
-    return Effect::appliesTo(unit) && !unit->special && unit->countEffectsWithKey(kFlagCarrier) == 0;
+    return Effect::appliesTo(unit) && !unit->special && unit->countEffectsWithKey(skill_keys::kFlagCarrier) == 0;
 }
 
 void EffectPush::onStart() {
@@ -281,7 +271,7 @@ void EffectPush::onStart() {
     if (!opponent)
         return;
     const float sign = towardsOpponent(*owner);
-    for (const std::unique_ptr<Elemental>& unit : opponent->units) {
+    for (const std::unique_ptr<Elemental>& unit : opponent->units()) {
         if (!appliesTo(unit.get()))
             continue;
         const float e = closenessToOwnerTower(*owner, *opponent, unit->transform.position.x);
@@ -305,7 +295,7 @@ tq::ResourceState EffectGust::readXml(const XMLElement* element, tq::ResourceMan
 }
 
 bool EffectGust::appliesTo(const Elemental* unit) const {
-    return Effect::appliesTo(unit) && !unit->special && !inMotion(*unit) && unit->countEffectsWithKey(kFlagCarrier) == 0;
+    return Effect::appliesTo(unit) && !unit->special && !inMotion(*unit) && unit->countEffectsWithKey(skill_keys::kFlagCarrier) == 0;
 }
 
 void EffectGust::onStart() {
@@ -347,7 +337,7 @@ void EffectGravity::onStart() {
     GamePlayer* opponent = opponentOfOwner(*this);
     if (!opponent)
         return;
-    for (const std::unique_ptr<Elemental>& unit : opponent->units) {
+    for (const std::unique_ptr<Elemental>& unit : opponent->units()) {
         if (Effect::appliesTo(unit.get()))
             unit->fallToGround(kFallSeconds);
     }

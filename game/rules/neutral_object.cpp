@@ -10,7 +10,8 @@
 #include "game/rules/flag_looks.h"
 #include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
-#include "game/rules/match_operations.h"
+#include "game/rules/match_world.h"
+#include "game/rules/skill_keys.h"
 #include "game/rules/tower.h"
 #include "game/rules/unit_stat_effects.h"
 #include "game/rules/visual_fx.h"
@@ -26,7 +27,6 @@ TQ_REGISTER_RESOURCE(CaptureModeGoal);
 
 namespace {
 
-constexpr SkillKey kHoldKey = 9907;
 constexpr const char* kEnterStage = "enterstage";
 constexpr const char* kExitPath = "to_exitstage";
 constexpr const char* kTowerHitVisual = "data/gfx/combat/towerhit.xml";
@@ -34,8 +34,8 @@ constexpr const char* kTowerHitVisual = "data/gfx/combat/towerhit.xml";
 constexpr double kShakeDelay = 0.25;
 
 EffectFlagHold* firstHold(const Elemental& unit) {
-    for (Effect* effect : unit.effects) {
-        if (effect && effect->key() == kHoldKey) {
+    for (Effect* effect : unit.effects()) {
+        if (effect && effect->key() == skill_keys::kFlagCarrier) {
             if (auto* hold = dynamic_cast<EffectFlagHold*>(effect))
                 return hold;
         }
@@ -95,7 +95,7 @@ void CaptureModeFlag::setVisible(bool visible) {
 
 bool CaptureModeFlag::passesCommonTest(const Elemental& unit) const {
     return carrier == 0 && unit.hitPoints >= 1 && allowedKeys.contains(unit.key()) &&
-           unit.countEffectsWithKey(kHoldKey) == 0;
+           unit.countEffectsWithKey(skill_keys::kFlagCarrier) == 0;
 }
 
 bool CaptureModeFlag::canInteract(Elemental& unit) { return passesCommonTest(unit) && stateEnd <= now(); }
@@ -113,8 +113,8 @@ void CaptureModeFlag::handTo(Elemental& unit) {
 // Without the carrier's effect the flag still leaves the board for the exit path's length, and can
 // be taken again after it.
 void CaptureModeFlag::take(Elemental& unit) {
-    TQ_ASSERT(context && context->match);
-    auto* hold = dynamic_cast<EffectFlagHold*>(context->match->spawnEffect(kHoldCategory, kHoldIndex, Variant::Basic));
+    TQ_ASSERT(context);
+    auto* hold = dynamic_cast<EffectFlagHold*>(context->world.spawnEffect(skill_keys::kFlagCarrier, Variant::Basic));
     if (hold) {
         carrier = unit.runningId;
         hold->flag = this;
@@ -134,11 +134,11 @@ void CaptureModeFlag::followCarrier(float x) {
 }
 
 void CaptureModeFlag::drop(uint64_t carrierId, Elemental* unit, FlagLanding landing) {
-    TQ_ASSERT(context && context->match);
+    TQ_ASSERT(context);
     if (carrierId != 0 && carrierId != carrier)
         return;
     const bool onGround = landing == FlagLanding::OnGround;
-    Elemental* from = unit ? unit : context->match->findElementalById(carrierId);
+    Elemental* from = unit ? unit : context->world.findElementalById(carrierId);
     if (from) {
         const float rail = context->settings.aerialRail;
         tq::Vector3 at = transform().position;
@@ -180,24 +180,22 @@ void CaptureModeGoal::bindMatch(MatchContext& match) {
 void CaptureModeGoal::show() { looks_->enterState(kEnterStage); }
 
 void CaptureModeGoal::interact(Elemental& unit) {
-    TQ_ASSERT(context && context->match);
+    TQ_ASSERT(context);
     EffectFlagHold* hold = firstHold(unit);
     if (!hold)
         return;
     ++goals;
     if (hold->flag)
         hold->flag->dead = true;
-    unit.removeEffectsWithKey(kHoldKey);
+    unit.removeEffectsWithKey(skill_keys::kFlagCarrier);
     unit.attackTower();
-    unit.die(nullptr, kDeathByTowerStrike);
-    MatchOperations& match = *context->match;
-    match.registerElementalDeath(unit);
+    context->world.kill(unit, {.cause = DeathCause::TowerStrike});
     const GamePlayer* enemy = unit.owner ? context->player(3 - unit.owner->side) : nullptr;
     Tower* tower = enemy ? enemy->tower.get() : nullptr;
     if (!tower)
         return;
     tower->playHitSound(1);
-    match.shakeOnTowerHit(kShakeDelay);
+    context->match().shakeOnTowerHit(kShakeDelay);
     showHitAt(tower->transform().position);
 }
 

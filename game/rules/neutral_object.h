@@ -45,10 +45,6 @@ public:
 class CaptureModeFlag : public NeutralObject, public CarriedFlag {
     TQ_RESOURCE_CLASS(CaptureModeFlag)
 
-    // The carrier's effect.
-    static constexpr int32_t kHoldCategory = 99;
-    static constexpr int32_t kHoldIndex = 7;
-
     tq::ResourceState readXml(const tinyxml2::XMLElement* element, tq::ResourceManager* manager) override;
     // The presentation gives the flag its looks.
     void bindMatch(MatchContext& match) override;

@@ -7,9 +7,10 @@
 #include "game/rules/elemental.h"
 #include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
-#include "game/rules/match_operations.h"
+#include "game/rules/match_world.h"
 #include "game/rules/skill.h"
 #include "game/rules/skill_bar_view.h"
+#include "game/rules/skill_keys.h"
 #include "game/rules/tower.h"
 
 #include <tinyxml2.h>
@@ -21,11 +22,6 @@
 namespace {
 
 using tinyxml2::XMLElement;
-
-// The internal keys of the time effect's slow and drain.
-constexpr int32_t kInternalCategory = 99;
-constexpr int32_t kSlowIndex = 8;
-constexpr int32_t kDrainIndex = 9;
 
 bool sameSide(const GamePlayer* player, const GamePlayer* owner) { return owner && player->side == owner->side; }
 
@@ -45,7 +41,7 @@ void iconOff(BuffBarView* bar, const Effect& effect) {
 }
 
 void showIconToPlayers(const Effect& effect) {
-    for (GamePlayer* player : effect.players) {
+    for (GamePlayer* player : effect.players()) {
         if (sameSide(player, effect.owner)) {
             iconOn(player->buffBar(), effect);
         } else {
@@ -56,7 +52,7 @@ void showIconToPlayers(const Effect& effect) {
 }
 
 void hideIconFromPlayers(const Effect& effect) {
-    for (GamePlayer* player : effect.players)
+    for (GamePlayer* player : effect.players())
         iconOff(sameSide(player, effect.owner) ? player->buffBar() : player->debuffBar(), effect);
 }
 
@@ -123,9 +119,9 @@ void EffectResourceMod::changeRates(GamePlayer& side) {
 }
 
 void EffectResourceMod::onTick() {
-    if (modMultiplier || !changed_ || changed_ != owner || !lane || lane->owner != owner || !context)
+    if (modMultiplier || !changed_ || changed_ != owner || !lane || lane->owner != owner)
         return;
-    const float step = context->board.uniqueLaneBuffs[static_cast<size_t>(owner->side - 1)] - 1;
+    const float step = context.board.uniqueLaneBuffs[static_cast<size_t>(owner->side - 1)] - 1;
     if (appliedStep == step)
         return;
     appliedStep = step;
@@ -152,7 +148,7 @@ void EffectResourceMod::changeTowerAtEnd(GamePlayer& side) {
         side.tower->applyDamage(-towerHp, HitpointBounds::Free, HitLayer::Played);
         return;
     }
-    const bool ranFullTime = endTime >= 0 && context && context->matchTime() >= endTime;
+    const bool ranFullTime = endTime >= 0 && context.matchTime() >= endTime;
     if (ranFullTime)
         side.tower->applyDamage(towerHp, towerHpCap ? HitpointBounds::Clamped : HitpointBounds::Free, HitLayer::Played);
 }
@@ -225,7 +221,7 @@ void EffectPotion::onEnd() { iconOff(owner ? owner->buffBar() : nullptr, *this);
 
 // A potion that is due (used up, or a second one) refills nothing before its expiry.
 bool EffectPotion::onOwnerSkillCast(Skill* skill) {
-    const double now = context ? context->matchTime() : 0;
+    const double now = context.matchTime();
     if (skill->key() == key() || (endTime >= 0 && now >= endTime))
         return false;
     skill->addCharge(potion);
@@ -240,15 +236,15 @@ bool EffectPotion::onOwnerSkillCast(Skill* skill) {
 
 void EffectTime::onStart() {
     showIconToPlayers(*this);
-    GamePlayer* opponent = owner && context ? context->player(3 - owner->side) : nullptr;
+    GamePlayer* opponent = owner ? context.player(3 - owner->side) : nullptr;
     if (!opponent)
         return;
-    slowEffect = startOnOpponent(kSlowIndex, upgraded ? Variant::Upgraded : Variant::Basic, owner, *opponent);
-    drainEffect = startOnOpponent(kDrainIndex, Variant::Basic, opponent, *opponent);
+    slowEffect = startOnOpponent(skill_keys::kTimeSlow, upgraded ? Variant::Upgraded : Variant::Basic, owner, *opponent);
+    drainEffect = startOnOpponent(skill_keys::kTimeDrain, Variant::Basic, opponent, *opponent);
 }
 
-uint64_t EffectTime::startOnOpponent(int32_t index, Variant variant, GamePlayer* effectOwner, GamePlayer& opponent) {
-    Effect* started = context->match ? context->match->spawnEffect(kInternalCategory, index, variant) : nullptr;
+uint64_t EffectTime::startOnOpponent(SkillKey key, Variant variant, GamePlayer* effectOwner, GamePlayer& opponent) {
+    Effect* started = context.world.spawnEffect(key, variant);
     if (!started)
         return 0;
     started->owner = effectOwner;
@@ -266,12 +262,12 @@ void EffectTime::onEnd() {
 }
 
 void EffectTime::expireListed(uint64_t started) {
-    Effect* listed = started != 0 && context && context->match ? context->match->findEffect(started) : nullptr;
+    Effect* listed = started != 0 ? context.world.findEffect(started) : nullptr;
     if (listed && listed->isAttached())
         listed->expire();
 }
 
 bool EffectTime::onPlayerDetached(GamePlayer* /*player*/) {
-    endTime = context ? context->matchTime() : 0;
+    endTime = context.matchTime();
     return true;
 }

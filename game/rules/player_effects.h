@@ -122,6 +122,6 @@ public:
     uint64_t drainEffect = 0;
 
 private:
-    uint64_t startOnOpponent(int32_t index, Variant variant, GamePlayer* effectOwner, GamePlayer& opponent);
+    uint64_t startOnOpponent(SkillKey key, Variant variant, GamePlayer* effectOwner, GamePlayer& opponent);
     void expireListed(uint64_t started);
 };

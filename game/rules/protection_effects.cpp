@@ -7,8 +7,9 @@
 #include "game/rules/elemental_fx.h"
 #include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
-#include "game/rules/match_operations.h"
+#include "game/rules/match_world.h"
 #include "game/rules/skill.h"
+#include "game/rules/skill_keys.h"
 #include "game/rules/tower.h"
 
 #include <tinyxml2.h>
@@ -22,17 +23,7 @@ namespace {
 
 using tinyxml2::XMLElement;
 
-// The tornado is never shielded.
-constexpr SkillKey kTornado = 405;
-// The weak unit, skill-immune by its definition, stays open to immunity while it carries no 807.
-constexpr SkillKey kWeakUnit = 208;
-constexpr SkillKey kImmunity = 807;
-// The tower shield; a protection cast under it ends at once.
-constexpr SkillKey kTowerShield = 9999;
-// The protection whose absorbed points raise its skill's cost.
-constexpr SkillKey kProtection = 903;
-
-double matchTimeOf(const Effect& effect) { return effect.context ? effect.context->matchTime() : 0.0; }
+double matchTimeOf(const Effect& effect) { return effect.context.matchTime(); }
 
 // A unit leaving a shield loses the point the shield gave it, if it still has it.
 void dropShieldPoint(Elemental& unit) {
@@ -63,11 +54,11 @@ bool EffectShield::appliesTo(const Elemental* unit) const {
     const bool friendly = unit->owner->side == owner->side;
     const bool sidePasses = (friendly ? targets.friendly : targets.enemy) || unit->isClone;
     return sidePasses && takesElementsOf(*unit) && takesHeightOf(*unit) && unit->hitPoints <= 1 &&
-           unit->key() != kTornado;
+           unit->key() != skill_keys::kTornado;
 }
 
 void EffectShield::onStart() {
-    const std::vector<Elemental*>& shielded = units.empty() && lane ? lane->units : units;
+    const std::vector<Elemental*>& shielded = units().empty() && lane ? lane->units : units();
     for (Elemental* unit : shielded) {
         if (appliesTo(unit) && unit->hitPoints == 1)
             unit->hitPoints = 2;
@@ -76,7 +67,7 @@ void EffectShield::onStart() {
 
 // Detaching changes the list: a copy is walked.
 void EffectShield::onTick() {
-    const std::vector<Elemental*> attached = units;
+    const std::vector<Elemental*> attached = units();
     for (Elemental* unit : attached) {
         if (unit->hitPoints <= 1)
             detachUnit(unit, UnitDetach::AlsoFromUnit);
@@ -86,7 +77,7 @@ void EffectShield::onTick() {
 
 // A unit that no longer passes (it changed sides, say) keeps its shield's point.
 void EffectShield::onEnd() {
-    for (Elemental* unit : units) {
+    for (Elemental* unit : units()) {
         dropShieldPoint(*unit);
         if (!appliesTo(unit) && unit->hitPoints == 1)
             unit->hitPoints = 2;
@@ -114,7 +105,7 @@ bool EffectShield::onUnitDetached(Elemental* unit) {
 }
 
 void EffectShield::endWhenEmpty() {
-    if (units.empty())
+    if (units().empty())
         endTime = matchTimeOf(*this);
 }
 
@@ -142,7 +133,7 @@ bool EffectInmunity::appliesTo(const Elemental* unit) const {
         return false;
     if (cleanseOnly || !unit->skillinmune)
         return true;
-    return unit->key() == kWeakUnit && unit->countEffectsWithKey(kImmunity) == 0;
+    return unit->key() == skill_keys::kWeakUnit && unit->countEffectsWithKey(skill_keys::kImmunity) == 0;
 }
 
 void EffectInmunity::cleanse(Elemental* unit) {
@@ -161,7 +152,7 @@ bool EffectInmunity::protect(Elemental* unit) {
 
 // A cleanse may detach units from this effect: a copy is walked.
 void EffectInmunity::onStart() {
-    const std::vector<Elemental*> attached = units;
+    const std::vector<Elemental*> attached = units();
     for (Elemental* unit : attached) {
         if (cleanseOnly)
             cleanse(unit);
@@ -172,11 +163,9 @@ void EffectInmunity::onStart() {
 
 // An offered enchant may change the unit's effects: a copy of the records is walked.
 void EffectInmunity::onEnd() {
-    if (!context || !context->match)
-        return;
     const std::vector<Protected> records = protectedIds;
     for (const Protected& record : records) {
-        Elemental* unit = context->match->findElementalById(record.runningId);
+        Elemental* unit = context.world.findElementalById(record.runningId);
         if (!unit)
             continue;
         unit->skillinmune = record.wasSkillImmune;
@@ -185,7 +174,7 @@ void EffectInmunity::onEnd() {
 }
 
 void EffectInmunity::offerLaneEnchant(Elemental& unit) {
-    const auto& lanes = context->board.lanes;
+    const auto& lanes = context.board.lanes;
     const auto holding = std::find_if(lanes.begin(), lanes.end(), [&unit](const BoardLane& lane) { return lane.holds(&unit); });
     Effect* enchant = holding != lanes.end() ? holding->laneEnchant : nullptr;
     if (!enchant || std::find(cleanseKeys.begin(), cleanseKeys.end(), enchant->key()) == cleanseKeys.end())
@@ -223,12 +212,12 @@ bool EffectGhost::appliesTo(const Elemental* unit) const {
 }
 
 void EffectGhost::onStart() {
-    for (Elemental* unit : units)
+    for (Elemental* unit : units())
         setGhost(*unit, true);
 }
 
 void EffectGhost::onEnd() {
-    for (Elemental* unit : units)
+    for (Elemental* unit : units())
         setGhost(*unit, false);
 }
 
@@ -291,8 +280,8 @@ tq::ResourceState EffectProtection::readXml(const XMLElement* element, tq::Resou
 void EffectProtection::onStart() {
     if (!owner)
         return;
-    const bool underShield = std::any_of(owner->effects.begin(), owner->effects.end(), [](const Effect* effect) {
-        return effect && effect->key() == kTowerShield;
+    const bool underShield = std::any_of(owner->effects().begin(), owner->effects().end(), [](const Effect* effect) {
+        return effect && effect->key() == skill_keys::kTowerShield;
     });
     if (underShield || showCountedOwnerIcon(*this) > 1)
         endTime = 0;
@@ -302,10 +291,10 @@ void EffectProtection::onEnd() {
     if (!owner)
         return;
     hideOwnerIcon(*this);
-    if (key() != kProtection)
+    if (key() != skill_keys::kProtection)
         return;
     for (const std::unique_ptr<Skill>& skill : owner->skills) {
-        if (skill && skill->key() == kProtection)
+        if (skill && skill->key() == skill_keys::kProtection)
             skill->cost = static_cast<float>(absorbed) * costIncrease + skill->baseCost;
     }
 }

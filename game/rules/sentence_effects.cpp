@@ -7,7 +7,8 @@
 #include "game/rules/elemental_fx.h"
 #include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
-#include "game/rules/match_operations.h"
+#include "game/rules/match_world.h"
+#include "game/rules/skill_keys.h"
 
 #include <tinyxml2.h>
 
@@ -16,15 +17,6 @@
 namespace {
 
 using tinyxml2::XMLElement;
-
-constexpr SkillKey kPricedSentenceKey = 902;
-// The weak unit, which a plague takes despite its skill immunity unless it carries the ward.
-constexpr SkillKey kWeakUnitKey = 208;
-constexpr SkillKey kWardKey = 807;
-// The stat effect a plague puts on the units capturing its lane.
-constexpr int32_t kSlowCategory = 99;
-constexpr int32_t kSlowIndex = 6;
-constexpr SkillKey kSlowKey = 9906;
 
 Variant variantOf(const Effect& effect) { return effect.upgraded ? Variant::Upgraded : Variant::Basic; }
 
@@ -53,21 +45,20 @@ void EffectSentence::readOwn(const XMLElement* properties) {
 // The death is read from this sentence's own definition and strikes whatever the sentence took:
 // the sentence's filter has judged the unit's immunity already.
 bool EffectSentence::sentence(Elemental* unit) {
-    if (!unit || !appliesTo(unit) || reachedMaxKills() || sentencedIds.contains(unit->runningId) || !context)
+    if (!unit || !appliesTo(unit) || reachedMaxKills() || sentencedIds.contains(unit->runningId))
         return false;
-    auto death = std::make_unique<EffectDeath>(category, index, variantOf(*this),
+    auto death = std::make_unique<EffectDeath>(context, category, index, variantOf(*this),
                                                split ? DeathSplit::Split : DeathSplit::Whole);
-    death->context = context;
-    death->loadForSkill(context->resources, EffectVisual::Forget);
+    death->loadForSkill(context.resources, EffectVisual::Forget);
     death->kind = EffectSlotKind::Instant;
     death->duration = delay;
     death->bypassInmune = true;
-    if (!castOnOneUnit(*context, std::move(death), owner, *unit))
+    if (!castOnOneUnit(context, std::move(death), owner, *unit))
         return false;
     sentencedIds.insert(unit->runningId);
     ++sentencedCount;
-    if (key() == kPricedSentenceKey)
-        setSkillCosts(owner, kPricedSentenceKey, static_cast<float>(sentencedCount) * costIncrease);
+    if (key() == skill_keys::kPricedSentence)
+        setSkillCosts(owner, skill_keys::kPricedSentence, static_cast<float>(sentencedCount) * costIncrease);
     if (reachedMaxKills())
         expire();
     return true;
@@ -77,14 +68,14 @@ bool EffectSentence::sentence(Elemental* unit) {
 // units as they were.
 void EffectSentence::onStart() {
     setSkillCosts(owner, key(), 0);
-    if (!units.empty()) {
-        for (Elemental* unit : std::vector<Elemental*>(units))
+    if (!units().empty()) {
+        for (Elemental* unit : std::vector<Elemental*>(units()))
             sentence(unit);
     } else if (lane) {
         for (Elemental* unit : std::vector<Elemental*>(lane->units))
             sentence(unit);
         showIcon(owner, IconBar::Buffs, *this);
-    } else if (!players.empty()) {
+    } else if (!players().empty()) {
         startOnPlayers();
     }
     startOwner = owner;
@@ -110,7 +101,7 @@ void EffectSentence::startOnPlayers() {
 void EffectSentence::spare(const GamePlayer* side) {
     if (!side)
         return;
-    for (const std::unique_ptr<Elemental>& unit : side->units)
+    for (const std::unique_ptr<Elemental>& unit : side->units())
         sentencedIds.insert(unit->runningId);
 }
 
@@ -139,7 +130,7 @@ void EffectSentence::onTick() {
         giantPending[i] = giantPending.back();
         giantPending.pop_back();
         if (giantMaxSwaps >= 0 && giantIds.size() >= static_cast<size_t>(giantMaxSwaps)) {
-            endTime = context ? context->matchTime() : 0;
+            endTime = context.matchTime();
             return;
         }
         i = firstDue(context, giantPending, i, line);
@@ -154,9 +145,9 @@ EffectSentence::GiantLine EffectSentence::giantLine() const {
     return {.paced = true, .towardsHigh = fromLow ? 1.0f : -1.0f, .x = fromLow ? lane->xStart + walk : lane->xEnd - walk};
 }
 
-size_t EffectSentence::firstDue(const MatchContext* context, const std::vector<uint64_t>& pending, size_t from,
+size_t EffectSentence::firstDue(const MatchContext& context, const std::vector<uint64_t>& pending, size_t from,
                                 const GiantLine& line) {
-    if (!line.paced || !context)
+    if (!line.paced)
         return from;
     const uint64_t* ids = pending.data();
     const size_t count = pending.size();
@@ -187,7 +178,7 @@ void EffectSentence::turnGiant(Elemental& unit) {
 
 void EffectSentence::onEnd() {
     hideIcons(owner);
-    for (GamePlayer* player : players)
+    for (GamePlayer* player : players())
         hideIcons(player);
 }
 
@@ -220,7 +211,7 @@ void EffectSentence::onOwnerLost(GamePlayer* /*previous*/) { hideIcon(owner, Ico
 
 void EffectSentence::onOwnerGained() {
     if (upgraded && kind == EffectSlotKind::Enchant && owner != startOwner) {
-        endTime = context ? context->matchTime() : 0;
+        endTime = context.matchTime();
         return;
     }
     onStart();
@@ -243,16 +234,16 @@ bool EffectPlague::appliesTo(const Elemental* unit) const {
     if (!unit || !owner || !unit->owner)
         return false;
     const bool friendly = unit->owner->side == owner->side;
-    const bool unwardedWeak = unit->key() == kWeakUnitKey && unit->countEffectsWithKey(kWardKey) == 0;
+    const bool unwardedWeak = unit->key() == skill_keys::kWeakUnit && unit->countEffectsWithKey(skill_keys::kImmunity) == 0;
     const bool sidePasses = friendly ? targets.friendly : targets.enemy && (!unit->skillinmune || unwardedWeak);
     return sidePasses && passesElementsAndHeight(*unit) && unit->special;
 }
 
 bool EffectPlague::onCaptureStart(Elemental* unit) {
-    if (!unit || !lane || !lane->owner || !context || !context->match)
+    if (!unit || !lane || !lane->owner)
         return true;
-    unit->removeEffectsWithKey(kSlowKey);
-    Effect* slow = context->match->spawnEffect(kSlowCategory, kSlowIndex, variantOf(*this));
+    unit->removeEffectsWithKey(skill_keys::kPlagueSlow);
+    Effect* slow = context.world.spawnEffect(skill_keys::kPlagueSlow, variantOf(*this));
     if (!slow)
         return true;
     slow->targets = {.air = false, .weak = true, .strong = true};
@@ -263,6 +254,6 @@ bool EffectPlague::onCaptureStart(Elemental* unit) {
 
 bool EffectPlague::onCaptureEnd(Elemental* unit) {
     if (unit && lane && lane->owner)
-        unit->removeEffectsWithKey(kSlowKey);
+        unit->removeEffectsWithKey(skill_keys::kPlagueSlow);
     return false;
 }

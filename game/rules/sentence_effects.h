@@ -73,7 +73,7 @@ private:
     bool reachedMaxKills() const { return maxKills >= 0 && sentencedCount >= maxKills; }
     GiantLine giantLine() const;
     // The first pending entry from `from` on whose unit no longer waits (or is gone).
-    static size_t firstDue(const MatchContext* context, const std::vector<uint64_t>& pending, size_t from,
+    static size_t firstDue(const MatchContext& context, const std::vector<uint64_t>& pending, size_t from,
                            const GiantLine& line);
     void startOnPlayers();
     void spare(const GamePlayer* side);

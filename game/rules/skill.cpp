@@ -122,8 +122,17 @@ bool Skill::load(int playerSide) {
     charges->QueryFloatAttribute("max", &maxCharge);
     readTarget(properties);
     readCooldowns(properties);
+    definitionCost_ = cost;
+    definitionBaseCost_ = baseCost;
+    definitionCooldownTime_ = cooldownTime;
     makePrototype();
     return true;
+}
+
+void Skill::restoreDefinitionNumbers() {
+    cost = definitionCost_;
+    baseCost = definitionBaseCost_;
+    cooldownTime = definitionCooldownTime_;
 }
 
 void Skill::readTarget(const XMLElement* properties) {
@@ -162,7 +171,7 @@ void Skill::readCooldowns(const XMLElement* properties) {
 }
 
 void Skill::makePrototype() {
-    prototype = createEffect(context_, category_, index_, upgraded_ ? Variant::Upgraded : Variant::Basic);
+    prototype = createEffect(context_, key(), upgraded_ ? Variant::Upgraded : Variant::Basic);
     if (!prototype)
         return;
     prototype->loadForSkill(context_.resources, EffectVisual::Forget);

@@ -15,6 +15,8 @@ inline constexpr int32_t kLastSkillCategory = 99;
 enum class Variant : bool { Basic, Upgraded };
 
 inline constexpr SkillKey makeSkillKey(int32_t category, int32_t index) { return category * 100 + index; }
+inline constexpr int32_t keyCategory(SkillKey key) { return key / 100; }
+inline constexpr int32_t keyIndex(SkillKey key) { return key % 100; }
 
 // The category and the index, each with a leading "0" below 10, joined by "_" ("01_02", "11_37").
 std::string keyText(int32_t category, int32_t index);

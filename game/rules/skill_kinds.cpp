@@ -11,7 +11,7 @@
 #include "game/rules/elemental.h"
 #include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
-#include "game/rules/match_operations.h"
+#include "game/rules/match_world.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,19 +33,6 @@ CastResult readiness(const Skill& skill, const GamePlayer& player) {
     if (skill.charge < 1 || skill.cooldown->active)
         return CastResult::NotReady;
     return CastResult::Cast;
-}
-
-MatchOperations& operationsOf(const MatchContext& context) {
-    TQ_ASSERT(context.match);
-    return *context.match;
-}
-
-BoardLane* laneHolding(Board& board, const Elemental& unit) {
-    for (BoardLane& lane : board.lanes) {
-        if (lane.holds(&unit))
-            return &lane;
-    }
-    return nullptr;
 }
 
 // One step from index e over count entries, wrapped round once.
@@ -95,7 +82,7 @@ CastResult ElementalSkill::castOn(GamePlayer& caster, GamePlayer* /*targetPlayer
 }
 
 void ElementalSkill::spawnUnit(GamePlayer& player) {
-    operationsOf(context_).createElemental({.category = category(),
+    context_.world.createElemental({.category = category(),
                                             .index = index(),
                                             .variant = upgraded() ? Variant::Upgraded : Variant::Basic,
                                             .skin = skin,
@@ -111,7 +98,7 @@ EffectSkill::EffectSkill(MatchContext& context, int32_t category, int32_t index,
     interactionEnd.sender = reinterpret_cast<uint64_t>(this);
 }
 
-MatchOperations& EffectSkill::match() const { return operationsOf(context_); }
+MatchWorld& EffectSkill::world() const { return context_.world; }
 
 TargetFilter EffectSkill::targetFilter() const {
     return {.unitsFriendly = unitsFriendly, .unitsEnemy = unitsEnemy, .lanes = laneFilter()};
@@ -149,7 +136,7 @@ CastResult EffectSkill::castAtOnce(GamePlayer& player) {
         return refuseWithoutEffect();
     startCooldowns(player);
     if (context_.role.authoritative) {
-        if (Effect* effect = match().spawnEffect(category(), index(), upgraded() ? Variant::Upgraded : Variant::Basic)) {
+        if (Effect* effect = world().spawnEffect(key(), upgraded() ? Variant::Upgraded : Variant::Basic)) {
             effect->owner = &player;
             castUntargeted(*effect, player);
         }
@@ -180,7 +167,7 @@ CastResult EffectSkill::castOn(GamePlayer& caster, GamePlayer* targetPlayer, Boa
     if (!takesTarget(caster, targetLane, targetUnit))
         return CastResult::TargetRefused;
     startCooldowns(caster);
-    Effect* effect = match().spawnEffect(category(), index(), upgraded() ? Variant::Upgraded : Variant::Basic);
+    Effect* effect = world().spawnEffect(key(), upgraded() ? Variant::Upgraded : Variant::Basic);
     if (!effect)
         return CastResult::Cast;
     effect->owner = &caster;
@@ -280,7 +267,7 @@ bool EffectSkill::applyTarget(GamePlayer& player, ApplySource source) {
         return false;
     if (source == ApplySource::Pointer && player.pointer && player.pointer->hoverTarget)
         return false;
-    if (!match().isPlaying())
+    if (!context_.isPlaying())
         return false;
     const bool cast = targetKind == EffectTargetKind::Elemental ? applyOnUnit(player) : applyOnLane(player);
     if (cast)
@@ -297,7 +284,7 @@ bool EffectSkill::applyOnUnit(GamePlayer& player) {
     if (!context_.role.authoritative)
         return true;
     startCooldowns(player);
-    if (Effect* effect = match().spawnEffect(category(), index(), upgraded() ? Variant::Upgraded : Variant::Basic))
+    if (Effect* effect = world().spawnEffect(key(), upgraded() ? Variant::Upgraded : Variant::Basic))
         effect->cast(&player, nullptr, nullptr, unit);
     return true;
 }
@@ -310,7 +297,7 @@ bool EffectSkill::applyOnLane(GamePlayer& player) {
     player.postSkillUsed(key(), static_cast<int32_t>(lane->index), kNoUnit, kNoUnit);
     if (!context_.role.authoritative)
         return true;
-    if (Effect* effect = match().spawnEffect(category(), index(), upgraded() ? Variant::Upgraded : Variant::Basic))
+    if (Effect* effect = world().spawnEffect(key(), upgraded() ? Variant::Upgraded : Variant::Basic))
         effect->cast(&player, nullptr, lane, nullptr);
     return true;
 }
@@ -319,7 +306,7 @@ bool EffectSkill::applyOnLane(GamePlayer& player) {
 // immune, or its lane changed hands since it was chosen.
 Elemental* EffectSkill::chosenUnit(GamePlayer& player) {
     if (player.targetUnit != 0) {
-        Elemental* current = match().findElementalById(player.targetUnit);
+        Elemental* current = world().findElementalById(player.targetUnit);
         if (canTargetElemental(current, player))
             return current;
     }
@@ -339,7 +326,7 @@ Elemental* EffectSkill::findTargetElemental(GamePlayer& player) {
     if (targetKind != EffectTargetKind::Elemental || !prototype)
         return nullptr;
     candidates.clear();
-    match().collectTargets(player, targetFilter(), candidates);
+    world().collectTargets(player, targetFilter(), candidates);
     const auto found = std::find_if(candidates.begin(), candidates.end(),
                                     [this](const Elemental* unit) { return unit && prototype->appliesTo(unit); });
     return found == candidates.end() ? nullptr : *found;
@@ -348,18 +335,18 @@ Elemental* EffectSkill::findTargetElemental(GamePlayer& player) {
 bool EffectSkill::canTargetElemental(Elemental* unit, const GamePlayer& player) {
     if (!unit || !prototype)
         return false;
-    BoardLane* lane = laneHolding(context_.board, *unit);
-    return lane && match().isValidLane(lane, player, laneFilter()) && prototype->appliesTo(unit);
+    BoardLane* lane = context_.board.laneOf(*unit);
+    return lane && world().isValidLane(lane, player, laneFilter()) && prototype->appliesTo(unit);
 }
 
 BoardLane* EffectSkill::findTargetZone(GamePlayer& player) {
     if (targetKind != EffectTargetKind::Tile)
         return nullptr;
-    return match().isValidLane(match().laneUnderCursor(player.side), player, laneFilter());
+    return world().isValidLane(world().laneUnderCursor(player.side), player, laneFilter());
 }
 
 bool EffectSkill::canTargetZone(BoardLane* lane, const GamePlayer& player) {
-    return targetKind == EffectTargetKind::Tile && match().isValidLane(lane, player, laneFilter());
+    return targetKind == EffectTargetKind::Tile && world().isValidLane(lane, player, laneFilter());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -367,7 +354,7 @@ bool EffectSkill::canTargetZone(BoardLane* lane, const GamePlayer& player) {
 
 void EffectSkill::cycleTarget(int32_t step, int32_t sideFilter, GamePlayer& player) {
     TQ_ASSERT(step >= -1 && step <= 1);
-    if (!match().isPlaying())
+    if (!context_.isPlaying())
         return;
     if (targetKind == EffectTargetKind::Elemental)
         cycleUnits(step, sideFilter, player);
@@ -381,7 +368,7 @@ void EffectSkill::cycleUnits(int32_t step, int32_t sideFilter, GamePlayer& playe
     for (int side = 1; side <= 2; ++side) {
         if ((side == 1 && sideFilter < 0) || (side == 2 && sideFilter > 0))
             continue;
-        for (const std::unique_ptr<Elemental>& unit : context_.player(side)->units)
+        for (const std::unique_ptr<Elemental>& unit : context_.player(side)->units())
             cycleCandidates.push_back(unit.get());
     }
     if (cycleCandidates.empty()) {
@@ -421,7 +408,7 @@ size_t EffectSkill::startIndex(GamePlayer& player) {
     if (!player.keySelection) {
         reference = findTargetElemental(player);
     } else if (player.rememberedUnit != 0) {
-        Elemental* remembered = match().findElementalById(player.rememberedUnit);
+        Elemental* remembered = world().findElementalById(player.rememberedUnit);
         reference = canTargetElemental(remembered, player) ? remembered : nullptr;
     }
     if (reference && reference->state != ElementalState::Spawning) {

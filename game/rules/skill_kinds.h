@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-class MatchOperations;
+class MatchWorld;
 struct LaneFilter;
 struct TargetFilter;
 
@@ -105,7 +105,7 @@ public:
     std::vector<Elemental*> cycleCandidates;
 
 private:
-    MatchOperations& match() const;
+    MatchWorld& world() const;
     TargetFilter targetFilter() const;
     LaneFilter laneFilter() const;
     CastResult refuseWithoutEffect();

@@ -13,8 +13,9 @@
 #include "game/rules/elemental.h"
 #include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
-#include "game/rules/match_operations.h"
+#include "game/rules/match_world.h"
 #include "game/rules/skill.h"
+#include "game/rules/skill_keys.h"
 #include "game/rules/tower.h"
 #include "game/rules/tower_healing.h"
 #include "game/rules/visual_fx.h"
@@ -32,11 +33,6 @@ namespace {
 
 using tinyxml2::XMLElement;
 
-// The capture nerf a spawner puts on its later units.
-constexpr int32_t kNerfCategory = 99;
-constexpr int32_t kNerfIndex = 5;
-// The graveyard never collects a tornado.
-constexpr SkillKey kTornadoKey = 405;
 // The keys an upgraded dispel enchant restarts on the opponent.
 constexpr SkillKey kDispelCooldownKeys[] = {709, 605, 608, 1108, 701, 404, 312, 806, 309, 810, 1137, 305, 609, 308, 401};
 // What the last of a dispel's stacks leaves the owner's skills: a short cooldown, nearly charged.
@@ -49,8 +45,8 @@ constexpr uint32_t kTowerFixPicture = 4;
 
 Variant variantOf(const Effect& effect) { return effect.upgraded ? Variant::Upgraded : Variant::Basic; }
 
-double spawnClock(const MatchContext* context) {
-    return context ? context->clock.channelTime(MatchContext::kSpawnChannel) : 0;
+double spawnClock(const MatchContext& context) {
+    return context.clock.channelTime(MatchContext::kSpawnChannel);
 }
 
 const XMLElement* propertiesChild(const XMLElement* element, const char* name) {
@@ -77,16 +73,13 @@ enum class Immunity : bool { Respected, Bypassed };
 // The unit dies `seconds` after: a delayed death read from the dooming effect's own definition,
 // cast by its owner.
 void doom(const Effect& source, Elemental& unit, float seconds, Immunity immunity) {
-    if (!source.context)
-        return;
-    auto death = std::make_unique<EffectDeath>(source.category, source.index, variantOf(source));
-    death->context = source.context;
-    death->loadForSkill(source.context->resources, EffectVisual::Forget);
+    auto death = std::make_unique<EffectDeath>(source.context, source.category, source.index, variantOf(source));
+    death->loadForSkill(source.context.resources, EffectVisual::Forget);
     death->kind = EffectSlotKind::Instant;
     death->duration = seconds;
     death->delay = true;
     death->bypassInmune = immunity == Immunity::Bypassed;
-    castOnOneUnit(*source.context, std::move(death), source.owner, unit);
+    castOnOneUnit(source.context, std::move(death), source.owner, unit);
 }
 
 // Every skill of the player with the key: its cooldown stopped and started again for the time.
@@ -143,7 +136,7 @@ void EffectDispel::dispelLane() {
     buff->expire();
     if (!owner)
         return;
-    const auto marks = std::count_if(owner->effects.begin(), owner->effects.end(),
+    const auto marks = std::count_if(owner->effects().begin(), owner->effects().end(),
                                      [this](const Effect* listed) { return listed && listed->key() == key(); });
     if (static_cast<uint64_t>(marks) + 1 < stacks)
         leaveMark();
@@ -153,7 +146,7 @@ void EffectDispel::dispelLane() {
 
 // A mark is an endless effect of this key on the owner's list, counted by the next dispels.
 void EffectDispel::leaveMark() {
-    Effect* mark = context && context->match ? context->match->spawnEffect(category, index, variantOf(*this)) : nullptr;
+    Effect* mark = context.world.spawnEffect(key(), variantOf(*this));
     if (!mark)
         return;
     mark->duration = -1;
@@ -166,7 +159,7 @@ void EffectDispel::leaveMark() {
 // the owner's list: a mark left with its owner would stay attached until the match reset.
 void EffectDispel::refreshOwnerSkills() {
     std::vector<Effect*> marks;
-    for (Effect* listed : owner->effects) {
+    for (Effect* listed : owner->effects()) {
         if (listed && listed != this && listed->key() == key() && listed->owner == owner)
             marks.push_back(listed);
     }
@@ -218,17 +211,14 @@ void EffectSpawner::readSpawn(const XMLElement* spawn) {
 void EffectSpawner::onStart() {
     nextSpawn = spawnClock(context) + firstDelay;
     showOwnerIcon(*this);
-    if (!context)
-        return;
     if (kind != EffectSlotKind::Enchant) {
         // The computer players plan their next spawns around the other side's spawners too.
-        if (context->match)
-            context->match->noteSkillEffect(key());
+        context.match().noteSkillEffect(key());
         return;
     }
     for (SkillKey cancelled : cancelKeys) {
         if (cancelled != key())
-            context->board.expireLaneEffects(cancelled, owner);
+            context.board.expireLaneEffects(cancelled, owner);
     }
 }
 
@@ -240,9 +230,7 @@ void EffectSpawner::onTick() {
 bool EffectSpawner::spawnUnit(bool nerf) {
     if (!owner)
         return true;
-    if (!context || !context->match)
-        return false;
-    Elemental* unit = context->match->createElemental(
+    Elemental* unit = context.world.createElemental(
         {.category = tier, .index = num, .variant = variantOf(*this), .player = owner, .placement = UnitPlacement::Deferred});
     nextSpawn = spawnClock(context) + delay;
     --remaining;
@@ -255,17 +243,17 @@ bool EffectSpawner::spawnUnit(bool nerf) {
     if (sentence > 0)
         doom(*this, *unit, sentence, Immunity::Respected);
     if (nerf) {
-        if (Effect* nerfing = context->match->spawnEffect(kNerfCategory, kNerfIndex, variantOf(*this)))
+        if (Effect* nerfing = context.world.spawnEffect(skill_keys::kCaptureNerf, variantOf(*this)))
             nerfing->cast(owner, nullptr, nullptr, unit);
     }
-    context->match->placeElemental(*unit, nullptr);
+    context.world.placeElemental(*unit, nullptr);
     return true;
 }
 
 // At offset from the lane's end on the owner's side; without a lane at the owner's end of the
 // board.
 void EffectSpawner::placeAtStart(Elemental& unit) const {
-    const std::vector<BoardLane>& lanes = context->board.lanes;
+    const std::vector<BoardLane>& lanes = context.board.lanes;
     if (!lane && lanes.empty())
         return;
     const bool low = owner->side == 1;
@@ -306,17 +294,15 @@ void EffectForest::onStart() {
 // The farther from home, the shorter the wait: reduction seconds per lane of distance.
 void EffectForest::restartCooldowns() {
     size_t distance = 0;
-    if (lane && context && !context->board.lanes.empty()) {
-        const size_t last = context->board.lanes.size() - 1;
+    if (lane && !context.board.lanes.empty()) {
+        const size_t last = context.board.lanes.size() - 1;
         distance = owner->side == 1 ? lane->index : last - std::min<size_t>(lane->index, last);
     }
     restartSkills(owner, key(), static_cast<double>(distance) * reduction);
 }
 
 void EffectForest::endOtherForests() {
-    if (!context)
-        return;
-    for (BoardLane& other : context->board.lanes) {
+    for (BoardLane& other : context.board.lanes) {
         if (&other != lane && other.owner == owner && other.laneBuff && other.laneBuff->key() == key())
             other.laneBuff->expire();
     }
@@ -326,7 +312,7 @@ void EffectForest::onEnd() {
     GamePlayer* side = lane ? lane->owner : nullptr;
     if (!side)
         return;
-    if (context && context->matchTime() >= endTime && endTime >= 0)
+    if (context.matchTime() >= endTime && endTime >= 0)
         healTower(*side);
     hideIcon(side, IconBar::Buffs, *this);
 }
@@ -339,8 +325,8 @@ void EffectForest::healTower(GamePlayer& side) {
         const float share = std::ceil(static_cast<float>(tower->maxHitpoints) * healing);
         tower->applyDamage(static_cast<int32_t>(share), HitpointBounds::Clamped, HitLayer::Still);
     }
-    context->bus.enqueue(makeTowerHealing({.side = static_cast<float>(side.side), .fraction = healing}));
-    VisualFX* fx = tower ? createVisualFX(*context, kTowerFixVisual) : nullptr;
+    context.bus.enqueue(makeTowerHealing({.side = static_cast<float>(side.side), .fraction = healing}));
+    VisualFX* fx = tower ? createVisualFX(context, kTowerFixVisual) : nullptr;
     if (!fx)
         return;
     const tq::Vector3& at = tower->transform().position;
@@ -373,15 +359,15 @@ bool EffectGraveyard::appliesTo(const Elemental* unit) const {
     if (!owner || !unit || !unit->owner)
         return false;
     const bool sidePasses = unit->owner->side == owner->side ? targets.friendly : targets.enemy;
-    return sidePasses && passesElementsAndHeight(*unit) && unit->key() != kTornadoKey;
+    return sidePasses && passesElementsAndHeight(*unit) && unit->key() != skill_keys::kTornado;
 }
 
 void EffectGraveyard::onStart() {
     showOwnerIcon(*this);
-    if (!context || context->role.authoritative)
+    if (context.role.authoritative)
         return;
     subscriptions.clear();
-    subscriptions.push_back(context->bus.subscribe("ServerGraveyardSpawn", tq::kAnySender, [this](const tq::Message& message) {
+    subscriptions.push_back(context.bus.subscribe("ServerGraveyardSpawn", tq::kAnySender, [this](const tq::Message& message) {
         return onServerGraveyardSpawn(message);
     }));
 }
@@ -411,11 +397,9 @@ EffectGraveyard::Cost EffectGraveyard::costOf(const Elemental& unit) {
     if (cached != costCache.end())
         return cached->second;
     Cost cost;
-    if (context) {
-        Skill priced(*context, unit.category, unit.index, unit.upgraded ? Variant::Upgraded : Variant::Basic);
-        if (priced.readCost())
-            cost = {.element = priced.costElement, .amount = priced.cost};
-    }
+    Skill priced(context, unit.category, unit.index, unit.upgraded ? Variant::Upgraded : Variant::Basic);
+    if (priced.readCost())
+        cost = {.element = priced.costElement, .amount = priced.cost};
     costCache.emplace(unit.key(), cost);
     return cost;
 }
@@ -426,11 +410,11 @@ void EffectGraveyard::refund(const Elemental& unit) {
     if (cost.element < 1 || cost.element > kElementCount)
         return;
     showMotes(unit, cost.element);
-    if (!owner || !context)
+    if (!owner)
         return;
     ElementAmounts amounts{};
     amounts[static_cast<size_t>(cost.element - 1)] = std::min(percent * cost.amount, cap);
-    owner->tickResources(amounts, context->settings.smartResources ? ShareRule::Smart : ShareRule::Even,
+    owner->tickResources(amounts, context.settings.smartResources ? ShareRule::Smart : ShareRule::Even,
                          IncomeScale::Once);
 }
 
@@ -449,7 +433,7 @@ void EffectGraveyard::showMotes(const Elemental& unit, int32_t element) {
 void EffectGraveyard::beginRaising() {
     maxSouls = -1;
     raises = 0;
-    endTime = static_cast<double>(souls.size()) * interval + (context ? context->matchTime() : 0);
+    endTime = static_cast<double>(souls.size()) * interval + (context.matchTime());
 }
 
 void EffectGraveyard::onTick() {
@@ -458,15 +442,15 @@ void EffectGraveyard::onTick() {
             raiseNext();
         return;
     }
-    const bool decides = context && context->role.authoritative;
+    const bool decides = context.role.authoritative;
     if (maxSouls > 0 && decides && endTime >= 0 &&
-        endTime <= static_cast<double>(souls.size() + 1) * interval + context->matchTime())
+        endTime <= static_cast<double>(souls.size() + 1) * interval + context.matchTime())
         postRaising();
 }
 
 // Late frames do not slow the pace: the next raise is due interval after the one just due.
 void EffectGraveyard::raiseNext() {
-    if (souls.empty() || !owner || !context || !context->match) {
+    if (souls.empty() || !owner) {
         expire();
         nextRaise = std::numeric_limits<float>::max();
         return;
@@ -475,7 +459,7 @@ void EffectGraveyard::raiseNext() {
     nextRaise = now + interval - (nextRaise > 0 ? now - nextRaise : 0);
     const Soul soul = souls.back();
     souls.pop_back();
-    Elemental* unit = context->match->createElemental(
+    Elemental* unit = context.world.createElemental(
         {.category = soul.key / 100,
          .index = soul.key % 100,
          .variant = soul.upgraded ? Variant::Upgraded : Variant::Basic,
@@ -493,7 +477,7 @@ void EffectGraveyard::raiseNext() {
     raises = (raises + 1) % kRaisePlaces.size();
     const float x = lane->xStart + (lane->xEnd - lane->xStart) * kRaisePlaces[raises];
     unit->transform.moveTo({x, unit->transform.position.y, unit->transform.position.z});
-    context->match->placeElemental(*unit, nullptr);
+    context.world.placeElemental(*unit, nullptr);
 }
 
 void EffectGraveyard::postRaising() {
@@ -504,7 +488,7 @@ void EffectGraveyard::postRaising() {
     const auto index = static_cast<int32_t>(lane->index);
     std::memcpy(raising.payload, &index, sizeof(index));
     raising.size = sizeof(index);
-    context->bus.enqueue(raising);
+    context.bus.enqueue(raising);
 }
 
 bool EffectGraveyard::onServerGraveyardSpawn(const tq::Message& message) {
@@ -514,7 +498,7 @@ bool EffectGraveyard::onServerGraveyardSpawn(const tq::Message& message) {
         return true;
     }
     std::memcpy(&index, message.payload, sizeof(index));
-    const std::vector<BoardLane>& lanes = context->board.lanes;
+    const std::vector<BoardLane>& lanes = context.board.lanes;
     if (index < 0 || static_cast<size_t>(index) >= lanes.size()) {
         tq::logLine("ServerGraveyardSpawn: lane %d is no lane of the board; ignored", index);
         return true;

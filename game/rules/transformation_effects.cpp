@@ -8,6 +8,7 @@
 #include "game/rules/elemental.h"
 #include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
+#include "game/rules/skill_keys.h"
 
 #include <tinyxml2.h>
 
@@ -21,7 +22,6 @@ namespace {
 using tinyxml2::XMLElement;
 
 // What a converted unit drops when it is sent back: the tornado's mark and the confusions.
-constexpr SkillKey kTornadoKey = 405;
 constexpr SkillKey kConfusionKey = 802;
 
 // The tier-2 kinds an upgrade makes of a tier-1 unit, by its element (fire first).
@@ -38,15 +38,15 @@ constexpr std::pair<const char*, EffectElementalSwap::Operation> kOperations[] =
 
 // A unit that died in the meantime is no longer there to transform: the match keeps it only until
 // its death has played.
-Elemental* liveUnit(const MatchContext* context, uint64_t runningId) {
+Elemental* liveUnit(const MatchContext& context, uint64_t runningId) {
     Elemental* unit = unitById(context, runningId);
     return unit && unit->hitPoints > 0 && unit->state != ElementalState::Dead ? unit : nullptr;
 }
 
 std::vector<Elemental*> unitsOf(const GamePlayer& side) {
     std::vector<Elemental*> list;
-    list.reserve(side.units.size());
-    for (const std::unique_ptr<Elemental>& unit : side.units)
+    list.reserve(side.units().size());
+    for (const std::unique_ptr<Elemental>& unit : side.units())
         list.push_back(unit.get());
     return list;
 }
@@ -130,14 +130,14 @@ bool EffectElementalSwap::applyOperation(Elemental& unit) {
 
 // Transforming makes units and kills the old ones: every walk is over a copy.
 void EffectElementalSwap::onStart() {
-    if (!units.empty()) {
-        for (Elemental* unit : std::vector<Elemental*>(units))
+    if (!units().empty()) {
+        for (Elemental* unit : std::vector<Elemental*>(units()))
             transform(unit);
     } else if (lane) {
         for (Elemental* unit : std::vector<Elemental*>(lane->units))
             onUnitEnterLane(unit);
         showOwnerIcon(*this);
-    } else if (!players.empty()) {
+    } else if (!players().empty()) {
         startOnPlayers();
     } else if (owner) {
         if (targets.friendly)
@@ -148,9 +148,9 @@ void EffectElementalSwap::onStart() {
 }
 
 void EffectElementalSwap::startOnPlayers() {
-    for (GamePlayer* player : std::vector<GamePlayer*>(players)) {
+    for (GamePlayer* player : std::vector<GamePlayer*>(players())) {
         for (Elemental* unit : unitsOf(*player)) {
-            if (std::find(units.begin(), units.end(), unit) == units.end())
+            if (std::find(units().begin(), units().end(), unit) == units().end())
                 attachUnit(unit, UnitAttach::Filtered);
             transform(unit);
         }
@@ -184,7 +184,7 @@ void EffectElementalSwap::onTick() {
         pendingIds[i] = pendingIds.back();
         pendingIds.pop_back();
         if (doneIds.size() >= maxSwaps) {
-            endTime = context ? context->matchTime() : 0;
+            endTime = context.matchTime();
             return;
         }
     }
@@ -217,8 +217,7 @@ void EffectElementalSwap::onOwnerLost(GamePlayer* /*previous*/) {
 
 void EffectConfuse::setUp(GamePlayer* /*player*/, BoardLane* targetLane, Elemental* unit) {
     lane = targetLane;
-    if (unit)
-        units.push_back(unit);
+    target_ = unit;
 }
 
 bool EffectConfuse::appliesTo(const Elemental* unit) const {
@@ -234,13 +233,13 @@ void EffectConfuse::forget(uint64_t runningId) { std::erase(convertedIds, runnin
 // The id is recorded before the clone is made, so that the clone passes the filter when it is
 // attached; a unit that could not be cloned stays where it is and is not recorded.
 bool EffectConfuse::convert(Elemental* unit, bool forward) {
-    if (!unit || !owner || !context || !unit->owner || !appliesTo(unit))
+    if (!unit || !owner || !unit->owner || !appliesTo(unit))
         return false;
     GamePlayer* other = otherSide(context, unit->owner);
     const bool wasClone = unit->isClone;
     const bool recorded = !wasClone && !isConverted(unit->runningId);
     if (wasClone) {
-        for (SkillKey dropped : {kTornadoKey, kConfusionKey, key()})
+        for (SkillKey dropped : {skill_keys::kTornado, kConfusionKey, key()})
             unit->removeEffectsWithKey(dropped);
     } else if (recorded) {
         convertedIds.push_back(unit->runningId);
@@ -263,10 +262,8 @@ void EffectConfuse::onStart() {
     if (lane) {
         for (Elemental* unit : std::vector<Elemental*>(lane->units))
             convert(unit, true);
-    } else if (!units.empty()) {
-        Elemental* first = units.front();
-        units.clear();
-        convert(first, true);
+    } else if (target_) {
+        convert(std::exchange(target_, nullptr), true);
     }
 }
 
@@ -292,7 +289,7 @@ bool EffectConfuse::onUnitDetached(Elemental* unit) {
         return false;
     forget(unit->runningId);
     if (convertedIds.empty())
-        endTime = context ? context->matchTime() : 0;
+        endTime = context.matchTime();
     return true;
 }
 
@@ -319,8 +316,8 @@ bool EffectOpposed::transform(Elemental* unit) {
 }
 
 void EffectOpposed::onStart() {
-    if (!units.empty()) {
-        for (Elemental* unit : std::vector<Elemental*>(units))
+    if (!units().empty()) {
+        for (Elemental* unit : std::vector<Elemental*>(units()))
             transform(unit);
     } else if (lane) {
         for (Elemental* unit : std::vector<Elemental*>(lane->units))

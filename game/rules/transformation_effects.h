@@ -63,8 +63,8 @@ class EffectConfuse : public Effect {
 public:
     using Effect::Effect;
 
-    // Takes the lane, and a unit as the one to convert, without filter and without listing itself
-    // on the unit; the player is ignored.
+    // Takes the lane, and a unit as the one to convert at the start, without filter and without
+    // attaching to it; the player is ignored.
     void setUp(GamePlayer* player, BoardLane* targetLane, Elemental* unit) override;
     // The base filter, or a unit it converted.
     bool appliesTo(const Elemental* unit) const override;
@@ -85,6 +85,8 @@ public:
 private:
     bool isConverted(uint64_t runningId) const;
     void forget(uint64_t runningId);
+
+    Elemental* target_ = nullptr;
 };
 
 // Turns units into the kind they prey on. Key 1001.

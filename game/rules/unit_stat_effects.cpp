@@ -10,9 +10,10 @@
 #include "game/rules/elemental_fx.h"
 #include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
-#include "game/rules/match_operations.h"
+#include "game/rules/match_world.h"
 #include "game/rules/player_effects.h"
 #include "game/rules/skill.h"
+#include "game/rules/skill_keys.h"
 
 #include <tinyxml2.h>
 
@@ -24,14 +25,8 @@ namespace {
 
 using tinyxml2::XMLElement;
 
-// Stat enchants refuse snowballs; the flag refuses tornadoes.
-constexpr SkillKey kSnowball = 602;
-constexpr SkillKey kTornado = 405;
 // The hit points of a higher-tier unit that died to be split.
 constexpr int32_t kSplitHitPoints = -10;
-// The speed effect the speed enchant hands out.
-constexpr int32_t kSpeedCategory = 2;
-constexpr int32_t kSpeedIndex = 4;
 
 BuffBarView* ownerBuffBar(const Effect& effect) { return effect.owner ? effect.owner->buffBar() : nullptr; }
 
@@ -69,7 +64,7 @@ tq::ResourceState EffectStatsMod::readXml(const XMLElement* element, tq::Resourc
 }
 
 bool EffectStatsMod::appliesTo(const Elemental* unit) const {
-    return Effect::appliesTo(unit) && !unit->buffinmune && !(unit->key() == kSnowball && kind == EffectSlotKind::Enchant);
+    return Effect::appliesTo(unit) && !unit->buffinmune && !(unit->key() == skill_keys::kSnowball && kind == EffectSlotKind::Enchant);
 }
 
 bool EffectStatsMod::apply(Elemental* unit, StatAttach attach, StatRepeat repeat) {
@@ -104,15 +99,15 @@ bool EffectStatsMod::revert(Elemental* unit, StatDetach detach) {
 }
 
 void EffectStatsMod::onStart() {
-    if (!units.empty()) {
-        for (Elemental* unit : std::vector<Elemental*>(units))
+    if (!units().empty()) {
+        for (Elemental* unit : std::vector<Elemental*>(units()))
             apply(unit, StatAttach::Leave, StatRepeat::Once);
     } else if (lane) {
         for (Elemental* unit : std::vector<Elemental*>(lane->units))
             apply(unit, StatAttach::Attach, StatRepeat::Once);
     } else {
-        for (GamePlayer* player : players) {
-            for (const std::unique_ptr<Elemental>& unit : player->units)
+        for (GamePlayer* player : players()) {
+            for (const std::unique_ptr<Elemental>& unit : player->units())
                 apply(unit.get(), StatAttach::Attach, StatRepeat::Once);
         }
     }
@@ -120,12 +115,12 @@ void EffectStatsMod::onStart() {
 }
 
 void EffectStatsMod::onTick() {
-    if (kind == EffectSlotKind::Instant && endTime < 0 && units.empty() && players.empty() && !lane)
+    if (kind == EffectSlotKind::Instant && endTime < 0 && units().empty() && players().empty() && !lane)
         endTime = 0;
 }
 
 void EffectStatsMod::onEnd() {
-    const std::vector<Elemental*> changed = units.empty() && lane ? lane->units : units;
+    const std::vector<Elemental*> changed = units().empty() && lane ? lane->units : units();
     for (Elemental* unit : changed)
         revert(unit, StatDetach::Detach);
     hideIcons();
@@ -176,11 +171,11 @@ bool EffectStatsMod::onUnitCloned(Elemental* clone) { return apply(clone, StatAt
 // A restart whose time is no finite number (factors out of all proportion) leaves the cooldown
 // running as it was.
 bool EffectStatsMod::onOwnerSkillCast(Skill* skill) {
-    if (!cooldownSkills.contains(skill->key()) || !owner || !context || !skill->cooldown)
+    if (!cooldownSkills.contains(skill->key()) || !owner || !skill->cooldown)
         return true;
     Cooldown& cooldown = *skill->cooldown;
-    const double lanes = context->board.uniqueLaneBuffs[static_cast<size_t>(owner->side - 1)];
-    const double remaining = std::max(cooldown.endTime - context->matchTime(), 0.0);
+    const double lanes = context.board.uniqueLaneBuffs[static_cast<size_t>(owner->side - 1)];
+    const double remaining = std::max(cooldown.endTime - context.matchTime(), 0.0);
     const double time = remaining * (1 - (uniqueBuffFactor * cooldownExtended * (lanes - 1) + cooldownBase));
     if (!std::isfinite(time))
         return true;
@@ -204,7 +199,7 @@ bool EffectFlagHold::appliesTo(const Elemental* unit) const {
         return false;
     if (targets.ground != targets.aerial && unit->isGrounded() != targets.ground)
         return false;
-    return unit->key() != kTornado && unit->state != ElementalState::Frozen;
+    return unit->key() != skill_keys::kTornado && unit->state != ElementalState::Frozen;
 }
 
 bool EffectFlagHold::grab(Elemental* unit) {
@@ -224,13 +219,13 @@ bool EffectFlagHold::grab(Elemental* unit) {
 }
 
 void EffectFlagHold::onStart() {
-    for (Elemental* unit : std::vector<Elemental*>(units))
+    for (Elemental* unit : std::vector<Elemental*>(units()))
         grab(unit);
 }
 
 void EffectFlagHold::onTick() {
-    if (flag && !units.empty())
-        flag->followCarrier(units.front()->transform.position.x);
+    if (flag && !units().empty())
+        flag->followCarrier(units().front()->transform.position.x);
 }
 
 bool EffectFlagHold::onUnitHit(Elemental* unit, Elemental* /*attacker*/) {
@@ -265,7 +260,7 @@ bool EffectFlagHold::onUnitDetached(Elemental* unit) {
     return true;
 }
 
-void EffectFlagHold::endNow() { endTime = context ? context->matchTime() : 0; }
+void EffectFlagHold::endNow() { endTime = context.matchTime(); }
 
 // ---------------------------------------------------------------------------------------------
 // EffectSpeed
@@ -290,9 +285,7 @@ bool EffectSpeed::onUnitEnterLane(Elemental* unit) {
 }
 
 bool EffectSpeed::grantSpeed(Elemental* unit) {
-    MatchOperations* match = context ? context->match : nullptr;
-    if (Effect* speed = match ? match->spawnEffect(kSpeedCategory, kSpeedIndex, upgraded ? Variant::Upgraded : Variant::Basic)
-                              : nullptr)
+    if (Effect* speed = context.world.spawnEffect(skill_keys::kHaste, upgraded ? Variant::Upgraded : Variant::Basic))
         speed->cast(owner, nullptr, nullptr, unit);
     grantedIds.insert(unit->runningId);
     return true;

@@ -11,7 +11,7 @@
 #include "engine/sound/sound_map.h"
 #include "engine/sound/sound_source.h"
 #include "game/rules/match_context.h"
-#include "game/rules/match_operations.h"
+#include "game/rules/match_world.h"
 #include "game/rules/visual_entity.h"
 #include "game/rules/visual_looks.h"
 
@@ -179,10 +179,10 @@ void VisualFX::removeFromWorld() {
     }
     awaitingSilence_ = false;
     entered = exiting = false;
-    if (!isManaged() || !context->match)
+    if (!isManaged())
         return;
     manager()->release(this);
-    context->match->addTransientFX(std::unique_ptr<VisualFX>(this));
+    context->world.addTransientFX(std::unique_ptr<VisualFX>(this));
 }
 
 bool VisualFX::soundPlaying() const { return soundSource && (soundSource->isPlaying() || soundSource->awaitsRestart()); }

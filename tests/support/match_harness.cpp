@@ -36,7 +36,7 @@ MatchHarness::MatchHarness(MatchPresentation* presentation, FrameLooks* frameLoo
               .tweens = &tweens,
               .resources = &resources,
               .config = &config,
-              .world = &world,
+              .worldManager = &world,
               .integrator = &integrator,
               .detector = &detector,
               .actions = &actions,
@@ -136,6 +136,8 @@ void MatchHarness::frame() {
         frameLooks_->afterUpdate();
     world.update({0, 0, 0});
     step("world");
+    // Debug and sanitizer builds check that the lists, the lanes and the links agree.
+    module.world().validate();
     ++frame_;
 }
 
@@ -147,12 +149,12 @@ void MatchHarness::cast(const std::vector<ScriptedCast>& script) {
         if (!side)
             continue;
         if (entry.key != 0) {
-            module.createElemental(entry.key / 100, entry.key % 100, false, 0, side, false);
+            module.world().createElemental(entry.key / 100, entry.key % 100, false, 0, side, false);
             continue;
         }
         std::vector<BoardLane>& lanes = module.board.lanes;
         BoardLane* lane = entry.lane >= 0 && static_cast<size_t>(entry.lane) < lanes.size() ? &lanes[entry.lane] : nullptr;
-        Elemental* unit = entry.unit != 0 ? module.findElementalById(entry.unit) : nullptr;
+        Elemental* unit = entry.unit != 0 ? module.world().findElementalById(entry.unit) : nullptr;
         side->castSkill(entry.slot, nullptr, lane, unit, CastForce::Normal);
     }
 }
@@ -161,12 +163,12 @@ FrameFigures MatchHarness::figures() {
     GameModule& match = module;
     FrameFigures figures{.frame = frame_};
     for (int side = 1; side <= 2; ++side)
-        figures.units[static_cast<size_t>(side - 1)] = match.player(side)->units.size();
-    figures.dead = match.deadUnits.size();
-    figures.effects = match.effects.size();
+        figures.units[static_cast<size_t>(side - 1)] = match.player(side)->units().size();
+    figures.dead = match.world().deadUnits().size();
+    figures.effects = match.world().effects().size();
     for (uint64_t rule = 0; rule < figures.contacts.size(); ++rule)
         figures.contacts[rule] = match.contacts.contacts(rule).size();
-    figures.transients = match.transientFX.size();
+    figures.transients = match.world().transientFX().size();
     return figures;
 }
 

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,11 +52,11 @@ struct FrameFigures {
     bool operator==(const FrameFigures&) const = default;
 };
 
-// How a run went: the frame at which the match ended (or the last frame run), its result (-1 while
-// none), and the figures of every frame.
+// How a run went: the frame at which the match ended (or the last frame run), its result (none
+// while it has not ended), and the figures of every frame.
 struct HarnessReport {
     int endFrame = -1;
-    int result = -1;
+    std::optional<MatchResult> result;
     bool ended = false;
     std::vector<FrameFigures> frames;
 
@@ -77,7 +78,8 @@ public:
 // folder (the working directory). What the match saves (harvest copies) goes below a temporary user
 // folder while no other is set. A frame moves the clock by 1/60 s and runs what the application's frame
 // runs: tick, action dispatch, tweens, pump, integrator pass 0, detection, pass 1, the match's
-// update, the world's streaming at the origin. Two harnesses in one process share nothing.
+// update, the world's streaming at the origin; then, in debug and sanitizer builds, the check of
+// the match's world (MatchWorld::validate). Two harnesses in one process share nothing.
 class MatchHarness {
 public:
     static constexpr int64_t kFrameNanos = 16'666'667;

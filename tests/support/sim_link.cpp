@@ -3,46 +3,28 @@
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
 
-#include <array>
+#include <algorithm>
 #include <cstring>
+#include <optional>
+#include <span>
+#include <string>
 
 namespace tq::test {
 namespace {
 
-constexpr uint8_t kCastType = 7;
-constexpr uint8_t kRelayOffset = 20;
-constexpr uint8_t kRelayedCast = 26;
-constexpr uint8_t kRelayedSnapshot = 28;
-constexpr uint8_t kGameEndType = 17;
-constexpr uint8_t kCombatRelay = 29;
-constexpr uint8_t kAutoCastRelay = 34;
-constexpr uint32_t kBit31 = 0x8000'0000u;
+// The channel of the online system's periodic snapshot timer.
 constexpr uint32_t kSnapshotChannel = 6;
-constexpr size_t kCombatBytes = 16;
-constexpr size_t kCastBytes = 12;
 
-struct ClientMessage {
-    const char* name;
-    uint8_t type;
-};
-constexpr std::array<ClientMessage, 10> kClientMessages{{{"ClientSkillUsed", 7},
-                                                         {"HostCombatEvent", 9},
-                                                         {"HostTowerHitEvent", 10},
-                                                         {"HostCheckpointCapture", 11},
-                                                         {"HostCreateElemental", 12},
-                                                         {"HostGraveyardSpawn", 13},
-                                                         {"HostGEAutoCast", 14},
-                                                         {"HostCreateFlag", 15},
-                                                         {"HostFlagInteract", 16},
-                                                         {"HostGameEnd", 17}}};
-// The messages of the relayed Host* packets, types 29 to 36.
-constexpr std::array<const char*, 8> kServerMessages{
-    "ServerCombatEvent",     "ServerTowerHitEvent", "ServerCheckpointCapture", "ServerCreateElemental",
-    "ServerGraveyardSpawn", "ServerGEAutoCast",    "ServerCreateFlag",        "ServerFlagInteract"};
+uint8_t typeByte(NetPacketType type) { return static_cast<uint8_t>(type); }
 
-void putWord(std::vector<uint8_t>& out, uint32_t word) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(&word);
-    out.insert(out.end(), bytes, bytes + sizeof word);
+Message messageOf(const NetServerMessage& server, std::span<const uint8_t> payload) {
+    Message message(server.name);
+    const std::vector<uint8_t> carried = netDeliveredPayload(server, payload);
+    const size_t size = std::min<size_t>(carried.size(), Message::kPayloadCapacity);
+    if (size > 0)
+        std::memcpy(message.payload, carried.data(), size);
+    message.size = static_cast<uint32_t>(size);
+    return message;
 }
 
 void postDisconnected(SimulatedMachine& machine, uint8_t reason) {
@@ -78,28 +60,31 @@ SimulatedLink::~SimulatedLink() {
     guest_.match().netLink = nullptr;
 }
 
+// The messages of a running match: the cast and the host's events.
 void SimulatedLink::listen(SimulatedMachine& machine) {
-    for (const ClientMessage& each : kClientMessages) {
-        subscriptions_.push_back(machine.harness.bus.subscribe(each.name, [this, &machine, each](const Message& message) {
-            onClientMessage(machine, each.type, message);
-            return true;
-        }));
+    for (const NetClientMessage& each : kNetClientMessages) {
+        if (each.type < NetPacketType::SkillUsed)
+            continue;
+        subscriptions_.push_back(
+            machine.harness.bus.subscribe(each.name, [this, &machine, each](const Message& message) {
+                onClientMessage(machine, each, message);
+                return true;
+            }));
     }
 }
 
-void SimulatedLink::onClientMessage(SimulatedMachine& from, uint8_t type, const Message& message) {
-    if (type == kGameEndType)
+void SimulatedLink::onClientMessage(SimulatedMachine& from, const NetClientMessage& sent, const Message& message) {
+    if (!netRelayOf(sent.type))
         return;
-    sendSnapshot(from, 1);
-    std::vector<uint8_t> bytes{type};
-    bytes.insert(bytes.end(), message.payload, message.payload + message.size);
+    if (sent.snapshotFirst)
+        sendSnapshot(from, 1);
+    std::vector<uint8_t> bytes{typeByte(sent.type)};
+    const std::span<const uint8_t> payload(message.payload, message.size);
     // The server knows which player sent a cast: the packet's own claim is not taken.
-    if (type == kCastType && bytes.size() >= 1 + sizeof(uint32_t)) {
-        uint32_t word = 0;
-        std::memcpy(&word, bytes.data() + 1, sizeof word);
-        word = (word & ~kBit31) | (from.localSide() == 2 ? kBit31 : 0);
-        std::memcpy(bytes.data() + 1, &word, sizeof word);
-    }
+    if (std::optional<NetCast> cast = sent.type == NetPacketType::SkillUsed ? NetCast::read(payload) : std::nullopt)
+        cast->claimedFor(from.localSide()).write(bytes);
+    else
+        bytes.insert(bytes.end(), payload.begin(), payload.end());
     send(from, std::move(bytes));
 }
 
@@ -107,7 +92,9 @@ void SimulatedLink::send(SimulatedMachine& from, std::vector<uint8_t> bytes) {
     if (!connected_)
         return;
     ++sentOfType[bytes[0]];
-    bytes[0] = bytes[0] == kCastType ? kRelayedCast : static_cast<uint8_t>(bytes[0] + kRelayOffset);
+    const std::optional<NetPacketType> relayed = netRelayOf(static_cast<NetPacketType>(bytes[0]));
+    TQ_ASSERT(relayed);
+    bytes[0] = typeByte(*relayed);
     inFlight_.push_back({.due = frame_ + 1 + latency_, .to = &other(from), .bytes = std::move(bytes)});
 }
 
@@ -146,47 +133,34 @@ void SimulatedLink::frame() {
 }
 
 void SimulatedLink::deliver(SimulatedMachine& to, const std::vector<uint8_t>& bytes) {
-    const uint8_t type = bytes[0];
-    if (type == kRelayedCast) {
-        deliverCast(to, bytes);
-        return;
-    }
-    if (type == kRelayedSnapshot) {
+    const NetServerMessage* server = netServerMessage(bytes[0]);
+    TQ_ASSERT(server);
+    const std::span<const uint8_t> payload(bytes.data() + 1, bytes.size() - 1);
+    if (server->delivery == NetDelivery::SnapshotApplied) {
         deliverSnapshot(to, bytes);
         return;
     }
-    TQ_ASSERT(type >= kCombatRelay && type < kCombatRelay + kServerMessages.size());
-    Message message(kServerMessages[type - kCombatRelay]);
-    size_t size = bytes.size() - 1;
-    if (type == kCombatRelay)
-        size = std::min(size, kCombatBytes);
-    if (type == kAutoCastRelay)
-        size = 0;
-    size = std::min<size_t>(size, Message::kPayloadCapacity);
-    std::memcpy(message.payload, bytes.data() + 1, size);
-    message.size = static_cast<uint32_t>(size);
-    to.harness.bus.enqueue(message);
-}
-
-void SimulatedLink::deliverCast(SimulatedMachine& to, const std::vector<uint8_t>& bytes) {
-    if (bytes.size() < 1 + kCastBytes) {
-        logLine("Relayed cast ignored: %zu bytes", bytes.size());
+    if (server->payload == NetPayload::Cast) {
+        deliverCast(to, *server, payload);
         return;
     }
-    std::array<uint32_t, 3> fields{};
-    std::memcpy(fields.data(), bytes.data() + 1, sizeof fields);
+    TQ_ASSERT(server->delivery == NetDelivery::Queued);
+    to.harness.bus.enqueue(messageOf(*server, payload));
+}
+
+void SimulatedLink::deliverCast(SimulatedMachine& to, const NetServerMessage& server, std::span<const uint8_t> payload) {
+    const std::optional<NetCast> cast = NetCast::read(payload);
+    if (!cast) {
+        logLine("Relayed cast ignored: %zu bytes", payload.size());
+        return;
+    }
     if (to.isHost()) {
         sendSnapshot(to, 1);
-        std::vector<uint8_t> echo{kCastType};
-        for (uint32_t word : {fields[0], fields[2], fields[1]})
-            putWord(echo, word);
+        std::vector<uint8_t> echo{typeByte(NetPacketType::SkillUsed)};
+        cast->echo().write(echo);
         send(to, std::move(echo));
     }
-    const std::array<uint32_t, 4> execute{(fields[0] & kBit31) ? 2u : 1u, fields[0] & ~kBit31, fields[1], fields[2]};
-    Message message("Player_SkillExecute");
-    std::memcpy(message.payload, execute.data(), sizeof execute);
-    message.size = sizeof execute;
-    to.harness.bus.send(message);
+    to.harness.bus.send(messageOf(server, payload));
 }
 
 void SimulatedLink::deliverSnapshot(SimulatedMachine& to, const std::vector<uint8_t>& bytes) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "game/match/net_link.h"
+#include "game/match/net_protocol.h"
 #include "game/match/net_snapshot.h"
 #include "tests/support/match_harness.h"
 #include "tests/support/recording_presentation.h"
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,10 +44,11 @@ public:
     int snapshotsRefused = 0;
 };
 
-// The online link between two machines in one process, as the online system carries it: the bus
-// messages of each machine ("ClientSkillUsed", the Host* events) become packets of types 7 to 17,
-// which the server relays after `latency` frames, in order: a cast as type 26, the others as t + 20. Before a cast and
-// before each Host* event but "HostGameEnd", the sender's snapshot goes first (reason 1). A type
+// The online link between two machines in one process, as the online system carries it, by the
+// tables of game/match/net_protocol.h: the bus messages of each machine ("ClientSkillUsed", the
+// Host* events) become packets of types 7 to 17, which the server relays after `latency` frames, in
+// order: a cast as type 26, the others as t + 20. Before a cast and before each Host* event but
+// "HostGameEnd", the sender's snapshot goes first (reason 1). A type
 // 26 reaching the host sends an urgent snapshot, echoes the cast with its targets exchanged and
 // runs it there ("Player_SkillExecute"); on the guest it only runs. From one second (channel 6)
 // after gameReady the host sends a periodic snapshot every update. A cast's side is the sender's
@@ -93,10 +96,10 @@ private:
     };
 
     void listen(SimulatedMachine& machine);
-    void onClientMessage(SimulatedMachine& from, uint8_t type, const Message& message);
+    void onClientMessage(SimulatedMachine& from, const NetClientMessage& sent, const Message& message);
     void send(SimulatedMachine& from, std::vector<uint8_t> bytes);
     void deliver(SimulatedMachine& to, const std::vector<uint8_t>& bytes);
-    void deliverCast(SimulatedMachine& to, const std::vector<uint8_t>& bytes);
+    void deliverCast(SimulatedMachine& to, const NetServerMessage& server, std::span<const uint8_t> payload);
     void deliverSnapshot(SimulatedMachine& to, const std::vector<uint8_t>& bytes);
     void periodicSnapshot();
     SimulatedMachine& other(const SimulatedMachine& machine) { return &machine == &host_ ? guest_ : host_; }

@@ -129,7 +129,7 @@ protected:
         if (side == 2)
             made.place->rotation = Quaternion::fromAxisAngle(std::numbers::pi_v<float>, {0, 1, 0}, true);
         ++made.place->version;
-        made.unit = std::make_unique<Elemental>(key / 100, key % 100, Variant::Basic);
+        made.unit = std::make_unique<Elemental>(*match_, key / 100, key % 100, Variant::Basic);
         made.unit->owner = players_[side - 1].get();
         made.look = key == 501 ? std::make_unique<TempestElementalFX>() : std::make_unique<GenericElementalFX>();
         made.look->bind(*presentation_, *match_);

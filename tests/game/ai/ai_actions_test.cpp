@@ -114,10 +114,11 @@ TEST_F(AIActionsTest, AttackWaves) {
     }
     // An active 902 stops the action before the waves.
     brain.type = 3;
-    side(1).addEffect(&effect(902, 1));
+    Effect& shield = effect(902, 1);
+    shield.attachPlayer(&side(1));
     casts.clear();
     EXPECT_FALSE(brain.actAttack());
-    side(1).effects.clear();
+    side(1).removeEffect(&shield, EffectDetach::TellEffect);
     // An enemy 607 or 603 in the own base lane blocks every attack.
     for (SkillKey guard : {607, 603}) {
         Elemental& blocker = unitOfKey(2, guard, {.x = -7});

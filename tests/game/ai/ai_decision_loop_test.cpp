@@ -166,7 +166,7 @@ TEST_F(AIDecisionLoopTest, PersonalityTypesChangeTheAttackList) {
     unit(1, 102, {.x = 0, .speed = 1});
     unit(1, 104, {.x = 3, .speed = 1});
     Elemental& walker = unit(1, 103, {.x = -3, .speed = -1});
-    walker.addEffect(&effect(9907, 1));
+    effect(9907, 1).attachUnit(&walker, UnitAttach::Forced);
     for (int32_t type : {0, 1, 3, 4}) {
         brain.type = type;
         brain.aggresiveness = 3;
@@ -259,9 +259,8 @@ TEST_F(AIDecisionLoopTest, AThreatsUnitDeletedBeforeTheNextDecisionStillCounts) 
     threat.fire = 1;
     decide();
     ASSERT_EQ(brain.report.threats.size(), 1u);
-    // The match's clean-up deletes the unit between two decisions.
-    scene.match.board.removeElemental(threat);
-    side(2).releaseElemental(&threat).reset();
+    // The match deletes the unit between two decisions.
+    scene.match.world().clear();
     brain.ownTally = {};
     brain.enemyTally = {};
     brain.countPressure();
@@ -309,7 +308,8 @@ TEST_F(AIDecisionLoopTest, EachDecisionLooksAtTheSidesAgain) {
     Elemental& dead = unit(2, 102, {.x = 6, .speed = -1, .state = ElementalState::Dead});
     dead.category = 7, dead.index = 6;
     brain.skills.noElementals = true;
-    side(1).addEffect(&effect(902, 1));
+    Effect& shield = effect(902, 1);
+    shield.attachPlayer(&side(1));
     brain.drunkAt = 0.5;
     decide();
     EXPECT_TRUE(brain.enemyHas405);
@@ -321,7 +321,7 @@ TEST_F(AIDecisionLoopTest, EachDecisionLooksAtTheSidesAgain) {
     // A living 706; the 405 dies; the game time passes drunkAt.
     dead.state = ElementalState::Moving;
     blocker.state = ElementalState::Dead;
-    side(1).effects.clear();
+    side(1).removeEffect(&shield, EffectDetach::TellEffect);
     advance(1);
     decide();
     EXPECT_FALSE(brain.enemyHas405);

@@ -163,7 +163,7 @@ TEST_F(AIGameReportTest, ThreatsAttacksAndHomeWalkers) {
     Elemental& doomedWalker = unit(2, 103, {.x = 7, .speed = 1});
     unit(1, 102, {.x = 5, .speed = 3});
     for (Elemental* u : {&ownWalker, &enemyWalker, &lost, &doomedWalker})
-        u->addEffect(&home);
+        home.attachUnit(u, UnitAttach::Forced);
     build();
     ASSERT_EQ(report.ownHomeWalkers.size(), 1u);
     EXPECT_EQ(report.ownHomeWalkers[0].ownUnit, &ownWalker);

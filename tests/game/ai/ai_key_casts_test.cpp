@@ -163,7 +163,7 @@ TEST_F(AISpecialCastsTest, TheDuel) {
     }
     // An enemy walking home is left alone.
     Effect& home = effect(9907, 2);
-    strongEnemy.addEffect(&home);
+    home.attachUnit(&strongEnemy, UnitAttach::Forced);
     setElement(strongEnemy, 'f');
     const AIEvent walking{.ownUnit = &strongOwn, .enemyUnit = &strongEnemy, .enemyLane = &lane(2), .ownLane = &lane(2),
                           .distance = 1};
@@ -273,12 +273,14 @@ TEST_F(AISpecialCastsTest, SpawnersWaitAfterAReadySkill) {
 
 TEST_F(AISpecialCastsTest, TheRecallCountsItsCallsUnderAShield) {
     hold({{1004, EffectTargetKind::None}});
-    side(1).addEffect(&effect(902, 1));
+    Effect& shield = effect(902, 1);
+    shield.attachPlayer(&side(1));
     for (int call = 1; call <= 5; ++call)
         EXPECT_FALSE(brain.cast1004()) << call;
     EXPECT_TRUE(brain.cast1004());
     EXPECT_EQ(brain.rallyCounter, 0);
-    side(1).effects = {&effect(507, 1)};
+    side(1).removeEffect(&shield, EffectDetach::TellEffect);
+    effect(507, 1).attachPlayer(&side(1));
     for (int call = 1; call <= 5; ++call)
         EXPECT_FALSE(brain.cast1004()) << call;
     EXPECT_TRUE(brain.cast1004());
@@ -318,10 +320,10 @@ TEST_F(AISpecialCastsTest, TheRecallsThresholds) {
         {"an enemy copy", [](AIMatch& m) { m.unit(2, 103, {.x = 3}).isClone = true; }, -1, true},
         {"a frozen own unit", [](AIMatch& m) { m.unit(1, 103, {.x = -3, .state = ElementalState::Frozen}); }, -1, true},
         {"a marked own unit",
-         [](AIMatch& m) { m.unit(1, 103, {.x = -3}).addEffect(&m.effect(902, 1)); },
+         [](AIMatch& m) { m.effect(902, 1).attachUnit(&m.unit(1, 103, {.x = -3}), UnitAttach::Forced); },
          -1, true},
         {"a marked own unit while a skill is ready",
-         [](AIMatch& m) { m.unit(1, 103, {.x = -3}).addEffect(&m.effect(902, 1)); },
+         [](AIMatch& m) { m.effect(902, 1).attachUnit(&m.unit(1, 103, {.x = -3}), UnitAttach::Forced); },
          0, false},
     };
     const std::string file = brainFile(R"(<aiskillproperties><skill id="1004"/></aiskillproperties>)");
@@ -347,7 +349,7 @@ TEST_F(AISpecialCastsTest, TheRecallFetchesASpawnerCarrier) {
     Elemental& nearTower = unit(1, 102, {.x = -8});
     Elemental& placed = unit(1, 102, {.x = -5.5f});
     for (Elemental* u : {&nearTower, &placed})
-        u->addEffect(&effect(611, 1));
+        effect(611, 1).attachUnit(u, UnitAttach::Forced);
     // Both sit in the base lane; the one within 4.0 of the tower waits.
     brain.readySlot = 0;
     brain.readyAt = 0;
@@ -366,11 +368,12 @@ TEST_F(AISpecialCastsTest, TheRally) {
     // A carrier of 505 in the base lane, 4.0 or more from the own tower (moved back for room).
     side(1).tower->transform().moveTo({-10, 0, 0});
     Elemental& carrier = unit(1, 102, {.x = -5.5f});
-    carrier.addEffect(&effect(505, 1));
+    Effect& mark = effect(505, 1);
+    mark.attachUnit(&carrier, UnitAttach::Forced);
     EXPECT_TRUE(brain.cast807());
     ASSERT_EQ(casts.size(), 1u);
     EXPECT_EQ(casts[0].cast.lane, &lane(0));
-    carrier.effects.clear();
+    carrier.detachEffect(&mark, EffectDetach::TellEffect);
 
     // The lane with the most frozen own units.
     casts.clear();
@@ -382,7 +385,7 @@ TEST_F(AISpecialCastsTest, TheRally) {
     EXPECT_EQ(casts[0].cast.lane, &lane(2));
 
     // While wanted every own unit counts, and the lane cast ends the want.
-    for (const std::unique_ptr<Elemental>& u : side(1).units)
+    for (const std::unique_ptr<Elemental>& u : side(1).units())
         u->state = ElementalState::Moving;
     casts.clear();
     EXPECT_FALSE(brain.cast807());
@@ -397,7 +400,7 @@ TEST_F(AISpecialCastsTest, TheRallyForgetsAReadinessAtHalfItsCooldown) {
     advance(1);
     // A marked own unit attacking outside the base lane, alone of its element.
     Elemental& attacker = unit(1, 102, {.x = 3, .speed = 1});
-    attacker.addEffect(&effect(902, 1));
+    effect(902, 1).attachUnit(&attacker, UnitAttach::Forced);
     brain.report.attacks = {AIEvent{.ownUnit = &attacker, .ownLane = &lane(3), .distance = 6, .time = 6}};
     brain.readySlot = 1;
     const struct {

@@ -47,13 +47,6 @@ public:
             match.board.claimHomeLanes(side(number));
         }
     }
-    // Units let go of the test's effects before the match deletes them.
-    ~AIMatch() {
-        for (int number = 1; number <= 2; ++number) {
-            for (const std::unique_ptr<Elemental>& unit : side(number).units)
-                unit->effects.clear();
-        }
-    }
     AIMatch(const AIMatch&) = delete;
     AIMatch& operator=(const AIMatch&) = delete;
 
@@ -63,10 +56,10 @@ public:
     // A unit of the key's definition on the side, in the lane holding x (the nearer end lane when
     // none does), standing as the plan says.
     Elemental& unit(int number, SkillKey key, const UnitPlan& plan) {
-        Elemental* made = match.createElemental(
+        Elemental* made = match.world().createElemental(
             {.category = key / 100, .index = key % 100, .player = &side(number), .placement = UnitPlacement::Deferred});
         made->transform.moveTo({plan.x, plan.height, 0});
-        match.placeElemental(*made, nullptr);
+        match.world().placeElemental(*made, nullptr);
         made->transform.moveTo({plan.x, plan.height, made->transform.position.z});
         made->physicsActor()->linearVelocity.x = plan.speed;
         made->state = plan.state;
@@ -91,7 +84,7 @@ public:
 
     // An effect of the key kept by the match, cast by the side (0: nobody).
     Effect& effect(SkillKey key, int number = 0) {
-        Effect* made = match.addEffect(std::make_unique<Effect>(key / 100, key % 100, Variant::Basic));
+        Effect* made = match.world().addEffect(std::make_unique<Effect>(match.context, key / 100, key % 100, Variant::Basic));
         made->owner = number ? &side(number) : nullptr;
         return *made;
     }

@@ -38,7 +38,7 @@ TEST_P(GlobalEffectMinute, TwoComputersPlayOn) {
     for (auto& player : harness.profile.players)
         player.towerHp = 50;
     ASSERT_TRUE(harness.startMatch(7) && harness.begin()) << log.text();
-    const auto& effects = harness.match().effects;
+    const auto& effects = harness.match().world().effects();
     EXPECT_TRUE(std::any_of(effects.begin(), effects.end(), [index](const std::unique_ptr<Effect>& effect) {
         return effect->key() == kGlobalCategory * 100 + index;
     })) << "global effect " << index << " was not cast";

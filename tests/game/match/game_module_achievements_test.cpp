@@ -25,7 +25,7 @@ struct AchievementsMatch {
     PlayerProfile& profile() { return achievements.rig.profile(); }
 
     Elemental& create(int side) {
-        Elemental* made = harness.match().createElemental(1, 1, false, 0, harness.match().player(side), false);
+        Elemental* made = harness.match().world().createElemental(1, 1, false, 0, harness.match().player(side), false);
         EXPECT_NE(made, nullptr);
         return *made;
     }
@@ -36,12 +36,10 @@ struct AchievementsMatch {
     }
 
     void kill(Elemental& unit) {
-        unit.hitPoints = 0;
-        unit.die(nullptr, 0);
-        harness.match().registerElementalDeath(unit);
+        harness.match().world().kill(unit, {});
     }
 
-    Elemental& firstUnit(int side) { return *harness.match().player(side)->units.front(); }
+    Elemental& firstUnit(int side) { return *harness.match().player(side)->units().front(); }
 };
 
 // The combat test match, begun with the sides played as asked.

@@ -33,7 +33,7 @@ protected:
 
     std::vector<int> effectKeys() {
         std::vector<int> keys;
-        for (const auto& effect : match().effects)
+        for (const auto& effect : match().world().effects())
             keys.push_back(effect->key());
         return keys;
     }
@@ -72,11 +72,11 @@ TEST_F(GameModuleLifeTest, LoadReadsTheMatchTuning) {
     // The game's own configuration.
     ASSERT_TRUE(match().load());
     EXPECT_EQ(match().context.settings.aerialRail, 10.0f);
-    EXPECT_EQ(match().killEntry, 3u);
-    EXPECT_EQ(match().killStages, (std::vector<uint32_t>{3, 5, 8, 12, 20}));
-    EXPECT_EQ(match().killsDuration, 2.0);
-    ASSERT_NE(match().killCounter, nullptr);
-    ASSERT_NE(match().killMessage, nullptr);
+    EXPECT_EQ(match().world().kills.entry, 3u);
+    EXPECT_EQ(match().world().kills.stages, (std::vector<uint32_t>{3, 5, 8, 12, 20}));
+    EXPECT_EQ(match().world().kills.counterDuration, 2.0);
+    ASSERT_NE(match().world().kills.counter, nullptr);
+    ASSERT_NE(match().world().kills.message, nullptr);
     // A configuration of the test's own.
     harness.config.unload();
     harness.config.loadFromFile(files.write("config.xml", R"(<library rid="ResourceLibrary">
@@ -88,10 +88,11 @@ TEST_F(GameModuleLifeTest, LoadReadsTheMatchTuning) {
                       .config = &harness.config});
     ASSERT_TRUE(fresh.load());
     EXPECT_EQ(fresh.context.settings.aerialRail, 12.0f);
-    EXPECT_EQ(fresh.killEntry, 4u);
-    EXPECT_EQ(fresh.killStages, (std::vector<uint32_t>{4, 6}));
-    EXPECT_EQ(fresh.killsDuration, 1.5);
-    EXPECT_EQ(fresh.msgDuration, 2.5);
+    const KillStreak& kills = fresh.world().kills;
+    EXPECT_EQ(kills.entry, 4u);
+    EXPECT_EQ(kills.stages, (std::vector<uint32_t>{4, 6}));
+    EXPECT_EQ(kills.counterDuration, 1.5);
+    EXPECT_EQ(kills.messageDuration, 2.5);
     EXPECT_EQ(fresh.context.settings.captureDuration, 3.0);
     // Without the element the default stays.
     GameModule bare({.clock = harness.clock, .bus = harness.bus});
@@ -182,7 +183,7 @@ TEST_F(GameModuleLifeTest, AGoodStartSetsUpBothSidesFromTheDefinition) {
     EXPECT_EQ(blue.towerGroup.items, (std::vector<tq::CollisionableInterface*>{blue.tower.get()}));
     // Only the starting effects of the match's difficulty, side 1's first.
     EXPECT_EQ(effectKeys(), (std::vector<int>{201, 302}));
-    EXPECT_EQ(match().effects[0]->owner, &blue);
+    EXPECT_EQ(match().world().effects()[0]->owner, &blue);
 }
 
 TEST_F(GameModuleLifeTest, ReadyComesOnceWhetherTheAreaLoadsBeforeOrAfterTheStart) {
@@ -233,7 +234,7 @@ TEST_F(GameModuleLifeTest, BeginningTwiceGivesTheSameStart) {
     const auto state = [&] {
         Start s{};
         for (int side = 1; side <= 2; ++side) {
-            s.units[side - 1] = match().player(side)->units.size();
+            s.units[side - 1] = match().player(side)->units().size();
             s.rates[side - 1] = match().player(side)->incomeRates();
             s.towers[side - 1] = match().player(side)->tower->hitpoints;
         }
@@ -248,10 +249,10 @@ TEST_F(GameModuleLifeTest, BeginningTwiceGivesTheSameStart) {
     EXPECT_EQ(first.owners[4], 2);
     // Play changes the match: units, a lane effect in a slot, hit points, a moved rate.
     GamePlayer& blue = *match().player(1);
-    Elemental* unit = match().createElemental(1, 1, false, 0, &blue, false);
+    Elemental* unit = match().world().createElemental(1, 1, false, 0, &blue, false);
     ASSERT_NE(unit, nullptr);
     const uint64_t firstId = unit->runningId;
-    Effect* enchant = match().spawnEffect(2, 1, Variant::Basic);
+    Effect* enchant = match().world().spawnEffect(201, Variant::Basic);
     ASSERT_NE(enchant, nullptr);
     enchant->kind = EffectSlotKind::Enchant;
     enchant->lane = &match().board.lanes[2];
@@ -262,21 +263,21 @@ TEST_F(GameModuleLifeTest, BeginningTwiceGivesTheSameStart) {
     ASSERT_TRUE(match().beginMatch());
     EXPECT_EQ(state(), first);
     EXPECT_EQ(match().board.lanes[2].laneEnchant, nullptr);
-    EXPECT_TRUE(match().deadUnits.empty());
-    EXPECT_EQ(match().recentKills, (std::array<uint64_t, 2>{}));
+    EXPECT_TRUE(match().world().deadUnits().empty());
+    EXPECT_EQ(match().world().kills.recentKills, (std::array<uint64_t, 2>{}));
     // Running ids keep rising across restarts.
-    EXPECT_GT(match().createElemental(1, 1, false, 0, &blue, false)->runningId, firstId);
+    EXPECT_GT(match().world().createElemental(1, 1, false, 0, &blue, false)->runningId, firstId);
 }
 
 TEST_F(GameModuleLifeTest, UnloadLeavesNothingOfTheMatch) {
     ASSERT_TRUE(startWith(matchBody()));
     ASSERT_TRUE(harness.begin());
-    match().createElemental(1, 1, false, 0, match().player(1), false);
-    match().spawnEffect(2, 1, Variant::Basic);
+    match().world().createElemental(1, 1, false, 0, match().player(1), false);
+    match().world().spawnEffect(201, Variant::Basic);
     match().unload();
-    EXPECT_TRUE(match().effects.empty());
-    EXPECT_TRUE(match().deadUnits.empty());
-    EXPECT_TRUE(match().player(1)->units.empty());
+    EXPECT_TRUE(match().world().effects().empty());
+    EXPECT_TRUE(match().world().deadUnits().empty());
+    EXPECT_TRUE(match().player(1)->units().empty());
     EXPECT_EQ(match().player(1)->tower, nullptr);
     EXPECT_TRUE(match().board.lanes.empty());
     EXPECT_EQ(match().gameMode, nullptr);

@@ -34,7 +34,7 @@ protected:
     double now() { return match().context.matchTime(); }
 
     Elemental& unit(int key, int number, float x) {
-        Elemental* made = match().createElemental(key / 100, key % 100, false, 0, &side(number), false);
+        Elemental* made = match().world().createElemental(key / 100, key % 100, false, 0, &side(number), false);
         EXPECT_NE(made, nullptr);
         made->transform.moveTo({x, 0, made->transform.position.z});
         match().board.rezoneElementals();
@@ -48,7 +48,8 @@ protected:
 // Recorders of the update's steps.
 // Effects of a side without an end: an effect attached to nothing is deleted by the clean-up.
 struct LoggingEffect : Effect {
-    LoggingEffect(std::vector<std::string>& log, GamePlayer& side) : log(log) {
+    LoggingEffect(MatchContext& context, std::vector<std::string>& log, GamePlayer& side)
+        : Effect(context, 0, 0, Variant::Basic), log(log) {
         owner = &side;
         endTime = -1;
     }
@@ -70,7 +71,7 @@ struct LoggingMode : GameController {
     void prepare() override {}
     void start(const std::vector<int32_t>&) override {}
     void update() override { log.push_back("mode"); }
-    void forceEnd(int32_t) override {}
+    void forceEnd(MatchResult) override {}
     std::vector<std::string>& log;
 };
 
@@ -94,7 +95,7 @@ struct LoggingBar : SkillBarView {
 
 // A lane enchant that notes the units that walk out of its lane.
 struct LoggingEnchant : Effect {
-    explicit LoggingEnchant(std::vector<std::string>& log) : log(log) {}
+    LoggingEnchant(MatchContext& context, std::vector<std::string>& log) : Effect(context, 0, 0, Variant::Basic), log(log) {}
     bool onUnitLeaveLane(Elemental*) override {
         log.push_back("lanes");
         return false;
@@ -103,18 +104,16 @@ struct LoggingEnchant : Effect {
 };
 
 TEST_F(GameModuleUpdateTest, TheStepsRunInOrder) {
-    match().addTransientFX(std::make_unique<LoggingVisual>(log));
-    match().addEffect(std::make_unique<LoggingEffect>(log, side(1)));
+    match().world().addTransientFX(std::make_unique<LoggingVisual>(log));
+    match().world().addEffect(std::make_unique<LoggingEffect>(match().context, log, side(1)));
     presentation.unitLooks = [this](Elemental& made) {
         return std::make_unique<LoggingLook>(log, made.key() == 103 ? "units" : "dead");
     };
     Elemental& walker = unit(103, 1, -3.01f);
     Elemental& dying = unit(104, 1, -6);
     presentation.unitLooks = nullptr;
-    dying.hitPoints = 0;
-    dying.die(nullptr, 0);
-    match().registerElementalDeath(dying);
-    LoggingEnchant enchant(log);
+    match().world().kill(dying, {});
+    LoggingEnchant enchant(match().context, log);
     BoardLane& first = match().board.lanes[0];
     first.laneEnchant = &enchant;
     match().gameMode = std::make_unique<LoggingMode>(log);
@@ -125,8 +124,8 @@ TEST_F(GameModuleUpdateTest, TheStepsRunInOrder) {
 }
 
 TEST_F(GameModuleUpdateTest, NothingRunsWhilePausedOrOutOfPlay) {
-    match().addTransientFX(std::make_unique<LoggingVisual>(log));
-    match().addEffect(std::make_unique<LoggingEffect>(log, side(1)));
+    match().world().addTransientFX(std::make_unique<LoggingVisual>(log));
+    match().world().addEffect(std::make_unique<LoggingEffect>(match().context, log, side(1)));
     match().paused = true;
     match().update();
     EXPECT_TRUE(log.empty());
@@ -141,13 +140,14 @@ TEST_F(GameModuleUpdateTest, NothingRunsWhilePausedOrOutOfPlay) {
 
 // An effect that adds another in its step: the new one steps in the same frame.
 struct SpawningEffect : Effect {
-    SpawningEffect(GameModule& match, std::vector<std::string>& log) : match(match), log(log) {
+    SpawningEffect(GameModule& match, std::vector<std::string>& log)
+        : Effect(match.context, 0, 0, Variant::Basic), match(match), log(log) {
         owner = match.player(1);
         endTime = -1;
     }
     void onTick() override {
         if (!spawned)
-            match.addEffect(std::make_unique<LoggingEffect>(log, *owner));
+            match.world().addEffect(std::make_unique<LoggingEffect>(match.context, log, *owner));
         spawned = true;
     }
     GameModule& match;
@@ -156,7 +156,7 @@ struct SpawningEffect : Effect {
 };
 
 TEST_F(GameModuleUpdateTest, AnEffectAddedInTheEffectsStepStepsInTheSameFrame) {
-    match().addEffect(std::make_unique<SpawningEffect>(match(), log));
+    match().world().addEffect(std::make_unique<SpawningEffect>(match(), log));
     match().update();
     EXPECT_EQ(log, (std::vector<std::string>{"effects"}));
 }
@@ -192,16 +192,16 @@ TEST_F(GameModuleUpdateTest, FightsAreTakenNearestFirstWhateverTheItemsOrder) {
     EXPECT_EQ(sorted[0].itemB, pairs[1].first);
     EXPECT_EQ(sorted[1].itemA, pairs[2].first);
     EXPECT_EQ(sorted[2].itemA, pairs[0].first);
-    EXPECT_TRUE(match().deadUnits.empty());
+    EXPECT_TRUE(match().world().deadUnits().empty());
     // Deciding: fire meets fire, both die, pair by pair in that order.
     harness.profile.authoritative = true;
     fill();
     match().update();
-    ASSERT_EQ(match().deadUnits.size(), 6u);
+    ASSERT_EQ(match().world().deadUnits().size(), 6u);
     const std::vector<Elemental*> expected = {pairs[1].first, pairs[1].second, pairs[2].first,
                                               pairs[2].second, pairs[0].first, pairs[0].second};
     for (size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(match().deadUnits[i].get(), expected[i]) << i;
+        EXPECT_EQ(match().world().deadUnits()[i].get(), expected[i]) << i;
 }
 
 TEST_F(GameModuleUpdateTest, FightsThroughTheirContactsKillAndOpenTheKillCounter) {
@@ -211,9 +211,9 @@ TEST_F(GameModuleUpdateTest, FightsThroughTheirContactsKillAndOpenTheKillCounter
         unit(103, 2, 0.4f);
         frames(30);
     }
-    EXPECT_EQ(match().recentKills[0] + match().recentKills[1], 6u);
-    EXPECT_TRUE(match().killCounter->entered);
-    EXPECT_EQ(match().killCounter->x, 0.0f);
+    EXPECT_EQ(match().world().kills.recentKills[0] + match().world().kills.recentKills[1], 6u);
+    EXPECT_TRUE(match().world().kills.counter->entered);
+    EXPECT_EQ(match().world().kills.counter->x, 0.0f);
 }
 
 TEST_F(GameModuleUpdateTest, CombatAndTowerKicksGrowTheShakeUntilAQuietSpell) {
@@ -310,8 +310,8 @@ int fireDeathFrame(tq::test::MatchHarness& harness, const std::string& profile) 
     EXPECT_TRUE(harness.load(profile, 21));
     EXPECT_TRUE(harness.begin());
     GameModule& match = harness.match();
-    Elemental* water = match.createElemental(1, 2, false, 0, match.player(1), false);
-    Elemental* fire = match.createElemental(1, 3, false, 0, match.player(2), false);
+    Elemental* water = match.world().createElemental(1, 2, false, 0, match.player(1), false);
+    Elemental* fire = match.world().createElemental(1, 3, false, 0, match.player(2), false);
     for (int frame = 0; frame < 1200; ++frame) {
         harness.frame();
         if (fire->state == ElementalState::Dead) {

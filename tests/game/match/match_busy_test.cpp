@@ -19,12 +19,12 @@ TEST(MatchBusyTest, ABusyMatchKeepsItsListsBounded) {
     for (int frame = 0; frame < 3 * 60 * 60; ++frame) {
         if (frame % 25 == 0)
             for (int side = 1; side <= 2; ++side)
-                match.createElemental(1, 1 + (frame / 25 + side) % 4, false, 0, match.player(side), false);
+                match.world().createElemental(1, 1 + (frame / 25 + side) % 4, false, 0, match.player(side), false);
         harness.frame();
-        peakUnits = std::max(peakUnits, match.player(1)->units.size() + match.player(2)->units.size());
-        ASSERT_LE(match.deadUnits.size(), 60u) << frame;
-        ASSERT_LE(match.effects.size(), 8u) << frame;
-        ASSERT_LE(match.transientFX.size(), 40u) << frame;
+        peakUnits = std::max(peakUnits, match.player(1)->units().size() + match.player(2)->units().size());
+        ASSERT_LE(match.world().deadUnits().size(), 60u) << frame;
+        ASSERT_LE(match.world().effects().size(), 8u) << frame;
+        ASSERT_LE(match.world().transientFX().size(), 40u) << frame;
     }
     EXPECT_GT(peakUnits, 30u);
     EXPECT_TRUE(match.inProgress);

@@ -55,8 +55,9 @@ protected:
 
 TEST_F(MatchEndTest, TheModeKeepsTimeAndScoresAndEndsOnce) {
     const struct {
-        int blue, red, result;
-    } cases[] = {{3, 0, 1}, {0, 3, 2}, {0, 0, 0}};
+        int blue, red;
+        MatchResult result;
+    } cases[] = {{3, 0, MatchResult::Side1Won}, {0, 3, MatchResult::Side2Won}, {0, 0, MatchResult::Tie}};
     for (const auto& c : cases) {
         ASSERT_TRUE(match().beginMatch());
         harness.frame();
@@ -70,10 +71,10 @@ TEST_F(MatchEndTest, TheModeKeepsTimeAndScoresAndEndsOnce) {
         EXPECT_EQ(match().lastResult, c.result);
         // Ended: the mode is not asked again.
         const double ended = match().matchTime;
-        match().lastResult = -1;
+        match().lastResult.reset();
         harness.frame();
         EXPECT_EQ(match().matchTime, ended);
-        EXPECT_EQ(match().lastResult, -1);
+        EXPECT_EQ(match().lastResult, std::nullopt);
     }
     // A paused match keeps its time.
     ASSERT_TRUE(match().beginMatch());
@@ -103,7 +104,7 @@ TEST_F(MatchEndTest, TheStartLightsCampfiresAndCastsTheGlobalEffects) {
         ASSERT_TRUE(match().beginMatch());
         std::vector<SkillKey> keys;
         std::vector<int> owners;
-        for (const std::unique_ptr<Effect>& effect : match().effects) {
+        for (const std::unique_ptr<Effect>& effect : match().world().effects()) {
             keys.push_back(effect->key());
             owners.push_back(effect->owner ? effect->owner->side : 0);
         }
@@ -115,15 +116,15 @@ TEST_F(MatchEndTest, TheStartLightsCampfiresAndCastsTheGlobalEffects) {
 }
 
 TEST_F(MatchEndTest, AForcedEndTakesTheLosersTower) {
-    mode().forceEnd(1);
+    mode().forceEnd(MatchResult::Side1Won);
     EXPECT_EQ(tower(1).hitpoints, 5);
     EXPECT_EQ(tower(2).hitpoints, 0);
     ASSERT_TRUE(match().beginMatch());
-    mode().forceEnd(0);
+    mode().forceEnd(MatchResult::Tie);
     EXPECT_EQ(tower(1).hitpoints, 0);
     EXPECT_EQ(tower(2).hitpoints, 0);
     harness.frame();
-    EXPECT_EQ(match().lastResult, 0);
+    EXPECT_EQ(match().lastResult, MatchResult::Tie);
 }
 
 TEST_F(MatchEndTest, TheMusicFollowsTheTowers) {
@@ -166,53 +167,55 @@ TEST_F(MatchEndTest, TheMatchTimeIsShownInWholeMinutesAndSeconds) {
     for (const auto& c : cases) {
         ASSERT_TRUE(match().beginMatch());
         match().matchTime = c.time;
-        match().endMatch(0);
+        match().endMatch(MatchResult::Tie);
         EXPECT_EQ(text("MatchTime"), c.shown) << c.time;
     }
 }
 
 TEST_F(MatchEndTest, TwoHumansNameTheWinnerAndCountTheSeries) {
     const struct {
-        int result, difficulty;
+        MatchResult result;
+        int difficulty;
         const char* white;
         const char* orange;
         int blueWins, redWins;
     } cases[] = {
-        {1, -1, "@TextEndgameWhiteBluePlayer@", "@TextEndgameOrangeVictory@", 1, 0},
-        {2, 0, "@TextEndgameWhiteRedPlayer@", "@TextEndgameOrangeVictory@", 1, 1},
-        {0, -1, "@TextEndgameWhiteTie@", "@TextEndgameOrangeTie@", 1, 1},
+        {MatchResult::Side1Won, -1, "@TextEndgameWhiteBluePlayer@", "@TextEndgameOrangeVictory@", 1, 0},
+        {MatchResult::Side2Won, 0, "@TextEndgameWhiteRedPlayer@", "@TextEndgameOrangeVictory@", 1, 1},
+        {MatchResult::Tie, -1, "@TextEndgameWhiteTie@", "@TextEndgameOrangeTie@", 1, 1},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(match().beginMatch());
         harness.profile.difficulty = c.difficulty;
         shown.clear();
-        EXPECT_EQ(match().endMatch(c.result), c.result == 0 ? 0 : 1) << c.result;
-        EXPECT_EQ(text("EndGameWhiteText"), c.white) << c.result;
-        EXPECT_EQ(text("EndGameOrangeText"), c.orange) << c.result;
+        const int number = static_cast<int>(c.result);
+        EXPECT_EQ(match().endMatch(c.result), c.result == MatchResult::Tie ? MatchOutcome::Tie : MatchOutcome::Win) << number;
+        EXPECT_EQ(text("EndGameWhiteText"), c.white) << number;
+        EXPECT_EQ(text("EndGameOrangeText"), c.orange) << number;
         EXPECT_EQ(harness.profile.players[0].victories, c.blueWins);
         EXPECT_EQ(harness.profile.players[1].victories, c.redWins);
         EXPECT_EQ(text("BlueScore"), std::to_string(c.blueWins));
         EXPECT_EQ(harness.profile.difficulty, c.difficulty);
-        EXPECT_NE(std::find(shown.begin(), shown.end(), "versus " + std::to_string(c.result)), shown.end());
+        EXPECT_NE(std::find(shown.begin(), shown.end(), "versus " + std::to_string(number)), shown.end());
         EXPECT_NE(std::find(shown.begin(), shown.end(), "skill bar 1 hidden"), shown.end());
     }
 }
 
 TEST_F(MatchEndTest, TheRemainingUnitsDieWithTheMatchCountingNothing) {
-    Elemental* unit = match().createElemental(1, 3, false, 0, match().player(1), false);
+    Elemental* unit = match().world().createElemental(1, 3, false, 0, match().player(1), false);
     ASSERT_NE(unit, nullptr);
     unit->noKillCredit = true;
     // Side 1 alone is a local human's: its kills would count.
     match().player(1)->opponentNotLocal = true;
     tq::test::MatchAchievements achievements(harness);
-    Elemental* foe = match().createElemental(1, 3, false, 0, match().player(2), false);
+    Elemental* foe = match().world().createElemental(1, 3, false, 0, match().player(2), false);
     ASSERT_NE(foe, nullptr);
-    match().endMatch(1);
+    match().endMatch(MatchResult::Side1Won);
     EXPECT_EQ(achievements.rig.profile().elementalsKilled, 0u);
     EXPECT_EQ(unit->state, ElementalState::Dead);
     EXPECT_FALSE(unit->noKillCredit);
-    EXPECT_TRUE(match().player(1)->units.empty());
-    EXPECT_FALSE(match().killCounter->entered);
+    EXPECT_TRUE(match().player(1)->units().empty());
+    EXPECT_FALSE(match().world().kills.counter->entered);
     EXPECT_EQ(towers[0]->take().back(), "victory");
     EXPECT_EQ(towers[1]->take().back(), "defeat");
 }
@@ -234,7 +237,7 @@ protected:
 TEST_F(ChallengeEndTest, AnAttackScoreEarnsItsMedal) {
     beginChallenge(3);
     match().score = {25, 0};
-    EXPECT_EQ(match().endMatch(1), 1);
+    EXPECT_EQ(match().endMatch(MatchResult::Side1Won), MatchOutcome::Win);
     EXPECT_EQ(harness.profile.medal, 1);
     EXPECT_EQ(harness.profile.difficulty, 0);
     EXPECT_EQ(text("EndGameWhiteText"), "@TextEndgameWhiteChallenge@");
@@ -246,7 +249,7 @@ TEST_F(ChallengeEndTest, AnAttackScoreEarnsItsMedal) {
 TEST_F(ChallengeEndTest, AnEndlessWinWithoutAMedalIsADefeat) {
     beginChallenge(2);
     match().matchTime = 9;
-    EXPECT_EQ(match().endMatch(1), 2);
+    EXPECT_EQ(match().endMatch(MatchResult::Side1Won), MatchOutcome::Loss);
     EXPECT_EQ(harness.profile.medal, -1);
     EXPECT_EQ(text("EndGameOrangeText"), "@TextEndgameOrangeDefeat@");
     EXPECT_EQ(towers[0]->take().back(), "defeat");
@@ -258,13 +261,13 @@ TEST_F(ChallengeEndTest, StrikeAchievementsForALoneHumansWin) {
     beginChallenge(1);
     match().allWeakStrikes = true;
     match().allGiantStrikes = false;
-    match().endMatch(1);
+    match().endMatch(MatchResult::Side1Won);
     EXPECT_TRUE(unlocked.isUnlocked(15));
     EXPECT_FALSE(unlocked.isUnlocked(17));
     // A loss unlocks nothing.
     ASSERT_TRUE(match().beginMatch());
     match().allGiantStrikes = true;
-    match().endMatch(2);
+    match().endMatch(MatchResult::Side2Won);
     EXPECT_FALSE(unlocked.isUnlocked(17));
 }
 
@@ -277,7 +280,7 @@ TEST_F(ChallengeEndTest, TheEndGoesIntoThePlayersRecords) {
     const uint32_t id = harness.profile.matchId;
     match().score = {25, 2};
     match().matchTime = 80;
-    EXPECT_EQ(match().endMatch(1), 1);
+    EXPECT_EQ(match().endMatch(MatchResult::Side1Won), MatchOutcome::Win);
     ASSERT_EQ(player.matches.size(), 1u);
     const MatchRecord& record = player.matches.back();
     EXPECT_EQ(record.matchID, id);
@@ -302,14 +305,14 @@ TEST_F(ChallengeEndTest, TheEndGoesIntoThePlayersRecords) {
         match().score = {c.score, 2};
         match().matchTime = 80;
         shown.clear();
-        match().endMatch(1);
+        match().endMatch(MatchResult::Side1Won);
         EXPECT_NE(std::find(shown.begin(), shown.end(), c.best ? "pve 1 best" : "pve 1"), shown.end()) << c.score;
     }
     // Without a medal: a loss, recorded as such, never best.
     ASSERT_TRUE(match().beginMatch());
     match().score = {3, 2};
     shown.clear();
-    EXPECT_EQ(match().endMatch(1), 2);
+    EXPECT_EQ(match().endMatch(MatchResult::Side1Won), MatchOutcome::Loss);
     EXPECT_EQ(player.matches.back().difficulty, -1);
     EXPECT_NE(std::find(shown.begin(), shown.end(), "pve 1"), shown.end());
 }
@@ -345,7 +348,7 @@ TEST_F(ChallengeEndTest, EliteWinsUnlockAtTheirExactCount) {
         player.matches.push_back({.matchID = win.matchID, .modeID = c.mode, .difficulty = 2, .matchResultCode = 2});
         match().score = c.score;
         match().matchTime = c.mode == 2 ? 40 : 10;
-        match().endMatch(1);
+        match().endMatch(MatchResult::Side1Won);
         EXPECT_EQ(achievements.rig.control.isUnlocked(c.achievement), c.unlocked) << c.elite << " " << c.earlierWins;
         TearDown();
         harness.unload();
@@ -422,7 +425,7 @@ TEST(MatchEndDeterminismTest, TheDuelEndsAtTheSameFrameEveryRun) {
         tq::test::MatchHarness harness;
         first = playDuel(harness);
         ASSERT_TRUE(first.report.ended);
-        EXPECT_EQ(first.report.result, 1);
+        EXPECT_EQ(first.report.result, MatchResult::Side1Won);
         EXPECT_EQ(first.towers[1], 0);
         EXPECT_EQ(first.towers[0], 5);
         EXPECT_EQ(first.report.endFrame, 1577);

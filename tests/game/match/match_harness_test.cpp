@@ -72,7 +72,7 @@ KeyedRun playKeyed(MatchHarness& harness, const std::string& profile) {
     EXPECT_TRUE(harness.begin());
     run.report = harness.run(600, keyedScript());
     for (int side = 1; side <= 2; ++side)
-        for (const auto& unit : harness.match().player(side)->units) {
+        for (const auto& unit : harness.match().player(side)->units()) {
             run.ids.push_back(unit->runningId);
             run.depths.push_back(unit->transform.position.z);
         }

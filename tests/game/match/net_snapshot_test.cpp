@@ -1,5 +1,6 @@
 #include "game/match/net_snapshot.h"
 
+#include "game/match/net_protocol.h"
 #include "game/rules/effect.h"
 #include "game/rules/elemental.h"
 #include "tests/game/match/online_fixture.h"
@@ -39,7 +40,7 @@ NetSnapshot twoUnitsAndAFlag() {
 // As the server relays it.
 std::vector<uint8_t> relayed(const NetSnapshot& snapshot) {
     std::vector<uint8_t> bytes = snapshot.bytes;
-    bytes[0] = NetSnapshot::kRelayedType;
+    bytes[0] = static_cast<uint8_t>(NetPacketType::SnapshotRelayed);
     return bytes;
 }
 
@@ -51,7 +52,7 @@ TEST(NetSnapshotTest, PacketsHaveTheirSizesAndCountFromOne) {
     NetSnapshot empty;
     empty.pack();
     EXPECT_EQ(empty.bytes.size(), 110u);
-    EXPECT_EQ(empty.bytes[0], NetSnapshot::kSentType);
+    EXPECT_EQ(empty.bytes[0], static_cast<uint8_t>(NetPacketType::Snapshot));
     EXPECT_EQ(empty.sequence, 1);
     empty.pack();
     EXPECT_EQ(empty.sequence, 2);
@@ -148,7 +149,7 @@ protected:
 
     // An effect of the key cast on the unit by its own side.
     Effect& effectOn(Elemental& unit, int key) {
-        Effect* effect = guest.match().spawnEffect(key / 100, key % 100, Variant::Basic);
+        Effect* effect = guest.match().world().spawnEffect(key, Variant::Basic);
         EXPECT_NE(effect, nullptr);
         effect->cast(unit.owner, nullptr, nullptr, &unit);
         return *effect;
@@ -181,15 +182,15 @@ TEST_F(NetElementalStateTest, StrayEffectsGoOnceTheirFindingsPassTwenty) {
         Elemental& unit = unitAt(guest.match(), 101, 1, -5);
         for (int i = 0; i < each.strays; ++i)
             effectOn(unit, 204);
-        ASSERT_EQ(unit.effects.size(), static_cast<size_t>(each.strays));
+        ASSERT_EQ(unit.effects().size(), static_cast<size_t>(each.strays));
         const NetElementalState record = recordOf(unit);
         for (int i = 0; i < each.lastKept; ++i) {
             record.apply(unit, NetElementalState::Reach::Full);
             record.apply(unit, NetElementalState::Reach::PeerIdOnly);
         }
-        EXPECT_EQ(unit.effects.size(), static_cast<size_t>(each.strays));
+        EXPECT_EQ(unit.effects().size(), static_cast<size_t>(each.strays));
         record.apply(unit, NetElementalState::Reach::Full);
-        EXPECT_TRUE(unit.effects.empty());
+        EXPECT_TRUE(unit.effects().empty());
         EXPECT_NE(log.take().find("not matched by the server"), std::string::npos);
     }
 }
@@ -206,14 +207,14 @@ TEST_F(NetElementalStateTest, AFullMatchRestartsTheCountAndAFullRecordCountsNoth
     EXPECT_EQ(unit.unmatchedEffects, 0);
     for (int i = 0; i < 20; ++i)
         lacking.apply(unit, NetElementalState::Reach::Full);
-    EXPECT_EQ(unit.effects.size(), 1u);
+    EXPECT_EQ(unit.effects().size(), 1u);
 
     // Five other keys: the host may have listed only the first five of more.
     NetElementalState full = recordOf(unit);
     full.effectKeys = {101, 102, 103, 104, 409};
     for (int i = 0; i < 30; ++i)
         full.apply(unit, NetElementalState::Reach::Full);
-    EXPECT_EQ(unit.effects.size(), 1u);
+    EXPECT_EQ(unit.effects().size(), 1u);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -52,14 +52,14 @@ protected:
 
     // A unit of the key on the side of the machine's match, standing at (x, y).
     static Elemental& unitAt(GameModule& match, int key, int side, float x, float y = 0) {
-        Elemental* made = match.createElemental(key / 100, key % 100, false, 0, match.player(side), true);
+        Elemental* made = match.world().createElemental(key / 100, key % 100, false, 0, match.player(side), true);
         EXPECT_NE(made, nullptr);
         made->transform.moveTo({x, y, 0});
         auto box = std::make_unique<AlignedBox>();
         box->setHalfLengths({0.5f, 0.5f, 0.5f});
         box->attachTo(&made->transform);
         made->cullingCollider = std::move(box);
-        match.placeElemental(*made, nullptr);
+        match.world().placeElemental(*made, nullptr);
         made->transform.moveTo({x, y, made->transform.position.z});
         return *made;
     }

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,8 +92,8 @@ TEST_F(OnlineEventsTest, ACombatReplaysForcedOnBothUnits) {
 TEST_F(OnlineEventsTest, ACreatedUnitTakesTheHostsIdAsItsPeer) {
     const uint32_t side2 = 101u | (1u << 31);
     match().context.bus.send(messageOf<2>("ServerCreateElemental", {side2, 77}));
-    ASSERT_EQ(match().player(2)->units.size(), 1u);
-    EXPECT_EQ(match().player(2)->units[0]->peerNetId, 77u);
+    ASSERT_EQ(match().player(2)->units().size(), 1u);
+    EXPECT_EQ(match().player(2)->units()[0]->peerNetId, 77u);
 }
 
 // Each refused message leaves the match as it was, with one line.
@@ -126,8 +127,8 @@ TEST_F(OnlineEventsTest, ShortOrImpossibleMessagesAreRefused) {
         EXPECT_NE(text.find("ServerCreateElemental ignored: 4 bytes"), std::string::npos);
     }
     EXPECT_EQ(match().player(1)->tower->hitpoints, before);
-    EXPECT_EQ(match().player(1)->units.size(), 0u);
-    EXPECT_EQ(match().player(2)->units.size(), 1u);
+    EXPECT_EQ(match().player(1)->units().size(), 0u);
+    EXPECT_EQ(match().player(2)->units().size(), 1u);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -170,12 +171,12 @@ TEST_F(OnlineStrikesTest, AMissingUnitAppearsAtTheSixthPeriodicOrSecondUrgentSna
         NetSnapshot snapshot = hostView(match(), each.reason);
         snapshot.side2.push_back(
             {.id = ++hostId, .peerId = each.peerId, .typeKey = 102, .positionX = 5, .positionY = 0});
-        const size_t before = match().player(2)->units.size();
+        const size_t before = match().player(2)->units().size();
         applyTimes(match(), snapshot, each.missingFor);
-        EXPECT_EQ(match().player(2)->units.size(), before);
+        EXPECT_EQ(match().player(2)->units().size(), before);
         applyTimes(match(), snapshot, 1);
-        ASSERT_EQ(match().player(2)->units.size(), before + 1);
-        const Elemental& made = *match().player(2)->units.back();
+        ASSERT_EQ(match().player(2)->units().size(), before + 1);
+        const Elemental& made = *match().player(2)->units().back();
         EXPECT_EQ(made.peerNetId, static_cast<uint32_t>(hostId));
         EXPECT_EQ(made.transform.position.x, 5);
         if (each.peerId != 0)
@@ -196,12 +197,12 @@ TEST_F(OnlineStrikesTest, ALocalUnitMissingFromSixSnapshotsDiesWithoutKillCredit
     }
     EXPECT_EQ(stray.hitPoints > 0, true);
     EXPECT_EQ(match().strayUnitStrikes.at(stray.netId), 5);
-    const uint64_t kills = match().recentKills[0];
+    const uint64_t kills = match().world().kills.recentKills[0];
     applyTimes(match(), lacking, 1);
     EXPECT_EQ(stray.hitPoints, 0);
     EXPECT_TRUE(stray.noKillCredit);
-    EXPECT_EQ(match().recentKills[0], kills);
-    EXPECT_TRUE(match().player(1)->units.empty());
+    EXPECT_EQ(match().world().kills.recentKills[0], kills);
+    EXPECT_TRUE(match().player(1)->units().empty());
     EXPECT_FALSE(match().strayUnitStrikes.contains(stray.netId));
 }
 
@@ -311,9 +312,8 @@ TEST_F(OnlineFlagsTest, AnUnknownFlagIsAskedForAndACarriedOneReportedFreeIsDropp
     EXPECT_EQ(heard[1], (std::array<uint32_t, 3>{9, 0, 42}));
     ASSERT_EQ(mode().flags.size(), 1u);
     CaptureModeFlag& flag = *mode().flags[0];
-    // A flag that is still appearing cannot be taken: a later snapshot hands it over.
-    for (int f = 0; f < 90; ++f)
-        guest.harness.frame();
+    // The next snapshot hands the flag over although it is still appearing: the host decided.
+    EXPECT_EQ(flag.carrier, 0u);
     applyTimes(match(), snapshot, 1);
     EXPECT_EQ(flag.carrier, carrier.runningId);
 
@@ -358,12 +358,10 @@ TEST_F(OnlineMatchingTest, TheNearestUnitOfTheKeyWithinOnePairsTheFirstOfEquals)
         EXPECT_EQ(far.peerNetId, each.paired == 1 ? 600u : 0u);
         // The next case starts without these units.
         std::vector<Elemental*> live;
-        for (const auto& unit : match().player(1)->units)
+        for (const auto& unit : match().player(1)->units())
             live.push_back(unit.get());
         for (Elemental* unit : live) {
-            unit->hitPoints = 0;
-            unit->die(nullptr, 0);
-            match().registerElementalDeath(*unit);
+            match().world().kill(*unit, {});
         }
     }
 }
@@ -431,21 +429,21 @@ TEST_F(OnlineLinkTest, AGuestsCastRunsThereOnlyAfterTheHostsEchoAndTheNextSnapsh
     for (int f = 0; f < 900 && caster.skills[0]->castNow(caster) != CastResult::Cast; ++f)
         link->frame();
     ASSERT_EQ(link->sentOfType[7], 1);
-    EXPECT_TRUE(guest.match().player(2)->units.empty());
+    EXPECT_TRUE(guest.match().player(2)->units().empty());
     int frames = 0;
-    while (guest.match().player(2)->units.empty() && frames < 30) {
+    while (guest.match().player(2)->units().empty() && frames < 30) {
         link->frame();
         ++frames;
     }
-    ASSERT_EQ(guest.match().player(2)->units.size(), 1u);
-    ASSERT_EQ(host.match().player(2)->units.size(), 1u);
+    ASSERT_EQ(guest.match().player(2)->units().size(), 1u);
+    ASSERT_EQ(host.match().player(2)->units().size(), 1u);
     // There and back again.
     EXPECT_GE(frames, 2 * kLatency + 1);
     // The host's periodic snapshots start a second after the game was ready.
     for (int f = 0; f < 60 + kLatency; ++f)
         link->frame();
-    const Elemental& onHost = *host.match().player(2)->units[0];
-    const Elemental& onGuest = *guest.match().player(2)->units[0];
+    const Elemental& onHost = *host.match().player(2)->units()[0];
+    const Elemental& onGuest = *guest.match().player(2)->units()[0];
     EXPECT_EQ(onGuest.peerNetId, onHost.netId);
     EXPECT_EQ(link->sentOfType[7], 2);
     EXPECT_EQ(onHost.peerNetId, 0u);
@@ -523,8 +521,8 @@ TEST_F(OnlineLinkTest, TheGlobalEffectsMessagesCrossTheLink) {
     ASSERT_EQ(heard.size(), 2u);
     EXPECT_EQ(heard[0], (std::pair<std::string, uint32_t>{"ServerCreateElemental", 8}));
     EXPECT_EQ(heard[1], (std::pair<std::string, uint32_t>{"ServerGEAutoCast", 0}));
-    ASSERT_EQ(guest.match().player(1)->units.size(), 1u);
-    EXPECT_EQ(guest.match().player(1)->units[0]->peerNetId, 4u);
+    ASSERT_EQ(guest.match().player(1)->units().size(), 1u);
+    EXPECT_EQ(guest.match().player(1)->units()[0]->peerNetId, 4u);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -549,7 +547,7 @@ protected:
 TEST_F(OnlineDepartureTest, ACutLinkEndsBothMatchesWithoutAWinner) {
     depart(Departure::Cut);
     for (SimulatedMachine* machine : {&host, &guest}) {
-        EXPECT_EQ(machine->match().lastResult, 0);
+        EXPECT_EQ(machine->match().lastResult, MatchResult::Tie);
         EXPECT_TRUE(machine->match().context.role.peerLeft);
         EXPECT_TRUE(machine->match().context.role.peerError);
     }
@@ -557,16 +555,16 @@ TEST_F(OnlineDepartureTest, ACutLinkEndsBothMatchesWithoutAWinner) {
 
 TEST_F(OnlineDepartureTest, WhoStaysWinsWhenThePeerLeaves) {
     depart(Departure::GuestLeaves);
-    EXPECT_EQ(host.match().lastResult, 1);
+    EXPECT_EQ(host.match().lastResult, MatchResult::Side1Won);
     EXPECT_FALSE(host.match().context.role.peerError);
-    EXPECT_EQ(guest.match().lastResult, -1);
+    EXPECT_EQ(guest.match().lastResult, std::nullopt);
 }
 
 TEST_F(OnlineDepartureTest, AGuestLeftByTheHostWinsToo) {
     depart(Departure::HostLeaves);
-    EXPECT_EQ(guest.match().lastResult, 2);
+    EXPECT_EQ(guest.match().lastResult, MatchResult::Side2Won);
     EXPECT_TRUE(guest.match().context.role.peerLeft);
-    EXPECT_EQ(host.match().lastResult, -1);
+    EXPECT_EQ(host.match().lastResult, std::nullopt);
 }
 
 TEST_F(OnlineLinkTest, ABrokenLinkWithReasonTwoIsAnErrorAndNoReasonIsAPlainDeparture) {
@@ -582,7 +580,7 @@ TEST_F(OnlineLinkTest, ABrokenLinkWithReasonTwoIsAnErrorAndNoReasonIsAPlainDepar
         message.size = static_cast<uint32_t>(each.payload.size());
         guest.harness.bus.send(message);
         guest.harness.frame();
-        EXPECT_EQ(guest.match().lastResult, each.error ? 0 : 2);
+        EXPECT_EQ(guest.match().lastResult, each.error ? MatchResult::Tie : MatchResult::Side2Won);
         EXPECT_EQ(guest.match().context.role.peerError, each.error);
     }
 }
@@ -608,8 +606,8 @@ TEST_F(OnlineLinkTest, OnTheEndScreenTheDepartureShowsOnceAndOutsideAMatchNothin
 // A whole online match
 
 struct OnlineRun {
-    int32_t hostResult = 0;
-    int32_t guestResult = 0;
+    std::optional<MatchResult> hostResult;
+    std::optional<MatchResult> guestResult;
     std::array<int32_t, 2> hostTowers{};
     std::array<int32_t, 2> guestTowers{};
     std::vector<std::array<size_t, 4>> counts;
@@ -637,8 +635,8 @@ protected:
                 castOwn(guest, (f / 120) % 4);
             link->frame();
             if (f % 600 == 599) {
-                run.counts.push_back({host.match().player(1)->units.size(), host.match().player(2)->units.size(),
-                                      guest.match().player(1)->units.size(), guest.match().player(2)->units.size()});
+                run.counts.push_back({host.match().player(1)->units().size(), host.match().player(2)->units().size(),
+                                      guest.match().player(1)->units().size(), guest.match().player(2)->units().size()});
             }
         }
         for (int f = 0; f < 20; ++f)

@@ -23,19 +23,21 @@ public:
     void showSkillBar(int side, bool shown) override {
         log_.push_back("skill bar " + std::to_string(side) + (shown ? " shown" : " hidden"));
     }
-    void showPvEResults(int32_t result, bool best) override {
-        log_.push_back("pve " + std::to_string(result) + (best ? " best" : ""));
+    void showPvEResults(MatchResult result, bool best) override {
+        log_.push_back("pve " + number(result) + (best ? " best" : ""));
     }
-    void showOnlineResults(int32_t result, bool peerLeft, bool peerError) override {
-        log_.push_back("online " + std::to_string(result) + (peerLeft ? " left" : "") + (peerError ? " error" : ""));
+    void showOnlineResults(MatchResult result, bool peerLeft, bool peerError) override {
+        log_.push_back("online " + number(result) + (peerLeft ? " left" : "") + (peerError ? " error" : ""));
     }
-    void showVersusResults(int32_t result) override { log_.push_back("versus " + std::to_string(result)); }
+    void showVersusResults(MatchResult result) override { log_.push_back("versus " + number(result)); }
     void showEnd() override { log_.push_back("end shown"); }
     void showPeerDisconnected(bool peerError) override {
         log_.push_back(peerError ? "peer gone error" : "peer gone");
     }
 
 private:
+    static std::string number(MatchResult result) { return std::to_string(static_cast<int>(result)); }
+
     std::vector<std::string>& log_;
 };
 

@@ -26,7 +26,7 @@ struct GuestScene {
         GameModule& match = guest.match();
         for (int side = 1; side <= 2; ++side) {
             for (int key : {101, 102, 103})
-                match.createElemental(key / 100, key % 100, false, 0, match.player(side), false);
+                match.world().createElemental(key / 100, key % 100, false, 0, match.player(side), false);
         }
         return true;
     }

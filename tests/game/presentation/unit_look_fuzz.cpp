@@ -64,7 +64,7 @@ void run(FuzzSetUp& setUp, Look& look, const tinyxml2::XMLElement* root) {
         std::abort();
     if (look.emission.count < 1)
         std::abort();
-    Elemental unit(1, 1, Variant::Basic);
+    Elemental unit(setUp.match, 1, 1, Variant::Basic);
     const uint64_t before[2] = {setUp.pair.systems[0].liveCount(), setUp.pair.systems[1].liveCount()};
     tq::ParticleSystem& system = setUp.pair.systems[static_cast<size_t>(look.emission.system)];
     if constexpr (std::is_same_v<Look, GenericElementalFX>) {

@@ -103,7 +103,7 @@ protected:
 
     // A unit of the key held off the board, owned by the side.
     Elemental& unit(int key, int side) {
-        Elemental* made = match().createElemental(key / 100, key % 100, false, 0, match().player(side), true);
+        Elemental* made = match().world().createElemental(key / 100, key % 100, false, 0, match().player(side), true);
         EXPECT_NE(made, nullptr);
         return *made;
     }
@@ -520,10 +520,10 @@ TEST_F(UnitLooksGlTest, EveryLookAndVisualTheDefinitionsNameReads) {
 
 // The effect a new unit is given shows on it unheard.
 TEST_F(UnitLooksGlTest, TheAutoEffectMutesTheVisualOfWhatItGives) {
-    Effect* global = match().spawnEffect(100, 12, Variant::Basic);
+    Effect* global = match().world().spawnEffect(10012, Variant::Basic);
     ASSERT_NE(dynamic_cast<GEAutoEffect*>(global), nullptr);
     global->cast(nullptr, nullptr, nullptr, nullptr);
-    Elemental* made = match().createElemental(1, 1, false, 0, match().player(1), false);
+    Elemental* made = match().world().createElemental(1, 1, false, 0, match().player(1), false);
     ASSERT_NE(made, nullptr);
     ASSERT_EQ(made->attachedFX.size(), 1u);
     auto* shown = dynamic_cast<GenericAttachmentFX*>(made->attachedFX[0].second.get());
@@ -534,10 +534,10 @@ TEST_F(UnitLooksGlTest, TheAutoEffectMutesTheVisualOfWhatItGives) {
 // A unit the graveyard collects bursts motes of its element: pictures 24 (air) to 27 (earth).
 TEST_F(UnitLooksGlTest, ACollectedUnitBurstsMotesOfItsElement) {
     for (const auto& [key, picture] : {std::pair{101, 24.0f}, {102, 25.0f}, {103, 26.0f}, {104, 27.0f}}) {
-        auto* graveyard = dynamic_cast<EffectGraveyard*>(match().spawnEffect(11, 8, Variant::Basic));
+        auto* graveyard = dynamic_cast<EffectGraveyard*>(match().world().spawnEffect(1108, Variant::Basic));
         ASSERT_NE(graveyard, nullptr);
         graveyard->cast(match().player(1), nullptr, &match().board.lanes[0], nullptr);
-        Elemental* collected = match().createElemental(key / 100, key % 100, false, 0, match().player(2), false);
+        Elemental* collected = match().world().createElemental(key / 100, key % 100, false, 0, match().player(2), false);
         ASSERT_NE(collected, nullptr);
         collected->hitPoints = 0;
         const uint64_t before = system().liveCount();
@@ -565,10 +565,10 @@ protected:
         looks->drawVisuals();
     }
     Elemental* unitAt(int key, int side, float x) {
-        Elemental* made = match().createElemental(key / 100, key % 100, false, 0, match().player(side), true);
+        Elemental* made = match().world().createElemental(key / 100, key % 100, false, 0, match().player(side), true);
         EXPECT_NE(made, nullptr);
         made->transform.moveTo({x, 0, 0});
-        match().placeElemental(*made, nullptr);
+        match().world().placeElemental(*made, nullptr);
         made->transform.moveTo({x, 0, made->transform.position.z});
         return made;
     }

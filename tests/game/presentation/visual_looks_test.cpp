@@ -150,10 +150,10 @@ protected:
     static constexpr float kLoud = 0.01f;
     // A unit of the key on the side, placed at x in the lane holding it.
     Elemental* unitAt(int key, int side, float x) {
-        Elemental* made = match().createElemental(key / 100, key % 100, false, 0, match().player(side), true);
+        Elemental* made = match().world().createElemental(key / 100, key % 100, false, 0, match().player(side), true);
         EXPECT_NE(made, nullptr);
         made->transform.moveTo({x, 0, 0});
-        match().placeElemental(*made, nullptr);
+        match().world().placeElemental(*made, nullptr);
         made->transform.moveTo({x, 0, made->transform.position.z});
         return made;
     }
@@ -187,7 +187,7 @@ TEST_F(VisualLooksGlTest, RealEntitiesTimeTheirVisualByTheirStages) {
         fx->enter(c.until > 0 ? start + c.until : c.until);
         const int frames = framesUntil([&] { return !fx->entered; });
         EXPECT_NEAR(frames / 60.0, c.exitsAfter, 1.5 / 60) << c.name;
-        framesUntil([&] { return match().transientFX.empty(); });
+        framesUntil([&] { return match().world().transientFX().empty(); });
     }
     {
         // Until told: exit, or a lifetime of 0 or more.
@@ -230,7 +230,7 @@ TEST_F(VisualLooksGlTest, RealEntitiesTimeTheirVisualByTheirStages) {
 }
 
 TEST_F(VisualLooksGlTest, AMemberPromptIsNeverDeletedAndEntersAgain) {
-    CombatPrompt& counter = *match().killCounter;
+    CombatPrompt& counter = *match().world().kills.counter;
     ASSERT_EQ(counter.entities.size(), 1u);
     tq::Entity& shown = entityOf(counter, 0);
     for (int round = 0; round < 2; ++round) {
@@ -239,7 +239,7 @@ TEST_F(VisualLooksGlTest, AMemberPromptIsNeverDeletedAndEntersAgain) {
         framesUntil([&] { return !counter.entered && !counter.exiting; });
         frames(2);
         EXPECT_FALSE(inWorld(shown)) << round;
-        EXPECT_TRUE(match().transientFX.empty()) << round;
+        EXPECT_TRUE(match().world().transientFX().empty()) << round;
     }
 }
 
@@ -326,7 +326,7 @@ TEST_F(VisualLooksGlTest, AnExitSoundLongerThanItsStageIsHeardWholeBeforeTheInst
     // The hand-over comes with the frame's deliveries, the clean-up with its update.
     harness().onStep = [&](const char* step) {
         if (std::string(step) == "pump")
-            handedOver += static_cast<int>(std::count_if(match().transientFX.begin(), match().transientFX.end(),
+            handedOver += static_cast<int>(std::count_if(match().world().transientFX().begin(), match().world().transientFX().end(),
                                                          [&](const auto& held) { return held.get() == fx; }));
     };
     for (int f = 0; f < 60; ++f) {
@@ -341,7 +341,7 @@ TEST_F(VisualLooksGlTest, AnExitSoundLongerThanItsStageIsHeardWholeBeforeTheInst
     // Held while the tone sounds, handed over once after it, deleted at the next clean-up.
     EXPECT_NEAR(heldFrames, 31, 2);
     EXPECT_EQ(handedOver, 1);
-    EXPECT_TRUE(match().transientFX.empty());
+    EXPECT_TRUE(match().world().transientFX().empty());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -365,7 +365,7 @@ TEST_F(VisualLooksGlTest, PicturesAreDrawnFromTheLooksOwnGenerator) {
     }
     {
         // The kill message keeps its pictures off unit 0: its layer stays, its picture is texID.
-        CombatPrompt& message = *match().killMessage;
+        CombatPrompt& message = *match().world().kills.message;
         tq::Entity& shown = entityOf(message, 0);
         message.enter(-1);
         message.setTextureIndex(3);
@@ -473,7 +473,7 @@ TEST_F(VisualLooksGlTest, TowerStrikesMirrorBetweenTheSidesAndTellTheHealthLeft)
         // A forest's heal shows the glow, picture 4: a white cross in a green halo at the tower.
         Tower& tower = *match().player(1)->tower;
         tower.hitpoints = 2;
-        auto* forest = dynamic_cast<EffectForest*>(match().spawnEffect(8, 1, Variant::Basic));
+        auto* forest = dynamic_cast<EffectForest*>(match().world().spawnEffect(801, Variant::Basic));
         ASSERT_NE(forest, nullptr);
         forest->duration = 0.5;
         forest->cast(match().player(1), nullptr, &match().board.lanes[0], nullptr);
@@ -495,11 +495,9 @@ TEST_F(VisualLooksGlTest, KillPromptsRiseOverTheLaneAndTheCounterShakesInItsRang
         dying.back()->ghost = true;
     }
     for (Elemental* unit : dying) {
-        unit->hitPoints = 0;
-        unit->die(nullptr, 0);
-        match().registerElementalDeath(*unit);
+        match().world().kill(*unit, {});
     }
-    CombatPrompt& counter = *match().killCounter;
+    CombatPrompt& counter = *match().world().kills.counter;
     ASSERT_TRUE(counter.entered);
     tq::Entity& shown = entityOf(counter, 0);
     EXPECT_NEAR(shown.transform().world().position.x, -6, 1e-5f);
@@ -524,7 +522,7 @@ TEST_F(VisualLooksGlTest, KillPromptsRiseOverTheLaneAndTheCounterShakesInItsRang
     EXPECT_GT(litAround(-6, 4.3f, 0.6f), 10);
     {
         // The five stages' messages are five pictures.
-        CombatPrompt& message = *match().killMessage;
+        CombatPrompt& message = *match().world().kills.message;
         std::set<std::vector<uint32_t>> pictures;
         for (int32_t stage = 0; stage < 5; ++stage) {
             message.x = 0;

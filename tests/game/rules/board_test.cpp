@@ -59,8 +59,8 @@ private:
 // An effect of a key that writes down its lane hooks as "tag hook unit".
 class RecordingEffect : public Effect {
 public:
-    RecordingEffect(SkillKey key, std::string tag, std::vector<std::string>& log)
-        : Effect(key / 100, key % 100, Variant::Basic), tag_(std::move(tag)), log_(log) {}
+    RecordingEffect(MatchContext& context, SkillKey key, std::string tag, std::vector<std::string>& log)
+        : Effect(context, key / 100, key % 100, Variant::Basic), tag_(std::move(tag)), log_(log) {}
 
     bool onUnitEnterLane(Elemental* unit) override { return note("enter", unit); }
     bool onUnitLeaveLane(Elemental* unit) override { return note("leave", unit); }
@@ -95,7 +95,7 @@ protected:
 
     // A unit numbered n at x on a side.
     Elemental& unit(int n, float x, GamePlayer* owner = nullptr) {
-        units_.push_back(std::make_unique<Elemental>(1, n, Variant::Basic));
+        units_.push_back(std::make_unique<Elemental>(context, 1, n, Variant::Basic));
         Elemental& made = *units_.back();
         made.transform.position.x = x;
         made.owner = owner;
@@ -362,7 +362,7 @@ TEST_F(BoardTest, LooksLoadForDayOrNight) {
 TEST_F(BoardTest, LaneEffectsHearTheirUnits) {
     threeLanes();
     BoardLane& lane = board().lanes[1];
-    RecordingEffect buff(305, "buff", log), enchant(409, "enchant", log);
+    RecordingEffect buff(context, 305, "buff", log), enchant(context, 409, "enchant", log);
     lane.laneBuff = &buff;
     lane.laneEnchant = &enchant;
     Elemental& a = unit(1, 0), &b = unit(2, 1);
@@ -383,7 +383,7 @@ TEST_F(BoardTest, LaneEffectsHearTheirUnits) {
     // Strays, in lane order, each leaving its lane's effects, then placed where they stand.
     BoardLane& first = board().lanes[0];
     first.setOwner(&blue(), OwnerReset::Reset);
-    RecordingEffect firstBuff(305, "first", log);
+    RecordingEffect firstBuff(context, 305, "first", log);
     first.laneBuff = &firstBuff;
     Elemental& c = unit(3, -8), &d = unit(4, -7);
     first.addElemental(&c);
@@ -411,7 +411,7 @@ TEST_F(BoardTest, LaneEffectsHearTheirUnits) {
     // Distinct buff keys per side: side 1 holds two lanes with 305.
     board().countUniqueLaneBuffs();
     EXPECT_EQ(board().uniqueLaneBuffs, (std::array<float, 2>{1, 0}));
-    RecordingEffect other(204, "other", log);
+    RecordingEffect other(context, 204, "other", log);
     BoardLane& last = board().lanes[2];
     last.laneBuff = &other;
     last.setOwner(&red(), OwnerReset::Reset);
@@ -445,7 +445,7 @@ protected:
         if (area)
             area->setName("MainArea");
         world.zonesByName.at("MainArea")->state = tq::ZoneState::Loaded;
-        context.world = &world;
+        context.worldManager = &world;
     }
 
     tq::ResourceManager areas;
@@ -533,7 +533,7 @@ TEST_F(BoardWorldTest, MarkersDifferAndHoldAtMostTwoRarePictures) {
 
 TEST_F(BoardTest, ARestartWithoutTheWorldResetsEveryLane) {
     threeLanes();
-    RecordingEffect buff(305, "buff", log);
+    RecordingEffect buff(context, 305, "buff", log);
     board().claimHomeLanes(blue());
     board().claimHomeLanes(red());
     BoardLane& middle = board().lanes[1];

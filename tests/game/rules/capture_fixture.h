@@ -61,7 +61,7 @@ protected:
 
     // A unit of the key for the side, standing at x (past its spawn) in the lane holding x.
     Elemental& standing(int key, int number, float x) {
-        Elemental* unit = match().createElemental(key / 100, key % 100, false, 0, &side(number), false);
+        Elemental* unit = match().world().createElemental(key / 100, key % 100, false, 0, &side(number), false);
         EXPECT_NE(unit, nullptr);
         tq::Vector3 at = unit->transform.position;
         at.x = x;

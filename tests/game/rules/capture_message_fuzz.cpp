@@ -48,7 +48,7 @@ struct CaptureScene {
         GameModule& match = harness->match();
         match.context.role = {.authoritative = false, .online = true};
         for (int side = 1; side <= 2; ++side) {
-            Elemental* unit = match.createElemental(1, side == 1 ? 3 : 2, false, 0, match.player(side), false);
+            Elemental* unit = match.world().createElemental(1, side == 1 ? 3 : 2, false, 0, match.player(side), false);
             if (!unit)
                 std::abort();
             unit->peerNetId = static_cast<uint32_t>(side);
@@ -63,7 +63,7 @@ struct CaptureScene {
             const tq::Vector3 at = flag->transform().position;
             if (!ids.insert(flag->id).second || !std::isfinite(at.x) || !std::isfinite(at.y) || !std::isfinite(at.z))
                 std::abort();
-            if (flag->carrier != 0 && !harness->match().findElementalById(flag->carrier))
+            if (flag->carrier != 0 && !harness->match().world().findElementalById(flag->carrier))
                 std::abort();
         }
     }

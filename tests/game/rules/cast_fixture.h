@@ -31,7 +31,7 @@ protected:
     // A unit of the side past its spawn, standing at x (its body held, so only effects move it)
     // in the lane that holds x.
     Elemental& standing(int number, float x, int key = 102) {
-        Elemental* unit = match().createElemental(key / 100, key % 100, false, 0, &side(number), false);
+        Elemental* unit = match().world().createElemental(key / 100, key % 100, false, 0, &side(number), false);
         EXPECT_NE(unit, nullptr);
         unit->transform.moveTo({x, unit->transform.position.y, unit->transform.position.z});
         // Its box too, before the frame's contacts are found.
@@ -45,7 +45,7 @@ protected:
     // The match's effect of the key, read from its definition and not cast yet.
     template <class E = Effect>
     E& spawn(SkillKey key) {
-        auto* made = dynamic_cast<E*>(match().spawnEffect(key / 100, key % 100, Variant::Basic));
+        auto* made = dynamic_cast<E*>(match().world().spawnEffect(key, Variant::Basic));
         EXPECT_NE(made, nullptr) << key;
         return *made;
     }

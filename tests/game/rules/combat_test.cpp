@@ -30,7 +30,7 @@ protected:
     double now() { return match().context.matchTime(); }
 
     Elemental& unit(int key, int number, float x = 0) {
-        Elemental* made = match().createElemental(key / 100, key % 100, false, 0, &side(number), false);
+        Elemental* made = match().world().createElemental(key / 100, key % 100, false, 0, &side(number), false);
         EXPECT_NE(made, nullptr) << key;
         made->transform.moveTo({x, 0, made->transform.position.z});
         match().board.rezoneElementals();
@@ -129,26 +129,26 @@ TEST_F(CombatTest, HitPointsImmunityAndRestoringEffects) {
     Elemental& immune = unit(103, 1);
     immune.fightInmune = true;
     Elemental& other = unit(102, 2);
-    const size_t transients = match().transientFX.size();
+    const size_t transients = match().world().transientFX().size();
     resolveCombat(immune, other, false);
     EXPECT_TRUE(alive(immune));
     frames(2);
-    EXPECT_EQ(match().transientFX.size(), transients);
+    EXPECT_EQ(match().world().transientFX().size(), transients);
     // An effect that restores a hit point keeps its unit alive: no kill credited.
     struct Restorer : Effect {
+        using Effect::Effect;
         bool onUnitDamaged(Elemental* u, Elemental*) override {
             u->hitPoints = 1;
             return true;
         }
-    } restorer;
+    } restorer(match().context, 0, 0, Variant::Basic);
     Elemental& saved = unit(103, 1);
-    saved.addEffect(&restorer);
+    restorer.attachUnit(&saved, UnitAttach::Forced);
     Elemental& killer = unit(102, 2);
-    const auto kills = match().recentKills;
+    const auto kills = match().world().kills.recentKills;
     resolveCombat(saved, killer, false);
     EXPECT_TRUE(alive(saved));
-    EXPECT_EQ(match().recentKills, kills);
-    saved.effects.clear();
+    EXPECT_EQ(match().world().kills.recentKills, kills);
 }
 
 TEST_F(CombatTest, KillsOfThePreyMakeAGiant) {
@@ -184,9 +184,9 @@ TEST_F(CombatTest, DamageAndSplits) {
     big.foughtIds = {77};
     big.visitedCheckpoints.insert(match().board.checkpoints.items[1]->asBoardCheckpoint());
     const uint64_t id = big.runningId;
-    const auto kills = match().recentKills;
+    const auto kills = match().world().kills.recentKills;
     big.takeDamage({.split = true});
-    Elemental* part = match().findElementalById(id);
+    Elemental* part = match().world().findElementalById(id);
     ASSERT_NE(part, nullptr);
     ASSERT_NE(part, &big);
     EXPECT_EQ(part->key(), 103);
@@ -194,7 +194,7 @@ TEST_F(CombatTest, DamageAndSplits) {
     EXPECT_EQ(part->visitedCheckpoints, big.visitedCheckpoints);
     EXPECT_GT(part->stateTimer, now());
     // The big unit's death counted once (its split), not the replacement's end.
-    EXPECT_EQ(match().recentKills[1], kills[1] + 1);
+    EXPECT_EQ(match().world().kills.recentKills[1], kills[1] + 1);
     // Split in two: two tier-1 units 0.4 apart with new ids; its opponents know them.
     Elemental& enemy = unit(102, 1, 3);
     Elemental& twin = unit(203, 2, 3);
@@ -203,7 +203,7 @@ TEST_F(CombatTest, DamageAndSplits) {
     const uint64_t next = match().context.ids.nextRunningId;
     twin.takeDamage({.split = true});
     std::vector<Elemental*> parts;
-    for (const auto& u : side(2).units)
+    for (const auto& u : side(2).units())
         if (u->runningId >= next)
             parts.push_back(u.get());
     ASSERT_EQ(parts.size(), 2u);
@@ -225,7 +225,7 @@ TEST_F(CombatTest, AnAirTierTwoSplitLandsItsFirstPart) {
     const uint64_t next = match().context.ids.nextRunningId;
     big.takeDamage({.split = true});
     std::vector<Elemental*> parts;
-    for (const auto& u : side(1).units)
+    for (const auto& u : side(1).units())
         if (u->runningId >= next)
             parts.push_back(u.get());
     ASSERT_EQ(parts.size(), 2u);
@@ -243,16 +243,16 @@ TEST_F(CombatTest, TowerStrikes) {
     tq::test::RecordingTowerDisplay& shown = displayOf(2);
     shown.take();
     Elemental& striker = unit(103, 1, 8.5f);
-    const size_t transients = match().transientFX.size();
+    const size_t transients = match().world().transientFX().size();
     striker.hitTower(tower);
     EXPECT_EQ(tower.hitpoints, 4);
     EXPECT_EQ(striker.state, ElementalState::Dead);
-    EXPECT_EQ(striker.deathCause, kDeathByTowerStrike);
+    EXPECT_EQ(striker.deathCause, DeathCause::TowerStrike);
     const std::vector<std::string> sounds = shown.take();
     EXPECT_NE(std::find(sounds.begin(), sounds.end(), "sound Hit on 0"), sounds.end());
-    EXPECT_EQ(match().transientFX.size(), transients);
+    EXPECT_EQ(match().world().transientFX().size(), transients);
     // A strike is no kill.
-    EXPECT_EQ(match().recentKills, (std::array<uint64_t, 2>{}));
+    EXPECT_EQ(match().world().kills.recentKills, (std::array<uint64_t, 2>{}));
     // Strength 0: no damage, sound or visual; the unit still dies.
     Elemental& weakling = unit(103, 1, 8.5f);
     weakling.strength = 0;

@@ -79,7 +79,7 @@ protected:
     void standUnits() {
         for (int number = 1; number <= 2; ++number) {
             for (SkillKey unit : kStandingUnits)
-                ASSERT_NE(match().createElemental(unit / 100, unit % 100, false, 0, &side(number), false), nullptr);
+                ASSERT_NE(match().world().createElemental(unit / 100, unit % 100, false, 0, &side(number), false), nullptr);
         }
         harness.run(90);
     }
@@ -91,7 +91,7 @@ protected:
         switch (skill.targetKind) {
         case EffectTargetKind::Elemental:
             for (int number : {2, 1}) {
-                for (const std::unique_ptr<Elemental>& unit : side(number).units) {
+                for (const std::unique_ptr<Elemental>& unit : side(number).units()) {
                     if (effectSkill && effectSkill->canTargetElemental(unit.get(), side(1))) {
                         target = "unit " + std::to_string(unit->key()) + " of side " + std::to_string(number);
                         return skill.castOn(side(1), nullptr, nullptr, unit.get(), CastForce::Forced);
@@ -120,11 +120,11 @@ protected:
     }
 
     bool holdsUnitOf(SkillKey key) {
-        return std::any_of(side(1).units.begin(), side(1).units.end(),
+        return std::any_of(side(1).units().begin(), side(1).units().end(),
                            [key](const std::unique_ptr<Elemental>& unit) { return unit->key() == key; });
     }
     bool holdsEffectOf(SkillKey key) {
-        return std::any_of(match().effects.begin(), match().effects.end(),
+        return std::any_of(match().world().effects().begin(), match().world().effects().end(),
                            [key](const std::unique_ptr<Effect>& effect) { return effect->key() == key; });
     }
 
@@ -132,7 +132,7 @@ protected:
     void playNotingUnread(int frames, std::set<std::string>& unread) {
         for (int f = 0; f < frames && match().inProgress; ++f) {
             harness.frame();
-            for (const std::unique_ptr<Effect>& effect : match().effects) {
+            for (const std::unique_ptr<Effect>& effect : match().world().effects()) {
                 if (effect->state() != tq::ResourceState::Loaded)
                     unread.insert(std::to_string(effect->key()) + (effect->upgraded ? "+" : "") + " " +
                                   effect->getPath());
@@ -152,12 +152,12 @@ TEST_P(EveryKeyCasts, BasicAndUpgraded) {
     for (int slot = 0; slot < static_cast<int>(side(1).skills.size()); ++slot) {
         SCOPED_TRACE(slot == 0 ? "basic" : "upgraded");
         standUnits();
-        const size_t unitsBefore = side(1).units.size();
+        const size_t unitsBefore = side(1).units().size();
         std::string target;
         const CastResult result = castAtATarget(slot, target);
         ASSERT_EQ(result, CastResult::Cast) << castResultName(result) << " at " << target;
         if (unitSkill)
-            EXPECT_TRUE(holdsUnitOf(key) && side(1).units.size() > unitsBefore) << "no unit at " << target;
+            EXPECT_TRUE(holdsUnitOf(key) && side(1).units().size() > unitsBefore) << "no unit at " << target;
         else
             EXPECT_TRUE(holdsEffectOf(key)) << "no effect at " << target;
         playNotingUnread(kTenSeconds, unread);

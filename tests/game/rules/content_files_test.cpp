@@ -127,7 +127,7 @@ TEST_F(ContentFilesTest, EveryDefinitionReads) {
     for (SkillKey key : registeredIn(1, kInternalCategory)) {
         for (Variant variant : {Variant::Basic, Variant::Upgraded}) {
             const char* form = variant == Variant::Upgraded ? "+" : "";
-            if (std::unique_ptr<Effect> effect = createEffect(own.context, key / 100, key % 100, variant)) {
+            if (std::unique_ptr<Effect> effect = createEffect(own.context, key, variant)) {
                 EXPECT_EQ(effect->loadForSkill(&resources, EffectVisual::Forget), tq::ResourceState::Loaded)
                     << key << form;
             }
@@ -143,7 +143,7 @@ TEST_F(ContentFilesTest, EveryDefinitionReads) {
     for (int index = 96; index <= 99; ++index)
         EXPECT_EQ(indices.count(index), 1u) << "no global effect " << index;
     for (int index : indices) {
-        std::unique_ptr<Effect> global = createEffect(own.context, 100, index, Variant::Basic);
+        std::unique_ptr<Effect> global = createEffect(own.context, 100 * 100 + index, Variant::Basic);
         if (!global)
             continue;
         EXPECT_EQ(global->loadForSkill(&resources, EffectVisual::Forget), tq::ResourceState::Loaded) << index;

@@ -25,7 +25,7 @@ protected:
     RecordingEffect& carried(SkillKey key, GamePlayer& caster, Elemental* unit, GamePlayer* player = nullptr) {
         auto made = std::make_unique<RecordingEffect>(context(), key, std::to_string(key), log);
         made->duration = -1;
-        auto& effect = static_cast<RecordingEffect&>(*match().addEffect(std::move(made)));
+        auto& effect = static_cast<RecordingEffect&>(*match().world().addEffect(std::move(made)));
         effect.cast(&caster, player, nullptr, unit);
         return effect;
     }
@@ -33,7 +33,7 @@ protected:
     // The live units of the side whose parent is the id.
     std::vector<Elemental*> partsOf(int number, uint64_t parent) {
         std::vector<Elemental*> parts;
-        for (const std::unique_ptr<Elemental>& unit : side(number).units) {
+        for (const std::unique_ptr<Elemental>& unit : side(number).units()) {
             if (unit->parentRunningId == parent)
                 parts.push_back(unit.get());
         }
@@ -99,7 +99,7 @@ TEST_F(DeathEffectsTest, KillsCountByTierAndLane) {
         death.cast(&side(1), nullptr, c.onLane ? &lane(2) : nullptr, c.onLane ? nullptr : &unit);
         EXPECT_FALSE(alive(unit));
         EXPECT_EQ(death.countedKills, c.counted);
-        Elemental* found = match().findElementalById(id);
+        Elemental* found = match().world().findElementalById(id);
         if (c.leavesPart) {
             ASSERT_NE(found, &unit);
             EXPECT_EQ(found->parentRunningId, id);
@@ -133,8 +133,7 @@ TEST_F(DeathEffectsTest, ATwoPartSplitByADelayedDeathLeavesBothParts) {
     Elemental& big = unitOf(2, 203);
     big.hitPoints = 1;
     big.splitsAsOne = false;
-    auto made = std::make_unique<EffectDeath>(2, 1, Variant::Basic, DeathSplit::Split);
-    made->context = &context();
+    auto made = std::make_unique<EffectDeath>(context(), 2, 1, Variant::Basic, DeathSplit::Split);
     made->loadForSkill(&harness.resources, EffectVisual::Forget);
     made->split = true;
     made->duration = 0.5;
@@ -209,9 +208,9 @@ TEST_F(DeathEffectsTest, FifteenMeteorKillsOfTheLoneHuman) {
         meteor.targets.friendly = false;
         meteor.duration = 0.5;
         meteor.cast(&side(1), nullptr, nullptr, nullptr);
-        EXPECT_EQ(side(2).units.size(), 15u);
+        EXPECT_EQ(side(2).units().size(), 15u);
         play(0.6);
-        EXPECT_TRUE(side(2).units.empty());
+        EXPECT_TRUE(side(2).units().empty());
         EXPECT_EQ(achievements.rig.control.isUnlocked(13), !computer);
     }
 }
@@ -222,8 +221,7 @@ class PenaltyAmounts : public Effect {
 public:
     static constexpr std::array<float, 4> kAmounts = {-1, -0.5f, 0.25f, 2};
 
-    explicit PenaltyAmounts(MatchContext& match) : Effect(3, 1, Variant::Basic) {
-        context = &match;
+    explicit PenaltyAmounts(MatchContext& match) : Effect(match, 3, 1, Variant::Basic) {
         listener = true;
         duration = -1;
     }
@@ -239,7 +237,7 @@ public:
 };
 
 TEST_F(DeathEffectsTest, ADebuffingDeathLeavesTheOpponentAPenaltyPerKill) {
-    match().addEffect(std::make_unique<PenaltyAmounts>(context()))->cast(&side(1), nullptr, nullptr, nullptr);
+    match().world().addEffect(std::make_unique<PenaltyAmounts>(context()))->cast(&side(1), nullptr, nullptr, nullptr);
     for (int i = 0; i < 4; ++i)
         unitOf(2, 102);
     auto& death = spawned<EffectDeath>(201);
@@ -254,7 +252,7 @@ TEST_F(DeathEffectsTest, ADebuffingDeathLeavesTheOpponentAPenaltyPerKill) {
     auto* penalty = dynamic_cast<EffectResourceMod*>(penalties[0]);
     ASSERT_NE(penalty, nullptr);
     EXPECT_EQ(penalty->owner, &side(2));
-    EXPECT_EQ(penalty->players, std::vector<GamePlayer*>{&side(2)});
+    EXPECT_EQ(penalty->players(), std::vector<GamePlayer*>{&side(2)});
     const std::array<float, 4> scaled = {penalty->air, penalty->water, penalty->fire, penalty->earth};
     for (size_t i = 0; i < scaled.size(); ++i)
         EXPECT_EQ(scaled[i], PenaltyAmounts::kAmounts[i] * 2) << i;
@@ -318,9 +316,7 @@ TEST_F(DeathEffectsTest, ADelayedDeathStrikesWhatItCollectedWhenItEnds) {
         EXPECT_EQ(alive(late), ending == Ending::Cancel);
         EXPECT_TRUE(death.pendingIds.empty());
         death.expire();
-        late.hitPoints = 0;
-        late.die(nullptr, kDeathWithoutKiller);
-        match().registerElementalDeath(late);
+        match().world().kill(late, {});
     }
 }
 
@@ -374,12 +370,12 @@ TEST_F(DeathEffectsTest, LightningStrikesOneUnitACooldownApart) {
     EXPECT_EQ(skill.cost, 3 * 2 + skill.baseCost);
 
     harness.frame();
-    ASSERT_EQ(side(2).units.size(), 2u) << "the first strike falls at the first tick";
+    ASSERT_EQ(side(2).units().size(), 2u) << "the first strike falls at the first tick";
     std::vector<double> strikes = {now()};
-    for (int frame = 0; frame < 400 && !side(2).units.empty(); ++frame) {
-        const size_t standing = side(2).units.size();
+    for (int frame = 0; frame < 400 && !side(2).units().empty(); ++frame) {
+        const size_t standing = side(2).units().size();
         harness.frame();
-        if (side(2).units.size() < standing)
+        if (side(2).units().size() < standing)
             strikes.push_back(now());
     }
     ASSERT_EQ(strikes.size(), 3u);
@@ -411,11 +407,9 @@ TEST_F(DeathEffectsTest, AStormOfSixUnitsOfTheLoneHumanUnlocksStormKills) {
 TEST_F(DeathEffectsTest, ABoltWhoseUnitIsGoneStrikesNothing) {
     Elemental& gone = unitOf(2, 102);
     const uint64_t goneId = gone.runningId;
-    gone.hitPoints = 0;
-    gone.die(nullptr, kDeathWithoutKiller);
-    match().registerElementalDeath(gone);
+    match().world().kill(gone, {});
     play(1.5);
-    ASSERT_EQ(match().findElementalById(goneId), nullptr);
+    ASSERT_EQ(match().world().findElementalById(goneId), nullptr);
     Elemental& enemy = unitOf(2, 103);
     Elemental& own = unitOf(1, 104);
     auto& lightning = spawned<EffectDeathDelayed>(601);
@@ -443,14 +437,14 @@ TEST_F(LightningOrderTest, OneSeedStrikesInOneOrder) {
         GameModule& match = played.match();
         std::vector<uint64_t> ids;
         for (int i = 0; i < 6; ++i)
-            ids.push_back(match.createElemental(1, 2, false, 0, match.player(2), false)->runningId);
-        Effect* lightning = match.spawnEffect(6, 1, Variant::Basic);
+            ids.push_back(match.world().createElemental(1, 2, false, 0, match.player(2), false)->runningId);
+        Effect* lightning = match.world().spawnEffect(601, Variant::Basic);
         lightning->cast(match.player(1), nullptr, &match.board.lanes[2], nullptr);
         std::vector<uint64_t> struck;
         for (int frame = 0; frame < 600 && struck.size() < ids.size(); ++frame) {
             played.frame();
             for (uint64_t id : ids) {
-                const Elemental* unit = match.findElementalById(id);
+                const Elemental* unit = match.world().findElementalById(id);
                 if ((!unit || unit->hitPoints <= 0) && std::find(struck.begin(), struck.end(), id) == struck.end())
                     struck.push_back(id);
             }
@@ -474,20 +468,20 @@ TEST_F(DeathEffectsTest, BlackMagicEndsTornadosAndSendsConvertedUnitsHome) {
     Elemental* converted[] = {first.clone(&side(2), CloneKind::Copy, CloneMark::Marked),
                               second.clone(&side(2), CloneKind::Copy, CloneMark::Marked)};
     ASSERT_TRUE(converted[0] && converted[1]);
-    ASSERT_EQ(side(2).units.size(), 3u);
-    ASSERT_EQ(side(2).units[1].get(), converted[0]);
-    ASSERT_EQ(side(2).units[2].get(), converted[1]);
+    ASSERT_EQ(side(2).units().size(), 3u);
+    ASSERT_EQ(side(2).units()[1].get(), converted[0]);
+    ASSERT_EQ(side(2).units()[2].get(), converted[1]);
     const uint64_t ids[] = {converted[0]->runningId, converted[1]->runningId};
 
     auto& magic = spawned<EffectBlackMagic>(1004);
     magic.cast(&side(1), nullptr, nullptr, nullptr);
     EXPECT_FALSE(alive(tornado));
-    EXPECT_EQ(tornado.deathCause, kDeathWithoutKiller);
-    EXPECT_TRUE(side(2).units.empty());
+    EXPECT_EQ(tornado.deathCause, DeathCause::WithoutKiller);
+    EXPECT_TRUE(side(2).units().empty());
     for (size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
         EXPECT_FALSE(alive(*converted[i]));
-        Elemental* home = match().findElementalById(ids[i]);
+        Elemental* home = match().world().findElementalById(ids[i]);
         ASSERT_NE(home, nullptr);
         EXPECT_NE(home, converted[i]);
         EXPECT_EQ(home->owner, &side(1));
@@ -514,14 +508,14 @@ TEST_F(DeathEffectsTest, BlackMagicCleansesBothSides) {
     ASSERT_EQ(magic.friendCleanse, std::vector<SkillKey>{401});
     ASSERT_EQ(magic.enemyCleanse, std::vector<SkillKey>{204});
     magic.cast(&side(1), nullptr, nullptr, nullptr);
-    EXPECT_EQ(own.effects, std::vector<Effect*>{&ownCurse});
-    EXPECT_EQ(enemy.effects, std::vector<Effect*>{&enemySentence});
-    EXPECT_TRUE(ownSentence.units.empty());
-    EXPECT_TRUE(enemyCurse.units.empty());
-    EXPECT_EQ(side(1).effects, std::vector<Effect*>{&onCasterByItself});
-    EXPECT_EQ(side(2).effects, std::vector<Effect*>{&onOpponentByCaster});
-    EXPECT_TRUE(onCasterByOther.players.empty());
-    EXPECT_TRUE(onOpponentByItself.players.empty());
+    EXPECT_EQ(own.effects(), std::vector<Effect*>{&ownCurse});
+    EXPECT_EQ(enemy.effects(), std::vector<Effect*>{&enemySentence});
+    EXPECT_TRUE(ownSentence.units().empty());
+    EXPECT_TRUE(enemyCurse.units().empty());
+    EXPECT_EQ(side(1).effects(), std::vector<Effect*>{&onCasterByItself});
+    EXPECT_EQ(side(2).effects(), std::vector<Effect*>{&onOpponentByCaster});
+    EXPECT_TRUE(onCasterByOther.players().empty());
+    EXPECT_TRUE(onOpponentByItself.players().empty());
 }
 
 // Units of the "kill" keys (102, 103) die the sentence's delay (1.5 s) later, skill-immune or not;
@@ -538,7 +532,7 @@ TEST_F(DeathEffectsTest, BlackMagicDoomsTheListedKinds) {
     magic.cast(&side(1), nullptr, nullptr, nullptr);
     const std::vector<Effect*> dooms = effectsOf(1004);
     ASSERT_EQ(dooms.size(), 2u);
-    EXPECT_EQ(dooms[1]->units, std::vector<Elemental*>{&immune});
+    EXPECT_EQ(dooms[1]->units(), std::vector<Elemental*>{&immune});
     play(1.4);
     EXPECT_TRUE(alive(immune));
     play(0.2);
@@ -595,7 +589,7 @@ TEST_F(DeathEffectsTest, DefinitionsRefuseNumbersThatAreNotFinite) {
     tq::test::LogCapture capture;
     {
         // The death's penalty scale and cost step.
-        EffectDeath death(2, 1, Variant::Basic);
+        EffectDeath death(match().context, 2, 1, Variant::Basic);
         death.load(files.write("death.xml", R"(<effect rid="EFFE"><properties>
             <death debuff="true" debuffMult="nan" costIncrease="inf"/></properties></effect>)"),
                    &harness.resources, EffectVisual::Forget);
@@ -605,7 +599,7 @@ TEST_F(DeathEffectsTest, DefinitionsRefuseNumbersThatAreNotFinite) {
     }
     {
         // The lightning's cooldown.
-        EffectDeathDelayed lightning(6, 1, Variant::Basic);
+        EffectDeathDelayed lightning(match().context, 6, 1, Variant::Basic);
         lightning.load(files.write("lightning.xml", R"(<effect rid="EFFE"><properties>
             <lightning cooldown="-inf" costIncrease="3"/></properties></effect>)"),
                        &harness.resources, EffectVisual::Forget);
@@ -614,7 +608,7 @@ TEST_F(DeathEffectsTest, DefinitionsRefuseNumbersThatAreNotFinite) {
     }
     {
         // Black magic's delay; cleanses of unknown sides are ignored.
-        EffectBlackMagic magic(10, 4, Variant::Basic);
+        EffectBlackMagic magic(match().context, 10, 4, Variant::Basic);
         magic.load(files.write("magic.xml", R"(<effect rid="EFFE"><properties><sentence delay="nan"/>
             <cleanse id="5" target="both"/><cleanse id="6" target="friend"/><kill/></properties></effect>)"),
                    &harness.resources, EffectVisual::Forget);
@@ -660,18 +654,18 @@ protected:
         for (int frame = 0; frame < 480; ++frame) {
             const SkillKey cast = frame == 90 ? 601 : frame == 150 ? 401 : 0;
             if (cast != 0) {
-                Effect* effect = match.spawnEffect(cast / 100, cast % 100, Variant::Basic);
+                Effect* effect = match.world().spawnEffect(cast, Variant::Basic);
                 effect->cast(match.player(1), nullptr, &match.board.lanes[2], nullptr);
             }
             const tq::test::HarnessReport step = played.run(1, script);
             run.report.frames.insert(run.report.frames.end(), step.frames.begin(), step.frames.end());
             run.report.endFrame = step.endFrame;
-            for (const std::unique_ptr<Elemental>& unit : match.deadUnits) {
+            for (const std::unique_ptr<Elemental>& unit : match.world().deadUnits()) {
                 if (std::find(run.died.begin(), run.died.end(), unit->runningId) == run.died.end())
                     run.died.push_back(unit->runningId);
             }
             std::array<size_t, 2> killers{};
-            for (const std::unique_ptr<Effect>& effect : match.effects) {
+            for (const std::unique_ptr<Effect>& effect : match.world().effects()) {
                 killers[0] += effect->key() == 303;
                 killers[1] += effect->key() == 401 && dynamic_cast<const EffectDeath*>(effect.get());
             }

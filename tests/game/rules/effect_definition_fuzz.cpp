@@ -71,7 +71,7 @@ struct PlayedScene {
     void placeUnits() {
         const std::array<float, 4> xs = {-5, -1, 1, 5};
         for (int i = 0; i < 4; ++i) {
-            Elemental* unit = match().createElemental(1, 1 + i, false, 0, &player(1 + i % 2), false);
+            Elemental* unit = match().world().createElemental(1, 1 + i, false, 0, &player(1 + i % 2), false);
             if (!unit)
                 std::abort();
             unit->transform.moveTo({xs[static_cast<size_t>(i)], unit->transform.position.y, 0});
@@ -98,7 +98,7 @@ struct PlayedScene {
             }
             if (!finite(each.cooldownModifier))
                 std::abort();
-            for (const std::unique_ptr<Elemental>& unit : each.units) {
+            for (const std::unique_ptr<Elemental>& unit : each.units()) {
                 if (!finite(unit->movement) || !finite(unit->captureStrength) || !finite(unit->captureTime) ||
                     !finite(unit->staggerTime))
                     std::abort();
@@ -109,9 +109,9 @@ struct PlayedScene {
     // Every effect still running ended, as the match reset ends them: no rate or modifier keeps a
     // change.
     void endEffectsAtBase() {
-        for (size_t i = 0; i < match().effects.size(); ++i) {
-            if (match().effects[i]->isAttached())
-                match().effects[i]->expire();
+        for (size_t i = 0; i < match().world().effects().size(); ++i) {
+            if (match().world().effects()[i]->isAttached())
+                match().world().effects()[i]->expire();
         }
         for (int side = 1; side <= 2; ++side) {
             for (const StatBlock<float>& rate : player(side).resources) {
@@ -135,17 +135,17 @@ void castOnTheBoard(const std::string& path) {
     scene.placeUnits();
     GameModule& match = scene.match();
     for (SkillKey key : kPlayedKeys) {
-        std::unique_ptr<Effect> made = createEffect(match.context, key / 100, key % 100, Variant::Basic);
+        std::unique_ptr<Effect> made = createEffect(match.context, key, Variant::Basic);
         made->load(path, &scene.harness->resources, EffectVisual::Keep);
         if (!std::isfinite(made->duration))
             std::abort();
-        Effect* effect = match.addEffect(std::move(made));
-        Elemental* unit = scene.player(2).units.empty() ? nullptr : scene.player(2).units.front().get();
+        Effect* effect = match.world().addEffect(std::move(made));
+        Elemental* unit = scene.player(2).units().empty() ? nullptr : scene.player(2).units().front().get();
         effect->cast(&scene.player(1), &scene.player(2), &match.board.lanes[1], unit);
         scene.checkFinite();
     }
     scene.player(1).castSkill(0, nullptr, nullptr, nullptr, CastForce::Forced);
-    match.createElemental(1, 2, false, 0, &scene.player(2), false);
+    match.world().createElemental(1, 2, false, 0, &scene.player(2), false);
     for (int f = 0; f < 3; ++f) {
         scene.harness->frame();
         scene.checkFinite();
@@ -204,15 +204,15 @@ void checkUnit(const Elemental& unit) {
 
 void checkUnits(GameModule& match) {
     for (int side = 1; side <= 2; ++side) {
-        for (const std::unique_ptr<Elemental>& unit : match.player(side)->units)
+        for (const std::unique_ptr<Elemental>& unit : match.player(side)->units())
             checkUnit(*unit);
     }
-    for (const std::unique_ptr<Elemental>& unit : match.deadUnits)
+    for (const std::unique_ptr<Elemental>& unit : match.world().deadUnits())
         checkUnit(*unit);
 }
 
 Elemental* placeUnit(GameModule& match, int side, int key, float x) {
-    Elemental* unit = match.createElemental(key / 100, key % 100, false, 0, match.player(side), false);
+    Elemental* unit = match.world().createElemental(key / 100, key % 100, false, 0, match.player(side), false);
     if (!unit)
         std::abort();
     unit->transform.moveTo({x, unit->transform.position.y, unit->transform.position.z});
@@ -225,9 +225,9 @@ Elemental* placeUnit(GameModule& match, int side, int key, float x) {
 // instant, a unit of side 2 otherwise.
 void castOnBoard(GameModule& match, const std::string& path, SkillKey key, Elemental& target) {
     MatchContext& context = match.context;
-    std::unique_ptr<Effect> made = createEffect(context, key / 100, key % 100, Variant::Basic);
+    std::unique_ptr<Effect> made = createEffect(context, key, Variant::Basic);
     made->load(path, context.resources, EffectVisual::Keep);
-    Effect& effect = *match.addEffect(std::move(made));
+    Effect& effect = *match.world().addEffect(std::move(made));
     BoardLane* middle = &match.board.lanes[2];
     switch (effect.kind) {
     case EffectSlotKind::Buff:
@@ -288,10 +288,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         dir.write(effectXmlPath(category, index, Variant::Basic), bytes);
         tq::test::OwnMatchContext own(&manager);
         std::unique_ptr<Effect> effect =
-            key == 0 ? std::make_unique<Effect>(category, index, Variant::Basic) : createEffect(own.context, category, index, Variant::Basic);
+            key == 0 ? std::make_unique<Effect>(own.context, category, index, Variant::Basic)
+                     : createEffect(own.context, makeSkillKey(category, index), Variant::Basic);
         if (!effect)
             std::abort();
-        effect->context = &own.context;
         // Effects read their folder below the working directory; the fuzzer reads its corpus
         // relative to its own, so the change lasts for the load alone.
         const std::filesystem::path previous = std::filesystem::current_path();

@@ -29,7 +29,7 @@ protected:
         auto made = std::make_unique<RecordingEffect>(match().context, key, tag, log);
         made->kind = kind;
         made->duration = duration;
-        return static_cast<RecordingEffect&>(*match().addEffect(std::move(made)));
+        return static_cast<RecordingEffect&>(*match().world().addEffect(std::move(made)));
     }
 
     HookLog take() { return std::exchange(log, {}); }
@@ -45,7 +45,7 @@ protected:
 };
 
 TEST_F(EffectPlayTest, TheDeathDefinitionLoads) {
-    Effect* death = match().spawnEffect(2, 1, Variant::Basic);
+    Effect* death = match().world().spawnEffect(201, Variant::Basic);
     ASSERT_NE(death, nullptr);
     EXPECT_EQ(death->state(), tq::ResourceState::Loaded);
     EXPECT_EQ(death->kind, EffectSlotKind::Instant);
@@ -57,11 +57,11 @@ TEST_F(EffectPlayTest, TheDeathDefinitionLoads) {
     // Cast on side 2's player, it takes its units of the moment and is gone after its frame.
     Elemental& target = unitOf(102, 2);
     death->cast(&side(1), &side(2), nullptr, nullptr);
-    EXPECT_EQ(death->units, std::vector<Elemental*>{&target});
-    const size_t before = match().effects.size();
+    EXPECT_EQ(death->units(), std::vector<Elemental*>{&target});
+    const size_t before = match().world().effects().size();
     frames(2);
-    EXPECT_EQ(match().effects.size(), before - 1);
-    EXPECT_TRUE(target.effects.empty());
+    EXPECT_EQ(match().world().effects().size(), before - 1);
+    EXPECT_TRUE(target.effects().empty());
 }
 
 TEST_F(EffectPlayTest, EffectsEndOnTheMatchClock) {
@@ -129,23 +129,23 @@ TEST_F(EffectPlayTest, AnInstantTakesTheUnitsOfTheMoment) {
     RecordingEffect& onPlayer = make(201, EffectSlotKind::Instant, -1, "player");
     onPlayer.targets.fire = false;
     onPlayer.cast(&side(1), &side(2), nullptr, nullptr);
-    EXPECT_EQ(onPlayer.units, std::vector<Elemental*>{&water});
-    EXPECT_EQ(onPlayer.players, std::vector<GamePlayer*>{&side(2)});
-    EXPECT_FALSE(lists(side(2).effects, &onPlayer));
-    EXPECT_EQ(water.effects, std::vector<Effect*>{&onPlayer});
-    EXPECT_TRUE(fire.effects.empty());
+    EXPECT_EQ(onPlayer.units(), std::vector<Elemental*>{&water});
+    EXPECT_EQ(onPlayer.players(), std::vector<GamePlayer*>{&side(2)});
+    EXPECT_FALSE(lists(side(2).effects(), &onPlayer));
+    EXPECT_EQ(water.effects(), std::vector<Effect*>{&onPlayer});
+    EXPECT_TRUE(fire.effects().empty());
     Elemental& later = unitOf(102, 2);
-    EXPECT_TRUE(later.effects.empty());
-    EXPECT_EQ(onPlayer.units.size(), 1u);
+    EXPECT_TRUE(later.effects().empty());
+    EXPECT_EQ(onPlayer.units().size(), 1u);
 
     // On a lane: the lane's units that pass, and no slot.
     RecordingEffect& onLane = make(202, EffectSlotKind::Instant, -1, "lane");
     onLane.cast(&side(1), nullptr, &lane(0), nullptr);
     EXPECT_EQ(onLane.lane, &lane(0));
-    EXPECT_EQ(onLane.units, std::vector<Elemental*>{&own});
+    EXPECT_EQ(onLane.units(), std::vector<Elemental*>{&own});
     EXPECT_EQ(lane(0).laneBuff, nullptr);
     EXPECT_EQ(lane(0).laneEnchant, nullptr);
-    EXPECT_TRUE(onLane.players.empty());
+    EXPECT_TRUE(onLane.players().empty());
 }
 
 TEST_F(EffectPlayTest, ABuffTakesItsLaneAndTheChosenSides) {
@@ -155,26 +155,26 @@ TEST_F(EffectPlayTest, ABuffTakesItsLaneAndTheChosenSides) {
     old.targets.enemy = false;
     old.cast(&side(1), nullptr, &lane(0), nullptr);
     EXPECT_EQ(lane(0).laneBuff, &old);
-    EXPECT_EQ(old.units, std::vector<Elemental*>{&mine});
-    EXPECT_EQ(old.players, std::vector<GamePlayer*>{&side(1)});
-    EXPECT_EQ(side(1).effects, std::vector<Effect*>{&old});
+    EXPECT_EQ(old.units(), std::vector<Elemental*>{&mine});
+    EXPECT_EQ(old.players(), std::vector<GamePlayer*>{&side(1)});
+    EXPECT_EQ(side(1).effects(), std::vector<Effect*>{&old});
     EXPECT_EQ(match().board.uniqueLaneBuffs, (std::array<float, 2>{1, 0}));
 
     // A second buff ends the first before it attaches anything; friend and enemy flags take both
     // sides and both players.
     RecordingEffect& both = make(306, EffectSlotKind::Buff, -1, "new");
     size_t carriedAtTheEnd = 99;
-    old.atEnd = [&] { carriedAtTheEnd = both.units.size() + both.players.size(); };
+    old.atEnd = [&] { carriedAtTheEnd = both.units().size() + both.players().size(); };
     take();
     both.cast(&side(1), nullptr, &lane(0), nullptr);
     EXPECT_EQ(take(), (HookLog{"old end", "new start"}));
     EXPECT_EQ(carriedAtTheEnd, 0u);
     EXPECT_EQ(lane(0).laneBuff, &both);
-    EXPECT_EQ(both.units, (std::vector<Elemental*>{&mine, &theirs}));
-    EXPECT_EQ(both.players, (std::vector<GamePlayer*>{&side(1), &side(2)}));
-    EXPECT_EQ(side(2).effects, std::vector<Effect*>{&both});
-    EXPECT_EQ(mine.effects, std::vector<Effect*>{&both});
-    EXPECT_TRUE(old.units.empty() && old.players.empty() && !old.owner && !old.lane);
+    EXPECT_EQ(both.units(), (std::vector<Elemental*>{&mine, &theirs}));
+    EXPECT_EQ(both.players(), (std::vector<GamePlayer*>{&side(1), &side(2)}));
+    EXPECT_EQ(side(2).effects(), std::vector<Effect*>{&both});
+    EXPECT_EQ(mine.effects(), std::vector<Effect*>{&both});
+    EXPECT_TRUE(old.units().empty() && old.players().empty() && !old.owner && !old.lane);
 }
 
 TEST_F(EffectPlayTest, AnOwnerHoldsAnEnchantOfAKeyOnOneLane) {
@@ -219,7 +219,7 @@ TEST_F(EffectPlayTest, AHandOverAttachesAgainUnderTheNewOwner) {
     RecordingEffect& buff = make(305, EffectSlotKind::Buff, -1, "buff");
     buff.targets.enemy = false;
     buff.cast(&side(1), nullptr, &lane(1), nullptr);
-    EXPECT_EQ(buff.units, std::vector<Elemental*>{&mine});
+    EXPECT_EQ(buff.units(), std::vector<Elemental*>{&mine});
     take();
 
     // To nobody: the owner lost, every list emptied, the owner kept; the enchant's end is then a
@@ -227,12 +227,12 @@ TEST_F(EffectPlayTest, AHandOverAttachesAgainUnderTheNewOwner) {
     lane(1).setOwner(nullptr, OwnerReset::Keep);
     EXPECT_EQ(take(), (HookLog{"buff lost 1", "enchant lost 1", "fx lost 1"}));
     for (const RecordingEffect* effect : {&enchant, &buff}) {
-        EXPECT_TRUE(effect->units.empty() && effect->players.empty());
+        EXPECT_TRUE(effect->units().empty() && effect->players().empty());
         EXPECT_EQ(effect->owner, &side(1));
         EXPECT_EQ(effect->lane, &lane(1));
     }
-    EXPECT_TRUE(mine.effects.empty());
-    EXPECT_TRUE(side(1).effects.empty());
+    EXPECT_TRUE(mine.effects().empty());
+    EXPECT_TRUE(side(1).effects().empty());
     frames(70);
     EXPECT_EQ(take(), (HookLog{"enchant cancel", "fx cancel"}));
     EXPECT_EQ(lane(1).laneEnchant, nullptr);
@@ -241,9 +241,9 @@ TEST_F(EffectPlayTest, AHandOverAttachesAgainUnderTheNewOwner) {
     lane(1).setOwner(&side(2), OwnerReset::Reset);
     EXPECT_EQ(take(), HookLog{"buff gained 2"});
     EXPECT_EQ(buff.owner, &side(2));
-    EXPECT_EQ(buff.units, std::vector<Elemental*>{&theirs});
-    EXPECT_EQ(buff.players, std::vector<GamePlayer*>{&side(2)});
-    EXPECT_EQ(side(2).effects, std::vector<Effect*>{&buff});
+    EXPECT_EQ(buff.units(), std::vector<Elemental*>{&theirs});
+    EXPECT_EQ(buff.players(), std::vector<GamePlayer*>{&side(2)});
+    EXPECT_EQ(side(2).effects(), std::vector<Effect*>{&buff});
 }
 
 TEST_F(EffectPlayTest, AResetEndsEachEffectOnceAndNothingPointsToThemAfterwards) {
@@ -264,20 +264,20 @@ TEST_F(EffectPlayTest, AResetEndsEachEffectOnceAndNothingPointsToThemAfterwards)
     for (RecordingEffect* effect : {&buff, &enchant, &instant, &ended, &uncast})
         effect->deleted = &deleted[i++];
     harness.frame();
-    EXPECT_EQ(ended.units, std::vector<Elemental*>{});
+    EXPECT_EQ(ended.units(), std::vector<Elemental*>{});
     take();
     ASSERT_TRUE(harness.begin());
     EXPECT_EQ(take(), (HookLog{"buff end", "enchant cancel", "instant end"}));
     for (bool gone : deleted)
         EXPECT_TRUE(gone);
     for (int number = 1; number <= 2; ++number)
-        EXPECT_TRUE(side(number).effects.empty());
+        EXPECT_TRUE(side(number).effects().empty());
     for (const BoardLane& each : match().board.lanes)
         EXPECT_TRUE(each.laneBuff == nullptr && each.laneEnchant == nullptr);
     // The next match's units and lanes carry on without them.
     Elemental& fresh = unitOf(102, 1);
     frames(5);
-    EXPECT_TRUE(fresh.effects.empty());
+    EXPECT_TRUE(fresh.effects().empty());
 }
 
 // An effect cast during the pass makes a listener spawn two more: the pass steps them all.
@@ -364,11 +364,10 @@ protected:
         for (int frame = 0; frame < 300; ++frame) {
             if (frame % 45 == 0) {
                 MatchContext& context = match.context();
-                auto made = std::make_unique<Effect>(3, 5, Variant::Basic);
-                made->context = &context;
+                auto made = std::make_unique<Effect>(context, 3, 5, Variant::Basic);
                 made->load(definition, context.resources, EffectVisual::Keep);
                 ++run.buffs;
-                Effect* buff = match.match().addEffect(std::move(made));
+                Effect* buff = match.match().world().addEffect(std::move(made));
                 const int caster = 1 + frame / 45 % 2;
                 buff->cast(context.player(caster), nullptr, &context.board.lanes[frame / 45 % 3], nullptr);
             }

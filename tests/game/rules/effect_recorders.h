@@ -33,8 +33,7 @@ inline std::string unitName(const Elemental* unit) { return unit ? "u" + std::to
 class RecordingEffect : public Effect {
 public:
     RecordingEffect(MatchContext& match, SkillKey key, std::string tag, HookLog& log)
-        : Effect(key / 100, key % 100, Variant::Basic), tag_(std::move(tag)), log_(log) {
-        context = &match;
+        : Effect(match, key / 100, key % 100, Variant::Basic), tag_(std::move(tag)), log_(log) {
     }
     ~RecordingEffect() override {
         if (deleted)
@@ -281,8 +280,7 @@ private:
 // it touches the visual.
 class VisualGiver : public Effect {
 public:
-    VisualGiver(MatchContext& match, SkillKey key, HookLog& log) : Effect(99, 98, Variant::Basic), key_(key), log_(log) {
-        context = &match;
+    VisualGiver(MatchContext& match, SkillKey key, HookLog& log) : Effect(match, 99, 98, Variant::Basic), key_(key), log_(log) {
         listener = true;
     }
     bool onEffectAdded(Effect* added) override {

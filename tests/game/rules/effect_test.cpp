@@ -31,8 +31,7 @@ protected:
                                    EffectSlotKind preset = EffectSlotKind::None) {
         write("data/skills/03_02/effect.xml", "<effect rid=\"EFFE\">" + body + "</effect>");
         manager.clearXmlDocuments();
-        auto effect = std::make_unique<Effect>(3, 2, Variant::Basic);
-        effect->context = &context;
+        auto effect = std::make_unique<Effect>(context, 3, 2, Variant::Basic);
         effect->kind = preset;
         EXPECT_EQ(effect->loadForSkill(&manager, visual), tq::ResourceState::Loaded) << body;
         return effect;
@@ -118,8 +117,7 @@ TEST_F(EffectDefinitionTest, BadValuesKeepWhatWasThere) {
     }
     {
         // No file: every default, which is no error for the caller.
-        Effect effect(4, 7, Variant::Upgraded);
-        effect.context = &context;
+        Effect effect(context, 4, 7, Variant::Upgraded);
         EXPECT_EQ(effect.loadForSkill(&manager, EffectVisual::Keep), tq::ResourceState::FileMissing);
         EXPECT_EQ(effect.kind, EffectSlotKind::None);
         EXPECT_EQ(effect.duration, 0);
@@ -164,8 +162,7 @@ TEST_F(EffectDefinitionTest, AttachmentVisualsComeFromThePresentation) {
     // A unit that takes the effect shows a fresh one, and lets it exit when the effect leaves.
     effect->attachmentPath = "fx/a.xml";
     effect->owner = match().player(1);
-    Elemental unit(1, 1, Variant::Basic);
-    unit.context = &context;
+    Elemental unit(context, 1, 1, Variant::Basic);
     unit.owner = match().player(2);
     unit.fire = 1;
     ASSERT_TRUE(effect->attachUnit(&unit, UnitAttach::Filtered));
@@ -175,8 +172,8 @@ TEST_F(EffectDefinitionTest, AttachmentVisualsComeFromThePresentation) {
     EXPECT_EQ(shown->enteredSide, 2);
     effect->detachUnit(&unit, UnitDetach::AlsoFromUnit);
     EXPECT_TRUE(shown->exited);
-    EXPECT_TRUE(unit.effects.empty());
-    EXPECT_TRUE(effect->units.empty());
+    EXPECT_TRUE(unit.effects().empty());
+    EXPECT_TRUE(effect->units().empty());
 }
 
 // The filter of an effect cast by side 1, on units of either side, of none, at a height.
@@ -225,13 +222,11 @@ TEST_F(EffectDefinitionTest, TheTargetFilter) {
         {"neither height, down", noHeight, false, {.y = 0}, true},
     };
     for (const auto& c : cases) {
-        Effect effect(3, 2, Variant::Basic);
-        effect.context = &context;
+        Effect effect(context, 3, 2, Variant::Basic);
         effect.owner = match().player(1);
         effect.targets = c.targets;
         effect.ignoresSkillImmunity = c.ignoresImmunity;
-        Elemental unit(1, 1, Variant::Basic);
-        unit.context = &context;
+        Elemental unit(context, 1, 1, Variant::Basic);
         unit.owner = match().player(c.unit.side);
         unit.fire = c.unit.fire;
         unit.weak = c.unit.weak;

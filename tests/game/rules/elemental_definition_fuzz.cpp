@@ -57,13 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
     tq::test::OwnMatchContext own(&manager);
-    Elemental plain(9, 1, Variant::Basic);
-    ElementalSnowball snowball(9, 1, Variant::Basic);
-    ElementalAsh ash(9, 1, Variant::Basic);
-    ElementalTempest tempest(9, 1, Variant::Basic);
-    ElementalTornado tornado(9, 1, Variant::Basic);
+    Elemental plain(own.context, 9, 1, Variant::Basic);
+    ElementalSnowball snowball(own.context, 9, 1, Variant::Basic);
+    ElementalAsh ash(own.context, 9, 1, Variant::Basic);
+    ElementalTempest tempest(own.context, 9, 1, Variant::Basic);
+    ElementalTornado tornado(own.context, 9, 1, Variant::Basic);
     for (Elemental* unit : std::initializer_list<Elemental*>{&plain, &snowball, &ash, &tempest, &tornado}) {
-        unit->context = &own.context;
         const tq::ResourceState read = unit->loadDefinition();
         check(*unit, read);
     }

@@ -32,7 +32,7 @@ protected:
     BoardLane& middle() { return match().board.lanes[1]; }
 
     Elemental& make(int key, int number = 1) {
-        Elemental* unit = match().createElemental(key / 100, key % 100, false, 0, &side(number), false);
+        Elemental* unit = match().world().createElemental(key / 100, key % 100, false, 0, &side(number), false);
         EXPECT_NE(unit, nullptr);
         return *unit;
     }
@@ -170,6 +170,7 @@ TEST_F(ElementalPlayTest, APushedCaptureIsLostAndTakenLater) {
 // A lane enchant that writes down the captures it hears.
 class CaptureEar : public Effect {
 public:
+    using Effect::Effect;
     bool onCaptureStart(Elemental* unit) override { return note("start", unit); }
     bool onCaptureEnd(Elemental* unit) override { return note("end", unit); }
     bool note(const char* what, const Elemental* unit) {
@@ -180,7 +181,10 @@ public:
 };
 
 TEST_F(ElementalPlayTest, ALaneEnchantHearsCapturesStartAndEnd) {
-    CaptureEar ear;
+    auto& ear = static_cast<CaptureEar&>(
+        *match().world().addEffect(std::make_unique<CaptureEar>(match().context, 0, 0, Variant::Basic)));
+    ear.lane = &middle();
+    ear.endTime = -1;
     middle().laneEnchant = &ear;
     Elemental& unit = standing(103, 1, -0.6f);
     frames(120);
@@ -254,9 +258,9 @@ TEST_F(ElementalPlayTest, ClonesCopyWhatTheyShould) {
     ASSERT_NE(replacement, nullptr);
     EXPECT_EQ(replacement->runningId, id);
     EXPECT_EQ(original.state, ElementalState::Dead);
-    EXPECT_EQ(match().recentKills, (std::array<uint64_t, 2>{}));
-    EXPECT_EQ(match().deadUnits.back().get(), &original);
-    EXPECT_EQ(match().findElementalById(id), replacement);
+    EXPECT_EQ(match().world().kills.recentKills, (std::array<uint64_t, 2>{}));
+    EXPECT_EQ(match().world().deadUnits().back().get(), &original);
+    EXPECT_EQ(match().world().findElementalById(id), replacement);
 }
 
 TEST_F(ElementalPlayTest, AFallingUnitsCopyFallsToo) {
@@ -301,10 +305,10 @@ TEST_F(ElementalPlayTest, TurningRoundReversesAndReplaysTheSpawn) {
     EXPECT_NEAR(std::abs(tq::dot(unit.transform.rotation, facing)), 0.0f, 1e-6);
 }
 
-TEST_F(ElementalPlayTest, ADeadUnitIsFinishedOnceItsLookIs) {
+TEST_F(ElementalPlayTest, ADeadUnitIsFinishedOnceItsDeathHasPlayed) {
     Elemental& unit = standing(103, 1, -5);
     unit.hitPoints = 0;
-    unit.die(nullptr, 0);
+    unit.die(nullptr, DeathCause::WithoutKiller);
     EXPECT_FALSE(unit.isFinished());
     frames(61);
     EXPECT_TRUE(unit.isFinished());
@@ -320,7 +324,7 @@ std::vector<float> walkAndCapture(tq::test::MatchHarness& harness, const std::st
     harness.run(600, script);
     std::vector<float> positions;
     for (int side = 1; side <= 2; ++side)
-        for (const auto& unit : harness.match().player(side)->units)
+        for (const auto& unit : harness.match().player(side)->units())
             for (float v : {unit->transform.position.x, unit->transform.position.y, unit->transform.position.z})
                 positions.push_back(v);
     for (const BoardLane& lane : harness.match().board.lanes)

@@ -23,8 +23,7 @@ protected:
 
     Elemental& unitOf(int index, const std::string& body) {
         write("data/skills/09_0" + std::to_string(index) + "/effect.xml", "<elemental rid=\"ELEM\">" + body + "</elemental>");
-        units_.push_back(std::make_unique<Elemental>(9, index, Variant::Basic));
-        units_.back()->context = &context;
+        units_.push_back(std::make_unique<Elemental>(context, 9, index, Variant::Basic));
         return *units_.back();
     }
 
@@ -79,9 +78,8 @@ TEST_F(ElementalDefinitionTest, MissingPartsKeepTheirDefaults) {
 TEST_F(ElementalDefinitionTest, RefusalsLeaveTheUnitUnusable) {
     {
         // No resource manager: nothing is read.
-        Elemental unit(9, 3, Variant::Basic);
         tq::test::OwnMatchContext bare;
-        unit.context = &bare.context;
+        Elemental unit(bare.context, 9, 3, Variant::Basic);
         EXPECT_EQ(unit.loadDefinition(), tq::ResourceState::Refused);
         EXPECT_EQ(unit.body, nullptr);
         EXPECT_EQ(unit.hitPoints, 1);
@@ -100,8 +98,7 @@ TEST_F(ElementalDefinitionTest, RefusalsLeaveTheUnitUnusable) {
     }
     {
         // No file.
-        Elemental unit(9, 9, Variant::Upgraded);
-        unit.context = &context;
+        Elemental unit(context, 9, 9, Variant::Upgraded);
         EXPECT_EQ(unit.loadDefinition(), tq::ResourceState::FileMissing);
     }
 }
@@ -176,8 +173,8 @@ TEST_F(ElementalDefinitionTest, EachUnitDrivesABodyOfItsOwn) {
 // An effect with a key, counting what units tell it.
 class NotedEffect : public Effect {
 public:
-    explicit NotedEffect(SkillKey key, bool takesCopies = false)
-        : Effect(key / 100, key % 100, Variant::Basic), takesCopies_(takesCopies) {}
+    NotedEffect(MatchContext& context, SkillKey key, bool takesCopies = false)
+        : Effect(context, key / 100, key % 100, Variant::Basic), takesCopies_(takesCopies) {}
     bool onUnitDetached(Elemental* unit) override {
         detached.push_back(unit);
         return false;
@@ -194,59 +191,65 @@ private:
     bool takesCopies_;
 };
 
-TEST(ElementalEffectsTest, TheUnitsListOfEffects) {
-    Elemental unit;
-    NotedEffect a(305), b(611), c(305);
-    a.attachUnit(&unit, UnitAttach::Forced);
-    unit.addEffect(&a);
-    b.attachUnit(&unit, UnitAttach::Forced);
-    c.attachUnit(&unit, UnitAttach::Forced);
-    EXPECT_EQ(unit.effects.size(), 3u);
+// Units and effects of a match of the test's own.
+class ElementalEffectsTest : public ::testing::Test {
+protected:
+    tq::test::OwnMatchContext own;
+    MatchContext& context = own.context;
+};
+
+using ElementalStatsTest = ElementalEffectsTest;
+
+// The unit and its effects list each other, once, and let go of each other together.
+TEST_F(ElementalEffectsTest, TheUnitAndItsEffectsListEachOther) {
+    Elemental unit(context, 0, 0, Variant::Basic);
+    NotedEffect a(context, 305), b(context, 611), c(context, 305);
+    for (NotedEffect* effect : {&a, &a, &b, &c})
+        effect->attachUnit(&unit, UnitAttach::Forced);
+    EXPECT_EQ(unit.effects(), (std::vector<Effect*>{&a, &b, &c}));
+    EXPECT_EQ(a.units(), std::vector<Elemental*>{&unit});
     EXPECT_EQ(unit.countEffectsWithKey(305), 2);
     EXPECT_TRUE(unit.hasMarkedEffect());
-    unit.effects.insert(unit.effects.begin(), nullptr);
-    unit.detachEffect(&b, EffectDetach::Quiet);
-    EXPECT_EQ(unit.effects, (std::vector<Effect*>{&a, &c}));
-    EXPECT_TRUE(b.detached.empty());
+    unit.detachEffect(&b, EffectDetach::TellEffect);
+    EXPECT_EQ(unit.effects(), (std::vector<Effect*>{&a, &c}));
+    EXPECT_TRUE(b.units().empty());
+    EXPECT_EQ(b.detached, std::vector<Elemental*>{&unit});
     EXPECT_FALSE(unit.hasMarkedEffect());
-    unit.effects.push_back(nullptr);
     unit.removeEffectsWithKey(305);
-    EXPECT_TRUE(unit.effects.empty());
+    EXPECT_TRUE(unit.effects().empty());
+    EXPECT_TRUE(a.units().empty() && c.units().empty());
     EXPECT_EQ(a.detached, (std::vector<Elemental*>{&unit}));
     EXPECT_EQ(c.detached, (std::vector<Elemental*>{&unit}));
 }
 
-TEST(ElementalEffectsTest, MarkedEffectsAreTheSevenKeys) {
+TEST_F(ElementalEffectsTest, MarkedEffectsAreTheSevenKeys) {
     for (SkillKey key : {611, 505, 511, 401, 403, 404, 902, 612, 506, 1001}) {
-        Elemental unit;
-        NotedEffect effect(key);
-        unit.addEffect(&effect);
+        Elemental unit(context, 0, 0, Variant::Basic);
+        NotedEffect effect(context, key);
+        effect.attachUnit(&unit, UnitAttach::Forced);
         const bool marked = key != 612 && key != 506 && key != 1001;
         EXPECT_EQ(unit.hasMarkedEffect(), marked) << key;
-        unit.effects.clear();
     }
 }
 
-TEST(ElementalEffectsTest, InheritingSkipsTheEffectsTheCopyAlreadyHas) {
-    Elemental source, copy;
-    NotedEffect own(305, true), kept(401, true), refused(402, false);
+TEST_F(ElementalEffectsTest, InheritingSkipsTheEffectsTheCopyAlreadyHas) {
+    Elemental source(context, 0, 0, Variant::Basic), copy(context, 0, 0, Variant::Basic);
+    NotedEffect own(context, 305, true), kept(context, 401, true), refused(context, 402, false);
     for (Effect* effect : {static_cast<Effect*>(&own), static_cast<Effect*>(&kept), static_cast<Effect*>(&refused)})
-        source.addEffect(effect);
-    copy.addEffect(&own);
+        effect->attachUnit(&source, UnitAttach::Forced);
+    own.attachUnit(&copy, UnitAttach::Forced);
     source.state = ElementalState::Fighting;
     copy.inheritEffects(source);
     EXPECT_TRUE(own.cloned.empty());
     EXPECT_EQ(kept.cloned, (std::vector<Elemental*>{&copy}));
     EXPECT_EQ(refused.cloned, (std::vector<Elemental*>{&copy}));
     EXPECT_EQ(copy.previousState, ElementalState::Fighting);
-    copy.effects.clear();
-    source.effects.clear();
 }
 
-TEST(ElementalEffectsTest, DestructionDetachesEveryEffectLastFirst) {
-    NotedEffect first(305), second(401);
+TEST_F(ElementalEffectsTest, DestructionDetachesEveryEffectLastFirst) {
+    NotedEffect first(context, 305), second(context, 401);
     {
-        Elemental unit;
+        Elemental unit(context, 0, 0, Variant::Basic);
         first.attachUnit(&unit, UnitAttach::Forced);
         second.attachUnit(&unit, UnitAttach::Forced);
     }
@@ -254,8 +257,8 @@ TEST(ElementalEffectsTest, DestructionDetachesEveryEffectLastFirst) {
     EXPECT_EQ(second.detached.size(), 1u);
 }
 
-TEST(ElementalStatsTest, SpeedCaptureAndLookFollowTheirNumbers) {
-    Elemental unit;
+TEST_F(ElementalStatsTest, SpeedCaptureAndLookFollowTheirNumbers) {
+    Elemental unit(context, 0, 0, Variant::Basic);
     auto& look = dynamic_cast<StubElementalFX&>(unit.look());
     // Without a base the look's ratios are 1, not a division by 0.
     unit.modifyMovement(0.5f, 1);

@@ -28,7 +28,7 @@ namespace {
 // An effect of the match's that hears the deaths and hits of the units it is attached to and
 // never ends by itself.
 struct Witness : Effect {
-    Witness() {
+    explicit Witness(MatchContext& context) : Effect(context, 0, 0, Variant::Basic) {
         endTime = -1;
         listener = true;
     }
@@ -63,7 +63,7 @@ protected:
         Elemental& unit = heldUnitOf(number, key);
         unit.capture = false;
         unit.transform.moveTo({x, y, 0});
-        match().placeElemental(unit, nullptr);
+        match().world().placeElemental(unit, nullptr);
         unit.transform.moveTo({x, y, 0});
         holdAt(unit, x);
         return unit;
@@ -88,18 +88,18 @@ protected:
         auto* unit = dynamic_cast<T*>(&heldUnitOf(number, key));
         EXPECT_NE(unit, nullptr) << key;
         change(*unit);
-        match().placeElemental(*unit, nullptr);
+        match().world().placeElemental(*unit, nullptr);
         return *unit;
     }
     // A witness the match owns, attached to the unit.
     Witness& witnessOn(Elemental& unit) {
-        auto* witness = static_cast<Witness*>(match().addEffect(std::make_unique<Witness>()));
+        auto* witness = static_cast<Witness*>(match().world().addEffect(std::make_unique<Witness>(match().context)));
         witness->attachUnit(&unit, UnitAttach::Forced);
         return *witness;
     }
     std::vector<Elemental*> unitsOfKey(int number, SkillKey key) {
         std::vector<Elemental*> found;
-        for (const std::unique_ptr<Elemental>& unit : side(number).units) {
+        for (const std::unique_ptr<Elemental>& unit : side(number).units()) {
             if (unit->key() == key)
                 found.push_back(unit.get());
         }
@@ -121,8 +121,8 @@ TEST_F(ElementalVariantsTest, EveryKindLoadsItsDefinitionAndSkill) {
     for (const auto& kind : kinds) {
         Elemental& unit = unitOf(1, kind.key);
         EXPECT_EQ(typeid(unit), kind.type) << kind.key;
-        EXPECT_EQ(unit.typeCode(), 9);
-        EXPECT_EQ(unit.subtypeCode(), 0);
+        EXPECT_EQ(unit.typeCode(), UnitTypeCode::Elemental);
+        EXPECT_EQ(unit.subtypeCode(), UnitSubtypeCode::None);
         std::unique_ptr<Skill> skill = createSkill(context(), kind.key / 100, kind.key % 100, Variant::Basic);
         ASSERT_NE(skill, nullptr) << kind.key;
         EXPECT_TRUE(skill->load(1)) << kind.key;
@@ -248,7 +248,7 @@ TEST_F(ElementalVariantsTest, AnUpgradedAshFinishesAOnePointTierTwoUnitAtTheFigh
         tierTwo.hitPoints = 1;
         frames(1);
         EXPECT_FALSE(alive(tierTwo));
-        EXPECT_EQ(tierTwo.deathCause, 1);
+        EXPECT_EQ(tierTwo.deathCause, DeathCause::ByKiller);
         // Killed through its hit it splits; finished at the start it does not.
         EXPECT_EQ(unitsOfKey(2, 103).size(), upgraded ? 0u : 1u) << upgraded;
         for (Elemental* part : unitsOfKey(2, 103))
@@ -451,7 +451,7 @@ TEST_F(ElementalVariantsTest, TheSnowballRollsFasterEveryFrameButNotWhileHeld) {
 TEST_F(ElementalVariantsTest, ThePrismsAuraRaisesItsSidesIncomeUntilItDies) {
     const ElementAmounts before = side(1).incomeRates();
     auto& prism = dynamic_cast<ElementalPrism&>(standing(1005, 1, 0));
-    Effect* aura = match().findEffect(prism.auraSerial);
+    Effect* aura = match().world().findEffect(prism.auraSerial);
     ASSERT_NE(aura, nullptr);
     EXPECT_EQ(aura->key(), 9902);
     EXPECT_EQ(aura->owner, &side(1));
@@ -468,10 +468,10 @@ TEST_F(ElementalVariantsTest, APrismsAuraEndedAndDeletedFirstIsLeftAlone) {
     const ElementAmounts before = side(1).incomeRates();
     auto& prism = dynamic_cast<ElementalPrism&>(standing(1005, 1, 0));
     const uint64_t serial = prism.auraSerial;
-    match().findEffect(serial)->expire();
+    match().world().findEffect(serial)->expire();
     EXPECT_EQ(side(1).incomeRates(), before);
     frames(2);
-    ASSERT_EQ(match().findEffect(serial), nullptr) << "the clean-up deleted it";
+    ASSERT_EQ(match().world().findEffect(serial), nullptr) << "the clean-up deleted it";
     prism.takeDamage({});
     EXPECT_FALSE(alive(prism));
     EXPECT_EQ(side(1).incomeRates(), before);
@@ -560,7 +560,7 @@ TEST_F(ElementalVariantsTest, ATornadoWithoutATimeIsSpentOnTheFirstGroundedUnitI
         frames(1);
         // A taken unit crosses to the Tornado's side as a clone with its running id.
         ASSERT_EQ(contactsMade(), 1) << c.name;
-        Elemental* now = match().findElementalById(otherId);
+        Elemental* now = match().world().findElementalById(otherId);
         ASSERT_NE(now, nullptr) << c.name;
         EXPECT_EQ(now->owner == &side(1), c.taken) << c.name;
         EXPECT_TRUE(alive(*now)) << c.name;
@@ -586,7 +586,7 @@ TEST_F(ElementalVariantsTest, ATornadoDiesAtItsTimeToLiveAndTheEffectsHearTwoDea
     }
     EXPECT_GE(timeF(), placed + 3.0f);
     EXPECT_EQ(witness.deaths, 2);
-    EXPECT_EQ(tornado.deathCause, 0);
+    EXPECT_EQ(tornado.deathCause, DeathCause::WithoutKiller);
     EXPECT_LT(tornado.expiry, 0);
     // In combat it never loses a point.
     auto& other = placedAfter<ElementalTornado>(405, 1, [](ElementalTornado&) {});
@@ -620,7 +620,7 @@ VariantsRun playVariants(tq::test::MatchHarness& harness) {
         const GamePlayer& player = *harness.match().player(side);
         const size_t s = static_cast<size_t>(side - 1);
         run.towers[s] = player.tower->hitpoints;
-        for (const std::unique_ptr<Elemental>& unit : player.units) {
+        for (const std::unique_ptr<Elemental>& unit : player.units()) {
             run.positions[s] += unit->transform.position.x + unit->transform.position.y;
             run.hitPoints[s] += unit->hitPoints;
         }

@@ -60,10 +60,10 @@ TEST(FactoryRegistriesTest, CreatorsGetTheCallersKey) {
     ASSERT_NE(dynamic_cast<ElementalSkill*>(unit.get()), nullptr);
     EXPECT_TRUE(unit->upgraded());
 
-    EXPECT_EQ(createEffect(own.context, 1, 1, Variant::Basic), nullptr);
+    EXPECT_EQ(createEffect(own.context, 101, Variant::Basic), nullptr);
     EXPECT_EQ(createElementalUnit(own.context, 3, 1, Variant::Basic), nullptr);
 
-    const std::unique_ptr<Effect> plague = createEffect(own.context, 11, 37, Variant::Upgraded);
+    const std::unique_ptr<Effect> plague = createEffect(own.context, 1137, Variant::Upgraded);
     ASSERT_NE(dynamic_cast<EffectSentence*>(plague.get()), nullptr);
     EXPECT_EQ(typeid(*plague), typeid(EffectPlague));
     EXPECT_EQ(plague->key(), 1137);
@@ -74,8 +74,8 @@ TEST(FactoryRegistriesTest, CreatorsGetTheCallersKey) {
     EXPECT_EQ(typeid(*t2), typeid(ElementalT2));
     EXPECT_EQ(t2->key(), 203);
     // Each made unit and effect belongs to the match it was made for.
-    EXPECT_EQ(plague->context, &own.context);
-    EXPECT_EQ(t2->context, &own.context);
+    EXPECT_EQ(&plague->context, &own.context);
+    EXPECT_EQ(&t2->context, &own.context);
 }
 
 enum class Registry { Skill, Elemental, Effect };
@@ -200,7 +200,7 @@ TEST(FactoryRegistriesTest, EveryKeyMakesItsClassAndNoOtherKeyMakesAUnitOrAnEffe
                   found == expected.end() ? std::type_index(typeid(EffectSkill)) : found->second)
             << key;
         expectMade(Registry::Elemental, key, made(createElementalUnit(own.context, category, index, Variant::Basic)));
-        expectMade(Registry::Effect, key, made(createEffect(own.context, category, index, Variant::Basic)));
+        expectMade(Registry::Effect, key, made(createEffect(own.context, key, Variant::Basic)));
     }
 }
 

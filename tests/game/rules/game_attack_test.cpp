@@ -50,7 +50,7 @@ TEST_F(GameAttackTest, TheShippedMatchEndsWhenItsTimeRunsOutWhateverTheTowersSho
     const int played = 10 + framesUntilEnd(8000);
     EXPECT_NEAR(played, 7200, 1);
     EXPECT_FALSE(match().inProgress);
-    EXPECT_EQ(match().lastResult, 1);
+    EXPECT_EQ(match().lastResult, MatchResult::Side1Won);
 }
 
 TEST_F(GameAttackTest, SideOneScoresTheStrengthOfEveryCountedHit) {
@@ -61,7 +61,7 @@ TEST_F(GameAttackTest, SideOneScoresTheStrengthOfEveryCountedHit) {
     EXPECT_EQ(match().score, (std::array<int32_t, 2>{5, 0}));
     EXPECT_EQ(tower(2).hitpoints, 0);
     // Under the protection effect a hit counts nothing.
-    Effect* protection = match().spawnEffect(kProtection / 100, kProtection % 100, Variant::Basic);
+    Effect* protection = match().world().spawnEffect(kProtection, Variant::Basic);
     ASSERT_NE(protection, nullptr);
     protection->cast(&side(2), &side(2), nullptr, nullptr);
     strike(3);

@@ -25,7 +25,7 @@ using tq::test::CaptureFixture;
 class GameCaptureTest : public CaptureFixture {};
 
 bool inWorld(GameModule& match, tq::EntityInterface* entity) {
-    tq::WorldArea::CollisionGroup* group = match.context.world->area.findCollisionGroup("NeutralColliders");
+    tq::WorldArea::CollisionGroup* group = match.context.worldManager->area.findCollisionGroup("NeutralColliders");
     return group && group->contains(entity);
 }
 
@@ -47,10 +47,10 @@ TEST_F(GameCaptureTest, AUnitTakesTheFlagHomeAndDeliversIt) {
     EXPECT_LT(runner.transform.position.x, -0.5f);
     EXPECT_EQ(lying->transform().position.x, runner.transform.position.x);
     ASSERT_TRUE(framesUntil([&] { return mode().goal1->goals == 1; }, 60 * 20));
-    EXPECT_EQ(runner.deathCause, kDeathByTowerStrike);
+    EXPECT_EQ(runner.deathCause, DeathCause::TowerStrike);
     EXPECT_LE(runner.hitPoints, 0);
-    ASSERT_FALSE(match().deadUnits.empty());
-    EXPECT_EQ(match().deadUnits.back().get(), &runner);
+    ASSERT_FALSE(match().world().deadUnits().empty());
+    EXPECT_EQ(match().world().deadUnits().back().get(), &runner);
     frames(1);
     EXPECT_EQ(match().score[1], 9);
     EXPECT_EQ(side(2).tower->hitpoints, 9);
@@ -104,11 +104,11 @@ TEST_F(GameCaptureTest, PointsFollowDeliveriesHealingAndTheEnd) {
     harness.bus.send(healing);
     EXPECT_EQ(mode().goal1->goals, 2u);
     // The end: side 2's points go to 0 and the next frame ends the match for side 1.
-    mode().forceEnd(1);
+    mode().forceEnd(MatchResult::Side1Won);
     EXPECT_TRUE(match().inProgress);
     frames(1);
     EXPECT_FALSE(match().inProgress);
-    EXPECT_EQ(match().lastResult, 1);
+    EXPECT_EQ(match().lastResult, MatchResult::Side1Won);
     EXPECT_EQ(match().score[1], 0);
     EXPECT_EQ(match().score[0], 10);
 }
@@ -246,7 +246,7 @@ TEST_F(GameCaptureTest, TenDeliveriesEndTheMatch) {
         deliver(*this, mode(), standing(104, 2, 8.8f), *mode().goal2);
     frames(1);
     EXPECT_FALSE(match().inProgress);
-    EXPECT_EQ(match().lastResult, 2);
+    EXPECT_EQ(match().lastResult, MatchResult::Side2Won);
     EXPECT_EQ(mode().deadFlags.size(), 10u);
     EXPECT_TRUE(harness.begin());
     EXPECT_TRUE(mode().deadFlags.empty());

@@ -79,7 +79,7 @@ TEST_F(GameEndlessTest, SideOnesFallingTowerEndsTheMatchBeforeAnyBuff) {
     tower(1).hitpoints = 0;
     harness.frame();
     EXPECT_FALSE(match().inProgress);
-    EXPECT_EQ(match().lastResult, 1);
+    EXPECT_EQ(match().lastResult, MatchResult::Side1Won);
     EXPECT_EQ(effectsOf(0).size(), 0u);
     EXPECT_EQ(endless().timedBuffs1.size(), 1u);
 }
@@ -128,7 +128,7 @@ TEST_F(GameEndlessTest, ARestartCastsEveryBuffAgainFromTheReadDefinitions) {
 
 TEST_F(GameEndlessTest, AForcedEndChangesNothing) {
     ASSERT_TRUE(begin(buffsFile("", "")));
-    mode<GameEndless>().forceEnd(2);
+    mode<GameEndless>().forceEnd(MatchResult::Side2Won);
     harness.frame();
     EXPECT_TRUE(match().inProgress);
     EXPECT_EQ(tower(1).hitpoints, 5);
@@ -166,7 +166,7 @@ TEST_F(GameEndlessTest, TheReaderKeepsEachSidesLastListOfReadableBuffs) {
         EXPECT_EQ(times[0], (std::vector<double>{2, 1}));
         EXPECT_EQ(times[1], (std::vector<double>{9, 0}));
         EXPECT_NE(log.text().find("absent.xml skipped, its file does not read"), std::string::npos);
-        EXPECT_NE(log.text().find("refused " + other), std::string::npos) << log.text();
+        EXPECT_NE(log.text().find(other + " skipped, its file defines no effect"), std::string::npos) << log.text();
         EXPECT_NE(log.text().find("its time is no finite number"), std::string::npos);
     }
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,7 @@ TEST_F(GameKingTest, TheZoneCapacityIsCastOncePerStartBeforeTheMatchsGlobalEffec
     match().globalEffects = {12};
     ASSERT_TRUE(match().beginMatch());
     std::vector<SkillKey> globals;
-    for (const std::unique_ptr<Effect>& effect : match().effects)
+    for (const std::unique_ptr<Effect>& effect : match().world().effects())
         if (effect->key() > 10000)
             globals.push_back(effect->key());
     EXPECT_EQ(globals, (std::vector<SkillKey>{kZoneCapacity, 10012}));
@@ -93,18 +94,20 @@ TEST_F(GameKingTest, AScoreAboveZeroShowsTheNextWholeNumberAndPlayGoesOn) {
 TEST_F(GameKingTest, TheMatchEndsAtTheFirstFrameWithAScoreAtZero) {
     const struct {
         double score1, score2;
-        int forced;
-        int result;
-    } cases[] = {{3, 0, -1, 1}, {0, 3, -1, 2}, {0, 0, -1, 0}, {50, 50, 2, 2}, {50, 50, 1, 1}, {50, 50, 0, 0}};
+        std::optional<MatchResult> forced;
+        MatchResult result;
+    } cases[] = {{3, 0, std::nullopt, MatchResult::Side1Won},        {0, 3, std::nullopt, MatchResult::Side2Won},
+                 {0, 0, std::nullopt, MatchResult::Tie},             {50, 50, MatchResult::Side2Won, MatchResult::Side2Won},
+                 {50, 50, MatchResult::Side1Won, MatchResult::Side1Won}, {50, 50, MatchResult::Tie, MatchResult::Tie}};
     for (const auto& c : cases) {
         ASSERT_TRUE(match().beginMatch());
         king().score1 = c.score1;
         king().score2 = c.score2;
-        if (c.forced >= 0)
-            king().forceEnd(c.forced);
+        if (c.forced)
+            king().forceEnd(*c.forced);
         harness.frame();
-        EXPECT_FALSE(match().inProgress) << c.score1 << " " << c.score2 << " " << c.forced;
-        EXPECT_EQ(match().lastResult, c.result) << c.score1 << " " << c.score2 << " " << c.forced;
+        EXPECT_FALSE(match().inProgress) << c.score1 << " " << c.score2;
+        EXPECT_EQ(match().lastResult, c.result) << c.score1 << " " << c.score2;
         EXPECT_EQ(match().score[0], static_cast<int32_t>(king().score1));
         EXPECT_EQ(tower(2).hitpoints, static_cast<int32_t>(king().score2));
     }

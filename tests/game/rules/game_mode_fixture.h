@@ -57,14 +57,14 @@ protected:
     // The match's effects of the key, in the order added.
     std::vector<Effect*> effectsOf(SkillKey key) {
         std::vector<Effect*> found;
-        for (const std::unique_ptr<Effect>& effect : match().effects)
+        for (const std::unique_ptr<Effect>& effect : match().world().effects())
             if (effect->key() == key)
                 found.push_back(effect.get());
         return found;
     }
     // How many effects of the key the side lists.
     long listed(int number, SkillKey key) {
-        const std::vector<Effect*>& list = side(number).effects;
+        const std::vector<Effect*>& list = side(number).effects();
         return std::count_if(list.begin(), list.end(), [key](const Effect* e) { return e && e->key() == key; });
     }
 

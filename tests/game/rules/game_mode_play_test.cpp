@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,7 @@ struct Sample {
 // How a match went: where and how it ended, its samples, its scores and towers at the end.
 struct ModeRun {
     int endFrame = 0;
-    int result = -1;
+    std::optional<MatchResult> result;
     bool ended = false;
     std::vector<Sample> samples;
     std::array<int32_t, 2> score{};
@@ -65,8 +66,8 @@ ModeRun play(MatchHarness& harness, const GameProfile& profile, const std::vecto
         harness.cast(script);
         harness.frame();
         if (harness.frameNumber() % 600 == 0)
-            run.samples.push_back({harness.frameNumber(), {match.player(1)->units.size(), match.player(2)->units.size()},
-                                   match.effects.size()});
+            run.samples.push_back({harness.frameNumber(), {match.player(1)->units().size(), match.player(2)->units().size()},
+                                   match.world().effects().size()});
         if (eachFrame)
             eachFrame(match);
     }
@@ -101,7 +102,7 @@ TEST_F(GameModePlayTest, AttackEndsAtTwoMinutesScoringTheStrengthsThatStruck) {
     const GameProfile profile = read("data/bralls/test/attack.xml");
     const ModeRun first = play(harness, profile, script);
     ASSERT_TRUE(first.ended);
-    EXPECT_EQ(first.result, 1);
+    EXPECT_EQ(first.result, MatchResult::Side1Won);
     EXPECT_NEAR(first.endFrame, 7200, 1);
     // Side 2's tower started at 5 and lost what struck it.
     EXPECT_GT(first.score[0], 0);
@@ -115,7 +116,7 @@ TEST_F(GameModePlayTest, EndlessEndsWhenSideOnesTowerFalls) {
     const GameProfile profile = read("data/bralls/test/endless.xml");
     const ModeRun first = play(harness, profile, script);
     ASSERT_TRUE(first.ended);
-    EXPECT_EQ(first.result, 1);
+    EXPECT_EQ(first.result, MatchResult::Side1Won);
     EXPECT_EQ(first.towers[0], 0);
     EXPECT_EQ(first.towers[1], 5);
     EXPECT_GT(harness.match().matchTime, 0.0);
@@ -137,7 +138,7 @@ TEST_F(GameModePlayTest, KingEndsWhenAScoreReachesZeroItsTowerShowingItThroughou
     });
     ASSERT_TRUE(first.ended);
     EXPECT_GT(checked, 0);
-    EXPECT_EQ(first.result, 1);
+    EXPECT_EQ(first.result, MatchResult::Side1Won);
     EXPECT_LE(first.score[1], 0);
     EXPECT_EQ(first.towers[1], 0);
     EXPECT_GT(first.score[0], 0);

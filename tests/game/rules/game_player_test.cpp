@@ -51,13 +51,13 @@ protected:
     RecordingEffect& listed(GamePlayer& player, SkillKey key, const std::string& tag, GamePlayer* owner) {
         auto made = std::make_unique<RecordingEffect>(match().context, key, tag, log);
         made->duration = -1;
-        auto& effect = static_cast<RecordingEffect&>(*match().addEffect(std::move(made)));
+        auto& effect = static_cast<RecordingEffect&>(*match().world().addEffect(std::move(made)));
         effect.cast(owner, &player, nullptr, nullptr);
         return effect;
     }
 
     Elemental& unitOf(int number) {
-        Elemental* made = match().createElemental(1, 2, false, 0, &side(number), false);
+        Elemental* made = match().world().createElemental(1, 2, false, 0, &side(number), false);
         EXPECT_NE(made, nullptr);
         return *made;
     }
@@ -238,16 +238,16 @@ TEST_F(GamePlayerTest, ThePlayersListOfEffects) {
     presentation.attachments = [](const Effect&, AttachmentSite) { return std::make_unique<tq::test::CountedAttachmentFX>(); };
     RecordingEffect& own = listed(side(1), 509, "own", &side(1));
     own.attachPlayer(&side(1));
-    EXPECT_EQ(side(1).effects, std::vector<Effect*>{&own});
+    EXPECT_EQ(side(1).effects(), std::vector<Effect*>{&own});
     {
         // Listed once, with the tower's visual when the effect has one.
         auto made = std::make_unique<RecordingEffect>(match().context, 509, "theirs", log);
         made->playerAttachmentPath = "fx/tower.xml";
-        Effect& theirs = *match().addEffect(std::move(made));
+        Effect& theirs = *match().world().addEffect(std::move(made));
         theirs.cast(&side(2), nullptr, nullptr, nullptr);
-        side(1).addEffect(&theirs);
-        side(1).addEffect(&theirs);
-        EXPECT_EQ(side(1).effects, (std::vector<Effect*>{&own, &theirs}));
+        theirs.attachPlayer(&side(1));
+        theirs.attachPlayer(&side(1));
+        EXPECT_EQ(side(1).effects(), (std::vector<Effect*>{&own, &theirs}));
         ASSERT_EQ(side(1).playerFx.size(), 1u);
         auto* fx = dynamic_cast<tq::test::CountedAttachmentFX*>(side(1).playerFx[0].second.get());
         ASSERT_NE(fx, nullptr);
@@ -256,15 +256,12 @@ TEST_F(GamePlayerTest, ThePlayersListOfEffects) {
         side(1).updateTowerFX();
         EXPECT_EQ(fx->updates, 1);
 
-        // Twice in the list, both go (and a null entry, telling nobody); the icon leaves the bars
-        // by who owns it; the visual exits.
-        side(1).effects.push_back(&theirs);
-        side(1).effects.push_back(nullptr);
+        // Taken out quietly (the effect's own way out): the icon leaves the bars by who owns it,
+        // the visual exits; a second removal does nothing.
         take();
         side(1).removeEffect(&theirs, EffectDetach::Quiet);
-        EXPECT_EQ(side(1).effects, std::vector<Effect*>{&own});
-        EXPECT_EQ(take(), (HookLog{"debuffs1 remove 509", "buffs2 remove 509", "debuffs1 remove 509",
-                                   "buffs2 remove 509"}));
+        EXPECT_EQ(side(1).effects(), std::vector<Effect*>{&own});
+        EXPECT_EQ(take(), (HookLog{"debuffs1 remove 509", "buffs2 remove 509"}));
         EXPECT_TRUE(fx->exited);
         EXPECT_EQ(side(1).playerFx[0].first, nullptr);
         side(1).removeEffect(&theirs, EffectDetach::Quiet);
@@ -272,18 +269,19 @@ TEST_F(GamePlayerTest, ThePlayersListOfEffects) {
         // The exited visual has finished: the next frame drops it.
         side(1).updateTowerFX();
         EXPECT_TRUE(side(1).playerFx.empty());
-        side(1).addEffect(&theirs);
+        theirs.detachPlayer(&side(1));
+        theirs.attachPlayer(&side(1));
     }
     {
         // By key and owner, telling the effect.
         RecordingEffect& other = listed(side(1), 305, "other", &side(1));
         take();
         side(1).removeEffectsOfKind(509, EffectOwner::Self);
-        EXPECT_EQ(side(1).effects.size(), 2u);
+        EXPECT_EQ(side(1).effects().size(), 2u);
         EXPECT_EQ(take(), (HookLog{"own detached side 1", "buffs1 remove 509", "debuffs2 remove 509"}));
-        EXPECT_TRUE(own.players.empty());
+        EXPECT_TRUE(own.players().empty());
         side(1).removeEffectsOfKind(509, EffectOwner::Others);
-        EXPECT_EQ(side(1).effects, std::vector<Effect*>{&other});
+        EXPECT_EQ(side(1).effects(), std::vector<Effect*>{&other});
     }
 }
 

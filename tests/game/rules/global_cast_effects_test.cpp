@@ -149,7 +149,7 @@ TEST_F(GlobalCastEffectsTest, TheTargetModesNameLanesPlayersAndUnits) {
             EXPECT_EQ(casts[0].unit, c.unit) << c.mode;
     }
     // Side 1's death struck side 2's unit and side 2's struck side 1's.
-    EXPECT_TRUE(side(1).units.empty() && side(2).units.empty());
+    EXPECT_TRUE(side(1).units().empty() && side(2).units().empty());
 }
 
 TEST_F(GlobalCastEffectsTest, BouncingCastsWaitForATowerStrikeThenAlternateFromTheStruckSide) {

@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         player.skills.push_back(createSkill(context, 1, 1, Variant::Basic));
         player.skills.back()->cost = player.skills.back()->baseCost = 4;
     }
-    std::unique_ptr<Effect> effect = createEffect(context, key / 100, key % 100, Variant::Basic);
+    std::unique_ptr<Effect> effect = createEffect(context, key, Variant::Basic);
     if (!effect)
         std::abort();
     effect->readXml(document.RootElement(), nullptr);

@@ -40,14 +40,13 @@ struct CastRecord {
 // effect cast, with the spawn clock's time.
 class MatchRecorder : public Effect {
 public:
-    explicit MatchRecorder(MatchContext& match) : Effect(99, 97, Variant::Basic) {
-        context = &match;
+    explicit MatchRecorder(MatchContext& match) : Effect(match, 99, 97, Variant::Basic) {
         listener = true;
         duration = -1;
     }
     void onStart() override {
         for (int side = 1; side <= 2; ++side)
-            attachPlayer(context->player(side));
+            attachPlayer(context.player(side));
     }
     bool onUnitSpawned(Elemental* unit) override {
         spawned.push_back({.time = now(),
@@ -64,9 +63,9 @@ public:
         casts.push_back({.time = now(),
                          .key = cast->key(),
                          .caster = cast->owner ? cast->owner->side : 0,
-                         .playerTarget = cast->players.empty() ? 0 : cast->players.front()->side,
+                         .playerTarget = cast->players().empty() ? 0 : cast->players().front()->side,
                          .lane = cast->lane ? static_cast<int>(cast->lane->index) : -1,
-                         .unit = cast->units.empty() ? nullptr : cast->units.front()});
+                         .unit = cast->units().empty() ? nullptr : cast->units().front()});
         return false;
     }
     std::vector<SpawnRecord> spawnedBy(int side, SkillKey key) const {
@@ -88,7 +87,7 @@ public:
     std::vector<CastRecord> casts;
 
 private:
-    double now() const { return context->clock.channelTime(MatchContext::kSpawnChannel); }
+    double now() const { return context.clock.channelTime(MatchContext::kSpawnChannel); }
 };
 
 // The global effects that act during play, on a begun combat match (board b3 unless rebuilt)
@@ -103,7 +102,7 @@ protected:
             side(number).tower->setHitpoints(100000);
         auto made = std::make_unique<MatchRecorder>(context());
         recorder = made.get();
-        match().addEffect(std::move(made))->cast(nullptr, nullptr, nullptr, nullptr);
+        match().world().addEffect(std::move(made))->cast(nullptr, nullptr, nullptr, nullptr);
     }
 
     // Casts a global effect as the match start does: no owner, no targets.
@@ -117,7 +116,7 @@ protected:
     }
     // n lanes of capacity 10, the home lanes claimed; the effects on the old lanes end first.
     void rebuildLanes(uint32_t n) {
-        for (const std::unique_ptr<Effect>& effect : match().effects)
+        for (const std::unique_ptr<Effect>& effect : match().world().effects())
             if (effect->lane)
                 effect->expire();
         ASSERT_TRUE(match().board.buildUniformLanes(n, 2, 10));
@@ -126,7 +125,7 @@ protected:
     }
     // Every new effect of the key gets a recording visual, for as long as the match runs.
     void giveVisualsTo(SkillKey key) {
-        Effect* giver = match().addEffect(std::make_unique<VisualGiver>(context(), key, log));
+        Effect* giver = match().world().addEffect(std::make_unique<VisualGiver>(context(), key, log));
         giver->endTime = -1;
         giver->attachPlayer(&side(1));
     }

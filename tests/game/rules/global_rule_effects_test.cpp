@@ -49,7 +49,7 @@ protected:
     }
     // n lanes of capacity 10, the home lanes claimed; the effects on the old lanes end first.
     void rebuildLanes(uint32_t n) {
-        for (const std::unique_ptr<Effect>& effect : match().effects)
+        for (const std::unique_ptr<Effect>& effect : match().world().effects())
             if (effect->lane)
                 effect->expire();
         ASSERT_TRUE(match().board.buildUniformLanes(n, 2, 10));
@@ -57,10 +57,10 @@ protected:
             match().board.claimHomeLanes(side(number));
     }
     bool listedBy(const GamePlayer& player, const Effect& effect) {
-        return std::find(player.effects.begin(), player.effects.end(), &effect) != player.effects.end();
+        return std::find(player.effects().begin(), player.effects().end(), &effect) != player.effects().end();
     }
     size_t liveEffectsOf(SkillKey key) {
-        return static_cast<size_t>(std::count_if(match().effects.begin(), match().effects.end(), [key](const auto& e) {
+        return static_cast<size_t>(std::count_if(match().world().effects().begin(), match().world().effects().end(), [key](const auto& e) {
             return e->key() == key && e->isAttached();
         }));
     }
@@ -96,7 +96,7 @@ TEST_F(GlobalRuleEffectsTest, IncomeFactorsScaleTheBaseTermsAndGiveThemBackExact
         // Silent: listed on the effect, not the effect on the player, so no player hook reaches it.
         EXPECT_FALSE(listedBy(player, global));
     }
-    EXPECT_EQ(global.players, (std::vector<GamePlayer*>{&side(1), &side(2)}));
+    EXPECT_EQ(global.players(), (std::vector<GamePlayer*>{&side(1), &side(2)}));
     EXPECT_TRUE(global.isAttached());
     EXPECT_EQ(global.endTime, -1);
     EXPECT_EQ(linesStarting("bar global"),
@@ -140,7 +140,7 @@ TEST_F(GlobalRuleEffectsTest, SkillModifiersReadTheirOwnKeysOnly) {
     };
     // 10099 reads the hack's folder, whose keys are of other names.
     for (const Case& c : {Case{10006, 1, 0.5f, 2, 0.5f}, Case{10097, 0, 1.25f, 0, 1}, Case{10099, 0, 1, 0, 1}}) {
-        std::unique_ptr<Effect> made = createEffect(context(), c.key / 100, c.key % 100, Variant::Basic);
+        std::unique_ptr<Effect> made = createEffect(context(), c.key, Variant::Basic);
         auto* mod = dynamic_cast<GEffectSkillMod*>(made.get());
         ASSERT_NE(mod, nullptr) << c.key;
         mod->loadForSkill(&harness.resources, EffectVisual::Keep);
@@ -200,10 +200,10 @@ TEST_F(GlobalRuleEffectsTest, SpeedChangesOfTheListedKeysGrowAsTheyJoinTheMatch)
     };
     for (const Case& c : {Case{204, 0.6f}, Case{409, 0.6f}, Case{410, 0.6f}, Case{414, 0.6f}, Case{509, 0.6f},
                           Case{305, 0.2f}, Case{416, 0.2f}}) {
-        std::unique_ptr<Effect> made = createEffect(context(), c.key / 100, c.key % 100, Variant::Basic);
+        std::unique_ptr<Effect> made = createEffect(context(), c.key, Variant::Basic);
         auto& stats = dynamic_cast<EffectStatsMod&>(*made);
         stats.speedAdd = 0.2f;
-        match().addEffect(std::move(made));
+        match().world().addEffect(std::move(made));
         // Before any cast.
         EXPECT_FLOAT_EQ(stats.speedAdd, c.after) << c.key;
         EXPECT_FALSE(stats.isAttached());
@@ -221,11 +221,11 @@ TEST_F(GlobalRuleEffectsTest, ListedEffectsAndSnowballsLastLonger) {
     };
     // An endless duration stays endless.
     for (const Case& c : {Case{503, 2, 2, 3, 3}, Case{806, 2, 2, 2, 3}, Case{503, -1, 2, -1, 3}, Case{9901, 2, 2, 2, 2}}) {
-        std::unique_ptr<Effect> made = createEffect(context(), c.key / 100, c.key % 100, Variant::Basic);
+        std::unique_ptr<Effect> made = createEffect(context(), c.key, Variant::Basic);
         auto& freeze = dynamic_cast<EffectFreeze&>(*made);
         freeze.duration = c.duration;
         freeze.freezeDuration = c.freeze;
-        match().addEffect(std::move(made));
+        match().world().addEffect(std::move(made));
         EXPECT_EQ(freeze.duration, c.durationAfter) << c.key;
         EXPECT_EQ(freeze.freezeDuration, c.freezeAfter) << c.key;
     }
@@ -262,7 +262,7 @@ TEST_F(GlobalRuleEffectsTest, NewUnitsOfTheChosenElementsBecomeGiants) {
     };
     for (int number = 1; number <= 2; ++number) {
         for (const Case& c : cases) {
-            Elemental* unit = match().createElemental(c.key / 100, c.key % 100, false, 0, &side(number), true);
+            Elemental* unit = match().world().createElemental(c.key / 100, c.key % 100, false, 0, &side(number), true);
             ASSERT_NE(unit, nullptr);
             unit->category = c.category;
             unit->air = c.air;
@@ -270,7 +270,7 @@ TEST_F(GlobalRuleEffectsTest, NewUnitsOfTheChosenElementsBecomeGiants) {
             unit->fire = c.fire;
             unit->special = c.special;
             const int32_t strength = unit->strength;
-            match().placeElemental(*unit, &side(number));
+            match().world().placeElemental(*unit, &side(number));
             EXPECT_EQ(unit->giant, c.giant) << c.key << " side " << number;
             EXPECT_EQ(unit->strength, strength + (c.giant ? 1 : 0)) << c.key;
             EXPECT_EQ(lookOf(*unit).giant, c.giant) << c.key;
@@ -298,7 +298,7 @@ TEST_F(GlobalRuleEffectsTest, AnEnchantSpreadsShortenedOverItsCastersLanes) {
     giveBars();
     lane(1).setOwner(&side(1), OwnerReset::Reset);
     lane(2).setOwner(&side(1), OwnerReset::Reset);
-    match().addEffect(std::make_unique<VisualGiver>(context(), 409, log));
+    match().world().addEffect(std::make_unique<VisualGiver>(context(), 409, log));
     auto& global = loaded<GEGlobalEnchants>(10021);
     EXPECT_EQ(global.reduction, 0.6f);
     castGlobal(global);
@@ -411,7 +411,7 @@ TEST_F(GlobalRuleEffectsTest, FixedBuffsPutAnUpgradedMutedBuffOnEveryLane) {
         lane(1).setOwner(&side(2), OwnerReset::Reset);
         giveBars();
         log.clear();
-        match().addEffect(std::make_unique<VisualGiver>(context(), 9951, log));
+        match().world().addEffect(std::make_unique<VisualGiver>(context(), 9951, log));
         auto& global = loaded<GEFixedBuffs>(10024);
         EXPECT_EQ(global.sets, (std::array<std::vector<SkillKey>, 3>{{{9950}, {9951}, {9952}}}));
         castGlobal(global);
@@ -431,7 +431,7 @@ TEST_F(GlobalRuleEffectsTest, FixedBuffsPutAnUpgradedMutedBuffOnEveryLane) {
         EXPECT_EQ(global.endTime, 0);
         const uint64_t serial = global.serial;
         harness.frame();
-        EXPECT_EQ(match().findEffect(serial), nullptr);
+        EXPECT_EQ(match().world().findEffect(serial), nullptr);
         EXPECT_EQ(liveEffectsOf(9950), 2u);
     }
 }
@@ -541,7 +541,7 @@ TEST_F(GlobalRuleMatchTest, AMatchWithGlobalEffectsPlaysToItsEnd) {
         script.push_back({.frame = frame, .side = 1, .key = 103});
     const tq::test::HarnessReport report = harness.run(6000, script);
     ASSERT_TRUE(report.ended);
-    EXPECT_EQ(report.result, 1);
+    EXPECT_EQ(report.result, MatchResult::Side1Won);
     EXPECT_EQ(harness.match().player(2)->tower->hitpoints, 0);
 }
 

@@ -126,7 +126,7 @@ TEST_F(GlobalSpawnEffectsTest, BouncingWavesWaitForATowerStrikeThenAlternateFrom
     EXPECT_TRUE(spawnedSince(cast, 2).empty());
 
     // A tornado's strike decides nothing.
-    Elemental tornado(4, 5, Variant::Basic);
+    Elemental tornado(match().context, 4, 5, Variant::Basic);
     tornado.owner = &side(2);
     side(1).notifyTowerHit(&tornado);
     runTo(cast + 31);
@@ -256,14 +256,14 @@ TEST_F(GlobalSpawnEffectsTest, NewTierOneUnitsGetTheEffectOnceMutedAndNoOtherUni
     Elemental* clone = plain.clone(&side(1), CloneKind::Copy, CloneMark::Marked);
     ASSERT_NE(clone, nullptr);
     EXPECT_FALSE(global.done.contains(clone->runningId)) << "clone";
-    Elemental* held = match().createElemental(1, 2, false, 0, &side(2), true);
+    Elemental* held = match().world().createElemental(1, 2, false, 0, &side(2), true);
     ASSERT_NE(held, nullptr);
     held->parentRunningId = plain.runningId;
-    match().placeElemental(*held, nullptr);
+    match().world().placeElemental(*held, nullptr);
     EXPECT_EQ(hasteOn(*held), 0) << "split part";
-    Elemental* uncredited = match().createElemental(1, 4, false, 0, &side(2), true);
+    Elemental* uncredited = match().world().createElemental(1, 4, false, 0, &side(2), true);
     uncredited->noKillCredit = true;
-    match().placeElemental(*uncredited, nullptr);
+    match().world().placeElemental(*uncredited, nullptr);
     EXPECT_EQ(hasteOn(*uncredited), 0) << "no kill credit";
     EXPECT_EQ(recorder->castsOf(204).size(), 1u);
 }
@@ -299,11 +299,11 @@ TEST_F(GlobalSpawnEffectsTest, BannedKeysAndUnitsPastTheirFirstStateAreNotCopied
     global.banned = {102};
     castGlobal(global);
     unitOf(102, 1);
-    Elemental* moved = match().createElemental(1, 3, false, 0, &side(2), true);
+    Elemental* moved = match().world().createElemental(1, 3, false, 0, &side(2), true);
     ASSERT_NE(moved, nullptr);
     moved->setState(ElementalState::Spawning);
     moved->setState(ElementalState::Moving);
-    match().placeElemental(*moved, nullptr);
+    match().world().placeElemental(*moved, nullptr);
     EXPECT_TRUE(global.queue.entries.empty());
     // A key without a unit: the entry is used up, nothing made.
     global.queue.append({.key = 199, .player = &side(1), .source = 1}, 1, spawnNow(), global);
@@ -393,17 +393,16 @@ TEST_F(GlobalSpawnEffectsTest, TheCausesChosenDecideWhichDeathsComeBack) {
         const char* name;
         bool combat, skills, tower;
         bool withKiller;
-        int32_t cause;
+        DeathCause cause;
         bool comesBack;
     };
     const Case cases[] = {
-        {"combat kill, combat chosen", true, false, false, true, 1, true},
-        {"combat kill, skills only", false, true, false, true, 1, false},
-        {"skill death, skills chosen", false, true, false, false, 2, true},
-        {"survived damage, skills chosen", false, true, false, false, 0, true},
-        {"tower strike, skills only", false, true, false, false, 3, false},
-        {"tower strike, tower chosen", false, false, true, false, 3, true},
-        {"skill death, nothing chosen", false, false, false, false, 2, false},
+        {"combat kill, combat chosen", true, false, false, true, DeathCause::ByKiller, true},
+        {"combat kill, skills only", false, true, false, true, DeathCause::ByKiller, false},
+        {"skill death or survived damage, skills chosen", false, true, false, false, DeathCause::WithoutKiller, true},
+        {"tower strike, skills only", false, true, false, false, DeathCause::TowerStrike, false},
+        {"tower strike, tower chosen", false, false, true, false, DeathCause::TowerStrike, true},
+        {"skill death, nothing chosen", false, false, false, false, DeathCause::WithoutKiller, false},
     };
     for (const Case& c : cases) {
         global.combat = c.combat;
@@ -424,7 +423,7 @@ TEST_F(GlobalSpawnEffectsTest, TornadoesUncreditedUnitsAndASuspendedCloneAreIgno
     castGlobal(global);
     Elemental& uncredited = unitOf(101, 1);
     uncredited.noKillCredit = true;
-    Elemental tornado(4, 5, Variant::Basic);
+    Elemental tornado(match().context, 4, 5, Variant::Basic);
     tornado.owner = &side(1);
     global.attachUnit(&tornado, UnitAttach::Forced);
     Elemental& whileSuspended = unitOf(102, 1);

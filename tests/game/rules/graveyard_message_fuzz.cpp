@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const tq::test::WorkingDirectory root(tq::test::sourceDir());
     GameModule& match = harness.match();
     match.context.role.authoritative = false;
-    auto* graveyard = dynamic_cast<EffectGraveyard*>(match.spawnEffect(11, 8, Variant::Basic));
+    auto* graveyard = dynamic_cast<EffectGraveyard*>(match.world().spawnEffect(1108, Variant::Basic));
     if (!graveyard)
         std::abort();
     graveyard->cast(match.player(1), nullptr, &match.board.lanes[kLane], nullptr);
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         graveyard->expire();
     // The raised units go, so that no run of inputs marches on a tower.
     std::vector<Elemental*> raised;
-    for (const std::unique_ptr<Elemental>& unit : match.player(1)->units)
+    for (const std::unique_ptr<Elemental>& unit : match.player(1)->units())
         raised.push_back(unit.get());
     for (Elemental* unit : raised)
         unit->takeDamage({});

@@ -55,13 +55,13 @@ protected:
 
     // A unit of the key made for the side at its home end.
     Elemental& unitOf(int number, int key = 102) {
-        Elemental* made = match().createElemental(key / 100, key % 100, false, 0, &side(number), false);
+        Elemental* made = match().world().createElemental(key / 100, key % 100, false, 0, &side(number), false);
         EXPECT_NE(made, nullptr);
         return *made;
     }
     // A unit of the key made for the side and not placed yet.
     Elemental& heldUnitOf(int number, int key = 102) {
-        Elemental* made = match().createElemental(key / 100, key % 100, false, 0, &side(number), true);
+        Elemental* made = match().world().createElemental(key / 100, key % 100, false, 0, &side(number), true);
         EXPECT_NE(made, nullptr);
         return *made;
     }
@@ -83,7 +83,7 @@ protected:
     // An effect of the key, read from its definition and added to the match, not cast yet.
     template <class T = Effect>
     T& spawned(SkillKey key, Variant variant = Variant::Basic) {
-        Effect* made = match().spawnEffect(key / 100, key % 100, variant);
+        Effect* made = match().world().spawnEffect(key, variant);
         EXPECT_NE(made, nullptr);
         auto* typed = dynamic_cast<T*>(made);
         EXPECT_NE(typed, nullptr) << key;
@@ -92,7 +92,7 @@ protected:
     // The match's effects of the key, in the order added.
     std::vector<Effect*> effectsOf(SkillKey key) {
         std::vector<Effect*> found;
-        for (const std::unique_ptr<Effect>& effect : match().effects) {
+        for (const std::unique_ptr<Effect>& effect : match().world().effects()) {
             if (effect->key() == key)
                 found.push_back(effect.get());
         }

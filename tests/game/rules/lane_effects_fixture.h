@@ -42,7 +42,7 @@ protected:
 
     // A unit of the key for the side, past its spawn, held standing at x in the lane holding x.
     Elemental& standing(int number, float x, int key = 102) {
-        Elemental* unit = match().createElemental(key / 100, key % 100, false, 0, &side(number), false);
+        Elemental* unit = match().world().createElemental(key / 100, key % 100, false, 0, &side(number), false);
         EXPECT_NE(unit, nullptr) << key;
         unit->transform.moveTo({x, unit->transform.position.y, unit->transform.position.z});
         unit->updateColliders();
@@ -53,13 +53,13 @@ protected:
     }
     // The live unit carrying the running id; null when none lives.
     Elemental* liveById(uint64_t runningId) {
-        Elemental* unit = unitById(&context(), runningId);
+        Elemental* unit = unitById(context(), runningId);
         return unit && unit->hitPoints > 0 ? unit : nullptr;
     }
     // The match's effect of the key read from its definition, not cast yet.
     template <class E = Effect>
     E& spawn(SkillKey key) {
-        auto* made = dynamic_cast<E*>(match().spawnEffect(key / 100, key % 100, Variant::Basic));
+        auto* made = dynamic_cast<E*>(match().world().spawnEffect(key, Variant::Basic));
         EXPECT_NE(made, nullptr) << key;
         return *made;
     }
@@ -76,7 +76,7 @@ protected:
     // The effect of the serial is still in the match and attached (an ended effect is deleted at
     // the next clean-up).
     bool running(uint64_t serial) {
-        const Effect* effect = match().findEffect(serial);
+        const Effect* effect = match().world().findEffect(serial);
         return effect && effect->isAttached();
     }
 

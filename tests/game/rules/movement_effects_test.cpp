@@ -27,7 +27,7 @@ protected:
     // A unit of the side at x, still in its spawn for a second: held, out of fights and tower
     // strikes, so only effects move it.
     Elemental& spawning(int number, float x, int key = 102) {
-        Elemental* unit = match().createElemental(key / 100, key % 100, false, 0, &side(number), false);
+        Elemental* unit = match().world().createElemental(key / 100, key % 100, false, 0, &side(number), false);
         EXPECT_NE(unit, nullptr);
         unit->transform.moveTo({x, unit->transform.position.y, unit->transform.position.z});
         match().board.rezoneElementals();
@@ -41,7 +41,7 @@ protected:
     // The match's effects of the key, in the order added.
     std::vector<EffectFreeze*> freezesOfKey(SkillKey key) {
         std::vector<EffectFreeze*> found;
-        for (const auto& effect : match().effects) {
+        for (const auto& effect : match().world().effects()) {
             if (effect->key() == key)
                 found.push_back(dynamic_cast<EffectFreeze*>(effect.get()));
         }
@@ -52,9 +52,9 @@ protected:
     EffectFreeze& freezeFromFile(SkillKey key, const std::string& properties) {
         const std::string path = files.write("freeze" + std::to_string(++written_) + ".xml",
                                              "<effect rid=\"EFFE\"><properties>" + properties + "</properties></effect>");
-        std::unique_ptr<Effect> made = createEffect(match().context, key / 100, key % 100, Variant::Basic);
+        std::unique_ptr<Effect> made = createEffect(match().context, key, Variant::Basic);
         made->load(path, match().context.resources, EffectVisual::Keep);
-        return dynamic_cast<EffectFreeze&>(*match().addEffect(std::move(made)));
+        return dynamic_cast<EffectFreeze&>(*match().world().addEffect(std::move(made)));
     }
 
     // Whether the unit's own movement tween runs.
@@ -127,13 +127,13 @@ TEST_F(MovementEffectsTest, BrokenNumbersAreRefused) {
     tq::test::LogCapture log;
     const std::string path = files.write("push.xml", R"(<effect rid="EFFE"><properties>
         <push baseDistance="nan" extendedDistance="5000" delay="-1"/><freeze duration="inf"/></properties></effect>)");
-    auto push = createEffect(match().context, 6, 13, Variant::Basic);
+    auto push = createEffect(match().context, 613, Variant::Basic);
     push->load(path, match().context.resources, EffectVisual::Keep);
     const auto& read = dynamic_cast<const EffectPush&>(*push);
     EXPECT_EQ(read.baseDistance, 1.0f);
     EXPECT_EQ(read.extendedDistance, 0.0f);
     EXPECT_EQ(read.pushTime, 1.0f);
-    auto freeze = createEffect(match().context, 5, 3, Variant::Basic);
+    auto freeze = createEffect(match().context, 503, Variant::Basic);
     freeze->duration = 3;
     freeze->load(path, match().context.resources, EffectVisual::Keep);
     EXPECT_EQ(dynamic_cast<const EffectFreeze&>(*freeze).freezeDuration, 3.0);
@@ -163,7 +163,7 @@ TEST_F(MovementEffectsTest, APushThrowsEnemiesBackByHowCloseTheyStandToTheCaster
          [&](Elemental& u) {
              auto carrier = std::make_unique<tq::test::RecordingEffect>(match().context, 9907, "flag", log);
              carrier->duration = -1;
-             match().addEffect(std::move(carrier))->cast(&side(2), nullptr, nullptr, &u);
+             match().world().addEffect(std::move(carrier))->cast(&side(2), nullptr, nullptr, &u);
              ASSERT_EQ(u.countEffectsWithKey(9907), 1);
          },
          0},
@@ -292,12 +292,12 @@ TEST_F(MovementEffectsTest, AnInstantFreezeHoldsTheUnitWeakAndHarmlessUntilItTha
     EXPECT_FALSE(unit.kill);
     EXPECT_DOUBLE_EQ(unit.stateTimer, cast + 2);
     EXPECT_EQ(freeze.frozenIds, std::set<uint64_t>{unit.runningId});
-    EXPECT_EQ(freeze.units, std::vector<Elemental*>{&unit});
+    EXPECT_EQ(freeze.units(), std::vector<Elemental*>{&unit});
     waitUntil(cast + 2.001);
     EXPECT_EQ(unit.state, ElementalState::Moving);
     EXPECT_EQ(unit.weak, 0);
     EXPECT_TRUE(unit.kill);
-    EXPECT_TRUE(unit.effects.empty());
+    EXPECT_TRUE(unit.effects().empty());
     harness.frame();
     EXPECT_TRUE(freezesOfKey(503).empty());
 }
@@ -311,7 +311,7 @@ TEST_F(MovementEffectsTest, AUnitLetGoWhileFrozenThawsAtOnce) {
     EXPECT_EQ(unit.state, ElementalState::Moving);
     EXPECT_EQ(unit.weak, 0);
     EXPECT_TRUE(unit.kill);
-    EXPECT_TRUE(freeze.units.empty());
+    EXPECT_TRUE(freeze.units().empty());
 }
 
 // A freeze cast on nothing takes the sides its flags name; their units thaw by their own timers.
@@ -322,8 +322,8 @@ TEST_F(MovementEffectsTest, AFreezeOnNothingFreezesTheNamedSides) {
     freeze.cast(&side(1), nullptr, nullptr, nullptr);
     EXPECT_EQ(enemy.state, ElementalState::Frozen);
     EXPECT_EQ(own.state, ElementalState::Moving);
-    EXPECT_TRUE(freeze.units.empty());
-    EXPECT_TRUE(freeze.players.empty());
+    EXPECT_TRUE(freeze.units().empty());
+    EXPECT_TRUE(freeze.players().empty());
     EXPECT_EQ(freeze.frozenIds, std::set<uint64_t>{enemy.runningId});
     frames(130);
     EXPECT_EQ(enemy.state, ElementalState::Moving);
@@ -346,7 +346,7 @@ TEST_F(MovementEffectsTest, APrefreezeEnchantFreezesACapturingUnitOnce) {
     EXPECT_EQ(instant.duration, 1.5);
     EXPECT_EQ(instant.freezeDuration, 1.5);
     EXPECT_EQ(instant.owner, &side(1));
-    EXPECT_EQ(instant.units, std::vector<Elemental*>{&unit});
+    EXPECT_EQ(instant.units(), std::vector<Elemental*>{&unit});
     EXPECT_EQ(enchant.frozenIds, std::set<uint64_t>{unit.runningId});
     frames(95);
     ASSERT_EQ(unit.state, ElementalState::Moving);
@@ -391,7 +391,7 @@ TEST_F(MovementEffectsTest, AFreezeOfNoTimeFreezesNobody) {
         EXPECT_EQ(unit.state, ElementalState::Moving);
         EXPECT_TRUE(freeze.frozenIds.empty());
         harness.frame();
-        EXPECT_TRUE(freeze.units.empty());
+        EXPECT_TRUE(freeze.units().empty());
         // Cast on nothing, it takes nobody of the side either.
         freeze.cast(&side(1), nullptr, nullptr, nullptr);
         EXPECT_EQ(unit.state, ElementalState::Moving);
@@ -402,7 +402,7 @@ TEST_F(MovementEffectsTest, AFreezeOfNoTimeFreezesNobody) {
             <target friendly="0" enemy="1"/><freeze/>)");
         Elemental& unit = standing(2, 6);
         freeze.cast(&side(1), &side(2), nullptr, nullptr);
-        ASSERT_EQ(freeze.players, std::vector<GamePlayer*>{&side(2)});
+        ASSERT_EQ(freeze.players(), std::vector<GamePlayer*>{&side(2)});
         EXPECT_EQ(unit.state, ElementalState::Moving);
         EXPECT_TRUE(freeze.frozenIds.empty());
     }
@@ -431,7 +431,7 @@ TEST_F(MovementEffectsTest, ASnowballsFreezeTakesOnlyAFreezableUnit) {
     EXPECT_EQ(freeze->duration, 1.25);
     EXPECT_EQ(freeze->freezeDuration, 1.25);
     EXPECT_EQ(freeze->owner, &side(1));
-    EXPECT_EQ(freeze->units, std::vector<Elemental*>{&target});
+    EXPECT_EQ(freeze->units(), std::vector<Elemental*>{&target});
     EXPECT_EQ(target.state, ElementalState::Frozen);
     {
         // A frozen unit.
@@ -512,7 +512,7 @@ protected:
             run.report.frames.insert(run.report.frames.end(), step.frames.begin(), step.frames.end());
         }
         for (int side = 1; side <= 2; ++side) {
-            for (const auto& unit : context.player(side)->units)
+            for (const auto& unit : context.player(side)->units())
                 run.units.emplace_back(unit->transform.position.x, static_cast<int>(unit->state));
         }
         tq::Random untouched = begun;
@@ -522,11 +522,11 @@ protected:
 
     static void castScripted(tq::test::MatchHarness& match, const ScriptedEffect& entry) {
         MatchContext& context = match.context();
-        Effect* effect = match.match().spawnEffect(entry.key / 100, entry.key % 100, Variant::Basic);
+        Effect* effect = match.match().world().spawnEffect(entry.key, Variant::Basic);
         ASSERT_NE(effect, nullptr);
         BoardLane* lane = entry.lane >= 0 ? &context.board.lanes[static_cast<size_t>(entry.lane)] : nullptr;
         GamePlayer* holder = entry.unitOf != 0 ? context.player(entry.unitOf) : nullptr;
-        Elemental* unit = holder && !holder->units.empty() ? holder->units.front().get() : nullptr;
+        Elemental* unit = holder && !holder->units().empty() ? holder->units().front().get() : nullptr;
         effect->cast(context.player(entry.side), nullptr, lane, unit);
     }
 

@@ -189,18 +189,18 @@ TEST_F(NeutralObjectTest, TheGoalCountsCarriersOnly) {
     goal(1).interact(walker);
     EXPECT_EQ(goal(1).goals, 0u);
     EXPECT_GT(walker.hitPoints, 0);
-    EXPECT_TRUE(match().deadUnits.empty());
+    EXPECT_TRUE(match().world().deadUnits().empty());
     // The carrier's strike shows at the other side's tower, picture 1, after the shake's delay.
     Elemental& carrier = standing(103, 1, -8.8f);
     flag().handTo(carrier);
-    const size_t effectsBefore = match().effects.size();
+    const size_t effectsBefore = match().world().effects().size();
     goal(1).interact(carrier);
     EXPECT_EQ(goal(1).goals, 1u);
     EXPECT_TRUE(flag().dead);
     EXPECT_EQ(carrier.countEffectsWithKey(9907), 0);
-    EXPECT_EQ(carrier.deathCause, kDeathByTowerStrike);
-    EXPECT_EQ(match().deadUnits.back().get(), &carrier);
-    EXPECT_EQ(match().effects.size(), effectsBefore);
+    EXPECT_EQ(carrier.deathCause, DeathCause::TowerStrike);
+    EXPECT_EQ(match().world().deadUnits().back().get(), &carrier);
+    EXPECT_EQ(match().world().effects().size(), effectsBefore);
 }
 
 TEST_F(NeutralObjectTest, IdsGoOnFromMatchToMatch) {

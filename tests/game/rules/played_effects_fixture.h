@@ -28,7 +28,7 @@ protected:
 
     // A unit of the key made for the side at its home end.
     Elemental& unitOf(int key, int number) {
-        Elemental* unit = match().createElemental(key / 100, key % 100, false, 0, &side(number), false);
+        Elemental* unit = match().world().createElemental(key / 100, key % 100, false, 0, &side(number), false);
         EXPECT_NE(unit, nullptr);
         return *unit;
     }
@@ -45,16 +45,16 @@ protected:
     // file, taken by the match; not cast.
     template <class E>
     E& bare(SkillKey key, EffectSlotKind kind, double duration) {
-        std::unique_ptr<Effect> made = createEffect(context(), key / 100, key % 100, Variant::Basic);
+        std::unique_ptr<Effect> made = createEffect(context(), key, Variant::Basic);
         EXPECT_NE(dynamic_cast<E*>(made.get()), nullptr) << key;
         made->kind = kind;
         made->duration = duration;
-        return static_cast<E&>(*match().addEffect(std::move(made)));
+        return static_cast<E&>(*match().world().addEffect(std::move(made)));
     }
     // The key's effect read from its definition and taken by the match; not cast.
     template <class E>
     E& loaded(SkillKey key) {
-        Effect* made = match().spawnEffect(key / 100, key % 100, Variant::Basic);
+        Effect* made = match().world().spawnEffect(key, Variant::Basic);
         EXPECT_NE(dynamic_cast<E*>(made), nullptr) << key;
         EXPECT_EQ(made->state(), ResourceState::Loaded) << key;
         return static_cast<E&>(*made);
@@ -68,7 +68,7 @@ protected:
             auto made = std::make_unique<RecordingEffect>(context(), 801 + static_cast<SkillKey>(i), "buff", log);
             made->kind = EffectSlotKind::Buff;
             made->duration = -1;
-            match().addEffect(std::move(made))->cast(&side(1), nullptr, &lane(i), nullptr);
+            match().world().addEffect(std::move(made))->cast(&side(1), nullptr, &lane(i), nullptr);
         }
     }
 

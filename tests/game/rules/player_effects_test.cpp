@@ -115,10 +115,10 @@ TEST_F(PlayerEffectsTest, NumbersThatAreNotFiniteKeepTheirDefaults) {
             <resourceMod air="nan" water="inf" uniqueBuffFactor="nan" towerhp="-2147483648"/>
             <cooldownMod add="inf" mult="nan"/>
             <costSkillMod add="nan" mult="inf"/><potion>inf</potion></properties></effect>)");
-    EffectStatsMod stats(2, 4, Variant::Basic);
-    EffectResourceMod resources(2, 10, Variant::Basic);
-    EffectHack hack(999, 99, Variant::Basic);
-    EffectPotion potion(4, 7, Variant::Basic);
+    EffectStatsMod stats(match().context, 2, 4, Variant::Basic);
+    EffectResourceMod resources(match().context, 2, 10, Variant::Basic);
+    EffectHack hack(match().context, 999, 99, Variant::Basic);
+    EffectPotion potion(match().context, 4, 7, Variant::Basic);
     for (Effect* effect : std::initializer_list<Effect*>{&stats, &resources, &hack, &potion})
         effect->load(path, &harness.resources, EffectVisual::Forget);
     EXPECT_EQ(stats.speedAdd, 0.0f);
@@ -293,8 +293,8 @@ TEST_F(PlayerEffectsTest, TimeSlowsTheOpponentAndCutsItsIncome) {
     const SideNumbers caster = numbersOf(side(1));
     auto& time = loaded<EffectTime>(507);
     time.cast(&side(1), &side(2), nullptr, nullptr);
-    Effect* slow = match().findEffect(time.slowEffect);
-    Effect* drain = match().findEffect(time.drainEffect);
+    Effect* slow = match().world().findEffect(time.slowEffect);
+    Effect* drain = match().world().findEffect(time.drainEffect);
     ASSERT_NE(slow, nullptr);
     ASSERT_NE(drain, nullptr);
     EXPECT_EQ(slow->key(), 9908);
@@ -320,9 +320,9 @@ TEST_F(PlayerEffectsTest, TimeLeavesAnEffectThatEndedOnItsOwnAlone) {
     Elemental& enemy = walking(103, 2, 5);
     auto& time = loaded<EffectTime>(507);
     time.cast(&side(1), &side(2), nullptr, nullptr);
-    match().findEffect(time.slowEffect)->expire();
+    match().world().findEffect(time.slowEffect)->expire();
     frames(2);
-    EXPECT_EQ(match().findEffect(time.slowEffect), nullptr);
+    EXPECT_EQ(match().world().findEffect(time.slowEffect), nullptr);
     // Newer effects, which may take the ended one's memory.
     std::vector<Effect*> newer;
     for (int i = 0; i < 4; ++i) {
@@ -343,9 +343,9 @@ TEST_F(PlayerEffectsTest, AHackChangesTheSidesSkillsAndNewUnits) {
     for (const auto& each : side(1).skills)
         before.emplace_back(each->cost, each->cooldownTime);
     // As the match start casts a start effect.
-    std::unique_ptr<Effect> made = createEffect(context(), 999, 99, Variant::Basic);
+    std::unique_ptr<Effect> made = createEffect(context(), 99999, Variant::Basic);
     made->loadForSkill(context().resources, EffectVisual::Keep);
-    Effect& hack = *match().addEffect(std::move(made));
+    Effect& hack = *match().world().addEffect(std::move(made));
     hack.owner = &side(1);
     hack.setUp(&side(1), nullptr, nullptr);
     hack.begin();
@@ -361,6 +361,33 @@ TEST_F(PlayerEffectsTest, AHackChangesTheSidesSkillsAndNewUnits) {
     frames(600);
     EXPECT_TRUE(hack.isAttached());
     EXPECT_EQ(unitOf(104, 1).movement.value, 1.2f);
+}
+
+// The hack as the match definition gives it, a start effect of side 1: every start of the match,
+// a restart too, applies it once to the definition's numbers.
+TEST_F(PlayerEffectsTest, EveryStartAppliesTheHackOnce) {
+    std::vector<std::array<double, 3>> once;
+    for (const auto& each : side(1).skills)
+        once.push_back({(2 + each->cost) * 0.5f, (2 + each->cost) * 0.5f, each->cooldownTime * 0.8f});
+    std::string players = kTwoPlayers;
+    players.replace(players.find("</player>"), 9, R"(<effect difficulty="0" id="99999"/></player>)");
+    tq::test::MatchHarness hacked;
+    ASSERT_TRUE(hacked.load(profileFile(matchBody("data/gamemodes/combat.xml", "<board>data/boards/b3.xml</board>",
+                                                  "<map>data/maps/combat.xml</map>", players)),
+                            5));
+    for (int start = 1; start <= 4; ++start) {
+        ASSERT_TRUE(hacked.begin());
+        std::vector<std::array<double, 3>> numbers;
+        for (const auto& each : hacked.match().player(1)->skills)
+            numbers.push_back({each->cost, each->baseCost, each->cooldownTime});
+        ASSERT_EQ(numbers.size(), once.size());
+        for (size_t slot = 0; slot < once.size(); ++slot) {
+            for (size_t i = 0; i < 3; ++i)
+                EXPECT_NEAR(numbers[slot][i], once[slot][i], 1e-6) << "start " << start << ", slot " << slot;
+        }
+        hacked.run(30);
+    }
+    hacked.unload();
 }
 
 // A seeded scenario of both sides' units and of haste, tailwind, campfire, potion and time casts,
@@ -415,12 +442,12 @@ protected:
         GamePlayer& caster = side(1 + static_cast<int>(script() % 2));
         GamePlayer& opponent = side(3 - caster.side);
         const tq::Random before = context().random;
-        Effect* effect = match().spawnEffect(key / 100, key % 100, Variant::Basic);
+        Effect* effect = match().world().spawnEffect(key, Variant::Basic);
         ASSERT_NE(effect, nullptr);
         BoardLane& home = lane(caster.side == 1 ? 0 : 2);
         switch (key) {
         case 204:
-            effect->cast(&caster, nullptr, nullptr, caster.units.empty() ? nullptr : caster.units.back().get());
+            effect->cast(&caster, nullptr, nullptr, caster.units().empty() ? nullptr : caster.units().back().get());
             break;
         case 810:
         case 210: effect->cast(&caster, nullptr, &home, nullptr); break;
@@ -440,7 +467,7 @@ protected:
                 numbers.insert(numbers.end(), {rate.add, rate.mult, rate.value});
             const StatBlock<double>& modifier = side(number).cooldownModifier;
             numbers.insert(numbers.end(), {static_cast<float>(modifier.add), static_cast<float>(modifier.mult)});
-            for (const auto& unit : side(number).units) {
+            for (const auto& unit : side(number).units()) {
                 for (const ElementalStat* stat : {&unit->movement, &unit->captureStrength, &unit->captureTime, &unit->staggerTime})
                     numbers.insert(numbers.end(), {stat->add, stat->mult, stat->value});
             }
@@ -460,7 +487,7 @@ protected:
             EXPECT_TRUE(side(number).cooldownModifier.changes.empty());
             EXPECT_EQ(side(number).cooldownModifier.add, 0);
             EXPECT_EQ(side(number).cooldownModifier.mult, 1);
-            for (const auto& unit : side(number).units) {
+            for (const auto& unit : side(number).units()) {
                 for (const ElementalStat* stat : {&unit->movement, &unit->captureStrength, &unit->captureTime, &unit->staggerTime}) {
                     EXPECT_TRUE(stat->changes.empty()) << unit->runningId;
                     EXPECT_EQ(stat->value, stat->base) << unit->runningId;

@@ -26,21 +26,21 @@ protected:
     RecordingEffect& recording(SkillKey key, const std::string& tag, double duration = -1) {
         auto made = std::make_unique<RecordingEffect>(match().context, key, tag, log);
         made->duration = duration;
-        return static_cast<RecordingEffect&>(*match().addEffect(std::move(made)));
+        return static_cast<RecordingEffect&>(*match().world().addEffect(std::move(made)));
     }
 
     // Whether the match still holds the effect (compared by address, never reached through).
     bool inMatch(const Effect* effect) {
-        return std::any_of(match().effects.begin(), match().effects.end(),
+        return std::any_of(match().world().effects().begin(), match().world().effects().end(),
                            [effect](const auto& held) { return held.get() == effect; });
     }
 
     // An effect of the key read from the definition of another key's folder.
     template <class E>
     E& spawnAs(SkillKey key, const std::string& definition) {
-        std::unique_ptr<Effect> made = createEffect(match().context, key / 100, key % 100, Variant::Basic);
+        std::unique_ptr<Effect> made = createEffect(match().context, key, Variant::Basic);
         made->load(definition, match().context.resources, EffectVisual::Keep);
-        return dynamic_cast<E&>(*match().addEffect(std::move(made)));
+        return dynamic_cast<E&>(*match().world().addEffect(std::move(made)));
     }
 
     Tower& towerOf(int number) { return *side(number).tower; }
@@ -85,7 +85,7 @@ TEST_F(ProtectionEffectsTest, AnImmunityStripsSentencesAndGivesBackWhatTheUnitHa
     // A sentence of 401 whose end kills what it still carries, and two more effects.
     RecordingEffect& sentence = recording(401, "sentence", 1);
     sentence.atEnd = [&] {
-        for (Elemental* carried : sentence.units)
+        for (Elemental* carried : sentence.units())
             carried->takeDamage({});
     };
     sentence.cast(&side(2), nullptr, nullptr, &unit);
@@ -95,8 +95,8 @@ TEST_F(ProtectionEffectsTest, AnImmunityStripsSentencesAndGivesBackWhatTheUnitHa
     auto& immunity = spawn<EffectInmunity>(807);
     const double cast = now();
     immunity.cast(&side(1), nullptr, nullptr, &unit);
-    EXPECT_EQ(unit.effects, (std::vector<Effect*>{&kept, &immunity}));
-    EXPECT_TRUE(sentence.units.empty());
+    EXPECT_EQ(unit.effects(), (std::vector<Effect*>{&kept, &immunity}));
+    EXPECT_TRUE(sentence.units().empty());
     EXPECT_TRUE(unit.skillinmune);
     waitUntil(cast + 1.5);
     EXPECT_EQ(unit.hitPoints, 1);
@@ -104,7 +104,7 @@ TEST_F(ProtectionEffectsTest, AnImmunityStripsSentencesAndGivesBackWhatTheUnitHa
     EXPECT_TRUE(unit.skillinmune);
     waitUntil(cast + 6.001);
     EXPECT_FALSE(unit.skillinmune);
-    EXPECT_EQ(unit.effects, std::vector<Effect*>{&kept});
+    EXPECT_EQ(unit.effects(), std::vector<Effect*>{&kept});
 
     // A unit let go early gets its own flag back at once.
     auto& again = spawn<EffectInmunity>(807);
@@ -124,7 +124,7 @@ TEST_F(ProtectionEffectsTest, AnEnchantOfACleansedKeyIsOfferedAgainAtTheEnd) {
     enchant.attachUnit(&unit, UnitAttach::Forced);
     auto& immunity = spawn<EffectInmunity>(807);
     immunity.cast(&side(1), nullptr, nullptr, &unit);
-    EXPECT_TRUE(unit.effects == std::vector<Effect*>{&immunity});
+    EXPECT_TRUE(unit.effects() == std::vector<Effect*>{&immunity});
     log.clear();
     endNow(immunity);
     EXPECT_EQ(log, HookLog{"enchant cloned " + tq::test::unitName(&unit)});
@@ -155,13 +155,13 @@ TEST_F(ProtectionEffectsTest, AnImmunitysClonesAreProtected) {
     immunity.cast(&side(1), nullptr, nullptr, &unit);
     Elemental* copy = unit.clone(nullptr, CloneKind::Copy, CloneMark::Unmarked);
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->effects, std::vector<Effect*>{&immunity});
-    EXPECT_EQ(immunity.units, (std::vector<Elemental*>{&unit, copy}));
+    EXPECT_EQ(copy->effects(), std::vector<Effect*>{&immunity});
+    EXPECT_EQ(immunity.units(), (std::vector<Elemental*>{&unit, copy}));
     EXPECT_TRUE(copy->skillinmune);
     // A marked clone is none of the immunity's.
     Elemental* marked = unit.clone(nullptr, CloneKind::Copy, CloneMark::Marked);
     ASSERT_NE(marked, nullptr);
-    EXPECT_TRUE(marked->effects.empty());
+    EXPECT_TRUE(marked->effects().empty());
     EXPECT_FALSE(marked->skillinmune);
     endNow(immunity);
     EXPECT_FALSE(copy->skillinmune);
@@ -175,8 +175,8 @@ TEST_F(ProtectionEffectsTest, AShieldRefusesAUnitOfTwoHitPoints) {
     unit.hitPoints = 2;
     auto& shield = spawn<EffectShield>(512);
     shield.cast(&side(1), nullptr, nullptr, &unit);
-    EXPECT_TRUE(shield.units.empty());
-    EXPECT_TRUE(unit.effects.empty());
+    EXPECT_TRUE(shield.units().empty());
+    EXPECT_TRUE(unit.effects().empty());
     EXPECT_EQ(unit.hitPoints, 2);
 }
 
@@ -189,21 +189,21 @@ TEST_F(ProtectionEffectsTest, AShieldTakesOnePointAndEndsWithItsLastUnit) {
     Elemental* copy = unit.clone(nullptr, CloneKind::Copy, CloneMark::Marked);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->hitPoints, 2);
-    EXPECT_EQ(shield.units, (std::vector<Elemental*>{&unit, copy}));
+    EXPECT_EQ(shield.units(), (std::vector<Elemental*>{&unit, copy}));
     // A hit in combat: one point left, the unit leaves at the next tick.
     Elemental& enemy = standing(2, 5);
     EXPECT_TRUE(unit.takeHit(&enemy, 1));
     EXPECT_EQ(unit.hitPoints, 1);
-    EXPECT_EQ(shield.units.size(), 2u);
+    EXPECT_EQ(shield.units().size(), 2u);
     harness.frame();
-    EXPECT_EQ(shield.units, std::vector<Elemental*>{copy});
-    EXPECT_TRUE(unit.effects.empty());
+    EXPECT_EQ(shield.units(), std::vector<Elemental*>{copy});
+    EXPECT_TRUE(unit.effects().empty());
     EXPECT_EQ(unit.hitPoints, 1);
     // Damage outside combat: the copy leaves at once, the last; the shield ends.
     copy->takeDamage({.oneOnly = true});
     EXPECT_EQ(copy->hitPoints, 1);
-    EXPECT_TRUE(shield.units.empty());
-    EXPECT_TRUE(copy->effects.empty());
+    EXPECT_TRUE(shield.units().empty());
+    EXPECT_TRUE(copy->effects().empty());
     EXPECT_EQ(shield.endTime, now());
     frames(2);
     EXPECT_FALSE(inMatch(&shield));
@@ -216,7 +216,7 @@ TEST_F(ProtectionEffectsTest, AtTheShieldsEndAUnitKeepsOnePoint) {
     ASSERT_EQ(unit.hitPoints, 2);
     endNow(shield);
     EXPECT_EQ(unit.hitPoints, 1);
-    EXPECT_TRUE(unit.effects.empty());
+    EXPECT_TRUE(unit.effects().empty());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -247,16 +247,16 @@ TEST_F(ProtectionEffectsTest, AGhostsCloneIsListedBothWaysAndMayGoFirst) {
     effect.cast(&side(1), nullptr, nullptr, &ghost);
     Elemental* copy = ghost.clone(nullptr, CloneKind::Copy, CloneMark::Marked);
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->effects, std::vector<Effect*>{&effect});
-    EXPECT_EQ(effect.units, (std::vector<Elemental*>{&ghost, copy}));
+    EXPECT_EQ(copy->effects(), std::vector<Effect*>{&effect});
+    EXPECT_EQ(effect.units(), (std::vector<Elemental*>{&ghost, copy}));
     EXPECT_TRUE(copy->ghost);
     EXPECT_TRUE(lookOf(*copy).ghost);
     // The copy dies and is deleted once its death has played; the ghost ends afterwards.
     const uint64_t copyId = copy->runningId;
     copy->takeDamage({});
     frames(70);
-    EXPECT_EQ(match().findElementalById(copyId), nullptr);
-    EXPECT_EQ(effect.units, std::vector<Elemental*>{&ghost});
+    EXPECT_EQ(match().world().findElementalById(copyId), nullptr);
+    EXPECT_EQ(effect.units(), std::vector<Elemental*>{&ghost});
     endNow(effect);
     EXPECT_FALSE(ghost.ghost);
 }
@@ -328,7 +328,7 @@ TEST_F(ProtectionEffectsTest, ASecondTowerEffectOfAnIconEndsAtOnce) {
             EXPECT_NE(first.endTime, 0) << key << (bar ? " with a bar" : "");
             EXPECT_EQ(second.endTime, 0) << key << (bar ? " with a bar" : "");
             harness.frame();
-            EXPECT_EQ(side(1).effects, std::vector<Effect*>{&first});
+            EXPECT_EQ(side(1).effects(), std::vector<Effect*>{&first});
             const std::string k = std::to_string(key);
             std::erase_if(log, [](const std::string& line) { return line.rfind("buffs1 ", 0) != 0; });
             if (bar)

@@ -24,7 +24,7 @@ protected:
     std::vector<Elemental*> liveUnits() {
         std::vector<Elemental*> live;
         for (int side = 1; side <= 2; ++side) {
-            for (const std::unique_ptr<Elemental>& unit : match().player(side)->units)
+            for (const std::unique_ptr<Elemental>& unit : match().player(side)->units())
                 live.push_back(unit.get());
         }
         return live;
@@ -34,7 +34,7 @@ protected:
     void expectAnswersAsTheScan(const std::string& step) {
         const uint64_t past = match().context.ids.nextRunningId + 3;
         for (uint64_t id = 0; id < past; ++id)
-            ASSERT_EQ(match().findElementalById(id), match().findElementalByScan(id)) << step << ", id " << id;
+            ASSERT_EQ(match().world().findElementalById(id), match().world().findElementalByScan(id)) << step << ", id " << id;
     }
 };
 
@@ -56,7 +56,7 @@ TEST_F(RunningIdIndexTest, TheIndexAnswersAsTheScan) {
         std::string name;
         if (action <= 1 || !some) {
             const int key = kKeys[draw.u32() % std::size(kKeys)];
-            match().createElemental(key / 100, key % 100, false, 0, match().player(1 + static_cast<int>(draw.u32() % 2)), false);
+            match().world().createElemental(key / 100, key % 100, false, 0, match().player(1 + static_cast<int>(draw.u32() % 2)), false);
             name = "create";
             ++made;
         } else if (action == 2 || action == 3) {
@@ -74,12 +74,12 @@ TEST_F(RunningIdIndexTest, TheIndexAnswersAsTheScan) {
             name = "death";
             ++deaths;
         } else {
-            const size_t before = match().deadUnits.size();
+            const size_t before = match().world().deadUnits().size();
             const int count = 1 + static_cast<int>(draw.u32() % 90);
             for (int f = 0; f < count; ++f)
                 harness.frame();
             name = "frames";
-            deleted += match().deadUnits.size() < before;
+            deleted += match().world().deadUnits().size() < before;
         }
         expectAnswersAsTheScan("step " + std::to_string(step) + " (" + name + ")");
     }

@@ -40,7 +40,7 @@ protected:
     void carry(Elemental& unit, SkillKey key) {
         auto made = std::make_unique<tq::test::RecordingEffect>(context(), key, std::to_string(key), log);
         made->duration = -1;
-        Effect* effect = match().addEffect(std::move(made));
+        Effect* effect = match().world().addEffect(std::move(made));
         effect->cast(&side(1), nullptr, nullptr, nullptr);
         effect->attachUnit(&unit, UnitAttach::Forced);
     }
@@ -63,7 +63,7 @@ TEST_F(SentenceEffectsTest, ALaneSentenceDoomsUpToItsMaximumInLaneOrder) {
     const std::vector<EffectDeath*> deaths = deathsOf(401);
     ASSERT_EQ(deaths.size(), 3u);
     for (size_t i = 0; i < deaths.size(); ++i) {
-        EXPECT_EQ(deaths[i]->units, std::vector<Elemental*>{enemies[i]}) << i;
+        EXPECT_EQ(deaths[i]->units(), std::vector<Elemental*>{enemies[i]}) << i;
         EXPECT_EQ(deaths[i]->duration, 1.0);
     }
     play(0.9);
@@ -92,7 +92,7 @@ TEST_F(SentenceEffectsTest, APlayerSentenceDoomsTheNextSpawns) {
     sentence.delay = 1;
     sentence.costIncrease = 3;
     sentence.cast(&side(1), &side(2), nullptr, nullptr);
-    EXPECT_EQ(sentence.players, std::vector<GamePlayer*>{&side(2)});
+    EXPECT_EQ(sentence.players(), std::vector<GamePlayer*>{&side(2)});
     EXPECT_EQ(sentence.sentencedCount, 0);
     EXPECT_EQ(priced.cost, 50);
 
@@ -102,7 +102,7 @@ TEST_F(SentenceEffectsTest, APlayerSentenceDoomsTheNextSpawns) {
     EXPECT_EQ(priced.cost, 53);
     big.takeDamage({.split = true});
     std::vector<Elemental*> parts;
-    for (const std::unique_ptr<Elemental>& unit : side(2).units) {
+    for (const std::unique_ptr<Elemental>& unit : side(2).units()) {
         if (unit->parentRunningId == big.runningId)
             parts.push_back(unit.get());
     }
@@ -182,9 +182,7 @@ TEST_F(SentenceEffectsTest, OwnUnitsTurnGiantHalfwayAlongTheLane) {
         frames(1);
         EXPECT_FALSE(giants.isAttached());
         for (Elemental* unit : {&water, &secondTier, &fire}) {
-            unit->hitPoints = 0;
-            unit->die(nullptr, 0);
-            match().registerElementalDeath(*unit);
+            match().world().kill(*unit, {});
         }
     }
 }
@@ -228,7 +226,7 @@ TEST_F(SentenceEffectsTest, APlagueSentencesSpecialUnitsAndSlowsCaptures) {
     plague.cast(&side(1), nullptr, &lane(2), nullptr);
     ASSERT_EQ(lane(2).laneEnchant, &plague);
     Elemental& plain = unitOf(2, 102);
-    EXPECT_TRUE(plain.effects.empty()) << "a unit that is not special is left alone";
+    EXPECT_TRUE(plain.effects().empty()) << "a unit that is not special is left alone";
     EXPECT_EQ(plague.sentencedCount, 0);
 
     // Capturing: a stat effect, whatever the unit's immunity, until the capture ends.
@@ -252,7 +250,7 @@ TEST_F(SentenceEffectsTest, APlagueSentencesSpecialUnitsAndSlowsCaptures) {
     Elemental& special = heldUnitOf(2, 103);
     special.special = true;
     special.transform.moveTo({6, 0, 0});
-    match().placeElemental(special, nullptr);
+    match().world().placeElemental(special, nullptr);
     EXPECT_EQ(special.countEffectsWithKey(1137), 1);
     EXPECT_EQ(plague.sentencedCount, 1);
     play(2.1);
@@ -302,7 +300,7 @@ TEST_F(SentenceEffectsTest, TheDefinitionsRead) {
 
 TEST_F(SentenceEffectsTest, DefinitionsRefuseNumbersThatAreNotFinite) {
     tq::test::LogCapture capture;
-    EffectSentence sentence(4, 1, Variant::Basic);
+    EffectSentence sentence(match().context, 4, 1, Variant::Basic);
     sentence.load(files.write("sentence.xml", R"(<effect rid="EFFE"><properties>
         <sentence delay="inf" maxkills="4" costIncrease="nan"/><giant offset="-nan" maxswaps="1" tier2="1"/>
         </properties></effect>)"),

@@ -127,7 +127,7 @@ protected:
         made->cooldown->reset();
         made->cooldownTime = 5;
         made->globalCooldownTime = 1;
-        made->prototype = createEffect(match().context, kTestKey / 100, kTestKey % 100, Variant::Basic);
+        made->prototype = createEffect(match().context, kTestKey, Variant::Basic);
         made->prototype->owner = &owner;
         if (owner.skills.size() <= slot)
             owner.skills.resize(slot + 1);
@@ -139,7 +139,7 @@ protected:
     // A unit of the key on the side at x (ground units stand at y 0), in the lane holding x, with a
     // culling box of 1 x 1 x 1 around it, in the state given.
     Elemental& unitAt(int key, int number, float x, ElementalState state = ElementalState::Moving) {
-        Elemental* made = match().createElemental(
+        Elemental* made = match().world().createElemental(
             {.category = key / 100, .index = key % 100, .player = &side(number), .placement = UnitPlacement::Deferred});
         EXPECT_NE(made, nullptr);
         made->transform.moveTo({x, 0, 0});
@@ -147,7 +147,7 @@ protected:
         box->setHalfLengths({0.5f, 0.5f, 0.5f});
         box->attachTo(&made->transform);
         made->cullingCollider = std::move(box);
-        match().placeElemental(*made, nullptr);
+        match().world().placeElemental(*made, nullptr);
         made->state = state;
         return *made;
     }
@@ -168,9 +168,7 @@ protected:
     }
 
     void kill(Elemental& unit) {
-        unit.hitPoints = 0;
-        unit.die(nullptr, 0);
-        match().registerElementalDeath(unit);
+        match().world().kill(unit, {});
     }
 
     void frames(int count) {
@@ -178,7 +176,7 @@ protected:
             harness.frame();
     }
 
-    Effect& lastEffect() { return *match().effects.back(); }
+    Effect& lastEffect() { return *match().world().effects().back(); }
     HookLog take() { return std::exchange(log, {}); }
 
     HookLog log;
@@ -222,8 +220,8 @@ TEST_F(SkillKindsTest, ReadinessIsTestedGlobalCooldownFirstThenChargeAndOwnCoold
                 if (c.globalRuns)
                     side(1).globalCooldown->start(5);
                 skill->charge = c.charge;
-                const size_t units = side(1).units.size();
-                const size_t effects = match().effects.size();
+                const size_t units = side(1).units().size();
+                const size_t effects = match().world().effects().size();
                 const CastResult result = entry == Entry::Now
                                               ? skill->castNow(side(1))
                                               : skill->castOn(side(1), nullptr, nullptr, nullptr, c.force);
@@ -233,8 +231,8 @@ TEST_F(SkillKindsTest, ReadinessIsTestedGlobalCooldownFirstThenChargeAndOwnCoold
                 EXPECT_EQ(skill->cooldown->active, cast || c.ownRuns) << name;
                 EXPECT_EQ(side(1).globalCooldown->active, cast || c.globalRuns) << name;
                 const bool unit = skill == &unitSkill;
-                EXPECT_EQ(side(1).units.size(), units + (cast && unit ? 1 : 0)) << name;
-                EXPECT_EQ(match().effects.size(), effects + (cast && !unit ? 1 : 0)) << name;
+                EXPECT_EQ(side(1).units().size(), units + (cast && unit ? 1 : 0)) << name;
+                EXPECT_EQ(match().world().effects().size(), effects + (cast && !unit ? 1 : 0)) << name;
             }
         }
     }
@@ -255,21 +253,21 @@ TEST_F(SkillKindsTest, AUnitSkillMakesItsUnitWhereTheMatchIsDecidedAndAnnouncesI
         skill.cooldown->reset();
         side(1).globalCooldown->reset();
         skill.charge = 1;
-        const size_t units = side(1).units.size();
+        const size_t units = side(1).units().size();
         announced.clear();
         EXPECT_EQ(skill.castNow(side(1)), CastResult::Cast) << c.name;
         EXPECT_EQ(skill.charge, 0) << c.name;
         EXPECT_TRUE(skill.cooldown->active && side(1).globalCooldown->active) << c.name;
-        ASSERT_EQ(side(1).units.size(), units + (c.made ? 1 : 0)) << c.name;
+        ASSERT_EQ(side(1).units().size(), units + (c.made ? 1 : 0)) << c.name;
         if (c.made)
-            EXPECT_TRUE(board().lanes[0].holds(side(1).units.back().get())) << c.name;
+            EXPECT_TRUE(board().lanes[0].holds(side(1).units().back().get())) << c.name;
         EXPECT_EQ(announced, (c.online ? Announced{{101, ~0u, ~0u}} : Announced{})) << c.name;
     }
     // A guest replays the host's decision: castOn makes the unit, and announces nothing.
     announced.clear();
-    const size_t units = side(1).units.size();
+    const size_t units = side(1).units().size();
     EXPECT_EQ(skill.castOn(side(1), nullptr, nullptr, nullptr, CastForce::Forced), CastResult::Cast);
-    EXPECT_EQ(side(1).units.size(), units + 1);
+    EXPECT_EQ(side(1).units().size(), units + 1);
     EXPECT_TRUE(announced.empty());
 }
 
@@ -280,7 +278,7 @@ TEST_F(SkillKindsTest, APlayerSkillSetsUpTheCasterThenTheOpponentAndCastsOnce) {
     EXPECT_EQ(players.castNow(side(1)), CastResult::Cast);
     EXPECT_EQ(take(), both);
     EXPECT_EQ(lastEffect().owner, &side(1));
-    EXPECT_EQ(lastEffect().players, (std::vector<GamePlayer*>{&side(1), &side(2)}));
+    EXPECT_EQ(lastEffect().players(), (std::vector<GamePlayer*>{&side(1), &side(2)}));
     players.charge = 1;
     players.cooldown->reset();
     side(1).globalCooldown->reset();
@@ -291,7 +289,7 @@ TEST_F(SkillKindsTest, APlayerSkillSetsUpTheCasterThenTheOpponentAndCastsOnce) {
     EffectSkill& plain = effectSkill(1, 2, EffectTargetKind::None);
     EXPECT_EQ(plain.castOn(side(1), &side(2), &board().lanes[2], nullptr, CastForce::Normal), CastResult::Cast);
     EXPECT_EQ(take(), (HookLog{"rec setUp 0 none none", "rec start"}));
-    EXPECT_TRUE(lastEffect().players.empty());
+    EXPECT_TRUE(lastEffect().players().empty());
 }
 
 TEST_F(SkillKindsTest, PressesStartASelectionThatAnApplyOrACancelEnds) {
@@ -321,7 +319,7 @@ TEST_F(SkillKindsTest, PressesStartASelectionThatAnApplyOrACancelEnds) {
     EXPECT_EQ(ends, (std::vector<int32_t>{-1, 0}));
     EXPECT_FALSE(skill.isSelecting());
     EXPECT_EQ(take(), (HookLog{"rec setUp 0 none u" + std::to_string(enemy.runningId), "rec start"}));
-    EXPECT_EQ(lastEffect().units, std::vector<Elemental*>{&enemy});
+    EXPECT_EQ(lastEffect().units(), std::vector<Elemental*>{&enemy});
     EXPECT_EQ(skill.charge, 0);
     EXPECT_TRUE(skill.cooldown->active && side(1).globalCooldown->active);
     // An apply while the skill is not ready, over the interface or while the match is paused
@@ -388,12 +386,12 @@ TEST_F(SkillKindsTest, ARefusedTargetSpendsAndMakesNothing) {
         EffectSkill& skill = effectSkill(1, 1, c.kind);
         skill.lanesNeutral = skill.lanesEnemy = !c.friendlyLanesOnly;
         skill.lanesMiddle = c.middleOnly;
-        const size_t effects = match().effects.size();
+        const size_t effects = match().world().effects().size();
         EXPECT_EQ(skill.castOn(side(1), nullptr, c.lane, c.unit, CastForce::Normal), CastResult::TargetRefused)
             << c.name;
         EXPECT_EQ(skill.charge, 1) << c.name;
         EXPECT_FALSE(skill.cooldown->active || side(1).globalCooldown->active) << c.name;
-        EXPECT_EQ(match().effects.size(), effects) << c.name;
+        EXPECT_EQ(match().world().effects().size(), effects) << c.name;
         frames(2);
         EXPECT_EQ(take(), HookLog{}) << c.name;
     }
@@ -452,13 +450,13 @@ TEST_F(SkillKindsTest, AStaleUnitTargetGivesWayToTheOneUnderThePointer) {
             board().lanes[3].setOwner(&side(2), OwnerReset::Reset);
         frames(2);
         take();
-        const size_t effects = match().effects.size();
+        const size_t effects = match().world().effects().size();
         EXPECT_TRUE(skill.applyTarget(side(1), ApplySource::Key)) << c.name;
         if (c.underPointer) {
-            EXPECT_EQ(lastEffect().units, std::vector<Elemental*>{&other}) << c.name;
+            EXPECT_EQ(lastEffect().units(), std::vector<Elemental*>{&other}) << c.name;
             EXPECT_EQ(skill.charge, 0) << c.name;
         } else {
-            EXPECT_EQ(match().effects.size(), effects) << c.name;
+            EXPECT_EQ(match().world().effects().size(), effects) << c.name;
             EXPECT_TRUE(skill.isSelecting()) << c.name;
             EXPECT_EQ(skill.charge, 1) << c.name;
             skill.endInteraction(side(1));
@@ -476,13 +474,13 @@ TEST_F(SkillKindsTest, ALaneTargetLostSinceGivesWayToTheLaneUnderThePointer) {
         ASSERT_EQ(skill.castNow(side(1)), CastResult::SelectionStarted);
         side(1).targetLane = &board().lanes[1];
         board().lanes[1].setOwner(&side(2), OwnerReset::Reset);
-        const size_t effects = match().effects.size();
+        const size_t effects = match().world().effects().size();
         EXPECT_TRUE(skill.applyTarget(side(1), ApplySource::Key));
         if (underPointer) {
             EXPECT_EQ(take(), (HookLog{"rec setUp 0 lane0 none", "rec start"}));
             EXPECT_EQ(skill.charge, 0);
         } else {
-            EXPECT_EQ(match().effects.size(), effects);
+            EXPECT_EQ(match().world().effects().size(), effects);
             EXPECT_EQ(skill.charge, 1);
             EXPECT_TRUE(skill.isSelecting());
         }
@@ -503,7 +501,7 @@ protected:
 
     // The x of side 1's current target; -1 for none.
     float target() {
-        Elemental* unit = side(1).targetUnit ? match().findElementalById(side(1).targetUnit) : nullptr;
+        Elemental* unit = side(1).targetUnit ? match().world().findElementalById(side(1).targetUnit) : nullptr;
         return unit ? unit->transform.position.x : -1;
     }
 
@@ -632,12 +630,12 @@ TEST_F(SkillKindsTest, AGuestAnnouncesAUnitCastForTheHostsEchoAndSpendsALaneCast
     enemy.peerNetId = 40;
     pointAt(1, 0);
     ASSERT_EQ(unitSkill.castNow(side(1)), CastResult::SelectionStarted);
-    const size_t effects = match().effects.size();
+    const size_t effects = match().world().effects().size();
     EXPECT_TRUE(unitSkill.applyTarget(side(1), ApplySource::Pointer));
     EXPECT_EQ(announced, (Announced{{kTestKey, enemy.netId | kBit31, 40 | kBit31}}));
     EXPECT_EQ(unitSkill.charge, 1);
     EXPECT_FALSE(unitSkill.cooldown->active || side(1).globalCooldown->active);
-    EXPECT_EQ(match().effects.size(), effects);
+    EXPECT_EQ(match().world().effects().size(), effects);
     EXPECT_EQ(ends, std::vector<int32_t>{0});
     // The host's echo: the guest replays it, spending the charge and casting on the unit.
     std::array<int32_t, 4> echo = {1, kTestKey, static_cast<int32_t>(kBit31), static_cast<int32_t>(enemy.netId)};
@@ -646,17 +644,17 @@ TEST_F(SkillKindsTest, AGuestAnnouncesAUnitCastForTheHostsEchoAndSpendsALaneCast
     message.size = sizeof echo;
     harness.bus.send(message);
     EXPECT_EQ(unitSkill.charge, 0);
-    EXPECT_EQ(lastEffect().units, std::vector<Elemental*>{&enemy});
+    EXPECT_EQ(lastEffect().units(), std::vector<Elemental*>{&enemy});
     // A lane: spent at once, announced, cast only where the match is decided.
     EffectSkill& laneSkill = effectSkill(1, 2, EffectTargetKind::Tile);
     announced.clear();
     ASSERT_EQ(laneSkill.castNow(side(1)), CastResult::SelectionStarted);
-    const size_t before = match().effects.size();
+    const size_t before = match().world().effects().size();
     EXPECT_TRUE(laneSkill.applyTarget(side(1), ApplySource::Pointer));
     EXPECT_EQ(announced, (Announced{{kTestKey, 2, 2}}));
     EXPECT_EQ(laneSkill.charge, 0);
     EXPECT_TRUE(laneSkill.cooldown->active && side(1).globalCooldown->active);
-    EXPECT_EQ(match().effects.size(), before);
+    EXPECT_EQ(match().world().effects().size(), before);
 }
 
 TEST_F(SkillKindsTest, TheDefaultTargetsAreUnderThePointer) {
@@ -738,7 +736,7 @@ TEST_F(SkillCastsDeterminismTest, TheSkillDefinitionsLoad) {
         EXPECT_TRUE(sentence.prototype->targets.enemy);
     }
     // The shipped match casts the upgraded sentence; the basic one loads as well.
-    std::unique_ptr<Effect> basic = createEffect(harness.match().context, 4, 1, Variant::Basic);
+    std::unique_ptr<Effect> basic = createEffect(harness.match().context, 401, Variant::Basic);
     ASSERT_NE(basic, nullptr);
     EXPECT_EQ(basic->loadForSkill(&harness.resources, EffectVisual::Forget), tq::ResourceState::Loaded);
     EXPECT_EQ(basic->kind, EffectSlotKind::Enchant);

@@ -34,9 +34,9 @@ protected:
         std::vector<double> times;
         const double until = now() + seconds;
         while (now() < until) {
-            const size_t before = side(number).units.size();
+            const size_t before = side(number).units().size();
             harness.frame();
-            for (size_t i = before; i < side(number).units.size(); ++i)
+            for (size_t i = before; i < side(number).units().size(); ++i)
                 times.push_back(spawnNow());
         }
         return times;
@@ -44,8 +44,8 @@ protected:
     // The units the side gained since it had `before`.
     std::vector<Elemental*> newUnits(int number, size_t before) {
         std::vector<Elemental*> made;
-        for (size_t i = before; i < side(number).units.size(); ++i)
-            made.push_back(side(number).units[i].get());
+        for (size_t i = before; i < side(number).units().size(); ++i)
+            made.push_back(side(number).units()[i].get());
         return made;
     }
     static void kill(Elemental& unit) { unit.takeDamage({}); }
@@ -94,21 +94,21 @@ TEST_F(SummonTest, ASpawnerMakesItsUnitsAtItsPaceAndEnds) {
         EXPECT_LT(times[i], castAt + 3.0 * static_cast<double>(i + 1) + kFrame) << i;
     }
     EXPECT_FALSE(running(serial));
-    EXPECT_EQ(side(1).units.front()->key(), 103);
-    EXPECT_EQ(side(1).units.front()->countEffectsWithKey(9905), 0);
+    EXPECT_EQ(side(1).units().front()->key(), 103);
+    EXPECT_EQ(side(1).units().front()->countEffectsWithKey(9905), 0);
 }
 
 TEST_F(SummonTest, AnEnchantSpawnerNerfsItsLaterUnitsAndDoomsEach) {
     auto& camp = spawn<EffectSpawner>(611);
     camp.cast(&side(1), nullptr, &lane(0), nullptr);
     play(3.01);
-    ASSERT_EQ(side(1).units.size(), 1u);
-    Elemental& first = *side(1).units[0];
+    ASSERT_EQ(side(1).units().size(), 1u);
+    Elemental& first = *side(1).units()[0];
     EXPECT_NEAR(first.transform.position.x, lane(0).xStart + 1.0f, 0.05f);
     EXPECT_EQ(first.countEffectsWithKey(9905), 0);
     play(2.0);
-    ASSERT_EQ(side(1).units.size(), 2u);
-    EXPECT_EQ(side(1).units[1]->countEffectsWithKey(9905), 1);
+    ASSERT_EQ(side(1).units().size(), 2u);
+    EXPECT_EQ(side(1).units()[1]->countEffectsWithKey(9905), 1);
     EXPECT_GT(first.hitPoints, 0);
     // The first dies 4 s after it came (3 s from the cast).
     play(1.9);
@@ -149,8 +149,8 @@ TEST_F(SummonTest, ASpawnerWithoutOwnerMakesNothing) {
     lane(0).setOwner(nullptr, OwnerReset::Reset);
     EXPECT_EQ(camp.owner, nullptr);
     play(5.0);
-    EXPECT_TRUE(side(1).units.empty());
-    EXPECT_TRUE(side(2).units.empty());
+    EXPECT_TRUE(side(1).units().empty());
+    EXPECT_TRUE(side(2).units().empty());
 }
 
 TEST_F(SummonTest, BrokenSpawnersMakeNothingAndDoNotCrash) {
@@ -165,7 +165,7 @@ TEST_F(SummonTest, BrokenSpawnersMakeNothingAndDoNotCrash) {
         EXPECT_NE(log.text().find("no \"spawn\""), std::string::npos);
         spawner.cast(&side(1), nullptr, nullptr, nullptr);
         play(2.5);
-        EXPECT_TRUE(side(1).units.empty());
+        EXPECT_TRUE(side(1).units().empty());
     }
     {
         // A key without a unit: each spawn skipped with a log line, the pace going on.
@@ -177,7 +177,7 @@ TEST_F(SummonTest, BrokenSpawnersMakeNothingAndDoNotCrash) {
         spawner.cast(&side(1), nullptr, nullptr, nullptr);
         const uint64_t serial = spawner.serial;
         play(0.5);
-        EXPECT_TRUE(side(1).units.empty());
+        EXPECT_TRUE(side(1).units().empty());
         EXPECT_FALSE(running(serial));
         EXPECT_NE(log.text().find("makes no unit"), std::string::npos);
     }
@@ -204,7 +204,7 @@ TEST_F(SummonTest, TheThirdDeathRaisesThreeDoomedUnitsAtTheirPlaces) {
         EXPECT_EQ(graveyard.maxSouls, i < 2 ? 3 : -1) << i;
     }
     EXPECT_NEAR(graveyard.endTime, now() + 3 * 0.2, 1e-5);
-    const size_t before = side(1).units.size();
+    const size_t before = side(1).units().size();
     std::vector<double> times;
     std::vector<Elemental*> raised;
     for (int f = 0; f < 40; ++f) {
@@ -336,9 +336,9 @@ TEST_F(SummonTest, TheGuestRaisesOnTheHostsWordOnly) {
     EXPECT_EQ(graveyard.maxSouls, -1);
     EXPECT_NEAR(graveyard.endTime, now() + 0.2, 1e-6);
     frames(1);
-    ASSERT_EQ(side(1).units.size(), 1u) << "the soul rose";
+    ASSERT_EQ(side(1).units().size(), 1u) << "the soul rose";
     // Counted from 0 on this path too: at 30 % of the lane, as on the host.
-    EXPECT_NEAR(side(1).units[0]->transform.position.x, lane(0).xStart + 0.3f * (lane(0).xEnd - lane(0).xStart), 0.05f);
+    EXPECT_NEAR(side(1).units()[0]->transform.position.x, lane(0).xStart + 0.3f * (lane(0).xEnd - lane(0).xStart), 0.05f);
 }
 
 TEST_F(SummonTest, ASoulThatCannotRiseIsDropped) {
@@ -350,7 +350,7 @@ TEST_F(SummonTest, ASoulThatCannotRiseIsDropped) {
     EXPECT_EQ(graveyard.maxSouls, -1);
     frames(30);
     std::vector<SkillKey> risen;
-    for (const std::unique_ptr<Elemental>& unit : side(1).units)
+    for (const std::unique_ptr<Elemental>& unit : side(1).units())
         risen.push_back(unit->key());
     EXPECT_EQ(risen, (std::vector<SkillKey>{103, 102}));
     EXPECT_NE(log.text().find("cannot rise"), std::string::npos);
@@ -362,16 +362,16 @@ TEST_F(SummonTest, AGraveyardMayGoBeforeTheDeadUnitItCollected) {
     Elemental& unit = standing(2, -5, 102);
     kill(unit);
     ASSERT_EQ(unit.countEffectsWithKey(1108), 1);
-    EXPECT_EQ(graveyard.units, std::vector<Elemental*>{&unit});
+    EXPECT_EQ(graveyard.units(), std::vector<Elemental*>{&unit});
     const uint64_t serial = graveyard.serial;
     graveyard.expire();
     EXPECT_EQ(unit.countEffectsWithKey(1108), 0);
     frames(1);
-    EXPECT_EQ(match().findEffect(serial), nullptr) << "deleted";
+    EXPECT_EQ(match().world().findEffect(serial), nullptr) << "deleted";
     // The dead unit is deleted later, letting go of nothing freed.
-    for (int f = 0; f < 600 && !match().deadUnits.empty(); ++f)
+    for (int f = 0; f < 600 && !match().world().deadUnits().empty(); ++f)
         harness.frame();
-    EXPECT_TRUE(match().deadUnits.empty());
+    EXPECT_TRUE(match().world().deadUnits().empty());
 }
 
 // -------------------------------------------------------------------------------------------------
@@ -454,7 +454,7 @@ TEST_F(SummonTest, EveryThirdDispelRefreshesTheCastersSkillsAndEndsItsMarks) {
     dispelOnce();
     EXPECT_EQ(marks(), 2);
     std::vector<uint64_t> serials;
-    for (const Effect* effect : side(1).effects)
+    for (const Effect* effect : side(1).effects())
         serials.push_back(effect->serial);
     dispelOnce();
     EXPECT_EQ(marks(), 0);
@@ -536,7 +536,7 @@ protected:
             run.report.endFrame = step.endFrame;
         }
         for (int number = 1; number <= 2; ++number) {
-            for (const auto& unit : played.match().player(number)->units)
+            for (const auto& unit : played.match().player(number)->units())
                 run.units.push_back({static_cast<float>(unit->key()), static_cast<float>(number), unit->transform.position.x});
         }
         played.unload();
@@ -545,12 +545,12 @@ protected:
 
     static void castScripted(tq::test::MatchHarness& played, const ScriptedEffect& entry) {
         GameModule& match = played.match();
-        Effect* effect = match.spawnEffect(entry.key / 100, entry.key % 100, Variant::Basic);
+        Effect* effect = match.world().spawnEffect(entry.key, Variant::Basic);
         ASSERT_NE(effect, nullptr) << entry.key;
         BoardLane* target = entry.lane >= 0 ? &match.board.lanes[static_cast<size_t>(entry.lane)] : nullptr;
         GamePlayer* other = match.player(3 - entry.side);
-        Elemental* unit = !target && effect->kind == EffectSlotKind::None && !other->units.empty()
-                              ? other->units.front().get()
+        Elemental* unit = !target && effect->kind == EffectSlotKind::None && !other->units().empty()
+                              ? other->units().front().get()
                               : nullptr;
         effect->cast(match.player(entry.side), nullptr, target, unit);
     }

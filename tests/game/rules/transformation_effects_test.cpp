@@ -27,7 +27,7 @@ protected:
     // The live units of the side, by key.
     std::vector<SkillKey> keysOf(int number) {
         std::vector<SkillKey> keys;
-        for (const std::unique_ptr<Elemental>& unit : side(number).units) {
+        for (const std::unique_ptr<Elemental>& unit : side(number).units()) {
             if (unit->hitPoints > 0)
                 keys.push_back(unit->key());
         }
@@ -89,7 +89,7 @@ TEST_F(TransformationTest, DowngradeSplitAndSwapMakeTheirUnits) {
         Elemental& unit = standing(1, -6, 203);
         EXPECT_TRUE(swapOf(Operation::Split).transform(&unit));
         std::vector<float> xs;
-        for (const std::unique_ptr<Elemental>& part : side(1).units) {
+        for (const std::unique_ptr<Elemental>& part : side(1).units()) {
             if (part->hitPoints > 0 && part->key() == 103)
                 xs.push_back(part->transform.position.x);
         }

@@ -67,7 +67,7 @@ public:
 
     void followCarrier(float at) override { x = at; }
     void drop(uint64_t carrierId, Elemental* unit, FlagLanding landing) override {
-        Elemental* from = unit ? unit : match_.findElementalById(carrierId);
+        Elemental* from = unit ? unit : match_.world().findElementalById(carrierId);
         if (from)
             x = from->transform.position.x;
         log_.push_back("drop u" + std::to_string(carrierId) + " at " + std::to_string(static_cast<int>(x)) +
@@ -79,7 +79,7 @@ public:
         log_.push_back("take " + tq::test::unitName(&unit));
         if (carrier != 0 || unit.hitPoints < 1 || unit.countEffectsWithKey(9907) > 0)
             return;
-        auto* hold = dynamic_cast<EffectFlagHold*>(match_.spawnEffect(99, 7, Variant::Basic));
+        auto* hold = dynamic_cast<EffectFlagHold*>(match_.world().spawnEffect(9907, Variant::Basic));
         if (!hold)
             return;
         carrier = unit.runningId;
@@ -113,10 +113,10 @@ protected:
     }
 
     static bool carries(const Elemental& unit, const Effect& effect) {
-        return std::find(unit.effects.begin(), unit.effects.end(), &effect) != unit.effects.end();
+        return std::find(unit.effects().begin(), unit.effects().end(), &effect) != unit.effects().end();
     }
     size_t effectsOfKey(SkillKey key) {
-        return static_cast<size_t>(std::count_if(match().effects.begin(), match().effects.end(),
+        return static_cast<size_t>(std::count_if(match().world().effects().begin(), match().world().effects().end(),
                                                  [key](const auto& effect) { return effect->key() == key; }));
     }
 };
@@ -379,7 +379,7 @@ TEST_F(UnitStatEffectsTest, TheCarrierOfAFlag) {
     Elemental& carrier = walking(103, 1, -1);
     flag.handTo(carrier);
     ASSERT_EQ(carrier.countEffectsWithKey(9907), 1);
-    auto* hold = dynamic_cast<EffectFlagHold*>(carrier.effects.back());
+    auto* hold = dynamic_cast<EffectFlagHold*>(carrier.effects().back());
     ASSERT_NE(hold, nullptr);
     // It turns round (walking home at 0.8), cannot kill, fights as a weak unit.
     EXPECT_EQ(hold->carrierId, carrier.runningId);
@@ -434,7 +434,7 @@ TEST_F(UnitStatEffectsTest, TheFlagRefusesTornadoesAndFrozenUnitsAndPassesToAClo
     RecordingFlag flag(match(), log);
     Elemental& carrier = walking(103, 1, -1);
     flag.handTo(carrier);
-    auto* first = dynamic_cast<EffectFlagHold*>(carrier.effects.back());
+    auto* first = dynamic_cast<EffectFlagHold*>(carrier.effects().back());
     ASSERT_NE(first, nullptr);
     log.clear();
     Elemental* clone = carrier.clone(nullptr, CloneKind::Replace, CloneMark::Marked);
@@ -442,23 +442,23 @@ TEST_F(UnitStatEffectsTest, TheFlagRefusesTornadoesAndFrozenUnitsAndPassesToAClo
     EXPECT_EQ(log, (HookLog{"drop u" + std::to_string(carrier.runningId) + " at -1 handed",
                             "take " + tq::test::unitName(clone)}));
     EXPECT_EQ(clone->countEffectsWithKey(9907), 1);
-    EXPECT_NE(clone->effects.back(), first);
+    EXPECT_NE(clone->effects().back(), first);
     EXPECT_EQ(first->flag, nullptr);
     // The replaced carrier is gone once its death has played, and so is its effect.
     const uint64_t serial = first->serial;
     frames(120);
-    EXPECT_EQ(match().findEffect(serial), nullptr);
+    EXPECT_EQ(match().world().findEffect(serial), nullptr);
 }
 
 TEST_F(UnitStatEffectsTest, DeliveryEndsTheCarriersEffect) {
     RecordingFlag flag(match(), log);
     Elemental& carrier = walking(103, 1, -1);
     flag.handTo(carrier);
-    const uint64_t serial = carrier.effects.back()->serial;
+    const uint64_t serial = carrier.effects().back()->serial;
     // What the goal does to the carrier that reaches it.
     carrier.removeEffectsWithKey(9907);
     frames(2);
-    EXPECT_EQ(match().findEffect(serial), nullptr);
+    EXPECT_EQ(match().world().findEffect(serial), nullptr);
     EXPECT_EQ(effectsOfKey(9907), 0u);
 }
 
@@ -475,11 +475,11 @@ TEST_F(UnitStatEffectsTest, TheSpeedEnchantGivesOneHastePerUnitAndParent) {
     match().board.rezoneElementals();
     EXPECT_EQ(effectsOfKey(204), 1u);
     // A part of it entering: none; another unit: its own; an enemy: none.
-    Elemental* part = match().createElemental(1, 3, false, 0, &side(1), true);
+    Elemental* part = match().world().createElemental(1, 3, false, 0, &side(1), true);
     ASSERT_NE(part, nullptr);
     part->parentRunningId = unit.runningId;
     part->transform.moveTo({-5, 0, part->transform.position.z});
-    match().placeElemental(*part, nullptr);
+    match().world().placeElemental(*part, nullptr);
     EXPECT_EQ(part->countEffectsWithKey(204), 0);
     walking(103, 2, -4);
     Elemental& another = unitOf(102, 1);

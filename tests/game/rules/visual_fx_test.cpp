@@ -246,7 +246,8 @@ TEST_F(VisualFXTest, TheTimersRunOnTheMatchBusAlone) {
     EXPECT_FALSE(fx.entered);
 }
 
-TEST_F(VisualFXTest, AnInstanceWithoutAMatchStaysWithItsManager) {
+// Even without a match module the match's world takes a removed instance from its manager.
+TEST_F(VisualFXTest, ARemovedInstanceGoesToTheWorldsTransientList) {
     VisualFX* fx = createVisualFX(context, write("data/gfx/combat/flash.xml", "<visual rid=\"VisualFX\"/>"));
     ASSERT_NE(fx, nullptr);
     EXPECT_TRUE(manager.isKnown(fx));
@@ -254,9 +255,9 @@ TEST_F(VisualFXTest, AnInstanceWithoutAMatchStaysWithItsManager) {
     fx->enter(0);
     frame(0);
     frame(0);
-    EXPECT_FALSE(shown(*fx));
-    // No transient list to go to: the manager keeps it, and deletes it with itself.
-    EXPECT_TRUE(manager.isKnown(fx));
+    EXPECT_FALSE(manager.isKnown(fx));
+    ASSERT_EQ(context.world.transientFX().size(), 1u);
+    EXPECT_EQ(context.world.transientFX().front().get(), fx);
 }
 
 TEST_F(VisualFXTest, AFileWithoutAVisualMakesNone) {
