@@ -84,7 +84,7 @@ protected:
         bool cast = false;
         while (!cast && clock.channelTime(7) < start + 30.0) {
             frame();
-            cast = !module.player(2)->units.empty();
+            cast = !module.player(2)->units().empty();
         }
         size_t i = 0;
         for (const uint32_t channel : {3u, 7u, SystemProviderWin32::kSimulationChannel})
