@@ -475,6 +475,9 @@ struct DraftScene {
     tq::UIManager ui;
     PlayerProfile player;
     PlayerProfile* current = &player;
+    std::atomic<tq::StringTable*> strings{nullptr};
+    FrontEndSystem* system = nullptr;
+    GameModule* module = nullptr;
     GameProfile match;
     std::unique_ptr<QuorvyData> recipes;
     std::unique_ptr<DraftMenu> draft;
@@ -496,8 +499,14 @@ struct DraftScene {
         resources.registerResource(recipes.get(), QuorvyData::kResourceId, tq::ResourceOwnership::Caller);
         for (const int32_t key : recipes->results())
             player.setKnownSkill(key, SkillNews::Seen, SkillLook::Plain);
-        draft = std::make_unique<DraftMenu>(ScreenServices{
-            .resources = resources, .ui = ui, .bus = bus, .actions = actions, .currentProfile = current});
+        draft = std::make_unique<DraftMenu>(MenuServices{.resources = resources,
+                                                         .ui = ui,
+                                                         .actions = actions,
+                                                         .bus = bus,
+                                                         .strings = strings,
+                                                         .currentProfile = current,
+                                                         .system = system,
+                                                         .match = module});
         ready = draft->load(match) && draft->listButtons.size() == kDraftSkills;
         if (ready)
             draft->enterSolo();
@@ -575,11 +584,7 @@ struct SpellbookBenchScene {
         const std::vector<int32_t>& results = base.recipes->results();
         for (size_t i = 0; i < results.size(); i += 2)
             base.player.setKnownSkill(results[i], SkillNews::Seen, SkillLook::Plain);
-        book = std::make_unique<Spellbook>(ScreenServices{.resources = base.resources,
-                                                          .ui = base.ui,
-                                                          .bus = base.bus,
-                                                          .actions = base.actions,
-                                                          .currentProfile = base.current},
+        book = std::make_unique<Spellbook>(MenuServices{.resources = base.resources, .ui = base.ui, .actions = base.actions, .bus = base.bus, .strings = tq::StringTable::current, .currentProfile = base.current, .system = kNoFrontEndSystem, .match = kNoMatchModule},
                                            [] { return 1.0f; });
         ready = book->load() && book->skillButtons.size() == kDraftSkills;
         if (ready)

@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -52,6 +53,8 @@ UISkillButton* eventTile(const tq::Message& m) {
 bool iconShown(const UISkillButton& tile) { return tile.icon && tile.icon->isActive(); }
 
 } // namespace
+
+UISkillButton* DraftMenu::tileOf(const tq::Message& m) { return eventTile(m); }
 
 bool DraftMenu::onSkillButtonEvent(const tq::Message& m) {
     gameThread_.claim();
@@ -89,7 +92,8 @@ bool DraftMenu::onSlotEvent(const tq::Message& m) {
 // Pointer releases leave focus input, focus events enter it; a focus gain turns the pointer that
 // carries the focus to its grab face.
 void DraftMenu::onFocusChanged(bool byFocus, const tq::Message& m) {
-    inputByFocus = byFocus;
+    if (std::exchange(inputByFocus, byFocus) != byFocus)
+        refreshHotkeyHints();
     if (m.id != msg::kOnFocusGained)
         return;
     if (auto* pointer = payloadPointer<tq::UIPointer>(m, msg::kPointerOffset))
@@ -162,7 +166,10 @@ void DraftMenu::showNextTip() {
         tip->refresh();
         tip->fadeAlpha(tip->alphaFadeTime, true);
     }
-    tipTimer.restart(kTipTime, kInterfaceChannel);
+    tipTimer.start(kTipTime, kInterfaceChannel, [this](const tq::Message&) {
+        hideTip();
+        return true;
+    });
 }
 
 void DraftMenu::hideTip() {

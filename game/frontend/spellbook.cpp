@@ -88,7 +88,7 @@ void hide(tq::UIComponent* c) {
 
 } // namespace
 
-Spellbook::Spellbook(const ScreenServices& services, std::function<float()> effectsGain)
+Spellbook::Spellbook(const MenuServices& services, std::function<float()> effectsGain)
     : services_(services), effectsGain_(std::move(effectsGain)) {
     hintTimer.setBus(&services_.bus);
 }

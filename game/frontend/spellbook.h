@@ -4,7 +4,7 @@
 #include "engine/core/owner_thread.h"
 #include "engine/core/vector.h"
 #include "game/frontend/front_end_screen.h"
-#include "game/frontend/screen_services.h"
+#include "game/frontend/menu_services.h"
 
 #include <cstdint>
 #include <functional>
@@ -57,7 +57,7 @@ public:
     // Whether a clue is spent or only the current target shown again.
     enum class ClueSource : uint8_t { Button, Reminder };
 
-    Spellbook(const ScreenServices& services, std::function<float()> effectsGain);
+    Spellbook(const MenuServices& services, std::function<float()> effectsGain);
     ~Spellbook() override;
 
     // The layout and the tile's prototype the screen loads.
@@ -200,7 +200,7 @@ private:
     void setBackEnabled(bool enabled);
     void showEndPopup();
 
-    ScreenServices services_;
+    MenuServices services_;
     std::function<float()> effectsGain_;
     tq::OwnerThread gameThread_;
     std::vector<tq::UITextComponent*> logTexts_;

@@ -65,11 +65,7 @@ protected:
         stage.resources.registerResource(recipes_.get(), QuorvyData::kResourceId, ResourceOwnership::Caller);
         useOwnFolder();
         makePlayer();
-        book_ = std::make_unique<Spellbook>(ScreenServices{.resources = stage.resources,
-                                                           .ui = ui_,
-                                                           .bus = bus_,
-                                                           .actions = actions_,
-                                                           .currentProfile = current_},
+        book_ = std::make_unique<Spellbook>(MenuServices{.resources = stage.resources, .ui = ui_, .actions = actions_, .bus = bus_, .strings = tq::StringTable::current, .currentProfile = current_, .system = kNoFrontEndSystem, .match = kNoMatchModule},
                                             [] { return 0.0f; });
         if (!book_->load()) {
             why = "the spellbook did not load";

@@ -50,11 +50,7 @@ protected:
         ui = &rig();
         achievements = std::make_unique<AchievementsRig>(&ui->bus, &ui->resources);
         AchievementsControl::global = &achievements->control;
-        book = std::make_unique<Spellbook>(ScreenServices{.resources = ui->resources,
-                                                          .ui = ui->ui,
-                                                          .bus = ui->bus,
-                                                          .actions = ui->actions,
-                                                          .currentProfile = achievements->current},
+        book = std::make_unique<Spellbook>(MenuServices{.resources = ui->resources, .ui = ui->ui, .actions = ui->actions, .bus = ui->bus, .strings = tq::StringTable::current, .currentProfile = achievements->current, .system = kNoFrontEndSystem, .match = kNoMatchModule},
                                            [this] { return gain; });
         seedRandom(7);
     }

@@ -7,6 +7,7 @@
 #include "engine/core/message_bus.h"
 #include "engine/core/platform_settings.h"
 #include "engine/core/resource_manager.h"
+#include "engine/core/string_table.h"
 #include "engine/input/input_action_dispatcher.h"
 #include "engine/ui/ui_manager.h"
 #include "game/frontend/spellbook.h"
@@ -102,7 +103,7 @@ struct Screen {
     }
     Spellbook& make() {
         book = std::make_unique<Spellbook>(
-            ScreenServices{.resources = resources, .ui = ui, .bus = bus, .actions = actions, .currentProfile = current},
+            MenuServices{.resources = resources, .ui = ui, .actions = actions, .bus = bus, .strings = tq::StringTable::current, .currentProfile = current, .system = kNoFrontEndSystem, .match = kNoMatchModule},
             [] { return 1.0f; });
         book->skillButtonPath = "Tile.xml";
         return *book;
