@@ -75,7 +75,9 @@ std::string actionKeys(const tinyxml2::XMLElement* root, std::string_view action
                 joined += '+';
             joined += shown;
         }
-        return joined;
+        // An action may be listed once per device: the first listing with inputs of the kind asked for.
+        if (!joined.empty())
+            return joined;
     }
     return {};
 }
