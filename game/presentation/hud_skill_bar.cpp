@@ -73,7 +73,7 @@ void UISkillBar::setup(const SkillBarSetup& definition, const PadLayoutOf& padLa
         button.setupSkill({.side = side, .slot = static_cast<int32_t>(i), .skillKey = skill->key,
                            .upgraded = skill->upgraded, .online = definition.online, .gamepad = definition.gamepad},
                           padLayout);
-        button.showNotReady();
+        button.poseNotReady();
         button.tooltipFrame = tooltipFrame;
         button.localTransform.position.z += static_cast<float>(i) * 0.001f;
         ++button.localTransform.version;

@@ -231,6 +231,16 @@ void UIGameSkillButton::showNotReady() {
     ready = false;
 }
 
+void UIGameSkillButton::poseNotReady() {
+    setScale(disableMotionScale);
+    placeY(disableMotionAlign);
+    if (glow)
+        glow->setAlpha(glow->alphaOff, true);
+    if (targetMarker)
+        targetMarker->setActive(false);
+    ready = false;
+}
+
 void UIGameSkillButton::select(int index) {
     if (currentSelector)
         currentSelector->setActive(false);

@@ -89,6 +89,9 @@ class UIGameSkillButton : public tq::UIComponent {
     void setProgress(float charge);
     void showReady();
     void showNotReady();
+    // The not-ready pose at once, without motion or fades: for a bar set up on a loader task, where
+    // no tween may start.
+    void poseNotReady();
     // Shows selector `index` (none for -1) and starts its tooltip's delay.
     void select(int index);
     void hideTooltip();
