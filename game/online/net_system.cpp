@@ -368,7 +368,7 @@ void NetSystem::handleServerPacket(NetPeerRecord& sender, ENetPeer* from, std::s
     switch (static_cast<NetPacketType>(packet[0])) {
     case DraftBegin: {
         sender.readyToDraft = 1;
-        std::printf("\nPlayer %d Ready to Draft\n", sender.index);
+        tq::logLine("Player %d Ready to Draft", sender.index);
         if (!matchState_.peers[0].readyToDraft || !matchState_.peers[1].readyToDraft)
             break;
         std::vector<uint8_t> begin{typeByte(DraftBegun), static_cast<uint8_t>(matchState_.chooser)};
@@ -385,7 +385,7 @@ void NetSystem::handleServerPacket(NetPeerRecord& sender, ENetPeer* from, std::s
             tq::logLine("Player %d: game mode %u (keep %u) dropped", sender.index, packet[1], packet[2]);
             break;
         }
-        std::printf("\nPlayer %d requests game mode: %u\n", sender.index, packet[1]);
+        tq::logLine("Player %d requests game mode: %u", sender.index, packet[1]);
         matchState_.mode = packet[1];
         sendToSlot(other, std::array<uint8_t, 3>{typeByte(DraftGameModeChosen), packet[1], packet[2]});
         break;
@@ -394,7 +394,7 @@ void NetSystem::handleServerPacket(NetPeerRecord& sender, ENetPeer* from, std::s
             tq::logLine("Player %d: global effect %u dropped: no definition", sender.index, packet[1]);
             break;
         }
-        std::printf("\nPlayer %d requests GE: %u\n", sender.index, packet[1]);
+        tq::logLine("Player %d requests GE: %u", sender.index, packet[1]);
         matchState_.globalEffect = packet[1];
         if (!matchState_.chooseOnlineMatch(services_.random))
             break;
@@ -407,7 +407,7 @@ void NetSystem::handleServerPacket(NetPeerRecord& sender, ENetPeer* from, std::s
         break;
     case GameReady:
         sender.gameReady = 1;
-        std::printf("\nPlayer %d OK\n", sender.index);
+        tq::logLine("Player %d OK", sender.index);
         if (serverHost_->peerCount > 1 && serverHost_->peers[0].data && serverHost_->peers[1].data &&
             matchState_.peers[0].gameReady && matchState_.peers[1].gameReady)
             sendToBoth(std::array<uint8_t, 1>{typeByte(AllGameReady)});
@@ -417,7 +417,7 @@ void NetSystem::handleServerPacket(NetPeerRecord& sender, ENetPeer* from, std::s
         TQ_ASSERT(cast);
         // The guest's cast is its slot's side; the host's own client sends echoes of the guest's casts.
         const NetCast relayed = isOwnClient(from) ? *cast : cast->claimedFor(sender.index + 1);
-        std::printf("\nPlayer %d sending skill:  %u\n", sender.index, relayed.key & ~NetCast::kSideTwoBit);
+        tq::logLine("Player %d sending skill:  %u", sender.index, relayed.key & ~NetCast::kSideTwoBit);
         std::vector<uint8_t> bytes{typeByte(SkillRelayed)};
         relayed.write(bytes);
         sendToSlot(other, bytes);
@@ -461,7 +461,7 @@ void NetSystem::onDraft(NetPeerRecord& sender, ENetPeer* from, std::span<const u
         return;
     }
     sender.draftReceived = 1;
-    std::printf("\nPlayer %d Draft OK\n", sender.index);
+    tq::logLine("Player %d Draft OK", sender.index);
     if (!matchState_.peers[0].draftReceived || !matchState_.peers[1].draftReceived) {
         sendToSlot(sender.index == 0 ? 1 : 0, std::array<uint8_t, 1>{typeByte(DraftCountdown)});
         return;
