@@ -1,6 +1,7 @@
 // The draft's tiles answering the pointer and the focus keys, the selected skill's details, the
 // tips and the list's pages.
 #include "game/frontend/draft_menu.h"
+#include "game/frontend/skill_tile_marks.h"
 
 #include "engine/core/resource_manager.h"
 #include "engine/core/string_table.h"
@@ -103,11 +104,7 @@ void DraftMenu::onFocusChanged(bool byFocus, const tq::Message& m) {
 void DraftMenu::showSkillDetails(UISkillButton* tile) {
     if (!tile || !knows(tile->skillKey) || !combinationData)
         return;
-    if (selectedButton && selectedButton->glow)
-        selectedButton->glow->setVisible(false);
-    selectedButton = tile;
-    if (tile->glow)
-        tile->glow->setVisible(true);
+    moveSelectionGlow(selectedButton, *tile);
     const int32_t key = tile->skillKey;
     const RecipeRecord& record = combinationData->record(key);
     showBigIcon(key);

@@ -1,6 +1,7 @@
 // The spellbook's screen: loading its layout and the tile prototype, the events it listens to, the
 // selected skill's tooltip and big icon, the counters and the attempt log, tips, and unloading.
 #include "game/frontend/spellbook.h"
+#include "game/frontend/skill_tile_marks.h"
 
 #include "engine/animation/tween_animator.h"
 
@@ -322,11 +323,7 @@ UISkillButton* Spellbook::firstButton() const { return skillButtons.empty() ? nu
 void Spellbook::showTooltip(UISkillButton* button) {
     if (!root || !button || !combinationData || !knows(button->skillKey))
         return;
-    if (selectedButton && selectedButton->glow)
-        selectedButton->glow->setVisible(false);
-    selectedButton = button;
-    if (button->glow)
-        button->glow->setVisible(true);
+    moveSelectionGlow(selectedButton, *button);
     const int32_t key = button->skillKey;
     const RecipeRecord& record = combinationData->record(key);
     showBigIcon(key);

@@ -1,6 +1,7 @@
 // The spellbook's list: a tile for every discoverable skill, ordered by tier, element or category
 // in columns of three under folding group headers, and its scrolling.
 #include "game/frontend/spellbook.h"
+#include "game/frontend/skill_tile_marks.h"
 
 #include "engine/core/string_table.h"
 #include "engine/input/input_action_dispatcher.h"
@@ -116,24 +117,12 @@ void Spellbook::markKnownSkills() {
     const PlayerProfile* profile = player();
     if (!profile)
         return;
+    const auto tileOf = [this](int32_t key) { return listButtonOf(key); };
     for (const KnownSkill& known : profile->skills) {
         const RecipeRecord& record = combinationData->record(known.key);
-        if (UISkillButton* dressed = record.skin ? listButtonOf(record.skin) : nullptr)
-            if (dressed->disguiseMarker)
-                dressed->disguiseMarker->setActive(true);
-        if (UISkillButton* upgraded = record.upgrade ? listButtonOf(record.upgrade) : nullptr) {
-            if (upgraded->passiveMarker)
-                upgraded->passiveMarker->setActive(true);
-            upgraded->setCooldownGroupIcon(combinationData->record(record.upgrade).cooldownGroupPlus);
-        }
-        UISkillButton* own = listButtonOf(known.key);
+        UISkillButton* own = markKnownSkill(*combinationData, record, known.key, tileOf);
         if (!own)
             continue;
-        own->setIconVisible(true);
-        for (tq::UIComponent* shown :
-             {static_cast<tq::UIComponent*>(own->nameLabel), static_cast<tq::UIComponent*>(own->cooldownGroupIcon)})
-            if (shown)
-                shown->setActive(true);
         if (own->newMarker)
             own->newMarker->setActive(known.isNew != 0);
         own->setContextHelp("@TextSpellBookMOver23@", record.categoryIndex);
