@@ -267,12 +267,15 @@ TEST_F(HudSkillBarGlTest, HotKeyTextsOfKeysAndPads) {
 class HudBuffBarGlTest : public HudSkillBarGlTest {
 protected:
     Effect& effect(uint32_t icon, double start, double duration, int ownerSide = 1) {
-        auto& made = effects.emplace_back(std::make_unique<Effect>(match, 1, static_cast<int32_t>(icon), Variant::Basic));
+        return effectOf(match, icon, start, duration, ownerSide);
+    }
+    Effect& effectOf(MatchContext& of, uint32_t icon, double start, double duration, int ownerSide = 1) {
+        auto& made = effects.emplace_back(std::make_unique<Effect>(of, 1, static_cast<int32_t>(icon), Variant::Basic));
         made->iconId = icon;
         made->startTime = start;
         made->duration = duration;
         made->endTime = duration < 0 ? duration : start + duration;
-        made->owner = match.player(ownerSide);
+        made->owner = of.player(ownerSide);
         return *made;
     }
 
@@ -342,6 +345,39 @@ TEST_F(HudBuffBarGlTest, SweepOfTheEarliestRunningEffect) {
     row.addEffect(effect(5, 45, 10));
     rig->frame();
     EXPECT_NEAR(valueOf(row.protoIcon, "radial"), 0.5f, 1e-5);
+}
+
+// Pixels that differ between two drawn frames.
+int differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    int count = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        count += a[i] != b[i];
+    return count;
+}
+
+// The match runs on a clock of its own, as in the looks harness: its time is the one shown.
+TEST_F(HudBuffBarGlTest, CountdownAndStackDigitsDrawOverTheIconOnTheMatchClock) {
+    tq::GameClock own;
+    own.channels[kMatchChannel].time.store(50);
+    setMatchTime(500);
+    MatchContext ownMatch{{.clock = own, .bus = rig->bus, .resources = &rig->resources, .presentation = &presentation}};
+    UIBuffBar& row = *bar("SkillBarP1.xml", {.side = 1, .skills = skills({101})}).buffBar;
+    // Each begins now (no sweep), so only the digits tell the frames apart.
+    auto drawn = [&](std::initializer_list<double> durations) {
+        row.clear();
+        for (double duration : durations)
+            row.addEffect(effectOf(ownMatch, 5, 50, duration));
+        rig->frame();
+        return rig->target.image();
+    };
+    const std::vector<uint32_t> plain = drawn({12});
+    EXPECT_EQ(differing(plain, drawn({-1})), 0) << "no end shows no countdown";
+    const std::vector<uint32_t> seven = drawn({7.6});
+    EXPECT_GT(differing(plain, seven), 4) << "countdown 7";
+    EXPECT_GT(differing(seven, drawn({6.6})), 4) << "countdown 6 is another digit";
+    const std::vector<uint32_t> two = drawn({12, 12});
+    EXPECT_GT(differing(plain, two), 3) << "stack count 2";
+    EXPECT_GT(differing(two, drawn({12, 12, 12})), 3) << "stack count 3";
 }
 
 TEST_F(HudSkillBarGlTest, MissingRequiredPartsAreLoggedAndDoneWithout) {
