@@ -17,6 +17,10 @@
 #include "game/rules/effect.h"
 #include "game/rules/match_context.h"
 #include "game/rules/skill.h"
+#include "engine/input/input_context.h"
+#include "engine/input/input_manager.h"
+#include "engine/input/raw_input_mouse_feed.h"
+#include "tests/engine/input/fake_raw_input.h"
 #include "tests/support/interface_rig.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
@@ -234,6 +238,51 @@ TEST_F(HudSkillBarGlTest, ButtonLooksCountsAndPress) {
     rig->frame();
     ASSERT_EQ(clicks.size(), 1u);
     EXPECT_EQ(clicks[0], (std::array<int32_t, 2>{1, 1}));
+}
+
+// The user's mouse through the mouse feed, the interface's input context and the UI manager's
+// actions: the press lands on the button's foreground and the button tells the bus.
+TEST_F(HudSkillBarGlTest, MouseClickOnAButtonSendsItsSlot) {
+    constexpr tq::WindowHandle kWindow = 7;
+    constexpr tq::RawInputHandle kMouse = 10;
+    tq::test::FakeRawInput raw;
+    raw.client = {0, 0, static_cast<int32_t>(InterfaceRig::kWidth), static_cast<int32_t>(InterfaceRig::kHeight)};
+    tq::RawInputMouseFeed feed(raw);
+    feed.attachWindow(kWindow, tq::CursorClip::ToClient, tq::CursorTrap::Free);
+    tq::InputManager input;
+    input.setDispatcher(&rig->actions);
+    input.setAxisScale(tq::kDeviceMouse, tq::kKeyCursor,
+                       {1.0f / InterfaceRig::kWidth, 1.0f / InterfaceRig::kHeight, 1.0f});
+    input.setAxisScale(1, tq::kKeyCursor, {1.0f / InterfaceRig::kWidth, 1.0f / InterfaceRig::kHeight, 1.0f});
+    auto* context = tq::resourceCast<tq::InputContext>(rig->resources.get("data/input/ui.kctx"));
+    ASSERT_NE(context, nullptr);
+    input.pushContext(context, 2);
+    rig->ui.bindInputActions();
+    rig->pointer.hardware = true;
+    UISkillBar& b = bar("SkillBarP1.xml", {.side = 1, .skills = skills({101, 305, 403})});
+    std::vector<std::array<int32_t, 2>> clicks;
+    const tq::Subscription heard = rig->bus.subscribe("SkillBar_SkillClicked", tq::kAnySender, [&](const tq::Message& m) {
+        std::array<int32_t, 2> got{};
+        std::memcpy(got.data(), m.payload, sizeof got);
+        clicks.push_back(got);
+        return true;
+    });
+    const std::array<int, 2> at = rig->pixelOf(b.buttons[2]->foreground);
+    auto report = [&](uint16_t buttons) {
+        raw.cursor = {at[0], static_cast<int32_t>(InterfaceRig::kHeight) - at[1]};
+        const tq::RawInput sent = tq::test::mouseReport(kMouse, 1, 0, buttons);
+        feed.handleWindowMessage(tq::WindowMessage::Input, 0, tq::test::carrying(sent), input);
+        rig->frame();
+    };
+    report(0);
+    report(tq::kRawMouseLeftDown);
+    report(tq::kRawMouseLeftUp);
+    input.removeContext(context);
+    rig->ui.bindings.clear();
+    rig->pointer.hardware = false;
+    EXPECT_EQ(rig->pointer.hoverTarget ? rig->pointer.hoverTarget->nameId : 0, b.buttons[2]->foreground->nameId);
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0], (std::array<int32_t, 2>{1, 2}));
 }
 
 TEST_F(HudSkillBarGlTest, HotKeyTextsOfKeysAndPads) {
