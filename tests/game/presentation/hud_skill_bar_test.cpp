@@ -30,6 +30,7 @@
 #include <tinyxml2.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -143,6 +144,46 @@ TEST_F(HudSkillBarGlTest, SideTwoNamesItsPartsAndMirrorsItsButtons) {
         const auto [x, y] = rig->pixelOf(b->foreground);
         EXPECT_GT(rig->drawnShare(x - 3, y - 3, x + 3, y + 3), 0.9);
     }
+}
+
+using Image = std::vector<uint32_t>;
+
+int pictureDistanceAt(const Image& image, std::array<int, 2> a, std::array<int, 2> b, bool mirrored) {
+    const auto pixel = [&](int x, int y) { return image[static_cast<size_t>(y * InterfaceRig::kWidth + x)]; };
+    int distance = 0;
+    for (int dy = -5; dy <= 5; ++dy)
+        for (int dx = -3; dx <= 3; ++dx) {
+            const uint32_t p = pixel(a[0] + dx, a[1] + dy);
+            const uint32_t q = pixel(b[0] + (mirrored ? -dx : dx), b[1] + dy);
+            for (int shift = 0; shift < 32; shift += 8)
+                distance += std::abs(static_cast<int>((p >> shift) & 0xff) - static_cast<int>((q >> shift) & 0xff));
+        }
+    return distance;
+}
+
+// Channel differences between the pixels around two points, the second read left for right
+// when mirrored; the least of the second point's neighbours, as the two may round apart.
+int pictureDistance(const Image& image, std::array<int, 2> a, std::array<int, 2> b, bool mirrored) {
+    int least = std::numeric_limits<int>::max();
+    for (int ox = -1; ox <= 1; ++ox)
+        for (int oy = -1; oy <= 1; ++oy)
+            least = std::min(least, pictureDistanceAt(image, a, {b[0] + ox, b[1] + oy}, mirrored));
+    return least;
+}
+
+TEST_F(HudSkillBarGlTest, SideTwoButtonDrawsSideOnesPictureMirrored) {
+    UISkillBar& blue = bar("SkillBarP1.xml", {.side = 1, .skills = skills({101})});
+    UISkillBar& red = bar("SkillBarP2.xml", {.side = 2, .skills = skills({101})});
+    // A sweep half way round darkens one side of the icon.
+    for (UISkillBar* side : {&blue, &red})
+        side->buttons[0]->setRadial(0.5f);
+    rig->advance(1);
+    const std::array<int, 2> l = rig->pixelOf(blue.buttons[0]->foreground);
+    const std::array<int, 2> r = rig->pixelOf(red.buttons[0]->foreground);
+    const Image drawn = rig->target.image();
+    const int mirrored = pictureDistance(drawn, l, r, true);
+    const int straight = pictureDistance(drawn, l, r, false);
+    EXPECT_LT(mirrored * 3, straight) << mirrored << " against " << straight;
 }
 
 TEST_F(HudSkillBarGlTest, OnlyTheSideCursorRestingHalfASecondShowsTheRatesTooltip) {
