@@ -709,13 +709,15 @@ struct HudScene {
     bool addBar(const char* file, int side) {
         auto* bar = tq::resourceCast<UISkillBar>(resources.createInstance(
             std::string("data/ui/InGame/SkillBar/") + file, false, tq::ResourceOwnership::Caller));
-        if (!bar || !bar->buffBar)
+        if (!bar)
             return false;
         bars.emplace_back(bar);
         SkillBarSetup setup{.side = side};
         for (int32_t key : {101, 102, 103, 104, 201, 202, 203, 204, 301, 302, 303, 304})
             setup.skills.push_back({true, key, false});
         bar->setup(setup, {});
+        if (!bar->buffBar)
+            return false;
         for (size_t icon = 0; icon < kHudIcons; ++icon)
             for (int stack = 0; stack < 3; ++stack)
                 bar->buffBar->addEffect(effect(side, static_cast<uint32_t>(icon + 2), 95.0 + stack, 12.0));
