@@ -97,7 +97,9 @@ SystemProviderWin32::SystemProviderWin32(const InputSystems& systems)
     tq::RandomU32();
 }
 
-SystemProviderWin32::~SystemProviderWin32() = default;
+// The popup lives on the interface's root, which goes before the control: it leaves first, when
+// shutDown has not already let it go.
+SystemProviderWin32::~SystemProviderWin32() { achievements.releasePopup(); }
 
 bool SystemProviderWin32::startUp(void* soundContext) {
     sweepInterruptedSaves();
