@@ -1,7 +1,7 @@
 // The draft as the road into a match, in the front end the game runs: from the play menu alone
 // against the computer, from the control selection two at this machine, and back into the draft
-// after a match. The match itself runs headless through the match module (its view and end
-// screens are not part of these walks).
+// or the play menu through the match's end screen. The match is the application's: drawn by its
+// match view in the window, its screens in the interface over it.
 #include "engine/core/game_clock.h"
 #include "engine/core/string_table.h"
 #include "engine/sound/sound_buffer.h"
@@ -9,13 +9,16 @@
 #include "engine/ui/ui_std_component.h"
 #include "game/app/system_provider_win32.h"
 #include "game/match/game_module.h"
+#include "game/match/game_screens.h"
 #include "game/presentation/ui_skill_button.h"
 #include "game/rules/game_player.h"
+#include "game/rules/tower.h"
 #include "tests/game/frontend/play_menu_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +28,14 @@ using State = LobbyState;
 
 class DraftLobbyGlTest : public tq::test::PlayMenuFixture {
 protected:
+    // As the game's thread starts: the frame's transforms, which the match view draws with.
+    void SetUp() override {
+        PlayMenuFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        app_->loadTransformState();
+        ASSERT_NE(app_->transformState(), nullptr);
+    }
     DraftMenu& draft() { return lobby().draftMenu; }
     GameProfile& match() { return lobby().gameProfile; }
     tq::UIComponent* draftPart(const char* name) { return draft().root->findByName<tq::UIComponent>(name); }
@@ -91,6 +102,43 @@ protected:
             clock.channels[channel].scale = scales[i++];
         return cast;
     }
+    // The side's tower falls as a last strike leaves it: the mode sees it at its next update and
+    // ends the match, whose end screen then shows.
+    bool towerFalls(int side) {
+        GameModule& module = GameModule::instance();
+        module.player(side)->tower->hitpoints = 0;
+        return framesUntil([&] { return !module.inProgress && endScreen() && endScreen()->isActive(); });
+    }
+    // The match's end screen, and a part of it (a warning hangs in it while shown); null when none.
+    tq::UIComponent* endScreen() {
+        auto* screens = dynamic_cast<GameScreens*>(&GameModule::instance().screens());
+        return screens ? screens->end.layout : nullptr;
+    }
+    tq::UIComponent* screen(const char* name) {
+        tq::UIComponent* end = endScreen();
+        return end ? end->findByName<tq::UIComponent>(name) : nullptr;
+    }
+    // The end screen's button once it has faded in (the menu button ignores clicks before).
+    tq::UIComponent* shownEndButton(const char* name) {
+        tq::UIComponent* button = nullptr;
+        const bool shown = tq::test::pollUntil([&] {
+            advance(0.05);
+            button = screen(name);
+            return button && button->isActive() && button->alpha > 0.95f;
+        });
+        return shown ? button : nullptr;
+    }
+    // The colours of the drawn frame, before its swap.
+    size_t frameColours() {
+        std::vector<uint8_t> rgba(kWidth * kHeight * 4);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        std::set<uint32_t> colours;
+        for (size_t i = 0; i < rgba.size(); i += 4)
+            colours.insert(rgba[i] | rgba[i + 1] << 8 | rgba[i + 2] << 16);
+        return colours.size();
+    }
 };
 
 // From the play menu's elite combat match: the draft offers three effects with their names and
@@ -150,16 +198,22 @@ TEST_F(DraftLobbyGlTest, AloneFromThePlayMenuIntoAMatchAndBack) {
     EXPECT_FALSE(match().players[1].skills.empty()) << "a spell build";
     EXPECT_EQ(match().gameMode, 1);
     EXPECT_TRUE(side2Casts());
-    // A frame of the match read back (its view is drawn by work still to come).
+    // The match view draws the board into the window, not the cleared frame of no view.
     frame();
-    pixel(kWidth / 2, kHeight / 2);
+    EXPECT_GT(frameColours(), 8u);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 
-    // Redraft: the same skills, tower health and resources; no second offer.
+    // Blue's tower falls; the end screen's restart asks first on an elite match, and its redraft
+    // brings back the same skills, tower health and resources, with no second offer.
     const int32_t towerHp = match().players[0].towerHp;
     const std::array<float, 4> resources = match().players[0].resources;
-    post("GameModule_Redraft");
+    ASSERT_TRUE(towerFalls(1));
+    EXPECT_EQ(module.lastResult, MatchResult::Side2Won);
+    clickHit(shownEndButton("EndGamePvE_RestartBtn"));
+    clickHit(shownEndButton("EndGamePvE_RedraftBtn"));
+    EXPECT_EQ(lobby().state, State::ToRedraft);
     ASSERT_TRUE(reach(State::SoloDraftShown));
+    EXPECT_FALSE(module.running);
     EXPECT_TRUE(match().redrafted);
     EXPECT_FALSE(draftPart("DraftMenu_ChooseGEPopup")->isActive());
     EXPECT_EQ(match().globalEffects, std::vector<int>{offer[2]});
@@ -170,6 +224,70 @@ TEST_F(DraftLobbyGlTest, AloneFromThePlayMenuIntoAMatchAndBack) {
     EXPECT_EQ(match().players[0].towerHp, towerHp);
     EXPECT_EQ(match().players[0].resources, resources);
     EXPECT_EQ(entry("TowerHP"), std::to_string(towerHp));
+}
+
+// The campaign's first battle won for real: chosen in the play menu after the three tutorials,
+// drafted, fought until red's tower falls; the end screen pays its stars and the profile keeps the
+// record; its menu button leads back to the play menu, where the matches it unlocks are open and
+// the first of them selected.
+TEST_F(DraftLobbyGlTest, ACampaignWinOpensTheNextMatches) {
+    clickHit(provider_.uiManager.root.findByName<tq::UIComponent>("MainPSIntro_Background"));
+    advance(0.6);
+    for (const char* tutorial : {"01 - Tutorial.xml", "02 - Tutorial.xml", "03 - Tutorial.xml"})
+        profile().stars[campaignId(tutorial)] = 2;
+    profile().lastPlayedBrall = static_cast<int32_t>(campaignId("03 - Tutorial.xml"));
+    show();
+    const size_t battle = 3;
+    ASSERT_EQ(menu().selectedButton, menu().campaignList.at(battle).button);
+    const uint32_t battleId = idOf(battle);
+    std::vector<size_t> unlocked;
+    for (size_t i = 0; i < menu().campaignList.size(); ++i) {
+        if (menu().campaignList[i].parent == static_cast<int64_t>(battle)) {
+            unlocked.push_back(i);
+            EXPECT_FALSE(menu().campaignList[i].isOpen()) << i;
+        }
+    }
+    ASSERT_FALSE(unlocked.empty());
+    const size_t recordsBefore = profile().matches.size();
+    std::vector<tq::UIComponent*> normal;
+    menu().root->findAllById(tq::hashString("PlayMenu_NormalBtn"), normal);
+    clickOn(activeOf(normal));
+    ASSERT_TRUE(reach(State::SoloDraftShown));
+    advance(0.3);
+    EXPECT_FALSE(draftPart("DraftMenu_ChooseGEPopup")->isActive()) << "a campaign match fixes its effect";
+    for (UISkillButton* tile : draft().listButtons)
+        clickHit(tile->icon, 2);
+    clickHit(fightButton());
+    // Fewer skills than slots: the warning's Yes fights as it stands.
+    if (lobby().state != State::ToMatch)
+        clickHit(draftPart("DraftMenu_WarningPopup")->findByName<tq::UIComponent>("DraftMenu_YesBtn"));
+    ASSERT_EQ(lobby().state, State::ToMatch);
+    ASSERT_TRUE(reach(State::InMatch));
+
+    ASSERT_TRUE(towerFalls(2));
+    GameModule& module = GameModule::instance();
+    EXPECT_EQ(module.lastResult, MatchResult::Side1Won);
+    EXPECT_EQ(profile().stars[battleId], 2) << "normal";
+    ASSERT_EQ(profile().matches.size(), recordsBefore + 1);
+    EXPECT_EQ(profile().matches.back().matchID, battleId);
+    EXPECT_EQ(profile().matches.back().matchResultCode, 1);
+    // The end screen grows the two stars earned.
+    std::vector<tq::UIComponent*> fullStars;
+    endScreen()->findAllById(tq::hashString("EndGame_StarFull"), fullStars);
+    EXPECT_TRUE(tq::test::pollUntil([&] {
+        advance(0.1);
+        return std::count_if(fullStars.begin(), fullStars.end(),
+                             [](tq::UIComponent* star) { return star->isActive() && star->alpha > 0.9f; }) == 2;
+    }));
+    clickHit(shownEndButton("EndGamePvE_MenuBtn"));
+    ASSERT_TRUE(reach(State::PlayMenuShown));
+    EXPECT_FALSE(module.running);
+    EXPECT_EQ(shownStars(menu().campaignList.at(battle)), 2);
+    for (const size_t i : unlocked) {
+        EXPECT_TRUE(menu().campaignList[i].isOpen()) << i;
+        EXPECT_EQ(shownStars(menu().campaignList[i]), 0) << i;
+    }
+    EXPECT_EQ(menu().selectedButton, menu().campaignList.at(unlocked.front()).button);
 }
 
 // Two at this machine: the control selection confirmed opens the two-player draft with the
