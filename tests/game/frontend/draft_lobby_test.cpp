@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -73,6 +74,43 @@ protected:
         const tq::Vector2 at = viewOf(c);
         for (int i = 0; i < times; ++i)
             click(at.x, at.y);
+    }
+    // Two players' mice, each listed by the mouse feed under its own number, so that each moves
+    // its own side's pointer once the lobby gives each side one.
+    void plugTwoMice() {
+        raw_.plug(kMouse, tq::RawDeviceKind::Mouse);
+        raw_.plug(kSecondMouse, tq::RawDeviceKind::Mouse);
+        ASSERT_EQ(provider_.mouseFeed.enumerate(kWindow), 2u);
+    }
+    void report(tq::RawInputHandle mouse, int32_t dx, int32_t dy, uint16_t buttons = 0) {
+        const tq::RawInput raw = tq::test::mouseReport(mouse, dx, dy, buttons);
+        provider_.mouseFeed.handleWindowMessage(tq::WindowMessage::Input, 0, tq::test::carrying(raw),
+                                                provider_.inputManager);
+        frame();
+    }
+    // Moves the mouse by its reports until its pointer stands on the component's middle.
+    bool pointOnto(tq::RawInputHandle mouse, tq::UIPointer* pointer, tq::UIComponent* target) {
+        const tq::Vector2 at = viewOf(target);
+        for (int step = 0; step < 20; ++step) {
+            const tq::Vector2 from = pointer->normalizedPosition;
+            const float dx = at.x - from.x, dy = at.y - from.y;
+            if (std::abs(dx) < kNear && std::abs(dy) < kNear)
+                return true;
+            report(mouse, static_cast<int32_t>(std::lround(dx / pointer->speedX)),
+                   static_cast<int32_t>(std::lround(-dy / pointer->speedY)));
+        }
+        return false;
+    }
+    // A click (or two) of the mouse's left key on the component, past the double-click time of
+    // the last.
+    void clickWith(tq::RawInputHandle mouse, tq::UIPointer* pointer, tq::UIComponent* target, int times = 1) {
+        ASSERT_NE(target, nullptr);
+        advance(0.6);
+        ASSERT_TRUE(pointOnto(mouse, pointer, target));
+        for (int i = 0; i < times; ++i) {
+            report(mouse, 0, 0, tq::kRawMouseLeftDown);
+            report(mouse, 0, 0, tq::kRawMouseLeftUp);
+        }
     }
     // Frames with the interface's clock moving until the state is reached and the curtain rests.
     bool reach(State state) {
@@ -139,6 +177,10 @@ protected:
             colours.insert(rgba[i] | rgba[i + 1] << 8 | rgba[i + 2] << 16);
         return colours.size();
     }
+
+    static constexpr tq::RawInputHandle kSecondMouse = 12;
+    // Within this much of the view a pointer is where it was sent.
+    static constexpr float kNear = 0.004f;
 };
 
 // From the play menu's elite combat match: the draft offers three effects with their names and
@@ -291,9 +333,15 @@ TEST_F(DraftLobbyGlTest, ACampaignWinOpensTheNextMatches) {
 }
 
 // Two at this machine: the control selection confirmed opens the two-player draft with the
-// spellbook's music; king, an effect, blue drafts, Next, red drafts, Fight: a match with no
-// computer side.
+// spellbook's music; each player's clicks come from his own mouse: combat, an effect, blue drafts,
+// Next, red drafts, Fight: a match with no computer side, drawn in the window, and back to the
+// draft from its end screen.
 TEST_F(DraftLobbyGlTest, TwoPlayersFromTheControlSelectionIntoAMatch) {
+    plugTwoMice();
+    clickHit(provider_.uiManager.root.findByName<tq::UIComponent>("MainPSIntro_Background"));
+    advance(0.6);
+    // A player who has played: the match's end leads back to the draft, not the main menu.
+    profile().lastPlayedBrall = static_cast<int32_t>(campaignId("04 - First Battle.xml"));
     lobby().draftRandom.seed(5);
     tq::Message confirmed("ControlSelectionClosed");
     confirmed.payload[0] = 1;
@@ -306,37 +354,58 @@ TEST_F(DraftLobbyGlTest, TwoPlayersFromTheControlSelectionIntoAMatch) {
     EXPECT_EQ(provider_.currentMusic->buffer, spellbookMusic);
     ASSERT_TRUE(draftPart("DraftMenu_ChoosePvPGame")->isActive());
     EXPECT_EQ(draft().pointer2, static_cast<tq::UIPointer*>(lobby().playerCursors[1]));
+    tq::UIPointer* const pointers[2] = {draft().pointer1, draft().pointer2};
+    const tq::RawInputHandle mice[2] = {kMouse, kSecondMouse};
 
-    draft().chooseLocalGame(1);
-    draft().hideGameChoice();
-    EXPECT_EQ(match().gameMode, 4);
+    // Either player chooses the game, and the effect.
+    clickWith(kSecondMouse, pointers[1],
+              draftPart("DraftMenu_ChoosePvPGame")->findByName<tq::UIComponent>("DraftMenu_CombatPvPBtn"));
+    EXPECT_EQ(match().gameMode, 1);
     advance(0.3);
-    // Two players' pointers move by their own mice, which this walk does not play: the draft is
-    // driven as its clicks would.
     auto* effect = allOf("DraftMenu_ChooseGEEntry")[0]->findByName<UISkillButton>("DraftMenu_GEIcon");
-    draft().pickGlobalEffect(effect->skillKey);
+    clickWith(kMouse, pointers[0], effect->icon);
+    EXPECT_EQ(match().globalEffects, std::vector<int>{effect->skillKey});
     ASSERT_EQ(draft().versusPhase, 0);
     const int32_t first = draft().draftingSide;
     EXPECT_EQ(draft().pointer1->enabled, first == 0);
     EXPECT_EQ(draft().pointer2->enabled, first == 1);
-    const auto draftAll = [this] {
-        for (const int32_t key : {101, 102, 103, 104})
-            draft().addSkill(key);
+    // The resting side's mouse moves and double clicks in vain; the drafting side's double clicks
+    // draft each tile.
+    const tq::Vector2 resting = pointers[1 - first]->normalizedPosition;
+    for (const uint16_t key : {tq::kRawMouseLeftDown, tq::kRawMouseLeftUp, tq::kRawMouseLeftDown, tq::kRawMouseLeftUp})
+        report(mice[1 - first], 40, 30, key);
+    EXPECT_EQ(pointers[1 - first]->normalizedPosition, resting);
+    EXPECT_EQ(draft().slotSkill(0), 0);
+    const auto draftAll = [&](int32_t side) {
+        for (UISkillButton* tile : draft().listButtons)
+            clickWith(mice[side], pointers[side], tile->icon, 2);
     };
-    draftAll();
+    draftAll(first);
+    EXPECT_EQ(draft().slotSkill(3), 104);
     EXPECT_EQ(entry("ButtonFightToken"), "@ButtonNext@");
-    draft().fight();
+    clickWith(mice[first], pointers[first], fightButton());
     EXPECT_EQ(draft().versusPhase, 1);
     EXPECT_EQ(draft().draftingSide, 1 - first);
     EXPECT_EQ(entry("ButtonFightToken"), "@ButtonFight@");
-    draftAll();
-    draft().fight();
+    draftAll(1 - first);
+    clickWith(mice[1 - first], pointers[1 - first], fightButton());
     EXPECT_EQ(lobby().state, State::ToMatch);
     ASSERT_TRUE(reach(State::InMatch));
     EXPECT_FALSE(match().players[0].ai || match().players[1].ai);
     EXPECT_EQ(match().players[0].skills.size(), 4u);
     EXPECT_EQ(match().players[1].skills.size(), 4u);
     EXPECT_TRUE(GameModule::instance().running);
+    frame();
+    EXPECT_GT(frameColours(), 8u);
+
+    // Red's tower falls: blue's victory is counted, and blue's mouse leaves the versus end screen
+    // for the two players' draft, which offers the game choice again.
+    ASSERT_TRUE(towerFalls(2));
+    EXPECT_EQ(match().players[0].victories, 1);
+    clickWith(kMouse, lobby().playerCursors[0], shownEndButton("EndGamePvE_MenuBtn"));
+    ASSERT_TRUE(reach(State::VersusDraftShown));
+    EXPECT_FALSE(GameModule::instance().running);
+    EXPECT_TRUE(draftPart("DraftMenu_ChoosePvPGame")->isActive());
 }
 
 } // namespace
