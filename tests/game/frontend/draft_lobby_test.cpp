@@ -112,6 +112,34 @@ protected:
             report(mouse, 0, 0, tq::kRawMouseLeftUp);
         }
     }
+    // The play menu after the three tutorials: the campaign's first battle is open and selected.
+    void showFirstBattle() {
+        clickHit(provider_.uiManager.root.findByName<tq::UIComponent>("MainPSIntro_Background"));
+        advance(0.6);
+        for (const char* tutorial : {"01 - Tutorial.xml", "02 - Tutorial.xml", "03 - Tutorial.xml"})
+            profile().stars[campaignId(tutorial)] = 2;
+        profile().lastPlayedBrall = static_cast<int32_t>(campaignId("03 - Tutorial.xml"));
+        show();
+        ASSERT_EQ(menu().selectedButton, menu().campaignList.at(kFirstBattle).button);
+    }
+    // The selected match started on the difficulty's button, drafted with every known skill and
+    // fought.
+    void fightSelected(const char* difficulty) {
+        std::vector<tq::UIComponent*> buttons;
+        menu().root->findAllById(tq::hashString(difficulty), buttons);
+        clickOn(activeOf(buttons));
+        ASSERT_TRUE(reach(State::SoloDraftShown));
+        advance(0.3);
+        EXPECT_FALSE(draftPart("DraftMenu_ChooseGEPopup")->isActive()) << "a campaign match fixes its effect";
+        for (UISkillButton* tile : draft().listButtons)
+            clickHit(tile->icon, 2);
+        clickHit(fightButton());
+        // Fewer skills than slots: the warning's Yes fights as it stands.
+        if (lobby().state != State::ToMatch)
+            clickHit(draftPart("DraftMenu_WarningPopup")->findByName<tq::UIComponent>("DraftMenu_YesBtn"));
+        ASSERT_EQ(lobby().state, State::ToMatch);
+        ASSERT_TRUE(reach(State::InMatch));
+    }
     // Frames with the interface's clock moving until the state is reached and the curtain rests.
     bool reach(State state) {
         return tq::test::pollUntil([&] {
@@ -147,6 +175,12 @@ protected:
         module.player(side)->tower->hitpoints = 0;
         return framesUntil([&] { return !module.inProgress && endScreen() && endScreen()->isActive(); });
     }
+    // An attack match's time runs out, the score short of every goal: a loss.
+    bool timeRunsOut() {
+        GameModule& module = GameModule::instance();
+        module.context.state.matchTime = 0;
+        return framesUntil([&] { return !module.inProgress && endScreen() && endScreen()->isActive(); });
+    }
     // The match's end screen, and a part of it (a warning hangs in it while shown); null when none.
     tq::UIComponent* endScreen() {
         auto* screens = dynamic_cast<GameScreens*>(&GameModule::instance().screens());
@@ -179,6 +213,8 @@ protected:
     }
 
     static constexpr tq::RawInputHandle kSecondMouse = 12;
+    // The campaign's first match after the tutorials.
+    static constexpr size_t kFirstBattle = 3;
     // Within this much of the view a pointer is where it was sent.
     static constexpr float kNear = 0.004f;
 };
@@ -273,14 +309,8 @@ TEST_F(DraftLobbyGlTest, AloneFromThePlayMenuIntoAMatchAndBack) {
 // record; its menu button leads back to the play menu, where the matches it unlocks are open and
 // the first of them selected.
 TEST_F(DraftLobbyGlTest, ACampaignWinOpensTheNextMatches) {
-    clickHit(provider_.uiManager.root.findByName<tq::UIComponent>("MainPSIntro_Background"));
-    advance(0.6);
-    for (const char* tutorial : {"01 - Tutorial.xml", "02 - Tutorial.xml", "03 - Tutorial.xml"})
-        profile().stars[campaignId(tutorial)] = 2;
-    profile().lastPlayedBrall = static_cast<int32_t>(campaignId("03 - Tutorial.xml"));
-    show();
-    const size_t battle = 3;
-    ASSERT_EQ(menu().selectedButton, menu().campaignList.at(battle).button);
+    showFirstBattle();
+    const size_t battle = kFirstBattle;
     const uint32_t battleId = idOf(battle);
     std::vector<size_t> unlocked;
     for (size_t i = 0; i < menu().campaignList.size(); ++i) {
@@ -291,20 +321,8 @@ TEST_F(DraftLobbyGlTest, ACampaignWinOpensTheNextMatches) {
     }
     ASSERT_FALSE(unlocked.empty());
     const size_t recordsBefore = profile().matches.size();
-    std::vector<tq::UIComponent*> normal;
-    menu().root->findAllById(tq::hashString("PlayMenu_NormalBtn"), normal);
-    clickOn(activeOf(normal));
-    ASSERT_TRUE(reach(State::SoloDraftShown));
-    advance(0.3);
-    EXPECT_FALSE(draftPart("DraftMenu_ChooseGEPopup")->isActive()) << "a campaign match fixes its effect";
-    for (UISkillButton* tile : draft().listButtons)
-        clickHit(tile->icon, 2);
-    clickHit(fightButton());
-    // Fewer skills than slots: the warning's Yes fights as it stands.
-    if (lobby().state != State::ToMatch)
-        clickHit(draftPart("DraftMenu_WarningPopup")->findByName<tq::UIComponent>("DraftMenu_YesBtn"));
-    ASSERT_EQ(lobby().state, State::ToMatch);
-    ASSERT_TRUE(reach(State::InMatch));
+    fightSelected("PlayMenu_NormalBtn");
+    ASSERT_EQ(lobby().state, State::InMatch);
 
     ASSERT_TRUE(towerFalls(2));
     GameModule& module = GameModule::instance();
@@ -330,6 +348,44 @@ TEST_F(DraftLobbyGlTest, ACampaignWinOpensTheNextMatches) {
         EXPECT_EQ(shownStars(menu().campaignList[i]), 0) << i;
     }
     EXPECT_EQ(menu().selectedButton, menu().campaignList.at(unlocked.front()).button);
+}
+
+// A campaign attack match lost on hard (its time runs out before the first goal): restart asks
+// first, offering a retry, which plays the match again from its start, or one difficulty lower,
+// which goes back to the draft on normal.
+TEST_F(DraftLobbyGlTest, ACampaignLossOffersARetryOrOneDifficultyLower) {
+    showFirstBattle();
+    profile().stars[idOf(kFirstBattle)] = 2;
+    profile().lastPlayedBrall = static_cast<int32_t>(idOf(kFirstBattle));
+    show();
+    const auto& list = menu().campaignList;
+    const auto drill = std::find_if(list.begin(), list.end(),
+                                    [](const MatchListEntry& e) { return e.path.ends_with("09 - Storm Drill.xml"); });
+    ASSERT_NE(drill, list.end());
+    const uint32_t drillId = tq::hashTypeName(drill->path);
+    clickOn(drill->clickable);
+    ASSERT_EQ(match().gameMode, 3);
+    fightSelected("PlayMenu_HardBtn");
+    ASSERT_EQ(match().difficulty, 2);
+    GameModule& module = GameModule::instance();
+    const double attackTime = module.context.state.matchTime;
+    ASSERT_GT(attackTime, 0.0);
+    ASSERT_TRUE(timeRunsOut());
+    clickHit(shownEndButton("EndGamePvE_RestartBtn"));
+    clickHit(shownEndButton("EndGamePvE_RetryBtn"));
+    ASSERT_TRUE(reach(State::InMatch));
+    EXPECT_TRUE(module.inProgress);
+    EXPECT_GT(module.context.state.matchTime, attackTime - 5.0) << "the match's clock starts again";
+    EXPECT_FALSE(endScreen()->isActive());
+
+    ASSERT_TRUE(timeRunsOut());
+    clickHit(shownEndButton("EndGamePvE_RestartBtn"));
+    clickHit(shownEndButton("EndGamePvE_ReduceBtn"));
+    ASSERT_TRUE(reach(State::SoloDraftShown));
+    EXPECT_FALSE(module.running);
+    EXPECT_EQ(match().difficulty, 1);
+    EXPECT_TRUE(match().redrafted);
+    EXPECT_FALSE(profile().stars.contains(drillId)) << "no stars for a loss";
 }
 
 // Two at this machine: the control selection confirmed opens the two-player draft with the
