@@ -612,3 +612,48 @@ TEST_F(PlayerControlsTest, TheTargetHintIsDoneOnceATargetIsApplied) {
 }
 
 } // namespace
+
+namespace {
+
+// A local two-player match on the combat board played from a script of actions posted to its
+// dispatcher: presses, selection steps and applies of both sides, a press refused and retried.
+tq::test::HarnessReport playFromActions(const std::string& profilePath) {
+    const std::vector<std::pair<int, const char*>> script = {
+        {0, "Skill0_Player1"},          {0, "Skill1_Player2"},         {2, "Skill2_Player1"},
+        {30, "NextSelection_Player2"},  {31, "SkillApply_Player2"},    {60, "PrevSelection_Player1"},
+        {61, "SkillApply_Player1"},     {90, "Skill3_Player2"},        {91, "Skill0_Player2"},
+        {120, "NextSelectionFilteredA_Player1"}, {121, "SkillApply_Player1"}, {150, "Cursor1_Move"},
+        {151, "SkillApply_Player2"},
+    };
+    tq::test::MatchHarness harness;
+    tq::test::HarnessReport report;
+    EXPECT_TRUE(harness.load(profilePath, 21));
+    EXPECT_TRUE(harness.begin());
+    for (int frame = 0; frame < 240; ++frame) {
+        for (const auto& [at, action] : script) {
+            if (at == frame)
+                harness.actions.post(tq::hashString(action));
+        }
+        harness.frame();
+        report.frames.push_back(harness.figures());
+    }
+    harness.unload();
+    return report;
+}
+
+TEST_F(PlayerControlsTest, TwoPlayersFromAScriptOfActionsPlayAlikeTwice) {
+    const std::string profile = profileFile(matchBody());
+    const tq::test::HarnessReport first = playFromActions(profile);
+    const tq::test::HarnessReport second = playFromActions(profile);
+    EXPECT_EQ(first, second);
+    ASSERT_FALSE(first.frames.empty());
+    std::array<size_t, 2> most{};
+    for (const tq::test::FrameFigures& figures : first.frames) {
+        for (size_t i = 0; i < most.size(); ++i)
+            most[i] = std::max(most[i], figures.units[i]);
+    }
+    EXPECT_GE(most[0], 1u);
+    EXPECT_GE(most[1], 1u);
+}
+
+} // namespace
