@@ -1,4 +1,5 @@
 #include "engine/ui/ui_soft_pointer.h"
+#include "engine/ui/ui_text_component.h"
 #include "tests/support/interface_rig.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +68,25 @@ TEST_F(MatchCursorFacesGlTest, EachFaceIsDrawnInTheSidesColour) {
         r.ui.setPointer(nullptr, 2, false);
     }
     r.pointer.visible = true;
+}
+
+// The hint of a skill waiting for its target: a panel over side 1's bar with its words, no raw
+// token, drawn where it stands.
+TEST_F(MatchCursorFacesGlTest, TheTargetHintShowsItsWords) {
+    tq::test::InterfaceRig& r = rig();
+    auto* hint = tq::resourceCast<tq::UIComponent>(
+        r.resources.createInstance("data/ui/TutorialMenus/TutorialStageNTarget.xml", false, tq::ResourceOwnership::Caller));
+    ASSERT_NE(hint, nullptr);
+    auto* words = hint->findByName<tq::UITextComponent>("TutorialStageNTargetText");
+    ASSERT_NE(words, nullptr);
+    EXPECT_EQ(words->text().find('@'), std::string::npos) << words->text();
+    EXPECT_NE(words->text().find("Space"), std::string::npos) << words->text();
+    r.ui.root.addChild(hint);
+    r.frame();
+    const auto [x, y] = r.pixelOf(hint);
+    EXPECT_GT(r.drawnShare(x - 40, y - 5, x + 40, y + 5), 0.9);
+    r.ui.root.removeChild(hint);
+    delete hint;
 }
 
 } // namespace
