@@ -517,6 +517,7 @@ bool GameModule::beginMatch() {
         }
     }
     reset();
+    restartMatchClock();
     resetSyncState();
     running = inProgress = true;
     paused = false;
@@ -535,6 +536,14 @@ bool GameModule::beginMatch() {
     context.clock.channels[kMatchViewChannel].paused = false;
     keepPlayerRecords();
     return true;
+}
+
+// Every match, a restarted one too, counts its timers, tweens and visuals from 0, as its match
+// time does.
+void GameModule::restartMatchClock() {
+    tq::ClockChannel& channel = context.clock.channels[MatchContext::kMatchChannel];
+    channel.time.store(0.0, std::memory_order_relaxed);
+    channel.timeF = 0.0f;
 }
 
 // The player's profile remembers the match begun; an online match left unfinished before costs a

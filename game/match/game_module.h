@@ -253,6 +253,7 @@ private:
     void endUnits();
     void unlockEndAchievements(MatchResult result, int32_t difficulty);
     void unlockEliteWins(AchievementsControl& achievements) const;
+    void restartMatchClock();
     void keepPlayerRecords();
     bool isLoneHuman(int side) const;
     enum class ReadyPart : bool { Start, Area };

@@ -490,11 +490,12 @@ void GameModule::syncFlag(CaptureModeFlag& flag, const NetFlagState& record) {
         tq::logLine("Incorrectly dead flag found!");
     if (record.carrier != 0) {
         if (Elemental* unit = world().findElementalByNetKey(record.carrier, 1)) {
+            // The host decided: a flag still appearing is handed over at once.
             if (flag.carrier == 0) {
-                flag.interact(*unit);
+                flag.handTo(*unit);
             } else if (flag.carrier != unit->runningId) {
                 flag.drop(0, nullptr, FlagLanding::Handed);
-                flag.interact(*unit);
+                flag.handTo(*unit);
             }
         }
     } else if (flag.carrier != 0) {

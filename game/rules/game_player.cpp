@@ -68,6 +68,7 @@ void GamePlayer::resetSkills() {
         if (!skill)
             continue;
         skill->endInteraction(*this);
+        skill->restoreDefinitionNumbers();
         skill->cooldown->reset();
         skill->previousCharge = skill->charge;
         skill->charge = 0;

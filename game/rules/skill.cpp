@@ -122,8 +122,17 @@ bool Skill::load(int playerSide) {
     charges->QueryFloatAttribute("max", &maxCharge);
     readTarget(properties);
     readCooldowns(properties);
+    definitionCost_ = cost;
+    definitionBaseCost_ = baseCost;
+    definitionCooldownTime_ = cooldownTime;
     makePrototype();
     return true;
+}
+
+void Skill::restoreDefinitionNumbers() {
+    cost = definitionCost_;
+    baseCost = definitionBaseCost_;
+    cooldownTime = definitionCooldownTime_;
 }
 
 void Skill::readTarget(const XMLElement* properties) {

@@ -118,6 +118,10 @@ public:
     std::vector<Elemental*> candidates;
     std::shared_ptr<Cooldown> cooldown;
 
+    // Cost, base cost and cooldown time back to what the definition gave: every start of a match
+    // applies its start effects to these again.
+    void restoreDefinitionNumbers();
+
 private:
     const tinyxml2::XMLDocument* definition() const;
     const tinyxml2::XMLElement* costElementOf(const tinyxml2::XMLDocument* doc) const;
@@ -133,4 +137,8 @@ private:
     int32_t category_;
     int32_t index_;
     bool upgraded_;
+    // What the definition gave, for restoreDefinitionNumbers.
+    float definitionCost_ = 0;
+    float definitionBaseCost_ = 0;
+    double definitionCooldownTime_ = -1;
 };

@@ -1,15 +1,18 @@
 #include "game/ai/ai_brain.h"
 
+#include "game/rules/match_result.h"
 #include "tests/game/match/harness_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -70,6 +73,9 @@ void bothComputers(GameProfile& profile) {
     }
 }
 
+// The test match with its two brains on the other sides.
+void swapBrains(GameProfile& profile) { std::swap(profile.players[0].aiBrainFile, profile.players[1].aiBrainFile); }
+
 // The survival mode ends only when side 1's tower falls: a side that holds out may outlast the limit.
 enum class MustEnd : bool { No, Yes };
 // Whether each seed is played a second time, in a second harness, and compared.
@@ -93,6 +99,7 @@ protected:
     void playSeeds(const std::string& profile, uint32_t first, uint32_t count, void (*change)(GameProfile&) = nullptr,
                    MustEnd mustEnd = MustEnd::Yes, Repeat repeat = Repeat::Twice) {
         std::vector<int> ends;
+        std::array<int, 3> results{};
         int64_t refused = 0;
         for (uint32_t seed = first; seed < first + count; ++seed) {
             ASSERT_TRUE(harness.readProfile(profile));
@@ -113,13 +120,18 @@ protected:
             }
             if (once.endFrame >= 0)
                 ends.push_back(once.endFrame);
+            if (once.result)
+                ++results[static_cast<size_t>(winnerOf(*once.result))];
             refused += once.refused;
         }
         std::sort(ends.begin(), ends.end());
         const auto at = [&ends](size_t i) { return ends.empty() ? -1 : ends[i]; };
-        std::printf("%s, seeds %u to %u: %zu ended, end frames %d (min) %d (median) %d (max); refused casts %lld\n",
+        const auto distinct = static_cast<size_t>(std::unique(ends.begin(), ends.end()) - ends.begin());
+        std::printf("%s, seeds %u to %u: %zu ended, end frames %d (min) %d (median) %d (max), %zu distinct; side 1 won "
+                    "%d, side 2 won %d, ties %d; refused casts %lld\n",
                     profile.c_str(), first, first + count - 1, ends.size(), at(0), at(ends.size() / 2),
-                    at(ends.empty() ? 0 : ends.size() - 1), static_cast<long long>(refused));
+                    at(ends.empty() ? 0 : ends.size() - 1), distinct, results[1], results[2], results[0],
+                    static_cast<long long>(refused));
     }
 };
 
@@ -133,6 +145,12 @@ TEST_P(AIVersusSeed, Play) { playSeeds(kProfile, GetParam(), 1); }
 INSTANTIATE_TEST_SUITE_P(Seeds, AIVersusSeed, ::testing::Range(0u, 10u));
 
 TEST_F(AIVersusLongTest, TwoComputersPlayAHundredSeedsToTheirEnd) { playSeeds(kProfile, 0, 100); }
+
+// The same hundred seeds with the brains' sides swapped: how far the seed reaches the play shows in
+// the spread of end frames and winners of both orders.
+TEST_F(AIVersusLongTest, TheSwappedBrainsPlayAHundredSeedsToTheirEnd) {
+    playSeeds(kProfile, 0, 100, swapBrains, MustEnd::Yes, Repeat::Once);
+}
 
 class AIVersusModes : public AIVersus, public ::testing::WithParamInterface<ModeRun> {};
 

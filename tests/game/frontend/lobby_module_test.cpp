@@ -71,7 +71,7 @@ protected:
     // The match being prepared, as the play menu and the draft leave it.
     void prepareMatch(const char* file, bool side2Computer) {
         GameProfile& match = lobby().gameProfile;
-        ASSERT_TRUE(match.load(file));
+        ASSERT_TRUE(match.load(lobby().services().resources, file));
         match.matchFile = file;
         match.matchId = tq::hashTypeName(file);
         match.players[0].ai = false;

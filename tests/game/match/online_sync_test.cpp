@@ -312,9 +312,8 @@ TEST_F(OnlineFlagsTest, AnUnknownFlagIsAskedForAndACarriedOneReportedFreeIsDropp
     EXPECT_EQ(heard[1], (std::array<uint32_t, 3>{9, 0, 42}));
     ASSERT_EQ(mode().flags.size(), 1u);
     CaptureModeFlag& flag = *mode().flags[0];
-    // A flag that is still appearing cannot be taken: a later snapshot hands it over.
-    for (int f = 0; f < 90; ++f)
-        guest.harness.frame();
+    // The next snapshot hands the flag over although it is still appearing: the host decided.
+    EXPECT_EQ(flag.carrier, 0u);
     applyTimes(match(), snapshot, 1);
     EXPECT_EQ(flag.carrier, carrier.runningId);
 

@@ -67,8 +67,7 @@ protected:
     }
     // Past its spawning, standing still at x, in the lane holding x.
     void holdAt(Elemental& unit, float x) {
-        unit.transform.moveTo({x, unit.transform.position.y, unit.transform.position.z});
-        unit.updateColliders();
+        unit.moveTo({x, unit.transform.position.y, unit.transform.position.z});
         unit.onStateTimer();
         unit.hold(true);
         match().board.rezoneElementals();

@@ -363,6 +363,33 @@ TEST_F(PlayerEffectsTest, AHackChangesTheSidesSkillsAndNewUnits) {
     EXPECT_EQ(unitOf(104, 1).movement.value, 1.2f);
 }
 
+// The hack as the match definition gives it, a start effect of side 1: every start of the match,
+// a restart too, applies it once to the definition's numbers.
+TEST_F(PlayerEffectsTest, EveryStartAppliesTheHackOnce) {
+    std::vector<std::array<double, 3>> once;
+    for (const auto& each : side(1).skills)
+        once.push_back({(2 + each->cost) * 0.5f, (2 + each->cost) * 0.5f, each->cooldownTime * 0.8f});
+    std::string players = kTwoPlayers;
+    players.replace(players.find("</player>"), 9, R"(<effect difficulty="0" id="99999"/></player>)");
+    tq::test::MatchHarness hacked;
+    ASSERT_TRUE(hacked.load(profileFile(matchBody("data/gamemodes/combat.xml", "<board>data/boards/b3.xml</board>",
+                                                  "<map>data/maps/combat.xml</map>", players)),
+                            5));
+    for (int start = 1; start <= 4; ++start) {
+        ASSERT_TRUE(hacked.begin());
+        std::vector<std::array<double, 3>> numbers;
+        for (const auto& each : hacked.match().player(1)->skills)
+            numbers.push_back({each->cost, each->baseCost, each->cooldownTime});
+        ASSERT_EQ(numbers.size(), once.size());
+        for (size_t slot = 0; slot < once.size(); ++slot) {
+            for (size_t i = 0; i < 3; ++i)
+                EXPECT_NEAR(numbers[slot][i], once[slot][i], 1e-6) << "start " << start << ", slot " << slot;
+        }
+        hacked.run(30);
+    }
+    hacked.unload();
+}
+
 // A seeded scenario of both sides' units and of haste, tailwind, campfire, potion and time casts,
 // with the bar's skills cast between them.
 class PlayerEffectsDeterminismTest : public tq::test::PlayedEffectsFixture {
