@@ -36,7 +36,7 @@ protected:
     Elemental& unit(int key, int number, float x) {
         Elemental* made = match().world().createElemental(key / 100, key % 100, false, 0, &side(number), false);
         EXPECT_NE(made, nullptr);
-        made->transform.moveTo({x, 0, made->transform.position.z});
+        made->moveTo({x, 0, made->transform.position.z});
         match().board.rezoneElementals();
         made->onStateTimer();
         return *made;

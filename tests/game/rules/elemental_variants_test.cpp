@@ -62,9 +62,9 @@ protected:
     Elemental& standing(int key, int number, float x, float y = 0) {
         Elemental& unit = heldUnitOf(number, key);
         unit.capture = false;
-        unit.transform.moveTo({x, y, 0});
+        unit.moveTo({x, y, 0});
         match().world().placeElemental(unit, nullptr);
-        unit.transform.moveTo({x, y, 0});
+        unit.moveTo({x, y, 0});
         holdAt(unit, x);
         return unit;
     }
@@ -77,7 +77,7 @@ protected:
     // A unit walking from x at its own speed, past its spawn.
     Elemental& walking(int key, int number, float x) {
         Elemental& unit = unitOf(number, key);
-        unit.transform.moveTo({x, unit.transform.position.y, 0});
+        unit.moveTo({x, unit.transform.position.y, 0});
         match().board.rezoneElementals();
         unit.onStateTimer();
         return unit;
@@ -549,7 +549,7 @@ TEST_F(ElementalVariantsTest, ATornadoWithoutATimeIsSpentOnTheFirstGroundedUnitI
     for (const auto& c : cases) {
         auto& tornado = placedAfter<ElementalTornado>(405, 1, [](ElementalTornado& t) { t.timeToLive = -1; });
         tornado.capture = false;
-        tornado.transform.moveTo({x, 0, 0});
+        tornado.moveTo({x, 0, 0});
         holdAt(tornado, x);
         EXPECT_LT(tornado.expiry, 0);
         const Witness& witness = witnessOn(tornado);
