@@ -220,62 +220,66 @@ void BM_IncomePlainLoopBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_IncomePlainLoopBaseline);
 
-// Two sides of n ground water units each and a lane buff of side 1 that takes friends and
-// enemies, on the first of three lanes.
+// Two sides of n ground water units each, made at their home ends of a begun combat match
+// (data/bralls/test/combat.xml), and a lane buff of side 1 that takes friends and enemies, on the
+// first lane.
 struct BuffScene {
     explicit BuffScene(int64_t n) {
-        match.board.buildUniformLanes(3, 6, 10);
+        if (!harness.load("data/bralls/test/combat.xml", 1) || !harness.begin())
+            std::abort();
+        GameModule& match = harness.match();
         match.board.lanes[0].setOwner(match.player(1), OwnerReset::Reset);
-        for (int side = 1; side <= 2; ++side) {
-            for (int64_t i = 0; i < n; ++i) {
-                auto unit = std::make_unique<Elemental>(1, 2, Variant::Basic);
-                unit->context = &match.context;
-                unit->water = 1;
-                match.player(side)->addElemental(std::move(unit));
-            }
-        }
-        buff.context = &match.context;
-        buff.kind = EffectSlotKind::Buff;
+        for (int side = 1; side <= 2; ++side)
+            for (int64_t i = 0; i < n; ++i)
+                if (!match.world().createElemental(1, 2, false, 0, match.player(side), false))
+                    std::abort();
+        buff = std::make_unique<Effect>(match.context, 3, 5, Variant::Basic);
+        buff->kind = EffectSlotKind::Buff;
     }
+    ~BuffScene() { buff->detachAll(); }
 
-    tq::GameClock clock;
-    tq::MessageBus bus{clock};
-    GameModule match{{.clock = clock, .bus = bus}};
-    Effect buff{3, 5, Variant::Basic};
+    GameModule& match() { return harness.match(); }
+
+    tq::test::MatchHarness harness;
+    std::unique_ptr<Effect> buff;
 };
 
 // Attaches both sides, hands the lane's buff over to side 2 (every unit let go and taken again),
 // lets go of everything.
 void BM_BuffSetUpAndHandOver(benchmark::State& state) {
     BuffScene scene(state.range(0));
-    BoardLane& lane = scene.match.board.lanes[0];
+    Effect& buff = *scene.buff;
+    BoardLane& lane = scene.match().board.lanes[0];
     for (auto _ : state) {
-        scene.buff.owner = scene.match.player(1);
-        scene.buff.setUp(nullptr, &lane, nullptr);
-        scene.buff.handOver(scene.match.player(2), scene.match.player(1));
-        benchmark::DoNotOptimize(scene.buff.units.data());
-        scene.buff.detachAll();
+        buff.owner = scene.match().player(1);
+        buff.setUp(nullptr, &lane, nullptr);
+        buff.handOver(scene.match().player(2), scene.match().player(1));
+        benchmark::DoNotOptimize(buff.units().data());
+        buff.detachAll();
     }
-    if (scene.match.player(2)->units.front()->effects.size() != 0)
+    if (scene.match().player(2)->units().front()->effects().size() != 0)
         state.SkipWithError("the buff stayed on a unit");
 }
 BENCHMARK(BM_BuffSetUpAndHandOver)->Arg(1000);
 
-// Baseline: the same pointers appended on both sides of each link and removed again, twice.
+// Baseline: the same pointers appended on both sides of each link (the units' side in lists of the
+// scene's own, one per unit, as the units keep theirs) and removed again, twice.
 void BM_BuffAppendBaseline(benchmark::State& state) {
     BuffScene scene(state.range(0));
     std::vector<Elemental*> carried;
+    std::vector<std::vector<Effect*>> listed(2 * static_cast<size_t>(state.range(0)));
+    Effect* buff = scene.buff.get();
     for (auto _ : state) {
         for (int round = 0; round < 2; ++round) {
             for (int side = 1; side <= 2; ++side) {
-                for (const auto& unit : scene.match.player(side)->units) {
+                for (const auto& unit : scene.match().player(side)->units()) {
+                    listed[carried.size()].push_back(buff);
                     carried.push_back(unit.get());
-                    unit->effects.push_back(&scene.buff);
                 }
             }
             benchmark::DoNotOptimize(carried.data());
-            for (Elemental* unit : carried)
-                std::erase(unit->effects, &scene.buff);
+            for (size_t i = 0; i < carried.size(); ++i)
+                std::erase(listed[i], buff);
             carried.clear();
         }
     }
@@ -283,32 +287,39 @@ void BM_BuffAppendBaseline(benchmark::State& state) {
 BENCHMARK(BM_BuffAppendBaseline)->Arg(1000);
 
 // A begun combat match (data/bralls/test/combat.xml) with 1,000 water units of one side made at its
-// home end, standing there, and an effect of the other side with their running ids pending.
+// home end, standing there, and an effect of the other side (made in the match, held by the scene)
+// with their running ids pending.
+constexpr int kPendingUnits = 1000;
+
+template <class E>
 struct PendingScene {
-    PendingScene(int side, Effect& effect) : effect(effect) {
+    template <class... Args>
+    explicit PendingScene(int side, Args&&... args) {
         if (!harness.load("data/bralls/test/combat.xml", 1) || !harness.begin())
             std::abort();
         GameModule& match = harness.match();
-        for (int i = 0; i < kUnits; ++i) {
+        made = std::make_unique<E>(match.context, std::forward<Args>(args)...);
+        for (int i = 0; i < kPendingUnits; ++i) {
             Elemental* unit = match.world().createElemental(1, 2, false, 0, match.player(side), false);
             if (!unit)
                 std::abort();
             units.push_back(unit);
             ids.push_back(unit->runningId);
         }
-        effect.context = &match.context;
-        effect.owner = match.player(3 - side);
-        effect.lane = &match.board.lanes[side == 1 ? 0 : match.board.lanes.size() - 1];
+        made->owner = match.player(3 - side);
+        made->lane = &match.board.lanes[side == 1 ? 0 : match.board.lanes.size() - 1];
     }
     // The effect lets go of the lane while the match still holds it.
-    ~PendingScene() { effect.detachAll(); }
+    ~PendingScene() { made->detachAll(); }
 
-    static constexpr int kUnits = 1000;
-    Effect& effect;
+    E& effect() { return *made; }
+
     tq::test::MatchHarness harness;
+    std::unique_ptr<E> made;
     std::vector<Elemental*> units;
     std::vector<uint64_t> ids;
 };
+
 
 // Side 1's delayed death over 1,000 of side 2's units with two hit points: each ends at one.
 struct DeathScene {
@@ -317,8 +328,8 @@ struct DeathScene {
             unit->hitPoints = 2;
     }
 
-    EffectDeath death{2, 1, Variant::Basic, DeathSplit::Whole};
-    PendingScene scene{2, death};
+    PendingScene<EffectDeath> scene{2, 2, 1, Variant::Basic, DeathSplit::Whole};
+    EffectDeath& death = scene.effect();
 };
 
 void BM_DeathEnd(benchmark::State& state) {
@@ -329,7 +340,7 @@ void BM_DeathEnd(benchmark::State& state) {
         scene.death.pendingIds = scene.scene.ids;
         scene.death.onEnd();
     }
-    if (scene.scene.units.front()->hitPoints != 1 || scene.death.killedIds.size() != PendingScene::kUnits)
+    if (scene.scene.units.front()->hitPoints != 1 || scene.death.killedIds.size() != kPendingUnits)
         state.SkipWithError("the death did not strike each unit once");
 }
 BENCHMARK(BM_DeathEnd);
@@ -371,8 +382,8 @@ struct GiantScene {
     }
 
     static constexpr int kFrames = 600;
-    EffectSentence giants{4, 1, Variant::Basic};
-    PendingScene scene{1, giants};
+    PendingScene<EffectSentence> scene{1, 4, 1, Variant::Basic};
+    EffectSentence& giants = scene.effect();
     float line = 0;
 };
 
@@ -382,7 +393,7 @@ void BM_GiantPass(benchmark::State& state) {
         for (int frame = 0; frame < GiantScene::kFrames; ++frame)
             scene.giants.onTick();
     }
-    if (scene.giants.giantPending.size() != PendingScene::kUnits || scene.scene.units.front()->giant)
+    if (scene.giants.giantPending.size() != kPendingUnits || scene.scene.units.front()->giant)
         state.SkipWithError("a unit left the pending list or turned giant");
 }
 BENCHMARK(BM_GiantPass)->Unit(benchmark::kMicrosecond);
@@ -517,8 +528,7 @@ struct TargetScene {
         skill.targetKind = EffectTargetKind::Elemental;
         skill.unitsFriendly = skill.unitsEnemy = true;
         skill.lanesFriendly = skill.lanesNeutral = skill.lanesEnemy = true;
-        skill.prototype = std::make_unique<Effect>(2, 1, Variant::Basic);
-        skill.prototype->context = &match.context;
+        skill.prototype = std::make_unique<Effect>(match.context, 2, 1, Variant::Basic);
         skill.prototype->owner = &caster;
     }
 
@@ -548,7 +558,7 @@ void BM_NearestBoxBaseline(benchmark::State& state) {
         Elemental* nearest = nullptr;
         float best = std::numeric_limits<float>::max();
         for (int side = 1; side <= 2; ++side) {
-            for (const auto& unit : match.player(side)->units) {
+            for (const auto& unit : match.player(side)->units()) {
                 const auto* box = dynamic_cast<const tq::AlignedBox*>(unit->cullingBounds());
                 const tq::Vector3 low = box->minimum();
                 const tq::Vector3 high = box->maximum();
@@ -586,7 +596,7 @@ struct BusyScene {
     }
 
     size_t liveUnits() {
-        return harness.match().player(1)->units.size() + harness.match().player(2)->units.size();
+        return harness.match().player(1)->units().size() + harness.match().player(2)->units().size();
     }
 
     tq::test::MatchHarness harness;
@@ -707,12 +717,12 @@ void moverFrames(benchmark::State& state, bool movers) {
     int64_t frozen = 0;
     int64_t pushed = 0;
     for (int side = 1; side <= 2; ++side) {
-        for (const auto& unit : match.player(side)->units) {
+        for (const auto& unit : match.player(side)->units()) {
             frozen += unit->state == ElementalState::Frozen ? 1 : 0;
             pushed += unit->landingTween.getManager() && !unit->landingTween.finished ? 1 : 0;
         }
     }
-    state.counters["units"] = static_cast<double>(match.player(1)->units.size() + match.player(2)->units.size());
+    state.counters["units"] = static_cast<double>(match.player(1)->units().size() + match.player(2)->units().size());
     state.counters["effects"] = static_cast<double>(match.world().effects().size());
     state.counters["frozen"] = static_cast<double>(frozen);
     state.counters["pushed"] = static_cast<double>(pushed);
@@ -760,7 +770,7 @@ struct SummonerScene {
         BoardLane& lane = match.board.lanes[static_cast<size_t>(turn + side) % match.board.lanes.size()];
         GamePlayer* other = match.player(3 - side);
         if (effect->kind == EffectSlotKind::None && key != 402 && key != 1001 && key != 505)
-            effect->cast(match.player(side), nullptr, nullptr, other->units.empty() ? nullptr : other->units.front().get());
+            effect->cast(match.player(side), nullptr, nullptr, other->units().empty() ? nullptr : other->units().front().get());
         else if (key == 505)
             effect->cast(match.player(side), nullptr, nullptr, nullptr);
         else
@@ -845,7 +855,7 @@ void variantFrames(benchmark::State& state, bool special) {
             scene->harness.frame();
         state.PauseTiming();
         GameModule& match = scene->harness.match();
-        units = match.player(1)->units.size() + match.player(2)->units.size();
+        units = match.player(1)->units().size() + match.player(2)->units().size();
         effects = match.world().effects().size();
         scene.reset();
         state.ResumeTiming();
@@ -927,7 +937,7 @@ struct GlobalClonesScene {
         minute.frameSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kMinute;
         minute.allocations = tq::test::allocations() - allocationsBefore;
         GameModule& match = harness.match();
-        minute.units = match.player(1)->units.size() + match.player(2)->units.size();
+        minute.units = match.player(1)->units().size() + match.player(2)->units().size();
         minute.effects = match.world().effects().size();
         return minute;
     }
@@ -1012,7 +1022,7 @@ struct BrainScene {
     }
 
     size_t liveUnits() {
-        return harness.match().player(1)->units.size() + harness.match().player(2)->units.size();
+        return harness.match().player(1)->units().size() + harness.match().player(2)->units().size();
     }
 
     tq::test::MatchHarness harness;
@@ -1102,7 +1112,7 @@ void BM_ApplySnapshotByIndexBaseline(benchmark::State& state) {
     for (auto _ : state) {
         for (int side = 1; side <= 2; ++side) {
             const auto& records = side == 1 ? scene.snapshot.side1 : scene.snapshot.side2;
-            const auto& units = match.player(side)->units;
+            const auto& units = match.player(side)->units();
             for (size_t i = 0; i < records.size(); ++i)
                 records[i].apply(*units[i], NetElementalState::Reach::Full);
         }

@@ -86,16 +86,16 @@ std::unique_ptr<Skill> switchSkill(int key, Variant v) {
 std::unique_ptr<Elemental> switchElemental(int key, Variant v) {
     const int c = key / 100, i = key % 100;
     switch (key) {
-    case 101: case 102: case 103: case 104: return std::make_unique<Elemental>(c, i, v);
-    case 203: case 206: case 207: case 406: case 412: case 504: return std::make_unique<ElementalT2>(c, i, v);
-    case 208: return std::make_unique<ElementalWeak>(c, i, v);
-    case 405: return std::make_unique<ElementalTornado>(c, i, v);
-    case 501: return std::make_unique<ElementalTempest>(c, i, v);
-    case 602: return std::make_unique<ElementalSnowball>(c, i, v);
-    case 603: return std::make_unique<ElementalAsh>(c, i, v);
-    case 607: return std::make_unique<ElementalShadow>(c, i, v);
-    case 706: return std::make_unique<ElementalFlash>(c, i, v);
-    case 1005: return std::make_unique<ElementalPrism>(c, i, v);
+    case 101: case 102: case 103: case 104: return std::make_unique<Elemental>(benchContext(), c, i, v);
+    case 203: case 206: case 207: case 406: case 412: case 504: return std::make_unique<ElementalT2>(benchContext(), c, i, v);
+    case 208: return std::make_unique<ElementalWeak>(benchContext(), c, i, v);
+    case 405: return std::make_unique<ElementalTornado>(benchContext(), c, i, v);
+    case 501: return std::make_unique<ElementalTempest>(benchContext(), c, i, v);
+    case 602: return std::make_unique<ElementalSnowball>(benchContext(), c, i, v);
+    case 603: return std::make_unique<ElementalAsh>(benchContext(), c, i, v);
+    case 607: return std::make_unique<ElementalShadow>(benchContext(), c, i, v);
+    case 706: return std::make_unique<ElementalFlash>(benchContext(), c, i, v);
+    case 1005: return std::make_unique<ElementalPrism>(benchContext(), c, i, v);
     default: return nullptr;
     }
 }
@@ -103,58 +103,58 @@ std::unique_ptr<Elemental> switchElemental(int key, Variant v) {
 std::unique_ptr<Effect> switchEffect(int key, Variant v) {
     const int c = key / 100, i = key % 100;
     switch (key) {
-    case 201: case 301: case 302: case 303: case 307: case 1002: case 9903: return std::make_unique<EffectDeath>(c, i, v);
+    case 201: case 301: case 302: case 303: case 307: case 1002: case 9903: return std::make_unique<EffectDeath>(benchContext(), c, i, v);
     case 202: case 205: case 209: case 210: case 306: case 705: case 9902: case 9909: case 9910: case 9915: case 9917:
-    case 9950 ... 9969: return std::make_unique<EffectResourceMod>(c, i, v);
+    case 9950 ... 9969: return std::make_unique<EffectResourceMod>(benchContext(), c, i, v);
     case 204: case 305: case 409: case 410: case 414: case 416: case 509: case 9905: case 9906: case 9908:
-        return std::make_unique<EffectStatsMod>(c, i, v);
-    case 308: case 309: case 310: case 312: case 904: return std::make_unique<EffectElementalSwap>(c, i, v);
-    case 401: case 403: case 404: case 902: return std::make_unique<EffectSentence>(c, i, v);
-    case 402: case 502: return std::make_unique<EffectDispel>(c, i, v);
-    case 407: return std::make_unique<EffectPotion>(c, i, v);
-    case 503: case 806: case 9901: case 9916: return std::make_unique<EffectFreeze>(c, i, v);
+        return std::make_unique<EffectStatsMod>(benchContext(), c, i, v);
+    case 308: case 309: case 310: case 312: case 904: return std::make_unique<EffectElementalSwap>(benchContext(), c, i, v);
+    case 401: case 403: case 404: case 902: return std::make_unique<EffectSentence>(benchContext(), c, i, v);
+    case 402: case 502: return std::make_unique<EffectDispel>(benchContext(), c, i, v);
+    case 407: return std::make_unique<EffectPotion>(benchContext(), c, i, v);
+    case 503: case 806: case 9901: case 9916: return std::make_unique<EffectFreeze>(benchContext(), c, i, v);
     case 505: case 506: case 508: case 511: case 604: case 605: case 608: case 609: case 611: case 701:
-        return std::make_unique<EffectSpawner>(c, i, v);
-    case 507: return std::make_unique<EffectTime>(c, i, v);
-    case 512: case 9912: return std::make_unique<EffectShield>(c, i, v);
-    case 601: return std::make_unique<EffectDeathDelayed>(c, i, v);
-    case 613: return std::make_unique<EffectPush>(c, i, v);
-    case 709: return std::make_unique<EffectGust>(c, i, v);
-    case 801: return std::make_unique<EffectForest>(c, i, v);
-    case 802: case 9904: return std::make_unique<EffectConfuse>(c, i, v);
-    case 807: case 9913: case 9914: return std::make_unique<EffectInmunity>(c, i, v);
-    case 809: return std::make_unique<EffectGravity>(c, i, v);
-    case 810: return std::make_unique<EffectSpeed>(c, i, v);
-    case 903: return std::make_unique<EffectProtection>(c, i, v);
-    case 910: return std::make_unique<EffectGhost>(c, i, v);
-    case 1001: return std::make_unique<EffectOpposed>(c, i, v);
-    case 1004: return std::make_unique<EffectBlackMagic>(c, i, v);
-    case 1108: return std::make_unique<EffectGraveyard>(c, i, v);
-    case 1137: return std::make_unique<EffectPlague>(c, i, v);
-    case 9907: return std::make_unique<EffectFlagHold>(c, i, v);
-    case 9999: return std::make_unique<EffectInvincible>(c, i, v);
-    case 99999: return std::make_unique<EffectHack>(c, i, v);
-    case 10001 ... 10004: return std::make_unique<GEffectResourceMult>(c, i, v);
-    case 10005: case 10096: return std::make_unique<GEffectZoneCap>(c, i, v);
-    case 10006: case 10097: case 10098: case 10099: return std::make_unique<GEffectSkillMod>(c, i, v);
-    case 10007: return std::make_unique<GEffectSpeedUp>(c, i, v);
-    case 10008: return std::make_unique<GEffectSkillDuration>(c, i, v);
-    case 10009: case 10010: return std::make_unique<GEffectGiants>(c, i, v);
-    case 10011: return std::make_unique<GEffectSplitT2>(c, i, v);
-    case 10012 ... 10015: return std::make_unique<GEAutoEffect>(c, i, v);
-    case 10016: case 10025: return std::make_unique<GEAutoElemental>(c, i, v);
-    case 10017: return std::make_unique<GEAutoClone>(c, i, v);
-    case 10018: case 10026: return std::make_unique<GEDeathClone>(c, i, v);
-    case 10019: case 10027: return std::make_unique<GEAutoSpawn>(c, i, v);
-    case 10020: return std::make_unique<GEMeteorShower>(c, i, v);
-    case 10021: return std::make_unique<GEGlobalEnchants>(c, i, v);
-    case 10022: case 10028: return std::make_unique<GEAutoCast>(c, i, v);
-    case 10023: return std::make_unique<GEFixedZones>(c, i, v);
-    case 10024: return std::make_unique<GEFixedBuffs>(c, i, v);
-    case 10100: return std::make_unique<GETutorial1>(c, i, v);
-    case 10101: return std::make_unique<GETutorial2>(c, i, v);
-    case 10102: return std::make_unique<GETutorial3>(c, i, v);
-    case 10103: return std::make_unique<GETutorial4>(c, i, v);
+        return std::make_unique<EffectSpawner>(benchContext(), c, i, v);
+    case 507: return std::make_unique<EffectTime>(benchContext(), c, i, v);
+    case 512: case 9912: return std::make_unique<EffectShield>(benchContext(), c, i, v);
+    case 601: return std::make_unique<EffectDeathDelayed>(benchContext(), c, i, v);
+    case 613: return std::make_unique<EffectPush>(benchContext(), c, i, v);
+    case 709: return std::make_unique<EffectGust>(benchContext(), c, i, v);
+    case 801: return std::make_unique<EffectForest>(benchContext(), c, i, v);
+    case 802: case 9904: return std::make_unique<EffectConfuse>(benchContext(), c, i, v);
+    case 807: case 9913: case 9914: return std::make_unique<EffectInmunity>(benchContext(), c, i, v);
+    case 809: return std::make_unique<EffectGravity>(benchContext(), c, i, v);
+    case 810: return std::make_unique<EffectSpeed>(benchContext(), c, i, v);
+    case 903: return std::make_unique<EffectProtection>(benchContext(), c, i, v);
+    case 910: return std::make_unique<EffectGhost>(benchContext(), c, i, v);
+    case 1001: return std::make_unique<EffectOpposed>(benchContext(), c, i, v);
+    case 1004: return std::make_unique<EffectBlackMagic>(benchContext(), c, i, v);
+    case 1108: return std::make_unique<EffectGraveyard>(benchContext(), c, i, v);
+    case 1137: return std::make_unique<EffectPlague>(benchContext(), c, i, v);
+    case 9907: return std::make_unique<EffectFlagHold>(benchContext(), c, i, v);
+    case 9999: return std::make_unique<EffectInvincible>(benchContext(), c, i, v);
+    case 99999: return std::make_unique<EffectHack>(benchContext(), c, i, v);
+    case 10001 ... 10004: return std::make_unique<GEffectResourceMult>(benchContext(), c, i, v);
+    case 10005: case 10096: return std::make_unique<GEffectZoneCap>(benchContext(), c, i, v);
+    case 10006: case 10097: case 10098: case 10099: return std::make_unique<GEffectSkillMod>(benchContext(), c, i, v);
+    case 10007: return std::make_unique<GEffectSpeedUp>(benchContext(), c, i, v);
+    case 10008: return std::make_unique<GEffectSkillDuration>(benchContext(), c, i, v);
+    case 10009: case 10010: return std::make_unique<GEffectGiants>(benchContext(), c, i, v);
+    case 10011: return std::make_unique<GEffectSplitT2>(benchContext(), c, i, v);
+    case 10012 ... 10015: return std::make_unique<GEAutoEffect>(benchContext(), c, i, v);
+    case 10016: case 10025: return std::make_unique<GEAutoElemental>(benchContext(), c, i, v);
+    case 10017: return std::make_unique<GEAutoClone>(benchContext(), c, i, v);
+    case 10018: case 10026: return std::make_unique<GEDeathClone>(benchContext(), c, i, v);
+    case 10019: case 10027: return std::make_unique<GEAutoSpawn>(benchContext(), c, i, v);
+    case 10020: return std::make_unique<GEMeteorShower>(benchContext(), c, i, v);
+    case 10021: return std::make_unique<GEGlobalEnchants>(benchContext(), c, i, v);
+    case 10022: case 10028: return std::make_unique<GEAutoCast>(benchContext(), c, i, v);
+    case 10023: return std::make_unique<GEFixedZones>(benchContext(), c, i, v);
+    case 10024: return std::make_unique<GEFixedBuffs>(benchContext(), c, i, v);
+    case 10100: return std::make_unique<GETutorial1>(benchContext(), c, i, v);
+    case 10101: return std::make_unique<GETutorial2>(benchContext(), c, i, v);
+    case 10102: return std::make_unique<GETutorial3>(benchContext(), c, i, v);
+    case 10103: return std::make_unique<GETutorial4>(benchContext(), c, i, v);
     default: return nullptr;
     }
 }
@@ -173,22 +173,15 @@ void BM_RegistriesMakeEveryKey(benchmark::State& state) {
 }
 BENCHMARK(BM_RegistriesMakeEveryKey);
 
-// The registries hand each made unit and effect its match; the baseline does the same.
-template <class T>
-std::unique_ptr<T> withContext(std::unique_ptr<T> made) {
-    if (made)
-        made->context = &benchContext();
-    return made;
-}
-
+// The registries hand each made unit and effect its match; the baseline's constructors do the same.
 void BM_SwitchBaseline(benchmark::State& state) {
     for (auto _ : state) {
         for (int key : kSkillKeys)
             benchmark::DoNotOptimize(switchSkill(key, Variant::Basic));
         for (int key : kElementalKeys)
-            benchmark::DoNotOptimize(withContext(switchElemental(key, Variant::Basic)));
+            benchmark::DoNotOptimize(switchElemental(key, Variant::Basic));
         for (int key : kEffectKeys)
-            benchmark::DoNotOptimize(withContext(switchEffect(key, Variant::Basic)));
+            benchmark::DoNotOptimize(switchEffect(key, Variant::Basic));
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kSkillKeys.size() + kElementalKeys.size() +
                                                                       kEffectKeys.size()));
@@ -204,7 +197,7 @@ struct LaneScene {
     LaneScene() {
         board.buildUniformLanes(5, 3.6f, 8);
         for (int i = 0; i < kUnits; ++i) {
-            units.push_back(std::make_unique<Elemental>(1, 1, Variant::Basic));
+            units.push_back(std::make_unique<Elemental>(match.context, 1, 1, Variant::Basic));
             units.back()->transform.position.x = -kEnd + 18.0f * static_cast<float>(i) / kUnits;
             speeds.push_back(0.01f + 0.04f * static_cast<float>(i % 7) / 7 * (i % 2 ? 1 : -1));
             board.placeElemental(*units.back(), 0);
@@ -367,7 +360,6 @@ struct EnchantScene {
     static constexpr int kUnits = 1000;
 
     EnchantScene() {
-        enchant.context = &match.context;
         enchant.serial = 1;
         enchant.kind = EffectSlotKind::Enchant;
         enchant.owner = match.context.player(1);
@@ -376,7 +368,7 @@ struct EnchantScene {
         enchant.timeAdd = 0.5f;
         enchant.staggerAdd = 0.2f;
         for (int i = 0; i < kUnits; ++i) {
-            units.push_back(std::make_unique<Elemental>(1, 3, Variant::Basic));
+            units.push_back(std::make_unique<Elemental>(match.context, 1, 3, Variant::Basic));
             Elemental& unit = *units.back();
             unit.owner = match.context.player(2);
             unit.fire = 1;
@@ -387,7 +379,7 @@ struct EnchantScene {
     }
 
     BenchMatch match;
-    EffectStatsMod enchant{4, 9, Variant::Basic};
+    EffectStatsMod enchant{match.context, 4, 9, Variant::Basic};
     std::vector<std::unique_ptr<Elemental>> units;
 };
 

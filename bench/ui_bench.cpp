@@ -19,6 +19,7 @@
 #include "engine/render/transform_state.h"
 #include "engine/core/message_bus.h"
 #include "game/frontend/draft_menu.h"
+#include "game/frontend/spellbook.h"
 #include "game/match/game_profile.h"
 #include "game/player/player_profile.h"
 #include "game/player/quorvy_data.h"
@@ -455,6 +456,17 @@ TQ_BENCH_COMPARE("BM_TextComponentSetText", "BM_TextSetExpandedBaseline");
 constexpr int kDraftSkills = 182;
 constexpr const char* kDraftCategories[] = {"Elemental", "Spell", "Enchant", "Buff"};
 
+void writeBenchRecipes(const std::string& path) {
+    std::ofstream out(path);
+    out << "<quorvy>";
+    for (int i = 0; i < kDraftSkills; ++i) {
+        const int key = (1 + i / 26) * 100 + 1 + i % 26;
+        out << "<recipie a=\"" << 90000 + key << "\" b=\"1\" result=\"" << key << "\" category=\""
+            << kDraftCategories[i % 4] << "\"/>";
+    }
+    out << "</quorvy>";
+}
+
 struct DraftScene {
     std::string recipesPath = (std::filesystem::temp_directory_path() / "bench_draft_recipes.xml").string();
     tq::ResourceManager resources;
@@ -463,6 +475,9 @@ struct DraftScene {
     tq::UIManager ui;
     PlayerProfile player;
     PlayerProfile* current = &player;
+    std::atomic<tq::StringTable*> strings{nullptr};
+    FrontEndSystem* system = nullptr;
+    GameModule* module = nullptr;
     GameProfile match;
     std::unique_ptr<QuorvyData> recipes;
     std::unique_ptr<DraftMenu> draft;
@@ -484,8 +499,14 @@ struct DraftScene {
         resources.registerResource(recipes.get(), QuorvyData::kResourceId, tq::ResourceOwnership::Caller);
         for (const int32_t key : recipes->results())
             player.setKnownSkill(key, SkillNews::Seen, SkillLook::Plain);
-        draft = std::make_unique<DraftMenu>(ScreenServices{
-            .resources = resources, .ui = ui, .bus = bus, .actions = actions, .currentProfile = current});
+        draft = std::make_unique<DraftMenu>(MenuServices{.resources = resources,
+                                                         .ui = ui,
+                                                         .actions = actions,
+                                                         .bus = bus,
+                                                         .strings = strings,
+                                                         .currentProfile = current,
+                                                         .system = system,
+                                                         .match = module});
         ready = draft->load(match) && draft->listButtons.size() == kDraftSkills;
         if (ready)
             draft->enterSolo();
@@ -499,16 +520,7 @@ struct DraftScene {
         std::filesystem::remove(recipesPath);
     }
 
-    void writeRecipes() const {
-        std::ofstream out(recipesPath);
-        out << "<quorvy>";
-        for (int i = 0; i < kDraftSkills; ++i) {
-            const int key = (1 + i / 26) * 100 + 1 + i % 26;
-            out << "<recipie a=\"" << 90000 + key << "\" b=\"1\" result=\"" << key << "\" category=\""
-                << kDraftCategories[i % 4] << "\"/>";
-        }
-        out << "</quorvy>";
-    }
+    void writeRecipes() const { writeBenchRecipes(recipesPath); }
 };
 
 // One frame of the draft: the interface updated and drawn, finished on the GPU.
@@ -556,6 +568,46 @@ void BM_PlainPictures182Baseline(benchmark::State& state) {
 BENCHMARK(BM_PlainPictures182Baseline)->Unit(benchmark::kMicrosecond);
 
 TQ_BENCH_COMPARE("BM_DraftFrame182", "BM_PlainPictures182Baseline");
+
+// The spellbook with the same 182 results, every other one known: its list, lab and details.
+struct SpellbookBenchScene {
+    DraftScene base;
+    std::unique_ptr<Spellbook> book;
+    bool ready = false;
+
+    SpellbookBenchScene() {
+        if (!base.ready)
+            return;
+        base.draft.reset();
+        base.player.skills.clear();
+        base.player.skillIndex.clear();
+        const std::vector<int32_t>& results = base.recipes->results();
+        for (size_t i = 0; i < results.size(); i += 2)
+            base.player.setKnownSkill(results[i], SkillNews::Seen, SkillLook::Plain);
+        book = std::make_unique<Spellbook>(MenuServices{.resources = base.resources, .ui = base.ui, .actions = base.actions, .bus = base.bus, .strings = tq::StringTable::current, .currentProfile = base.current, .system = kNoFrontEndSystem, .match = kNoMatchModule},
+                                           [] { return 1.0f; });
+        ready = book->load() && book->skillButtons.size() == kDraftSkills;
+        if (ready)
+            book->enter();
+    }
+};
+
+// One frame of the spellbook, against the plain pictures above.
+void BM_SpellbookFrame182(benchmark::State& state) {
+    SpellbookBenchScene scene;
+    if (!scene.ready) {
+        state.SkipWithError("no GL context or the spellbook did not load");
+        return;
+    }
+    for (auto _ : state) {
+        scene.base.ui.update();
+        glFinish();
+    }
+    state.SetItemsProcessed(state.iterations() * kDraftSkills);
+}
+BENCHMARK(BM_SpellbookFrame182)->Name("spellbook-182")->Unit(benchmark::kMicrosecond);
+
+TQ_BENCH_COMPARE("spellbook-182", "BM_PlainPictures182Baseline");
 
 // The list ordered again in the ordering shown (argument: tier, element, category): sorted,
 // laid out under its headers, the slots sorted. Once each ordering has been shown no step

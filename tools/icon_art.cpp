@@ -383,15 +383,16 @@ bool readResults(const fs::path& data, IconSources& out, std::string& error) {
     return true;
 }
 
-// The icon id of an effect file; 0 for none.
-bool readIconId(const fs::path& file, int32_t& id, std::string& error) {
+// The icon id of an effect file; 0 for none. Only the global effect "none" (0000) may name icon 0,
+// the empty plate, outright.
+bool readIconId(const fs::path& file, bool none, int32_t& id, std::string& error) {
     XMLDocument doc;
     if (!loadXml(file, doc, error))
         return false;
     const XMLElement* gfx = doc.RootElement()->FirstChildElement("gfx");
     const XMLElement* icon = gfx ? gfx->FirstChildElement("icon") : nullptr;
     id = icon ? icon->IntAttribute("id") : 0;
-    if (icon && (id < 1 || id > kMaxIconId)) {
+    if (icon && (id < (none ? 0 : 1) || id > kMaxIconId)) {
         error = file.string() + ": icon id outside 1 to " + std::to_string(kMaxIconId);
         return false;
     }
@@ -425,7 +426,7 @@ bool readEffectIcons(const fs::path& data, IconSources& out, std::string& error)
                 int32_t id = 0;
                 if (!fs::exists(folder / name))
                     continue;
-                if (!readIconId(folder / name, id, error))
+                if (!readIconId(folder / name, global && key == 0, id, error))
                     return false;
                 std::vector<IconUser>& users = out.effectIcons[id];
                 const IconUser user{key, global};

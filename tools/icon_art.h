@@ -62,7 +62,7 @@ inline constexpr int32_t kMaxIconId = 999;
 
 // Reads the sources below the data folder. False with a message naming the file for a file that
 // cannot be read, a recipe without a result, a result given twice or an icon id outside 1 to
-// kMaxIconId.
+// kMaxIconId (the global effect "none" may name 0, the empty plate).
 bool readIconSources(const std::string& dataFolder, IconSources& out, std::string& error);
 
 // Every file of the icon art by its path below the icon folder, with its text.

@@ -28,16 +28,29 @@ float wrap(float t, float d) {
 
 float ClipSampler::duration() const { return clip_ ? clip_->duration : 0.0f; }
 
+// A clip that does not loop has no frame after its last: past that frame's time the frame index
+// wraps round to the first, so a play that ends holds the last frame's time instead.
+float ClipSampler::heldEnd() const {
+    const float d = duration();
+    if (!clip_ || clip_->loop != 0 || clip_->frames.empty() || !(clip_->frameRate > 0))
+        return d;
+    return std::min(d, static_cast<float>(clip_->frames.size() - 1) / clip_->frameRate);
+}
+
 float ClipSampler::clipTime(float now) const {
     const float d = duration();
     if (!(d > 0) || !std::isfinite(d))
         return 0;
     const float t = (now - startTime_) * effectiveRate_ + phase_;
     const float loops = parameters_[kLoops];
-    if (loops > 0 && loops != 1)
+    const float end = heldEnd();
+    if (loops > 0 && loops != 1) {
+        if (end < d && t >= d * loops)
+            return end;
         return std::fmod(std::max(std::min(t, d * loops), 0.0f), d);
+    }
     if (loops == 1)
-        return std::clamp(t, 0.0f, d);
+        return std::clamp(t, 0.0f, end);
     return wrap(t, d);
 }
 

@@ -52,6 +52,7 @@ public:
 
 private:
     void readStart(const char* text);
+    float heldEnd() const;
 
     static constexpr size_t kRate = 0;
     static constexpr size_t kLoops = 1;

@@ -13,6 +13,7 @@
 #include "engine/platform/quit_signal.h"
 #include "engine/platform/store_client.h"
 #include "engine/render/transform_state.h"
+#include "engine/scene/scene_view_manager.h"
 #include "engine/ui/ui_component.h"
 #include "game/app/frame_readouts.h"
 #include "game/app/main_window.h"
@@ -20,6 +21,7 @@
 #include "game/app/system_provider_win32.h"
 #include "game/ai/ai_brain.h"
 #include "game/match/game_module.h"
+#include "game/match/game_screens.h"
 #include "game/presentation/game_presentation.h"
 
 #include <AL/al.h>
@@ -43,12 +45,36 @@ struct WindowResizePayload {
     int32_t height;
 };
 
+// The match view of the provider's window, video settings and world.
+MatchViewDef matchViewOf(SystemProviderWin32& provider) {
+    return {.resources = &provider.resourceManager,
+            .transformState = tq::resourceCast<tq::TransformState>(provider.resourceManager.get(kTransformStatePath)),
+            .world = &provider.worldManager,
+            .windowWidth = static_cast<uint32_t>(provider.renderWidth),
+            .windowHeight = static_cast<uint32_t>(provider.renderHeight),
+            .quality = provider.videoSettings.dds ? SceneQuality::Low : SceneQuality::Full,
+            .samples = provider.videoSettings.msaa};
+}
+
 // The application's match shows itself through the game's presentation, on the provider's particle
-// systems and at its live effects and master volumes.
+// systems and at its live effects and master volumes; its screens are drawn by the provider's
+// interface.
 std::unique_ptr<GamePresentation> presentationOf(SystemProviderWin32& provider) {
+    auto screens = [&provider]() -> std::unique_ptr<MatchScreens> {
+        return std::make_unique<GameScreens>(MatchScreenServices{.resources = provider.resourceManager,
+                                                                 .ui = provider.uiManager,
+                                                                 .strings = tq::StringTable::current,
+                                                                 .effectsVolume = &provider.effectsVolume,
+                                                                 .masterVolume = &provider.masterVolume,
+                                                                 .currentProfile = &provider.currentProfile,
+                                                                 .achievements = &provider.achievements});
+    };
     return std::make_unique<GamePresentation>(GamePresentationDef{.particles = &provider.particleSystems,
                                                                   .effectsVolume = &provider.effectsVolume,
-                                                                  .masterVolume = &provider.masterVolume});
+                                                                  .masterVolume = &provider.masterVolume,
+                                                                  .screens = screens,
+                                                                  .viewSettings = [&provider] { return matchViewOf(provider); },
+                                                                  .sceneViews = &provider.sceneViews});
 }
 
 // The application's match runs on the provider's services and the process's clock.
@@ -74,6 +100,8 @@ SolumApp::SolumApp(SystemProviderWin32& provider, tq::GLContextPool& contexts)
       gameModule_(std::make_unique<GameModule>(matchEnvironmentOf(provider, *presentation_))), provider_(&provider),
       frontEndSystem_(provider), lobby_(lobbyServicesOf(provider, contexts)) {
     gameModule_->strings = &tq::StringTable::current;
+    // The interface (HUD, the match's screens) is drawn over the match by the view's overlay.
+    presentation_->matchWindow()->view().setInterfacePass([this] { provider_->uiManager.update(); });
     registerAIBrain();
     GameModule::publishInstance(*gameModule_);
 }
@@ -418,7 +446,23 @@ void SolumApp::render() {
         lobby_.render(provider_->renderWidth, provider_->renderHeight);
         return;
     }
-    // Until the match draws here, its frames are cleared ones.
-    glClearColor(kClearColor[0] / 255.0f, kClearColor[1] / 255.0f, kClearColor[2] / 255.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    renderMatch();
+}
+
+// The match's frame: the scene views culled, the skeletons they gathered posed, then the view.
+// A match the window did not prepare shows a cleared frame.
+void SolumApp::renderMatch() {
+    MatchViewWindow* window = presentation_ ? presentation_->matchWindow() : nullptr;
+    if (!window || !window->shown() || !transformState_) {
+        glClearColor(kClearColor[0] / 255.0f, kClearColor[1] / 255.0f, kClearColor[2] / 255.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        return;
+    }
+    provider_->sceneViews.update();
+    const std::vector<tq::SkeletalInterface*>& animated = provider_->sceneViews.animated();
+    tq::SkeletalAnimationSystem& animation = provider_->skeletalAnimation;
+    animation.frameList.assign(animated.begin(), animated.end());
+    const tq::ClockChannel& channel = tq::GameClock::instance().channels[SystemProviderWin32::kSimulationChannel];
+    animation.tick(channel.timeF, channel.deltaF);
+    window->view().render(provider_->sceneViews.views());
 }

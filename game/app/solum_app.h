@@ -67,6 +67,7 @@ public:
     // Draws the frame into the window's back buffer, after storing the frame's count and times
     // in the transform state: the front end, unless a match is in progress.
     void render();
+    void renderMatch();
     // Holds "data/shaderstates/transforms.txstate" when it is a transform state (the manager
     // keeps it); without one the viewport and the frame values are not stored.
     void loadTransformState();

@@ -1,6 +1,7 @@
 // The draft's tiles answering the pointer and the focus keys, the selected skill's details, the
 // tips and the list's pages.
 #include "game/frontend/draft_menu.h"
+#include "game/frontend/skill_tile_marks.h"
 
 #include "engine/core/resource_manager.h"
 #include "engine/core/string_table.h"
@@ -18,6 +19,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -52,6 +54,8 @@ UISkillButton* eventTile(const tq::Message& m) {
 bool iconShown(const UISkillButton& tile) { return tile.icon && tile.icon->isActive(); }
 
 } // namespace
+
+UISkillButton* DraftMenu::tileOf(const tq::Message& m) { return eventTile(m); }
 
 bool DraftMenu::onSkillButtonEvent(const tq::Message& m) {
     gameThread_.claim();
@@ -89,7 +93,8 @@ bool DraftMenu::onSlotEvent(const tq::Message& m) {
 // Pointer releases leave focus input, focus events enter it; a focus gain turns the pointer that
 // carries the focus to its grab face.
 void DraftMenu::onFocusChanged(bool byFocus, const tq::Message& m) {
-    inputByFocus = byFocus;
+    if (std::exchange(inputByFocus, byFocus) != byFocus)
+        refreshHotkeyHints();
     if (m.id != msg::kOnFocusGained)
         return;
     if (auto* pointer = payloadPointer<tq::UIPointer>(m, msg::kPointerOffset))
@@ -99,11 +104,7 @@ void DraftMenu::onFocusChanged(bool byFocus, const tq::Message& m) {
 void DraftMenu::showSkillDetails(UISkillButton* tile) {
     if (!tile || !knows(tile->skillKey) || !combinationData)
         return;
-    if (selectedButton && selectedButton->glow)
-        selectedButton->glow->setVisible(false);
-    selectedButton = tile;
-    if (tile->glow)
-        tile->glow->setVisible(true);
+    moveSelectionGlow(selectedButton, *tile);
     const int32_t key = tile->skillKey;
     const RecipeRecord& record = combinationData->record(key);
     showBigIcon(key);
@@ -162,7 +163,10 @@ void DraftMenu::showNextTip() {
         tip->refresh();
         tip->fadeAlpha(tip->alphaFadeTime, true);
     }
-    tipTimer.restart(kTipTime, kInterfaceChannel);
+    tipTimer.start(kTipTime, kInterfaceChannel, [this](const tq::Message&) {
+        hideTip();
+        return true;
+    });
 }
 
 void DraftMenu::hideTip() {

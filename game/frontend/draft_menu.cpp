@@ -47,7 +47,7 @@ void hide(tq::UIComponent* part) {
 
 } // namespace
 
-DraftMenu::DraftMenu(const ScreenServices& services) : services_(services) {}
+DraftMenu::DraftMenu(const MenuServices& services) : services_(services) {}
 
 DraftMenu::~DraftMenu() { unload(); }
 
@@ -60,6 +60,9 @@ bool DraftMenu::load(GameProfile& profile) {
     draftingSide = -1;
     versusPhase = -2;
     onlinePhase = 0;
+    answering_ = true;
+    tutorialOkWired_ = false;
+    tutorialOkPresses = 0;
     combinationData = tq::resourceCast<QuorvyData>(services_.resources.find(QuorvyData::kResourceId));
     if (loadLayout() && buildSkillList()) {
         wireEvents();
@@ -102,6 +105,7 @@ bool DraftMenu::loadLayout() {
     if (tq::UIComponent* tooltip = root->findByName<tq::UIComponent>("DraftMenu_Tooltip"))
         tooltip->collectByType(tooltipTexts);
     collectSlots();
+    retextureEffectIcons();
     updateFightButton(false);
     if (auto* redraft = root->findByName<tq::UIComponent>("DraftMenu_WarningPopupRedraft")) {
         if (tq::UIComponent* yes = redraft->findByName<tq::UIComponent>("DraftMenu_YesBtn"))
@@ -195,30 +199,39 @@ void DraftMenu::collectSlots() {
 // ---------------------------------------------------------------------------------------------
 // Events
 
-void DraftMenu::subscribeClick(std::string_view sender, void (DraftMenu::*handler)()) {
-    messages.addFromNamedSender(msg::kOnPointerUp, sender, [this, handler](const tq::Message& m) {
-        if (isClick(m))
-            (this->*handler)();
+void DraftMenu::listen(tq::NameId id, std::string_view sender, std::function<void(const tq::Message&)> handler) {
+    messages.addFromNamedSender(id, sender, [this, handler = std::move(handler)](const tq::Message& m) {
+        if (answering_)
+            handler(m);
         return true;
     });
 }
 
+void DraftMenu::listenClick(std::string_view sender, std::function<void()> handler) {
+    listen(msg::kOnPointerUp, sender, [handler = std::move(handler)](const tq::Message& m) {
+        if (isClick(m))
+            handler();
+    });
+}
+
+void DraftMenu::subscribeClick(std::string_view sender, void (DraftMenu::*handler)()) {
+    listenClick(sender, [this, handler] { (this->*handler)(); });
+}
+
 void DraftMenu::subscribePaging(std::string_view sender, float delta) {
-    messages.addFromNamedSender(msg::kOnPointerUp, sender, [this, delta](const tq::Message& m) {
+    listen(msg::kOnPointerUp, sender, [this, delta](const tq::Message& m) {
         if (isClick(m) || isDoubleClick(m))
             page(delta);
-        return true;
     });
 }
 
 void DraftMenu::wireEvents() {
     for (const tq::NameId id : {msg::kOnPointerUp, msg::kOnFocusGained, msg::kOnFocusPress})
-        messages.addFromNamedSender(id, "SkillButton", [this](const tq::Message& m) {
+        listen(id, "SkillButton", [this](const tq::Message& m) {
             onFocusChanged(m.id != msg::kOnPointerUp, m);
-            return onSkillButtonEvent(m);
+            onSkillButtonEvent(m);
         });
-    messages.addFromNamedSender(msg::kOnPointerUp, "DraftMenu_DraftSlot",
-                                [this](const tq::Message& m) { return onSlotEvent(m); });
+    listen(msg::kOnPointerUp, "DraftMenu_DraftSlot", [this](const tq::Message& m) { onSlotEvent(m); });
     subscribeClick("SpellBook_TierBtn", &DraftMenu::orderByTier);
     subscribeClick("SpellBook_ElementBtn", &DraftMenu::orderByElement);
     subscribeClick("SpellBook_CategoryBtn", &DraftMenu::orderByCategory);
@@ -226,24 +239,16 @@ void DraftMenu::wireEvents() {
     subscribePaging("SpellBook_NextBtn", kPage);
     for (const tq::UICheckbox* header : separators)
         messages.addFromSender(msg::kOnPointerUp, header->nameId, [this](const tq::Message& m) {
-            if (isClick(m) || tq::isUIClick(m, 1) || isDoubleClick(m))
+            if (answering_ && (isClick(m) || tq::isUIClick(m, 1) || isDoubleClick(m)))
                 layoutSkillList(ordering_);
             return true;
         });
-    messages.addFromNamedSender(msg::kOnPointerUp, "SpellBook_TipsBtn", [this](const tq::Message& m) {
+    listen(msg::kOnPointerUp, "SpellBook_TipsBtn", [this](const tq::Message& m) {
         if (isClick(m) || isDoubleClick(m))
             showNextTip();
-        return true;
     });
-    messages.addFromNamedSender(msg::kOnPointerOut, "SpellBook_TipsBtn", [this](const tq::Message&) {
-        hideTip();
-        return true;
-    });
-    messages.addFromNamedSender(msg::kOnPointerUp, "SpellBook_DisguiseBtn", [this](const tq::Message& m) {
-        if (isClick(m))
-            toggleDisguise();
-        return true;
-    });
+    listen(msg::kOnPointerOut, "SpellBook_TipsBtn", [this](const tq::Message&) { hideTip(); });
+    subscribeClick("SpellBook_DisguiseBtn", &DraftMenu::toggleDisguise);
     inputs.subscribe(services_.actions, "Skills_PrevPage", [this](const tq::InputEvent&) {
         page(-kPage);
         return true;
@@ -256,16 +261,11 @@ void DraftMenu::wireEvents() {
         hideTip();
         return true;
     });
+    wireFlows();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Entering and leaving
-
-void DraftMenu::enterSolo() { show(); }
-
-void DraftMenu::enterVersus() { show(); }
-
-void DraftMenu::enterOnline() { show(); }
 
 // Common to the three modes: the screen on the interface's root, the remembered ordering kept,
 // the pointers taken, and the first skill's details.
@@ -283,11 +283,6 @@ void DraftMenu::show() {
         profile->lastOrderingDraft = static_cast<uint8_t>(ordering_);
     if (!listButtons.empty())
         showSkillDetails(listButtons.front());
-}
-
-void DraftMenu::updateFightButton(bool next) {
-    if (tq::StringTable* table = tq::StringTable::current.load())
-        table->set("ButtonFightToken", next ? "@ButtonNext@" : "@ButtonFight@");
 }
 
 // Unloaded, the screen holds nothing: the owner may let it go on another thread (the application
@@ -314,6 +309,7 @@ void DraftMenu::release() {
     slotPlus_.clear();
     tipTimer.stop();
     popupTimer.stop();
+    answering_ = false;
     if (tq::TweenManager* tweens = countdownTween.getManager())
         tweens->remove(&countdownTween);
     FrontEndScreen::unload();

@@ -4,12 +4,14 @@
 #include "engine/core/message_timer.h"
 #include "engine/core/owner_thread.h"
 #include "game/frontend/front_end_screen.h"
-#include "game/frontend/screen_services.h"
+#include "game/frontend/menu_services.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tinyxml2 {
@@ -21,6 +23,7 @@ class UICheckbox;
 class UIContainer;
 class UIPointer;
 class UIStdComponent;
+class Random;
 class UITextComponent;
 struct Message;
 } // namespace tq
@@ -38,8 +41,10 @@ struct GameProfile;
 //
 // The rules (slots, adding and removing, locks, completeness, passives' bonuses, writing a side)
 // are in draft_rules.cpp, the list and its orderings in draft_skill_list.cpp, the details, tips,
-// paging and the tiles' events in draft_details.cpp; the modes of play, the fight and back
-// buttons, the global-effect choice, starting the match and redrafting hook in here.
+// paging and the tiles' events in draft_details.cpp; the three entries, the fight, back and game
+// choice buttons in draft_modes.cpp; the global-effect choice in draft_global_effect.cpp; starting
+// the match, handing over between two players and redrafting in draft_start.cpp; the tutorials,
+// the local game choice and the hot-key hints in draft_guides.cpp.
 //
 // Threads: load runs on a loader task of the lobby; everything else on the game thread, after the
 // lobby has heard "Module_Loaded". A screen whose layout lacks a required part refuses to load
@@ -59,6 +64,15 @@ public:
     static constexpr float kPage = 1000.0f;
     // Seconds a tip stays.
     static constexpr double kTipTime = 5.0;
+    // The brain a computer side gets when its match names none.
+    static constexpr const char* kDefaultBrainPath = "data/ai/brains/balanced.xml";
+    static constexpr const char* kSpellbookMusicPath = "data/audio/bgm/menu_spellbook.xml";
+    static constexpr const char* kHotkeysPath = "data/input/gameplay.kctx";
+    static constexpr const char* kEffectAtlasPath = "data/ui/Icons/effect_atlas.tex";
+    // The local game choice: combat, king, capture, and the same game again.
+    static constexpr int32_t kSameGame = 3;
+    static constexpr const char* kLocalGames[] = {"data/bralls/arcade/combat.xml", "data/bralls/arcade/king.xml",
+                                                  "data/bralls/arcade/capture.xml"};
 
     enum class Ordering : uint8_t { Tier = 0, Element = 1, Category = 2 };
 
@@ -78,7 +92,7 @@ public:
         float yOffsetIcons = 0.0f;
     };
 
-    explicit DraftMenu(const ScreenServices& services);
+    explicit DraftMenu(const MenuServices& services);
 
     // The layout and the tile's prototype the screen loads.
     std::string layoutPath = kLayoutPath;
@@ -147,8 +161,52 @@ public:
     void showSkillDetails(UISkillButton* button);
     // "I_CC_II.tex" of the big icons ("_D" for a known disguise in use) on the skill image.
     void showBigIcon(int32_t key);
-    // The fight button's text token: "@ButtonNext@" while a first side drafts.
+    // The fight button's text token ("@ButtonNext@" while a first side drafts), the place of the
+    // match's game mode shown, and in it the button of the side that drafts.
     void updateFightButton(bool next);
+
+    // Modes and controls (draft_modes.cpp).
+    // A click on a fight button: a complete draft goes on, an incomplete one asks first.
+    void fight();
+    // What fight does with a complete draft: the hand-over while the first of two sides drafts,
+    // else the start of the match.
+    void proceed();
+    // Back: a redraft asks first.
+    void back();
+    // Leaves towards the previous menu: the screen stops answering, then "DraftMenu_Back".
+    void goBack();
+    // "SaveDraft": the slots into side 1, and a harvest copy of the match.
+    void saveDraft();
+    // Hot key 3 of a cursor: the game choice, unless a side is the computer's or remote.
+    void onGameChoiceHotKey();
+
+    // The global-effect choice (draft_global_effect.cpp).
+    void openGlobalEffectChooser();
+    void pickGlobalEffect(int32_t effect);
+    void chooseGlobalEffect(int32_t effect, bool alreadyInProfile);
+    void closeGlobalEffectChooser();
+    // The "id" of the definition's "gfx" > "icon": -1 without one, 0 without the file.
+    int32_t globalEffectIcon(int32_t effect) const;
+
+    // Starting and handing over (draft_start.cpp).
+    void startGame();
+    void commitAndSwitchSide();
+    void beginSideTurn();
+    void setFightHighlight(bool on);
+
+    // Tutorials, the local game choice and the hot-key hints (draft_guides.cpp).
+    void hideTutorials();
+    void updateTutorials();
+    void onTutorialOk(const tq::Message& message);
+    void showGameChoice();
+    void hideGameChoice();
+    // 0 combat, 1 king, 2 capture, 3 the same game again.
+    // False, with a log line and nothing changed, for the same game again when the match holds no
+    // global effect.
+    bool chooseLocalGame(int32_t index);
+    void refreshHotkeyHints();
+    // The keys (or, by focus, the pad's glyphs) of action "Skill<slot>_Player<player>".
+    std::string hotkeyText(int32_t player, int32_t slot) const;
     // The next tip, shown for 5 s.
     void showNextTip();
     // The list scrolled by a page (negative: back).
@@ -156,6 +214,14 @@ public:
     // The selected skill's look switched, and its big picture shown again.
     void toggleDisguise();
 
+    // What the lobby plugs in: the music switch (a path and the fade's seconds), and the generator
+    // of the first side of two and of the computer's spell build.
+    std::function<void(std::string_view, float)> playMusic;
+    tq::Random* random = nullptr;
+    // The layout of the pad of player 1 or 2 (3: an Xbox pad); none: every pad is another kind.
+    std::function<int32_t(int32_t)> gamepadLayout;
+    // How many presses of the tutorials' OK button the screen has answered this visit.
+    uint32_t tutorialOkPresses = 0;
     // The lobby's match definition, edited in place; null until loaded.
     QuorvyData* combinationData = nullptr;
     GameProfile* matchProfile = nullptr;
@@ -194,7 +260,35 @@ private:
     void release();
     // Common to the three modes of entering.
     void show();
+    // A bus subscription that stops answering once the screen has left for a match or back.
+    void listen(tq::NameId id, std::string_view sender, std::function<void(const tq::Message&)> handler);
+    void listenClick(std::string_view sender, std::function<void()> handler);
+    void wireFlows();
+    void wireGameChoice();
+    void stopAnswering();
+    // Part of the layout, by name; null when it lacks it.
+    tq::UIComponent* part(std::string_view name) const;
+    void showPopup(std::string_view name, float seconds);
+    void fadeIn(std::string_view name, float seconds);
+    void hidePopup(std::string_view name, float seconds);
+    // Text components under the part, refreshed; a name token set first when one is given.
+    void refreshTexts(std::string_view name);
+    void publish(std::string_view token, const std::string& value) const;
+    // The side's campfire button, its tower health, resources and the match's values.
+    void showCampfire(int32_t side);
+    void showResources(int32_t side);
+    void showMatchValues();
+    void showVersusDashes();
+    void showSkillEffect(UISkillButton& icon, int32_t effect, const char* help);
+    void retextureEffectIcons();
+    void publishEffectTexts(int32_t effect) const;
+    // Pointer 1 acts for side 0, pointer 2 for side 1; both, or only the drafting side's.
+    void enablePointers(bool both);
+    void followDraftingSide();
+    bool localVersus() const { return versusPhase >= -1; }
     PlayerProfile* player() const;
+    // The current profile saved; one of no slot (no user name) has nowhere to go.
+    void saveProfile() const;
     bool knows(int32_t key) const;
     // The document of a file through the resource manager's cache; null when unreadable.
     const tinyxml2::XMLElement* documentRoot(const std::string& path) const;
@@ -219,12 +313,18 @@ private:
     UISkillButton* listButtonOf(int32_t key) const;
     void lockListButton(UISkillButton& button, bool locked);
     bool onSlotEvent(const tq::Message& message);
+    // The tile an event's component is, or lies in.
+    static UISkillButton* tileOf(const tq::Message& message);
     void onFocusChanged(bool byFocus, const tq::Message& message);
     void hideTip();
     void subscribeClick(std::string_view sender, void (DraftMenu::*handler)());
     void subscribePaging(std::string_view sender, float delta);
 
-    ScreenServices services_;
+    MenuServices services_;
+    // False once the screen has left; its handlers then do nothing until it is loaded again.
+    bool answering_ = false;
+    // Whether "Tooltip_OkBtn" has its handler this visit.
+    bool tutorialOkWired_ = false;
     tq::OwnerThread gameThread_;
     Ordering ordering_ = Ordering::Tier;
     // The skill of each usable slot; 0 when empty.

@@ -47,6 +47,12 @@ void fadeGrey(UISkillButton& button, bool grey) {
 
 PlayerProfile* DraftMenu::player() const { return services_.currentProfile; }
 
+void DraftMenu::saveProfile() const {
+    PlayerProfile* profile = player();
+    if (profile && !profile->userName.empty())
+        profile->save();
+}
+
 bool DraftMenu::knows(int32_t key) const {
     const PlayerProfile* profile = player();
     return profile && profile->skillIndex.contains(key);
@@ -106,6 +112,7 @@ void DraftMenu::addSkill(int32_t key) {
     sortSlots();
     const auto placed = std::find(slotKeys_.begin(), slotKeys_.end(), key);
     draftSlots[static_cast<size_t>(placed - slotKeys_.begin())]->pulse();
+    updateTutorials();
 }
 
 bool DraftMenu::removeSkill(int32_t key) {

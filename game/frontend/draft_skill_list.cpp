@@ -1,6 +1,7 @@
 // The draft's skill list: a tile for each skill the player knows and may draft, ordered by tier,
 // element or category in groups under folding headers.
 #include "game/frontend/draft_menu.h"
+#include "game/frontend/skill_tile_marks.h"
 
 #include "engine/core/log.h"
 #include "engine/core/resource_manager.h"
@@ -92,25 +93,11 @@ void DraftMenu::markRelatedSkills() {
     const PlayerProfile* profile = player();
     if (!profile || !combinationData)
         return;
+    const auto tileOf = [this](int32_t key) { return listButtonOf(key); };
     for (const KnownSkill& known : profile->skills) {
-        const RecipeRecord& record = combinationData->record(known.key);
-        if (UISkillButton* dressed = record.skin ? listButtonOf(record.skin) : nullptr)
-            if (dressed->disguiseMarker)
-                dressed->disguiseMarker->setActive(true);
-        if (UISkillButton* upgraded = record.upgrade ? listButtonOf(record.upgrade) : nullptr) {
-            if (upgraded->passiveMarker)
-                upgraded->passiveMarker->setActive(true);
-            upgraded->setCooldownGroupIcon(combinationData->record(record.upgrade).cooldownGroupPlus);
-        }
-        if (UISkillButton* own = listButtonOf(known.key)) {
-            own->setIconVisible(true);
-            for (tq::UIComponent* part : {static_cast<tq::UIComponent*>(own->nameLabel),
-                                          static_cast<tq::UIComponent*>(own->cooldownGroupIcon)})
-                if (part)
-                    part->setActive(true);
-            if (own->newMarker)
-                own->newMarker->setActive(false);
-        }
+        UISkillButton* own = markKnownSkill(*combinationData, combinationData->record(known.key), known.key, tileOf);
+        if (own && own->newMarker)
+            own->newMarker->setActive(false);
     }
 }
 

@@ -3,7 +3,9 @@
 #include "engine/core/game_clock.h"
 #include "engine/core/log.h"
 #include "engine/core/message_bus.h"
+#include "engine/core/random.h"
 #include "engine/core/resource_manager.h"
+#include "engine/input/raw_input_gamepad.h"
 #include "engine/platform/thread_affinity.h"
 #include "engine/sound/sound_buffer.h"
 #include "engine/ui/ui_component.h"
@@ -37,17 +39,32 @@ constexpr uint8_t kLostWhileEntering = 2;
 
 using State = LobbyState;
 
+// Device number of the first pad.
+constexpr uint16_t kFirstGamepad = 33;
+
 // The component a pointer-up names: a plain click of the first key.
 bool isClick(const tq::Message& message) { return tq::isUIClick(message, 0); }
 
 } // namespace
 
 LobbyModule::LobbyModule(const LobbyServices& services)
-    : draftMenu(ScreenServices{.resources = services.resources,
-                               .ui = services.ui,
-                               .bus = services.bus,
-                               .actions = services.actions,
-                               .currentProfile = services.currentProfile}),
+    : spellbook(MenuServices{.resources = services.resources,
+                             .ui = services.ui,
+                             .actions = services.actions,
+                             .bus = services.bus,
+                             .strings = services.strings,
+                             .currentProfile = services.currentProfile,
+                             .system = kNoFrontEndSystem,
+                             .match = kNoMatchModule},
+                services.effectsGain),
+      draftMenu(MenuServices{.resources = services.resources,
+                             .ui = services.ui,
+                             .actions = services.actions,
+                             .bus = services.bus,
+                             .strings = services.strings,
+                             .currentProfile = services.currentProfile,
+                             .system = kNoFrontEndSystem,
+                             .match = kNoMatchModule}),
       services_(services), menuServices_{.resources = services_.resources,
                                          .ui = services_.ui,
                                          .actions = services_.actions,
@@ -58,6 +75,15 @@ LobbyModule::LobbyModule(const LobbyServices& services)
                                          .match = services_.match} {
     curtainTimer.setBus(&services_.bus);
     controlSelection.attach(services_);
+    attachDraft();
+}
+
+void LobbyModule::attachDraft() {
+    draftMenu.random = &draftRandom;
+    draftMenu.playMusic = [this](std::string_view path, float seconds) { playMusic(path, seconds); };
+    draftMenu.gamepadLayout = [this](int32_t player) {
+        return services_.gamepads.layoutOf(static_cast<uint16_t>(kFirstGamepad + player - 1));
+    };
 }
 
 // The tasks end before the members they fill.
@@ -413,14 +439,14 @@ void LobbyModule::subscribeStateMessages() {
 void LobbyModule::onModuleLoaded() {
     switch (state) {
     case State::ToSpellbook:
-        state = State::SpellbookShown;
-        if (spellbook.root) {
-            services_.ui.root.addChild(spellbook.root);
-            spellbook.root->setActive(true);
+        // A spellbook that refused to load leaves the player in the play menu.
+        if (!spellbook.root) {
+            state = State::ToPlayMenu;
+            loadPlayMenu();
+            return;
         }
-        spellbook.refreshCounters();
-        spellbook.showTooltip(spellbook.firstButton());
-        spellbook.setTutorialPhase(0);
+        state = State::SpellbookShown;
+        spellbook.enter();
         endTransition();
         return;
     case State::ToPlayMenu:

@@ -2,6 +2,7 @@
 
 #include "engine/core/message_timer.h"
 #include "engine/core/owner_thread.h"
+#include "engine/core/random.h"
 #include "engine/core/subscription.h"
 #include "engine/core/vector.h"
 #include "engine/input/input_subscription.h"
@@ -225,6 +226,8 @@ public:
     LoaderTask startupTask;
     LoaderTask moduleTask;
     GameProfile gameProfile;
+    // Draws the first side of a two-player draft and the computer's spell build.
+    tq::Random draftRandom{tq::RandomU32()};
 
 private:
     // Task bodies, each on its own thread.
@@ -237,6 +240,8 @@ private:
     void startModuleTask(std::function<void()> load);
 
     void findExternalParts();
+    // The draft's music, generator and pads.
+    void attachDraft();
     void subscribe(std::string_view name, std::function<bool(const tq::Message&)> handler);
     void subscribeClick(std::string_view component, std::function<void()> handler);
     void subscribeStateMessages();

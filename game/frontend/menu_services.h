@@ -16,6 +16,10 @@ class PlayerProfile;
 
 // What the menus of the main menu work with (the options, credits, profile and achievements
 // screens): the lobby hands them its own services; all outlive the menus.
+// For screens that change no settings and start no match of their own.
+inline FrontEndSystem* const kNoFrontEndSystem = nullptr;
+inline GameModule* const kNoMatchModule = nullptr;
+
 struct MenuServices {
     tq::ResourceManager& resources;
     tq::UIManager& ui;

@@ -107,7 +107,8 @@ std::unique_ptr<MatchBrain> brainOf(MatchContext& context, const PlayerSetup& se
     const bool isBrain = made && (made->typeId() == MatchBrain::kTypeId || made->isKindOf(MatchBrain::kTypeId));
     auto* brain = isBrain && made->state() == tq::ResourceState::Loaded ? dynamic_cast<MatchBrain*>(made.get()) : nullptr;
     if (!brain) {
-        tq::logLine("Side %d has no brain: \"%s\" gives no readable AIBrain", side, setup.aiBrainFile.c_str());
+        tq::logLine("Side %d has no brain: \"%s\" gives no readable AIBrain", side,
+                    tq::escapeForLog(setup.aiBrainFile).c_str());
         return nullptr;
     }
     made.release();
@@ -156,6 +157,9 @@ GameModule::~GameModule() { context.world.clear(); }
 
 bool GameModule::prepare() {
     screens_ = context.presentation().makeScreens();
+    // The camera is the game thread's: the view reads it every frame.
+    context.camera.setOrthoByAspect(kCameraLeft, kCameraRight, kCameraAspect, kCameraNear, kCameraFar);
+    context.presentation().window().prepare(context);
     prepared = true;
     return true;
 }
@@ -172,9 +176,17 @@ bool GameModule::load() {
     addWorldGroups();
     resizeSubscription_ = context.bus.subscribe("WindowResize", [this](const tq::Message& message) {
         if (message.size >= 2 * sizeof(int32_t)) {
-            std::memcpy(&windowWidth, message.payload, sizeof windowWidth);
-            std::memcpy(&windowHeight, message.payload + sizeof windowWidth, sizeof windowHeight);
+            int32_t width = 0;
+            int32_t height = 0;
+            std::memcpy(&width, message.payload, sizeof width);
+            std::memcpy(&height, message.payload + sizeof width, sizeof height);
+            // A minimised window has no size to draw at: the last one stays.
+            if (width <= 0 || height <= 0)
+                return true;
+            windowWidth = width;
+            windowHeight = height;
             layoutCursorArea();
+            context.presentation().window().resize(width, height);
         }
         return true;
     });
@@ -186,7 +198,6 @@ bool GameModule::load() {
     readConfig(gameConfig(context.config));
     loadPrompts();
     setUpCollisions();
-    context.camera.setOrthoByAspect(kCameraLeft, kCameraRight, kCameraAspect, kCameraNear, kCameraFar);
     return true;
 }
 
@@ -380,7 +391,7 @@ bool GameModule::loadBoard() {
     }
     const std::string& chosen = boards[context.random.u32() % boards.size()];
     if (!board.loadLayout(chosen)) {
-        tq::logLine("Match not started: the board %s does not load", chosen.c_str());
+        tq::logLine("Match not started: the board %s does not load", tq::escapeForLog(chosen).c_str());
         return false;
     }
     return true;
@@ -391,11 +402,11 @@ bool GameModule::loadGameMode() {
     if (gameMode && gameMode->state() != tq::ResourceState::Loaded)
         gameMode.reset();
     if (!gameMode) {
-        tq::logLine("Match not started: no game mode read from \"%s\"", profile->gameModeFile.c_str());
+        tq::logLine("Match not started: no game mode read from \"%s\"", tq::escapeForLog(profile->gameModeFile).c_str());
         return false;
     }
     if (!gameMode->bindMatch(context)) {
-        tq::logLine("Match not started: the game mode %s cannot play", profile->gameModeFile.c_str());
+        tq::logLine("Match not started: the game mode %s cannot play", tq::escapeForLog(profile->gameModeFile).c_str());
         gameMode.reset();
         return false;
     }
@@ -427,7 +438,7 @@ bool GameModule::loadMap() {
     }
     auto* map = context.resources ? tq::resourceCast<tq::WorldMap>(context.resources->get(chosen)) : nullptr;
     if (!map) {
-        tq::logLine("Match not started: the map %s does not load", chosen.c_str());
+        tq::logLine("Match not started: the map %s does not load", tq::escapeForLog(chosen).c_str());
         return false;
     }
     context.worldManager->addZones(map->zones());
@@ -447,6 +458,7 @@ void GameModule::setUpSide(GamePlayer& side, const PlayerSetup& setup) {
         side.setSkill(entry.key / 100, entry.key % 100, entry.enhanced ? Variant::Upgraded : Variant::Basic,
                       entry.skin, static_cast<int>(slot));
     }
+    side.setupSkillBar();
     setUpSideForPlay(side, setup);
 }
 
@@ -527,13 +539,21 @@ bool GameModule::beginMatch() {
     gameMode->start(globalEffects);
     for (int side = 1; side <= 2; ++side) {
         const PlayerSetup& setup = profile->players[static_cast<size_t>(side - 1)];
+        player(side)->skillBar().attach();
         screens_->showSkillBar(side, !setup.ai && !setup.remote);
     }
-    screens_->startCountdown();
+    const bool counting = screens_->startCountdown();
+    std::array<bool, 2> localSides{};
+    for (size_t i = 0; i < localSides.size(); ++i)
+        localSides[i] = !profile->players[i].ai && !profile->players[i].remote;
+    context.presentation().window().begin(context, localSides);
     countdownSubscription_ = context.bus.subscribe("GameEntry_CountdownFinished", [this](const tq::Message&) {
         setSoundsEnabled(true);
         return true;
     });
+    // No countdown, no message: the sounds the reset turned off come on now.
+    if (!counting)
+        setSoundsEnabled(true);
     context.clock.channels[kMatchViewChannel].paused = false;
     keepPlayerRecords();
     return true;
@@ -630,6 +650,7 @@ void GameModule::unload() {
         context.worldManager->stop();
     }
     screens_->unload();
+    context.presentation().window().end();
     profile = nullptr;
 }
 

@@ -223,6 +223,10 @@ public:
     std::array<int32_t, 5> laneEffectStrikes{};
     std::array<int32_t, 2> towerStrikes{};
     int32_t strikeLimit = 5;
+    // The host's word ("ServerCreateElemental", a snapshot's record) makes no unit on a side that
+    // holds this many already (a side of a real match holds well under a hundred at once); the
+    // first refusal of a match is logged.
+    static constexpr size_t kMaxUnitsAtPeersWord = 512;
 
 private:
     void readConfig(const tinyxml2::XMLElement* config);
@@ -294,7 +298,11 @@ private:
     void syncRates(const NetSnapshot& snapshot);
     void syncFlags(const NetSnapshot& snapshot);
     void syncFlag(CaptureModeFlag& flag, const NetFlagState& record);
-    void strikeUnknownFlag(const NetFlagState& record, int32_t reason);
+    // True when the strikes ran out and the flag is asked for.
+    bool strikeUnknownFlag(const NetFlagState& record, int32_t reason);
+    void forgetUnreportedFlags(const NetSnapshot& snapshot);
+    void forgetUnreportedRecords(const NetSnapshot& snapshot);
+    bool mayMakeUnitForPeer(GamePlayer& side);
     void killStrayUnits(const NetSnapshot& snapshot);
     // The host's last snapshot of an online match, so that the guest ends on its state.
     void sendEndSnapshot();
@@ -305,6 +313,7 @@ private:
     SnapshotIndex snapshotIndex_;
     std::vector<Elemental*> unitsToKill_;
     bool extraLanesLogged_ = false;
+    bool peerUnitCapLogged_ = false;
     // A unit made from a record took an own id from the host: two units may share one from now on,
     // so ids are looked up in list order rather than at the record's position.
     bool netIdsShared_ = false;

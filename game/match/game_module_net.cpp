@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -81,6 +82,7 @@ void GameModule::resetSyncState() {
     towerStrikes = {};
     context.role.peerLeft = context.role.peerError = false;
     extraLanesLogged_ = false;
+    peerUnitCapLogged_ = false;
     netIdsShared_ = false;
 }
 
@@ -127,7 +129,8 @@ bool GameModule::onServerCombatEvent(const tq::Message& message) {
     first = first ? first : world().findElementalByNetId(p[1], 1);
     Elemental* second = world().findElementalByNetKey(p[2], 2);
     second = second ? second : world().findElementalByNetId(p[3], 2);
-    if (first && second)
+    // A host only reports fights between two units of opposite sides.
+    if (first && second && first != second && first->owner && second->owner && first->owner != second->owner)
         resolveCombat(*first, *second, true);
     else
         tq::logLine("WARNING! Host asks for a combat that can't happen!");
@@ -146,7 +149,8 @@ bool GameModule::onServerTowerHitEvent(const tq::Message& message) {
     Elemental* unit = world().findElementalByNetKey(p[0], attackers);
     unit = unit ? unit : world().findElementalByNetId(p[1], attackers);
     Tower* tower = player(static_cast<int>(p[2]))->tower.get();
-    if (unit && tower)
+    // Only a unit of the other side strikes a tower.
+    if (unit && tower && unit->owner && unit->owner->side == attackers)
         unit->hitTower(*tower);
     else
         tq::logLine("WARNING! Host asks for a tower hit that can't happen!");
@@ -175,11 +179,22 @@ bool GameModule::onServerCreateElemental(const tq::Message& message) {
         tq::logLine("ServerCreateElemental ignored: no unit has key %d", code.key);
         return true;
     }
+    if (!mayMakeUnitForPeer(*player(code.side)))
+        return true;
     Elemental* unit =
         world().createElemental(code.key / 100, code.key % 100, code.upgraded, 0, player(code.side), false);
     if (unit)
         unit->peerNetId = p[1];
     return true;
+}
+
+bool GameModule::mayMakeUnitForPeer(GamePlayer& side) {
+    if (side.units().size() < kMaxUnitsAtPeersWord)
+        return true;
+    if (!std::exchange(peerUnitCapLogged_, true))
+        tq::logLine("Online: side %d holds %zu units; the host's word makes no more this match", side.side,
+                    kMaxUnitsAtPeersWord);
+    return false;
 }
 
 void GameModule::sendEndSnapshot() {
@@ -306,6 +321,20 @@ void GameModule::syncUnits(const NetSnapshot& snapshot, SnapshotScope scope) {
         syncRecord({.record = snapshot.side1[i], .sideIndex = 0, .position = i}, snapshot, scope);
     for (size_t i = 0; i < snapshot.side2.size(); ++i)
         syncRecord({.record = snapshot.side2[i], .sideIndex = 1, .position = i}, snapshot, scope);
+    forgetUnreportedRecords(snapshot);
+}
+
+// Strikes of records this snapshot does not hold go once the table holds more than a snapshot
+// can: a host that names ever new ids does not grow it.
+void GameModule::forgetUnreportedRecords(const NetSnapshot& snapshot) {
+    if (unitStrikes.size() <= 2 * static_cast<size_t>(NetSnapshot::kMaxSideUnits))
+        return;
+    indexRecords(snapshot.side1, 0);
+    indexRecords(snapshot.side2, 1);
+    std::erase_if(unitStrikes, [&](const auto& entry) {
+        return !snapshotIndex_.sides[0].recordsById.find(entry.first) &&
+               !snapshotIndex_.sides[1].recordsById.find(entry.first);
+    });
 }
 
 // A unit of the record's own side that the record names is marked, so that the stray count passes
@@ -383,6 +412,8 @@ Elemental* GameModule::matchSnapshotUnit(const NetElementalState& record, int si
 }
 
 Elemental* GameModule::createSnapshotUnit(const NetElementalState& record, GamePlayer& side) {
+    if (!mayMakeUnitForPeer(side))
+        return nullptr;
     Elemental* unit = world().createElemental({.category = record.typeKey / 100,
                                        .index = record.typeKey % 100,
                                        .variant = record.level > 0 ? Variant::Upgraded : Variant::Basic,
@@ -475,14 +506,35 @@ void GameModule::syncFlags(const NetSnapshot& snapshot) {
     auto* capture = dynamic_cast<GameCapture*>(gameMode.get());
     if (!capture)
         return;
+    int32_t unknown = 0;
+    int32_t created = 0;
     for (const NetFlagState& record : snapshot.flags) {
         const auto known = std::ranges::find_if(
             capture->flags, [&](const auto& flag) { return flag->id == static_cast<int32_t>(record.id); });
-        if (known != capture->flags.end())
+        if (known != capture->flags.end()) {
             syncFlag(**known, record);
-        else
-            strikeUnknownFlag(record, snapshot.reason);
+        } else {
+            ++unknown;
+            created += strikeUnknownFlag(record, snapshot.reason) ? 1 : 0;
+        }
     }
+    // One line each per snapshot, however many flags it names.
+    if (unknown > 0)
+        tq::logLine("Unknown flag reported. Adding a strike: %d flags", unknown);
+    if (created > 0)
+        tq::logLine("Flag strike out. Creating flag (delayed): %d flags", created);
+    forgetUnreportedFlags(snapshot);
+}
+
+// Strikes of flags this snapshot does not name go once the table holds more than a snapshot can
+// name: a host that names ever new ids does not grow it.
+void GameModule::forgetUnreportedFlags(const NetSnapshot& snapshot) {
+    if (flagStrikes.size() <= static_cast<size_t>(NetSnapshot::kMaxFlags))
+        return;
+    std::erase_if(flagStrikes, [&](const auto& entry) {
+        return std::ranges::none_of(snapshot.flags,
+                                    [&](const NetFlagState& flag) { return static_cast<int32_t>(flag.id) == entry.first; });
+    });
 }
 
 void GameModule::syncFlag(CaptureModeFlag& flag, const NetFlagState& record) {
@@ -511,13 +563,11 @@ void GameModule::syncFlag(CaptureModeFlag& flag, const NetFlagState& record) {
 
 // The capture mode hears the posts as if the host had sent them; the carrier is named by the
 // host's id first, as in the host's own messages.
-void GameModule::strikeUnknownFlag(const NetFlagState& record, int32_t reason) {
+bool GameModule::strikeUnknownFlag(const NetFlagState& record, int32_t reason) {
     const auto id = static_cast<int32_t>(record.id);
     const int32_t strikes = ++flagStrikes[id];
-    tq::logLine("Unknown flag reported. Adding a strike");
     if (strikes <= strikeLimit && reason == 0)
-        return;
-    tq::logLine("Flag strike out. Creating flag (delayed).");
+        return false;
     std::array<uint32_t, kFlagFields> creation{};
     std::memcpy(&creation[0], &record.x, sizeof(float));
     std::memcpy(&creation[1], &record.y, sizeof(float));
@@ -528,12 +578,13 @@ void GameModule::strikeUnknownFlag(const NetFlagState& record, int32_t reason) {
     context.bus.enqueue(create);
     flagStrikes[id] = -1;
     if (record.carrier == 0)
-        return;
+        return true;
     const std::array<uint32_t, kFlagFields> interaction{record.carrier, 0, record.id};
     tq::Message interact("ServerFlagInteract");
     std::memcpy(interact.payload, interaction.data(), sizeof interaction);
     interact.size = sizeof interaction;
     context.bus.enqueue(interact);
+    return true;
 }
 
 void GameModule::killStrayUnits(const NetSnapshot& snapshot) {

@@ -2,6 +2,7 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -176,6 +177,10 @@ bool isDataPath(const std::string& path) {
     if (path.empty())
         return true;
     if (!std::string_view(path).starts_with(kDataFolder))
+        return false;
+    // A control character would let the name forge lines wherever it is logged or shown.
+    const auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; };
+    if (std::ranges::any_of(path, control))
         return false;
     for (size_t start = 0; start <= path.size();) {
         const size_t end = path.find_first_of("/\\", start);

@@ -20,7 +20,7 @@ inline constexpr size_t kMaxHostCopyBytes = 256 * 1024;
 // "tier" 1-11, "number" 0-99, "enhanced", "skin" 0-127; "resources" whose rates are finite and
 // not negative; "aibrain"), "map", "music" (finite cross-fades not negative, "mid" and "end"
 // from 0 to 1) and an empty "network"; numbers written in full, booleans as "true" or "false",
-// every path relative, inside "data/" and never climbing out. Nothing else: no "reward",
+// every path relative, inside "data/", never climbing out and free of control characters. Nothing else: no "reward",
 // "difficulty", "effect", ban or network settings.
 std::string hostCopyFault(const tinyxml2::XMLElement* root);
 
@@ -28,5 +28,5 @@ std::string hostCopyFault(const tinyxml2::XMLElement* root);
 std::string stripAppRoot(std::string path);
 
 // A path that a file from the peer may name: empty, or inside "data/", relative, never climbing
-// with "..".
+// with "..", without control characters (bytes below 0x20 and 0x7F).
 bool isDataPath(const std::string& path);

@@ -186,6 +186,10 @@ void NetSnapshot::buildFlags(GameModule& match) {
     }
 }
 
+bool NetSnapshot::isLaneEffectKey(int32_t key) {
+    return std::ranges::find(kLaneEffectKeys, key) != kLaneEffectKeys.end();
+}
+
 size_t NetSnapshot::packedSize() const {
     return kFixedBytes + sizeof(NetElementalState) * (side1.size() + side2.size()) + sizeof(NetFlagState) * flags.size();
 }
@@ -242,22 +246,29 @@ struct Incoming {
 constexpr size_t kHeaderBytes = 17;
 constexpr size_t kFlagCountAt = 81;
 
-// The counts' bytes fit the packet; false otherwise (no field read past its end).
-bool readCounts(std::span<const uint8_t> packet, int32_t& a, int32_t& b, int32_t& f) {
+// Why the counts cannot be read: more units or flags than a match holds, or bytes that do not
+// hold what they say (no field is read past the packet's end); null when they fit.
+const char* countsFault(std::span<const uint8_t> packet, int32_t& a, int32_t& b, int32_t& f) {
     if (packet.size() < NetSnapshot::kFixedBytes)
-        return false;
+        return "fewer bytes than the fixed part";
     std::memcpy(&a, packet.data() + 9, sizeof a);
     std::memcpy(&b, packet.data() + 13, sizeof b);
     if (a < 0 || b < 0)
-        return false;
+        return "a negative unit count";
+    if (a > NetSnapshot::kMaxSideUnits || b > NetSnapshot::kMaxSideUnits)
+        return "more units on a side than a match holds";
     const uint64_t units = uint64_t(uint32_t(a)) + uint64_t(uint32_t(b));
     const uint64_t flagAt = kHeaderBytes + sizeof(NetElementalState) * units + kFlagCountAt;
     if (flagAt + sizeof f > packet.size())
-        return false;
+        return "bytes that do not hold what its counts say";
     std::memcpy(&f, packet.data() + flagAt, sizeof f);
-    return f >= 0 && NetSnapshot::kFixedBytes + sizeof(NetElementalState) * units +
-                             sizeof(NetFlagState) * uint64_t(uint32_t(f)) ==
-                         packet.size();
+    if (f < 0)
+        return "a negative flag count";
+    if (f > NetSnapshot::kMaxFlags)
+        return "more flags than a match holds";
+    const uint64_t expected =
+        NetSnapshot::kFixedBytes + sizeof(NetElementalState) * units + sizeof(NetFlagState) * uint64_t(uint32_t(f));
+    return expected == packet.size() ? nullptr : "bytes that do not hold what its counts say";
 }
 
 void read(std::span<const uint8_t> packet, int32_t a, int32_t b, int32_t f, Incoming& in) {
@@ -286,8 +297,8 @@ const char* laneFault(const Incoming& in) {
             return "a lane owner outside 0 to 2";
         if (!finite(in.value[i]))
             return "a capture value that is no number";
-        if (in.effect[i] != 0 && !EffectFactoryRegistry::instance().contains(in.effect[i]))
-            return "a lane effect key no effect has";
+        if (in.effect[i] != 0 && !NetSnapshot::isLaneEffectKey(in.effect[i]))
+            return "a lane effect key that is no lane buff or enchant";
     }
     return nullptr;
 }
@@ -303,8 +314,9 @@ const char* incomingFault(const Incoming& in) {
     }
     if (const char* fault = laneFault(in))
         return fault;
-    if (!std::ranges::all_of(in.resources1, finite) || !std::ranges::all_of(in.resources2, finite))
-        return "an income rate that is no number";
+    const auto rate = [](float value) { return finite(value) && value >= 0; };
+    if (!std::ranges::all_of(in.resources1, rate) || !std::ranges::all_of(in.resources2, rate))
+        return "an income rate that is negative or no number";
     for (const NetFlagState& flag : in.flags) {
         if (!finite(flag.x) || !finite(flag.y))
             return "a flag position that is no number";
@@ -318,8 +330,8 @@ bool NetSnapshot::unpack(std::span<const uint8_t> packet) {
     int32_t a = 0;
     int32_t b = 0;
     int32_t f = 0;
-    if (!readCounts(packet, a, b, f)) {
-        tq::logLine("Snapshot refused: %zu bytes do not hold what its counts say", packet.size());
+    if (const char* fault = countsFault(packet, a, b, f)) {
+        tq::logLine("Snapshot refused: %zu bytes with %s", packet.size(), fault);
         return false;
     }
     Incoming in;
@@ -332,6 +344,12 @@ bool NetSnapshot::unpack(std::span<const uint8_t> packet) {
     reason = in.reason;
     side1.swap(in.side1);
     side2.swap(in.side2);
+    // Reserved bytes are zero on the wire; a peer's stray bytes are never kept or sent back.
+    for (std::vector<NetElementalState>* side : {&side1, &side2})
+        for (NetElementalState& record : *side) {
+            record.reserved = {};
+            record.reservedTail = 0;
+        }
     towerHp1 = in.towerHp1;
     towerHp2 = in.towerHp2;
     checkpointOwner = in.owner;

@@ -55,6 +55,18 @@ public:
     static constexpr size_t kLanes = 5;
     // The fixed part of a packet; each unit adds 48 bytes, each flag 16.
     static constexpr size_t kFixedBytes = 110;
+    // The keys whose definitions take a lane's buff or enchant slot: the only lane effects a host
+    // can report (a test keeps the list in step with the definitions).
+    static constexpr std::array<int32_t, 26> kLaneEffectKeys{210,  305,  306,  308,  401,  404,  409,
+                                                              410,  605,  608,  609,  611,  701,  709,
+                                                              801,  806,  810,  1108, 1137, 9950, 9951,
+                                                              9952, 9965, 9966, 9967, 9968};
+    static bool isLaneEffectKey(int32_t key);
+    // The most unit records of one side and flag records one snapshot may hold: a side of a real
+    // match holds well under a hundred units at once, the capture mode a few flags. A larger
+    // packet is refused before its records are read.
+    static constexpr int32_t kMaxSideUnits = 512;
+    static constexpr int32_t kMaxFlags = 16;
 
     // Fills the record from the match (reason kept): units in list order, towers, lanes, rates,
     // live flags, channel 7's time.
@@ -62,8 +74,10 @@ public:
     // Counts one more packed snapshot and writes `bytes` (the snapshot's type byte).
     void pack();
     // Reads a received packet into the record. False, with one log line and the record as it was,
-    // for a packet whose length does not match its counts, a float that is no number, a level
-    // or reason other than 0 or 1, an owner outside 0 to 2, or a key no unit or lane effect has.
+    // for a packet whose length does not match its counts, more than kMaxSideUnits records of a
+    // side or kMaxFlags flags, a float that is no number, a negative income rate, a level or
+    // reason other than 0 or 1, an owner outside 0 to 2, a unit key no unit has, or a lane effect
+    // key that is no lane buff or enchant.
     bool unpack(std::span<const uint8_t> packet);
 
     // The packed size of the record as it stands.

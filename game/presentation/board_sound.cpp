@@ -2,6 +2,7 @@
 
 #include "engine/core/random.h"
 #include "engine/core/resource.h"
+#include "engine/core/resource_manager.h"
 #include "engine/sound/sound_buffer.h"
 #include "engine/sound/sound_map.h"
 #include "engine/sound/sound_source.h"
@@ -11,6 +12,9 @@
 
 void BoardSound::read(const tinyxml2::XMLElement& element, tq::ResourceManager& manager, tq::Resource& owner,
                      tq::Transform* follow) {
+    // A table named relative to the owner's file resolves from its folder, also when the owner
+    // reads its sound after its own load (a capture flag's looks).
+    const tq::ResourceManager::DirectoryScope directory(owner.getPath(), !owner.getPath().empty());
     source = tq::getSoundSourceResource(manager, element.FirstChildElement("soundsource"), owner.getPath(), &owner);
     table = tq::getSoundMapResource(manager, element.FirstChildElement("soundtable"), owner.getPath(), &owner);
     if (source && follow)

@@ -2,7 +2,9 @@
 
 #include "engine/core/log.h"
 #include "engine/core/resource_manager.h"
+#include "engine/ui/ui_manager.h"
 #include "game/presentation/generic_attachment_fx.h"
+#include "game/presentation/hud_skill_bar_body.h"
 #include "game/presentation/generic_elemental_fx.h"
 #include "game/presentation/visual_entity_body.h"
 #include "game/rules/board_fx.h"
@@ -54,13 +56,25 @@ std::unique_ptr<Look> readLook(const std::string& path, GamePresentation& presen
 } // namespace
 
 GamePresentation::GamePresentation(const GamePresentationDef& definition)
-    : particles_(definition.particles), effectsVolume_(definition.effectsVolume),
-      masterVolume_(definition.masterVolume), random_(definition.seed) {}
+    : screens_(definition.screens), particles_(definition.particles), effectsVolume_(definition.effectsVolume),
+      masterVolume_(definition.masterVolume), random_(definition.seed),
+      resources_(definition.resources ? definition.resources : tq::ResourceManager::global.load()),
+      ui_(definition.ui ? definition.ui : tq::UIManager::global.load()), padLayout_(definition.padLayout) {
+    if (definition.viewSettings)
+        window_ = std::make_unique<MatchViewWindow>(definition.viewSettings, definition.sceneViews);
+}
 
+MatchWindow& GamePresentation::window() { return window_ ? *window_ : MatchPresentation::window(); }
 
-std::unique_ptr<SkillBarView> GamePresentation::makeSkillBar(GamePlayer& side) { return nulls_.makeSkillBar(side); }
+std::unique_ptr<SkillBarView> GamePresentation::makeSkillBar(GamePlayer& side) {
+    std::unique_ptr<SkillBarView> body =
+        SkillBarBody::make(side, {.resources = resources_, .ui = ui_, .padLayout = padLayout_});
+    return body ? std::move(body) : nulls_.makeSkillBar(side);
+}
 
-std::unique_ptr<MatchScreens> GamePresentation::makeScreens() { return nulls_.makeScreens(); }
+std::unique_ptr<MatchScreens> GamePresentation::makeScreens() {
+    return screens_ ? screens_() : nulls_.makeScreens();
+}
 
 MatchSounds& GamePresentation::sounds() { return nulls_.sounds(); }
 

@@ -1,18 +1,24 @@
 #pragma once
 
 #include "engine/core/random.h"
+#include "game/presentation/hud_skill_button.h"
 #include "game/presentation/particle_emission.h"
 #include "game/presentation/look_services.h"
+#include "game/presentation/match_view_window.h"
 #include "game/presentation/shown_visuals.h"
 #include "game/rules/match_presentation.h"
 #include "game/rules/visual_looks.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace tq {
 class ParticleSystemPair;
-}
+class ResourceManager;
+class UIManager;
+} // namespace tq
 
 // What the game's presentation is made with. The volumes are read where their owner keeps them,
 // at each use (1 for one not given).
@@ -23,6 +29,18 @@ struct GamePresentationDef {
     const float* masterVolume = nullptr;
     // Seeds the looks' own generator.
     uint32_t seed = 1;
+    // Makes the match's screens (the entry countdown, the end and pause screens); empty: screens
+    // that show nothing.
+    std::function<std::unique_ptr<MatchScreens>()> screens;
+    // What a match shown in a window loads its view with, and where its scene view goes; without
+    // settings the match is shown in no window (the look book and the looks tests draw their own).
+    MatchViewWindow::Settings viewSettings;
+    tq::SceneViewManager* sceneViews = nullptr;
+    // What the HUD's skill bars are read through and join; null: the process's own.
+    tq::ResourceManager* resources = nullptr;
+    tq::UIManager* ui = nullptr;
+    // The pads' layouts for the bars' glyphs; empty: no pads.
+    PadLayoutOf padLayout;
 };
 
 // The match presentation of the game: what a player sees and hears of a match, installed in the
@@ -44,11 +62,15 @@ public:
     std::unique_ptr<FlagLooks> makeFlagLooks(CaptureModeFlag& flag) override;
     std::unique_ptr<FlagLooks> makeGoalLooks(CaptureModeGoal& goal) override;
 
+    // The side's HUD bar over its skills (a SkillBarBody); without a layout a bar showing nothing.
     std::unique_ptr<SkillBarView> makeSkillBar(GamePlayer& side) override;
     std::unique_ptr<MatchScreens> makeScreens() override;
     MatchSounds& sounds() override;
     ScreenShake& shake() override;
     VisualLooks* visualLooks() override { return this; }
+    MatchWindow& window() override;
+    // The window's body when the presentation was given view settings, else null.
+    MatchViewWindow* matchWindow() { return window_.get(); }
 
     std::unique_ptr<VisualEntity> makeVisualEntity(tq::Entity& entity) override;
     tq::Random& random() override { return random_; }
@@ -86,6 +108,7 @@ public:
 
 private:
     NullPresentation nulls_;
+    std::function<std::unique_ptr<MatchScreens>()> screens_;
     tq::ParticleSystemPair* particles_;
     const float* effectsVolume_;
     const float* masterVolume_;
@@ -96,4 +119,8 @@ private:
     DepthJitter unitJitter_;
     ShownVisuals shownBoard_{ShownOrder::BackToFront};
     std::optional<float> bannerPhase_;
+    std::unique_ptr<MatchViewWindow> window_;
+    tq::ResourceManager* resources_;
+    tq::UIManager* ui_;
+    PadLayoutOf padLayout_;
 };

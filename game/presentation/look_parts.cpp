@@ -27,6 +27,9 @@ float lookProperty(tq::Entity& entity, tq::NameId property, float missing) {
 }
 
 tq::Entity* readLookEntity(const tinyxml2::XMLElement* element, tq::ResourceManager& manager, tq::Resource& owner) {
+    // The entity's files are named relative to the owner's: read after the owner's own load (a
+    // capture flag's or goal's looks), they resolve from its folder all the same.
+    const tq::ResourceManager::DirectoryScope directory(owner.getPath(), !owner.getPath().empty());
     return tq::resourceCast<tq::Entity>(manager.createInlineInstance(element, owner.getPath(), &owner, false));
 }
 

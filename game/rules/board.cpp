@@ -80,20 +80,20 @@ bool Board::loadLayout(const std::string& path) {
     const tinyxml2::XMLDocument* doc = manager ? manager->getXmlDocument(path, key.data(), key.size(), false, false) : nullptr;
     const XMLElement* board = doc ? doc->FirstChildElement("board") : nullptr;
     if (!board) {
-        tq::logLine("Board layout not read: %s", path.c_str());
+        tq::logLine("Board layout not read: %s", tq::escapeForLog(path).c_str());
         return false;
     }
     std::vector<float> widths, captures, camera;
     const XMLElement* cameraElement = board->FirstChildElement("camera");
     if (!readList(board, "size", widths) || !readList(board, "capture", captures) ||
         (cameraElement && !cameraElement->GetText())) {
-        tq::logLine("Board layout refused, an element without numbers: %s", path.c_str());
+        tq::logLine("Board layout refused, an element without numbers: %s", tq::escapeForLog(path).c_str());
         return false;
     }
     if (cameraElement) {
         tq::parseFloatVector(cameraElement->GetText(), camera);
         if (camera.size() < 4) {
-            tq::logLine("Board camera kept, fewer than four numbers: %s", path.c_str());
+            tq::logLine("Board camera kept, fewer than four numbers: %s", tq::escapeForLog(path).c_str());
         } else {
             context_.cameraSettings = {camera[0], camera[1], camera[2], camera[3]};
             context_.camera.moveTo({camera[0], camera[1], camera[2]});
@@ -103,7 +103,7 @@ bool Board::loadLayout(const std::string& path) {
     if (widths.size() != 1)
         return buildLanes(widths, captures);
     if (captures.empty()) {
-        tq::logLine("Board layout refused, one width without a capture value: %s", path.c_str());
+        tq::logLine("Board layout refused, one width without a capture value: %s", tq::escapeForLog(path).c_str());
         return false;
     }
     unsigned count = 1;

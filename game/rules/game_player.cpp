@@ -5,6 +5,7 @@
 #include "engine/core/message_bus.h"
 #include "engine/core/quaternion.h"
 #include "engine/scene/world_manager.h"
+#include "engine/ui/ui_pointer.h"
 #include "game/player/achievements_control.h"
 #include "game/player/player_profile.h"
 #include "game/rules/board.h"
@@ -14,6 +15,7 @@
 #include "game/rules/match_context.h"
 #include "game/rules/match_world.h"
 #include "game/rules/match_presentation.h"
+#include "game/rules/skill_kinds.h"
 #include "game/rules/tower.h"
 
 #include <algorithm>
@@ -31,16 +33,61 @@ constexpr uint32_t kLow31 = kBit31 - 1;
 } // namespace
 
 GamePlayer::GamePlayer(MatchContext& context, int side)
-    : side(side), context_(context), skillBar_(std::make_unique<NullSkillBar>()) {}
+    : side(side), context_(context), skillBar_(std::make_unique<NullSkillBar>()),
+      targetMarker_(std::make_unique<NullTargetMarker>()) {}
 
 GamePlayer::~GamePlayer() { clearMatch(); }
 
 void GamePlayer::prepareForMatch() {
     const std::string digit = std::to_string(side);
     globalCooldown = context_.sharedCooldown("GCDPlayer" + digit + digit);
-    skillBar_ = context_.presentation().makeSkillBar(*this);
+    if (!madeTargetMarker_) {
+        targetMarker_ = context_.presentation().makeTargetMarker(*this);
+        madeTargetMarker_ = true;
+    }
+    targetMarker_->setState(false, side);
+    targetMarker_->setSize(1, 1);
+    targetMarker_->setGamepad(keySelection);
     unitsSpawned = 0;
     clearTargets();
+}
+
+void GamePlayer::setupSkillBar() { skillBar_ = context_.presentation().makeSkillBar(*this); }
+
+void GamePlayer::updateTargetMarker() {
+    EffectSkill* selecting = nullptr;
+    for (const std::unique_ptr<Skill>& skill : skills)
+        if (auto* effectSkill = dynamic_cast<EffectSkill*>(skill.get()); effectSkill && effectSkill->isSelecting())
+            selecting = effectSkill;
+    if (!selecting) {
+        if (pointer && pointer->enabled && !pointer->hoverTarget)
+            pointer->setCursorByName("idle", false);
+        return;
+    }
+    const bool ready = !(globalCooldown && globalCooldown->active) && selecting->charge >= 1 &&
+                       !selecting->cooldown->active;
+    Elemental* unit = targetUnit ? context_.world.findElementalById(targetUnit) : selecting->findTargetElemental(*this);
+    if (unit && unit->hitPoints <= 0) {
+        unit = nullptr;
+        targetUnit = 0;
+    }
+    BoardLane* lane = targetLane ? targetLane : selecting->findTargetZone(*this);
+    if (unit) {
+        targetMarker_->placeAt(unit->transform.position);
+        targetMarker_->setSize(unit->transform.scale.x + 0.2f, unit->transform.scale.y + 0.2f);
+    } else if (lane) {
+        const tq::Vector3 at{(lane->xStart + lane->xEnd) / 2, 1.5f, 0};
+        targetMarker_->placeAt(at);
+        targetMarker_->setSize(lane->xEnd - lane->xStart, 5.0f);
+    } else {
+        if (pointer)
+            pointer->setCursorByName(ready ? "castno" : "castnowait", false);
+        return;
+    }
+    targetMarker_->setState(ready, side);
+    targetMarker_->draw();
+    if (pointer)
+        pointer->setCursorByName(ready ? "cast" : "castwait", false);
 }
 
 void GamePlayer::clearTargets() {

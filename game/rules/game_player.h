@@ -8,6 +8,7 @@
 #include "game/rules/skill_bar_view.h"
 #include "game/rules/skill_key.h"
 #include "game/rules/stat_block.h"
+#include "game/rules/target_marker_view.h"
 
 #include <array>
 #include <cstdint>
@@ -54,9 +55,18 @@ public:
     ~GamePlayer();
 
     // Takes the side's global cooldown from the match's shared cooldowns ("GCDPlayer" + side
-    // twice), before its skills load, asks the presentation for the side's skill bar, and clears
-    // the per-match counts and the targets.
+    // twice), before its skills load, and clears the per-match counts and the targets.
     void prepareForMatch();
+    // Once the skills are set: asks the presentation for the side's skill bar over them.
+    void setupSkillBar();
+    // Once a frame from the match view before it draws: while a skill's target selection runs,
+    // the marker sits on the unit or lane the skill would take (the kept target, else the one
+    // under the pointer), lit when the skill can be cast now, and the pointer's face tells
+    // "cast"/"castwait", or "castno"/"castnowait" without a target; otherwise the face is
+    // "idle" unless the pointer is over the interface. A kept unit that died is dropped.
+    void updateTargetMarker();
+    // The side's marker: made with the side's first match, kept from match to match.
+    TargetMarkerView& targetMarker() const { return *targetMarker_; }
     // Grows the bar to slot + 1 entries (new ones empty), makes the skill of the key and loads it
     // for this side into the slot. A skill whose load fails is dropped, leaving the slot empty;
     // callers treat an empty slot as no skill.
@@ -197,6 +207,8 @@ private:
 
     MatchContext& context_;
     std::unique_ptr<SkillBarView> skillBar_;
+    std::unique_ptr<TargetMarkerView> targetMarker_;
+    bool madeTargetMarker_ = false;
     std::vector<Effect*> effects_;
     // Tick scratch: each slot's charge truncated at the start of the tick, and whether its own
     // cooldown was idle at the previous tick (new slots: false).

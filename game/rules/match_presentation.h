@@ -5,8 +5,10 @@
 #include "game/rules/lane_looks.h"
 #include "game/rules/match_screens.h"
 #include "game/rules/match_sounds.h"
+#include "game/rules/match_window.h"
 #include "game/rules/screen_shake.h"
 #include "game/rules/skill_bar_view.h"
+#include "game/rules/target_marker_view.h"
 #include "game/rules/tower_display.h"
 #include "game/rules/visual_looks.h"
 
@@ -58,11 +60,21 @@ public:
     virtual std::unique_ptr<FlagLooks> makeGoalLooks(CaptureModeGoal& goal) = 0;
     // The side's skill bar on the HUD, for the match starting.
     virtual std::unique_ptr<SkillBarView> makeSkillBar(GamePlayer& side) = 0;
+    // The side's target marker, made once for the side and kept from match to match; one that
+    // shows nothing unless the presentation draws markers.
+    virtual std::unique_ptr<TargetMarkerView> makeTargetMarker(GamePlayer& /*side*/) {
+        return std::make_unique<NullTargetMarker>();
+    }
     virtual std::unique_ptr<MatchScreens> makeScreens() = 0;
     virtual MatchSounds& sounds() = 0;
     virtual ScreenShake& shake() = 0;
     // What the match's visuals are shown with; null for a match without looks.
     virtual VisualLooks* visualLooks() = 0;
+    // The window the match is shown in; none by default.
+    virtual MatchWindow& window() { return noWindow_; }
+
+private:
+    NullWindow noWindow_;
 };
 
 // A headless match's presentation: the null bodies above, a stub look for every unit (which keeps

@@ -18,8 +18,9 @@ public:
     // The entry and end screens take the match definition.
     virtual void load(const GameProfile& definition) = 0;
     virtual void unload() = 0;
-    // The entry screen's countdown begins.
-    virtual void startCountdown() = 0;
+    // The entry screen's countdown begins; true when one runs, whose end posts
+    // "GameEntry_CountdownFinished".
+    virtual bool startCountdown() = 0;
     // The entry screen's component shows or hides.
     virtual void showEntry(bool shown) = 0;
     // The end screen's main component hides.
@@ -45,7 +46,7 @@ class NullScreens : public MatchScreens {
 public:
     void load(const GameProfile&) override {}
     void unload() override {}
-    void startCountdown() override {}
+    bool startCountdown() override { return false; }
     void showEntry(bool) override {}
     void hideEnd() override {}
     void setPausePanelVisible(bool) override {}

@@ -44,6 +44,20 @@ public:
     // A global effect of the match: its icon and the token of its description. The HUD shows it
     // from the presentation on; until then nothing is shown.
     virtual void showGlobalEffect(uint32_t /*icon*/, const std::string& /*description*/) {}
+
+    // What the side's controls and the match's screens tell the bar. The bar is made on the
+    // match's loader task and joins the interface, hidden, on the game thread at the match's
+    // begin (attach; again is nothing); show and hide then switch it.
+    virtual void attach() {}
+    virtual void show() {}
+    virtual void hide() {}
+    // The selection marker of the slot's button (-1: none), red for side 2, up over a bar at
+    // the top, cancel while the slot's selection runs.
+    virtual void highlightSelection(int /*slot*/, bool /*red*/, bool /*up*/, bool /*cancel*/) {}
+    virtual void endButtonInteraction(int /*slot*/) {}
+    virtual void endAllInteractions() {}
+    // The bound keys, or pad glyphs, shown on the buttons again.
+    virtual void refreshHotkeyTexts(bool /*gamepad*/, bool /*online*/) {}
 };
 
 // A bar without buttons or icon bars.

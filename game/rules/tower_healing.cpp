@@ -25,5 +25,10 @@ std::optional<TowerHealing> readTowerHealing(const tq::Message& message) {
         tq::logLine("Tower healing ignored: side or fraction not a finite number");
         return std::nullopt;
     }
+    // A healing never takes points away: a negative fraction would end a king match at once.
+    if (fields[1] < 0) {
+        tq::logLine("Tower healing ignored: a negative fraction");
+        return std::nullopt;
+    }
     return TowerHealing{.side = fields[0], .fraction = fields[1]};
 }

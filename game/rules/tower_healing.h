@@ -12,5 +12,6 @@ struct TowerHealing {
 };
 
 tq::Message makeTowerHealing(const TowerHealing& healing);
-// The payload when it holds both floats and both are finite; otherwise nothing, with a log line.
+// The payload when it holds both floats, both finite and the fraction not negative; otherwise
+// nothing, with a log line.
 std::optional<TowerHealing> readTowerHealing(const tq::Message& message);

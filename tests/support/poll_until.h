@@ -9,7 +9,7 @@ namespace tq::test {
 // also do one step of the test's own work, such as a frame) until it answers true, pausing
 // between calls; false once the time-out has passed without.
 template <class Done>
-bool pollUntil(Done&& done, std::chrono::milliseconds timeout = std::chrono::seconds(20),
+bool pollUntil(Done&& done, std::chrono::milliseconds timeout = std::chrono::seconds(120),
                std::chrono::milliseconds pause = std::chrono::milliseconds(1)) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {

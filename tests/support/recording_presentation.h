@@ -58,11 +58,11 @@ public:
     ScreenShake& shake() override { return shaker ? *shaker : NullPresentation::shake(); }
 
     // The side takes the bar for the rest of the match, as a side is given its bar at a match
-    // start (the side is prepared again).
+    // start (its bar set up again).
     void giveSkillBar(GamePlayer& side, std::unique_ptr<SkillBarView> bar) {
         auto given = std::make_shared<std::unique_ptr<SkillBarView>>(std::move(bar));
         const auto previous = std::exchange(skillBars, [given](GamePlayer&) { return std::move(*given); });
-        side.prepareForMatch();
+        side.setupSkillBar();
         skillBars = previous;
     }
 

@@ -2,6 +2,7 @@
 
 #include "engine/animation/tween_manager.h"
 #include "engine/core/message_bus.h"
+#include "engine/core/random.h"
 #include "engine/input/input_action_dispatcher.h"
 #include "engine/ui/ui_checkbox.h"
 #include "engine/ui/ui_text_component.h"
@@ -110,12 +111,17 @@ class SkillTilesScene : public RecipeScene {
     }
 };
 
-// The draft of a player who knows the skills up to tier 5, five of them drafted and one selected,
-// in an ordering, arranged further by the scene.
+// How a draft scene enters the screen: alone in a match of no global effect, alone with the offer
+// of three effects, or two players choosing their game.
+enum class Entry : uint8_t { Solo, SoloOffer, Versus };
+
+// The draft of a player who knows the skills up to tier 5, five of them drafted and one selected
+// (alone), in an ordering, arranged further by the scene.
 class DraftScene : public RecipeScene {
 public:
-    DraftScene(DraftMenu::Ordering ordering, std::function<void(DraftMenu&, GameProfile&)> arrangement)
-        : ordering_(ordering), arrangement_(std::move(arrangement)) {}
+    DraftScene(DraftMenu::Ordering ordering, std::function<void(DraftMenu&, GameProfile&)> arrangement,
+               Entry entry = Entry::Solo)
+        : ordering_(ordering), arrangement_(std::move(arrangement)), entry_(entry) {}
     ~DraftScene() override { draft_.reset(); }
 
 protected:
@@ -126,18 +132,29 @@ protected:
         for (const int32_t key : kAlsoKnown)
             player_.setKnownSkill(key, SkillNews::Seen, SkillLook::Plain);
         player_.lastOrderingDraft = static_cast<uint8_t>(ordering_);
-        draft_ = std::make_unique<DraftMenu>(ScreenServices{.resources = stage.resources,
-                                                            .ui = ui_,
-                                                            .bus = bus_,
-                                                            .actions = actions_,
-                                                            .currentProfile = current_});
+        draft_ = std::make_unique<DraftMenu>(MenuServices{.resources = stage.resources,
+                                                          .ui = ui_,
+                                                          .actions = actions_,
+                                                          .bus = bus_,
+                                                          .strings = strings_,
+                                                          .currentProfile = current_,
+                                                          .system = system_,
+                                                          .match = module_});
+        player_.lastGEs = {0, 1, 2};
+        if (entry_ == Entry::Solo)
+            match_.globalEffects = {0};
+        draft_->random = &random_;
         if (!draft_->load(match_)) {
             why = "the draft did not load";
             return false;
         }
-        draft_->enterSolo();
-        for (const int32_t key : kDrafted)
-            draft_->addSkill(key);
+        if (entry_ == Entry::Versus) {
+            draft_->enterVersus();
+        } else {
+            draft_->enterSolo();
+            for (const int32_t key : kDrafted)
+                draft_->addSkill(key);
+        }
         draft_->showSkillDetails(recipes_->record(305).button);
         if (arrangement_)
             arrangement_(*draft_, match_);
@@ -147,10 +164,15 @@ protected:
 private:
     DraftMenu::Ordering ordering_;
     std::function<void(DraftMenu&, GameProfile&)> arrangement_;
+    Entry entry_;
+    Random random_{1};
     MessageBus bus_;
     InputActionDispatcher actions_;
     PlayerProfile player_;
     PlayerProfile* current_ = &player_;
+    std::atomic<tq::StringTable*> strings_{nullptr};
+    FrontEndSystem* system_ = nullptr;
+    GameModule* module_ = nullptr;
     GameProfile match_;
     std::unique_ptr<DraftMenu> draft_;
 };
@@ -167,6 +189,33 @@ void lockSkills(DraftMenu& draft, GameProfile& match) {
     draft.applySkillLocks();
 }
 
+// An incomplete draft's fight: the warning asks.
+void fightIncomplete(DraftMenu& draft, GameProfile&) { draft.fight(); }
+
+// The skills hint a new player meets.
+void showSkillsHint(DraftMenu& draft, GameProfile&) {
+    if (UIComponent* hint = draft.root->findByName<UIComponent>("TutorialDraftSkills"))
+        hint->fadeAlpha(0.2f, true);
+}
+
+// Two players in king: the side's turn begun after the effect's pick, five skills drafted.
+void sideTurn(DraftMenu& draft, int32_t side) {
+    draft.chooseLocalGame(1);
+    draft.hideGameChoice();
+    draft.draftingSide = side;
+    draft.pickGlobalEffect(2);
+    for (const int32_t key : kDrafted)
+        draft.addSkill(key);
+}
+void blueTurn(DraftMenu& draft, GameProfile&) { sideTurn(draft, 0); }
+// Red after blue's hand-over.
+void redTurn(DraftMenu& draft, GameProfile&) {
+    sideTurn(draft, 0);
+    draft.proceed();
+    for (const int32_t key : kDrafted)
+        draft.addSkill(key);
+}
+
 template <class Made, class... Args>
 SceneEntry entry(std::string name, std::string line, uint32_t frame, std::vector<Probe> probes, Args... args) {
     return {std::move(name), std::move(line), 1, {frame > 1 ? "after the fades" : "the first frame", frame},
@@ -180,6 +229,36 @@ std::vector<Probe> draftProbes(std::vector<Probe> more = {}) {
                               litPixels("the selected skill's picture", {0.03f, 0.8f, 0.13f, 0.95f}, 0.5f, 1)};
     probes.insert(probes.end(), more.begin(), more.end());
     return probes;
+}
+
+// The draft's flows: the offer of global effects, the warning, two players' turns and their game
+// choice, and the first hint.
+void addDraftFlowScenes(SceneRegistry& registry) {
+    using Arrangement = std::function<void(DraftMenu&, GameProfile&)>;
+    const std::vector<Probe> popup{litPixels("the popup's words and icons", {0.2f, 0.25f, 0.8f, 0.55f}, 0.03f, 30)};
+    registry.add(entry<DraftScene>(
+        "lobby/draft-ge-chooser",
+        "The draft alone in a match that fixes no global effect: the offer of three, none, Tides of Plenty and "
+        "Monsoon, with their icons, names and descriptions.",
+        30, popup, DraftMenu::Ordering::Tier, Arrangement{}, Entry::SoloOffer));
+    registry.add(entry<DraftScene>("lobby/draft-warning",
+                                   "Fight pressed with five of ten slots filled: the warning asks whether to fight "
+                                   "anyway.",
+                                   30, popup, DraftMenu::Ordering::Tier, Arrangement{fightIncomplete}));
+    registry.add(entry<DraftScene>("lobby/draft-tutorial-skills",
+                                   "A new player's first draft: the hint on picking skills, with its OK button.", 30,
+                                   popup, DraftMenu::Ordering::Tier, Arrangement{showSkillsHint}));
+    registry.add(entry<DraftScene>("lobby/draft-game-choice",
+                                   "Two players at one machine choose their game: combat, king, capture, the same "
+                                   "game again, controls, finish, close.",
+                                   30, popup, DraftMenu::Ordering::Tier, Arrangement{}, Entry::Versus));
+    registry.add(entry<DraftScene>("lobby/draft-versus-blue",
+                                   "Two players in king: blue drafts under its tint, the popup naming its turn, five "
+                                   "skills in its slots and Next on the fight button.",
+                                   30, draftProbes(), DraftMenu::Ordering::Tier, Arrangement{blueTurn}, Entry::Versus));
+    registry.add(entry<DraftScene>("lobby/draft-versus-red",
+                                   "The same for red, after the hand-over: its tint and Fight on the fight button.", 30,
+                                   draftProbes(), DraftMenu::Ordering::Tier, Arrangement{redTurn}, Entry::Versus));
 }
 
 } // namespace
@@ -209,6 +288,8 @@ void addDraftScenes(SceneRegistry& registry) {
         "The same draft in a match that locks four skills: their tiles greyed with a lock, the drafted one out of "
         "its slot; slots 11 and 12 locked.",
         30, draftProbes(), DraftMenu::Ordering::Tier, std::function<void(DraftMenu&, GameProfile&)>{lockSkills}));
+    addDraftFlowScenes(registry);
 }
+
 
 } // namespace tq::lookbook

@@ -2,8 +2,10 @@
 
 #include "tools/lookbook/control_selection_scenes.h"
 #include "tools/lookbook/draft_scenes.h"
+#include "tools/lookbook/spellbook_scenes.h"
 #include "tools/lookbook/lobby_scenes.h"
 #include "tools/lookbook/effect_scenes.h"
+#include "tools/lookbook/match_screen_scenes.h"
 #include "tools/lookbook/menu_scenes.h"
 #include "tools/lookbook/play_menu_scenes.h"
 #include "tools/lookbook/particle_scenes.h"
@@ -72,6 +74,8 @@ SceneRegistry builtInScenes() {
     addControlSelectionScenes(registry);
     addPlayMenuScenes(registry);
     addDraftScenes(registry);
+    addSpellbookScenes(registry);
+    addMatchScreenScenes(registry);
     addUnitScenes(registry);
     return registry;
 }

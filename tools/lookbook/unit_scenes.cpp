@@ -5,9 +5,11 @@
 #include "engine/core/message_bus.h"
 #include "engine/core/resource_manager.h"
 #include "engine/render/transform_state.h"
+#include "engine/scene/particle_system.h"
 #include "game/presentation/game_presentation.h"
 #include "game/presentation/generic_attachment_fx.h"
 #include "game/presentation/generic_elemental_fx.h"
+#include "game/presentation/particles_proxy.h"
 #include "game/rules/elemental.h"
 #include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
@@ -69,8 +71,8 @@ public:
         resources_ = &stage.resources;
         bus_ = std::make_unique<MessageBus>(stage.clock);
         tweens_ = std::make_unique<TweenManager>(stage.clock);
-        presentation_ =
-            std::make_unique<GamePresentation>(GamePresentationDef{.seed = static_cast<uint32_t>(stage.random())});
+        presentation_ = std::make_unique<GamePresentation>(
+            GamePresentationDef{.particles = particles(stage), .seed = static_cast<uint32_t>(stage.random())});
         match_ = std::make_unique<MatchContext>(MatchEnvironment{.clock = stage.clock,
                                                                  .bus = *bus_,
                                                                  .tweens = tweens_.get(),
@@ -120,6 +122,8 @@ public:
 protected:
     // Shows the scene's looks; false, with the reason, when one does not read.
     virtual bool show(std::string& why) = 0;
+    // The particle systems the looks emit into; none unless a scene shows particles.
+    virtual ParticleSystemPair* particles(Stage&) { return nullptr; }
 
     // A spawned unit of the key and side at (x, y), or null with the reason.
     Figure* figure(int key, int side, float x, float y, std::string& why) {
@@ -265,6 +269,61 @@ class Attachments : public UnitScene {
     }
 };
 
+// Units of the four elements collected by a graveyard, each bursting motes of its element, over
+// the particle systems drawn after the figures.
+class Graveyard : public UnitScene {
+public:
+    ~Graveyard() override { pair_.releaseGpu(); }
+
+    void frame(Stage& stage) override {
+        UnitScene::frame(stage);
+        const float dt = stage.clock.channels[kParticleChannel].deltaF;
+        pair_.update(dt);
+        if (++frames_ != kCollected)
+            return;
+        for (size_t i = 0; i < collected_.size(); ++i)
+            collected_[i]->emitParticles(kFirstMote + static_cast<uint32_t>(i));
+    }
+
+    void draw(Stage& stage) override {
+        UnitScene::draw(stage);
+        proxy_.draw(0);
+    }
+
+private:
+    // The channel the game steps its particles by.
+    static constexpr uint32_t kParticleChannel = 2;
+    static constexpr int kCollected = 40;
+    // The air mote's picture; water, fire and earth follow.
+    static constexpr uint32_t kFirstMote = 24;
+
+    ParticleSystemPair* particles(Stage& stage) override {
+        pair_.init(stage.resources, stage.pool, ParticleGpu::Create);
+        if (!stage.resources.registerResource(&pair_, ParticleSystemPair::kResourceId, ResourceOwnership::Caller))
+            return nullptr;
+        tinyxml2::XMLDocument document;
+        document.Parse(R"(<p rid="ParticlesProxy"><system num="0"/></p>)");
+        proxy_.loadFromXml(document.RootElement(), &stage.resources);
+        return &pair_;
+    }
+
+    bool show(std::string& why) override {
+        for (int i = 0; i < 4; ++i) {
+            Figure* shown = figure(101 + i, 2, column(static_cast<size_t>(i), 4), kLowerRow, why);
+            GenericAttachmentFX* motes = shown ? visual("data/gfx/attach/graveyard.xml", shown, why) : nullptr;
+            if (!motes)
+                return false;
+            collected_[static_cast<size_t>(i)] = motes;
+        }
+        return true;
+    }
+
+    ParticleSystemPair pair_;
+    ParticlesProxy proxy_;
+    std::array<GenericAttachmentFX*, 4> collected_{};
+    int frames_ = 0;
+};
+
 template <int kKey>
 SceneEntry kindEntry() {
     char name[32];
@@ -309,6 +368,14 @@ void addUnitScenes(SceneRegistry& registry) {
         {litPixels("the boon's ring shows", around(-3, kLowerRow + 0.5f, 0.6f), 0.05f, 1),
          litPixels("the side-2 unit shows", around(3, kLowerRow + 0.5f, 0.3f), 0.05f, 1),
          litPixels("the tower's ring shows", around(-9, 2.5f, 1.2f), 0.05f, 1)}));
+    std::vector<Probe> motes;
+    for (int i = 0; i < 4; ++i)
+        motes.push_back(litPixels("element " + std::to_string(i + 1) + "'s motes rise", 
+                                  around(column(static_cast<size_t>(i), 4), kLowerRow + 2.2f, 0.7f), 0.02f, 1));
+    registry.add(sceneEntry<Graveyard>(
+        "units/graveyard",
+        "Side 2's air, water, fire and earth units collected by a graveyard: each bursts motes of its element.",
+        {"half a second after the burst", 70}, std::move(motes)));
 }
 
 } // namespace tq::lookbook

@@ -81,6 +81,32 @@ TEST(ClipSamplerTest, ClipTimeOverTheClock) {
     }
 }
 
+// A clip that does not loop has nothing after its last frame: a play that ends holds that frame
+// and never blends toward the first.
+TEST(ClipSamplerTest, AClipThatDoesNotLoopEndsOnItsLastFrame) {
+    AnimationClip clip = test::makeTimeClip({"a"});
+    clip.loop = 0;
+    clip.duration = static_cast<float>(clip.frames.size()) / clip.frameRate;
+    const float last = clip.frames.back().time;
+    const struct {
+        const char* name;
+        const char* xml;
+        float now;
+        float clipTime;
+    } cases[] = {
+        {"once, inside the last frame", R"(<n type="clip" source="walk" rate="1" loops="1"/>)", 12.05f, last},
+        {"once, at the end", R"(<n type="clip" source="walk" rate="1" loops="1"/>)", 12.1f, last},
+        {"once, long after", R"(<n type="clip" source="walk" rate="1" loops="1"/>)", 30, last},
+        {"twice, at the end", R"(<n type="clip" source="walk" rate="1" loops="2"/>)", 14.2f, last},
+        {"twice, the second time round", R"(<n type="clip" source="walk" rate="1" loops="2"/>)", 12.6f, 0.5f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SamplerRun run(c.xml, &clip);
+        EXPECT_NEAR(run.at(c.now, 10).position.x, c.clipTime, 1e-4f);
+    }
+}
+
 TEST(ClipSamplerTest, RestartPlaysFromTheStart) {
     AnimationClip clip = test::makeTimeClip({"a"});
     SamplerRun run(R"(<n type="clip" source="walk" rate="1"/>)", &clip);

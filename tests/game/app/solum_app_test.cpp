@@ -429,6 +429,9 @@ TEST_F(SolumAppGlTest, FramesUpdateTheSound) {
     EXPECT_EQ(frames, 3);
     EXPECT_EQ(provider_.uiSource.soundManager.load(), nullptr);
     EXPECT_FALSE(provider_.uiSource.playing);
+    // As the application does at quit: the front end's loader tasks end before the services they
+    // load into are shut down.
+    app_.lobby().finishTasks();
     provider_.shutDown();
 }
 

@@ -1,5 +1,7 @@
 // Reads arbitrary text the ways the draft reads its files: as a passive's effect, a game mode and
-// a match into the tower-health, score-target, resource and lock readers; as a layout into the
+// a match into the tower-health, score-target, resource and lock readers; as a board, game mode or
+// match into the zone count and name readers, as a global effect into the icon reader, and as the
+// key bindings into the hot-key reader; as a layout into the
 // skill tile's reader and into the draft screen's loading (layout and tile prototype), then
 // switches the tile between its looks and unloads the screen. Runs in a folder of its own, where
 // only the parts the screen needs resolve ("SpellList.xml", "Separator.xml" with
@@ -9,6 +11,7 @@
 #include "engine/core/resource_manager.h"
 #include "engine/input/input_action_dispatcher.h"
 #include "engine/ui/ui_manager.h"
+#include "game/frontend/draft_files.h"
 #include "game/frontend/draft_menu.h"
 #include "game/frontend/draft_passives.h"
 #include "game/match/game_profile.h"
@@ -67,6 +70,12 @@ void readAsDraftFiles(const tinyxml2::XMLElement* root) {
     addResourceBonus(root, resources);
     std::vector<int32_t> locked;
     appendLockedSkills(root, locked);
+    (void)boardZoneCount(root);
+    (void)rootName(root);
+    (void)effectIconId(root);
+    for (const HintInputs inputs : {HintInputs::Keys, HintInputs::PadGlyphs})
+        for (const char* action : {"Skill0_Player1", "Skill11_Player2", ""})
+            (void)actionKeys(root, action, inputs);
 }
 
 void readAsTile(const tinyxml2::XMLElement* root, tq::ResourceManager& manager) {
@@ -93,8 +102,17 @@ void loadAsDraft(std::string_view text, tq::ResourceManager& manager) {
     PlayerProfile player;
     PlayerProfile* current = &player;
     GameProfile match;
-    DraftMenu draft(ScreenServices{
-        .resources = manager, .ui = ui, .bus = bus, .actions = actions, .currentProfile = current});
+    std::atomic<tq::StringTable*> strings{nullptr};
+    FrontEndSystem* system = nullptr;
+    GameModule* module = nullptr;
+    DraftMenu draft(MenuServices{.resources = manager,
+                                 .ui = ui,
+                                 .actions = actions,
+                                 .bus = bus,
+                                 .strings = strings,
+                                 .currentProfile = current,
+                                 .system = system,
+                                 .match = module});
     // Two files, as the screen owns its layout and its prototype apart.
     draft.layoutPath = folder.write("Layout.xml", text);
     draft.skillButtonPath = folder.write("Tile.xml", text);

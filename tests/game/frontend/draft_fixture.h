@@ -45,11 +45,14 @@ protected:
         if (HasFatalFailure() || IsSkipped())
             return;
         rig_ = &rig();
-        draft = std::make_unique<DraftMenu>(ScreenServices{.resources = rig_->resources,
-                                                           .ui = rig_->ui,
-                                                           .bus = rig_->bus,
-                                                           .actions = rig_->actions,
-                                                           .currentProfile = current});
+        draft = std::make_unique<DraftMenu>(MenuServices{.resources = rig_->resources,
+                                                         .ui = rig_->ui,
+                                                         .actions = rig_->actions,
+                                                         .bus = rig_->bus,
+                                                         .strings = strings_,
+                                                         .currentProfile = current,
+                                                         .system = system_,
+                                                         .match = match_});
     }
     void TearDown() override {
         draft.reset();
@@ -93,8 +96,11 @@ protected:
         for (const int32_t key : keys)
             player.setKnownSkill(key, SkillNews::Seen, SkillLook::Plain);
     }
-    // Loads the screen and enters it as the draft against the computer.
+    // Loads the screen and enters it as the draft against the computer. A match that names no
+    // global effect gets effect 0 (none), so that no offer covers the list.
     void open() {
+        if (match.globalEffects.empty())
+            match.globalEffects = {0};
         ASSERT_TRUE(draft->load(match));
         draft->enterSolo();
         rig_->frame();
@@ -166,6 +172,9 @@ private:
 
     std::unique_ptr<QuorvyData> recipes_;
     int mirrors_ = 0;
+    std::atomic<StringTable*> strings_{nullptr};
+    FrontEndSystem* system_ = nullptr;
+    GameModule* match_ = nullptr;
 };
 
 } // namespace tq::test

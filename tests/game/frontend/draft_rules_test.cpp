@@ -117,9 +117,7 @@ TEST_F(DraftRulesGlTest, LockedSkillsDoNotCountTowardCompleteness) {
     open();
     for (int32_t key : {191, 192, 193, 194, 195})
         draft->addSkill(key);
-    EXPECT_FALSE(draft->isComplete());
-    draft->applySkillLocks();
-    EXPECT_TRUE(draft->isComplete());
+    EXPECT_TRUE(draft->isComplete()) << "the entry applied the match's locks";
     match.matchFile.clear();
     draft->applySkillLocks();
     EXPECT_FALSE(draft->isComplete());
@@ -272,7 +270,7 @@ TEST_F(DraftRulesGlTest, ASidesTurnAndItsRedraft) {
     match.players[0].towerHp = 10;
     match.players[0].resources = {5, 5, 5, 5};
     open();
-    EXPECT_EQ(draft->prepareSideDraft(1), 11);
+    EXPECT_EQ(rig_->strings->lookup("TowerHP"), "11") << "the entry prepares side 1";
     EXPECT_TRUE(match.players[0].campfire);
     EXPECT_EQ(match.players[0].towerHp, 11);
     EXPECT_EQ(match.players[0].resources, (std::array<float, 4>{6, 5, 5, 5}));

@@ -407,6 +407,22 @@ TEST_F(LobbyModuleGlTest, TheLaterOfTwoTriggersRunsOnce) {
     EXPECT_FALSE(lobby().curtain->isActive());
 }
 
+// A spellbook that refuses to load leaves the player in the play menu.
+TEST_F(LobbyModuleGlTest, ARefusedSpellbookGoesBackToThePlayMenu) {
+    reachIntro();
+    profile().pve = 1;
+    lobby().spellbook.layoutPath = "data/ui/Spellbook/none.xml";
+    post("PlayMenu_StartSpellBook");
+    frame();
+    EXPECT_EQ(lobby().state, State::ToSpellbook);
+    ASSERT_TRUE(framesUntil([&] {
+        advance(0.05);
+        return lobby().state == State::PlayMenuShown;
+    }));
+    EXPECT_EQ(lobby().spellbook.root, nullptr);
+    EXPECT_NE(lobby().playMenu.root, nullptr);
+}
+
 TEST_F(LobbyModuleGlTest, StatesWithoutWorkDoNothingWhenTheCurtainOpens) {
     reachIntro();
     int posted = 0;

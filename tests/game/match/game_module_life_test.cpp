@@ -150,6 +150,29 @@ TEST_F(GameModuleLifeTest, AStartThatCannotServeIsRefusedWithoutReady) {
     }
 }
 
+// Names from a match definition reach the log escaped: a newline in them forges no line.
+TEST_F(GameModuleLifeTest, NamesWithControlCharactersAreLoggedEscaped) {
+    const std::string forged = "x&#10;Forged";
+    const std::string brains =
+        R"(<player id="1" ai="true"><aibrain>data/ai/)" + forged + R"(</aibrain></player><player id="2"/>)";
+    const struct {
+        const char* name;
+        std::string body;
+    } cases[] = {
+        {"board", matchBody("data/gamemodes/combat.xml", "<board>data/boards/" + forged + "</board>")},
+        {"game mode", matchBody("data/gamemodes/" + forged)},
+        {"brain", matchBody("data/gamemodes/combat.xml", "<board>data/boards/b3.xml</board>",
+                            "<map>data/maps/combat.xml</map>", brains)},
+    };
+    for (const auto& c : cases) {
+        tq::test::LogCapture log;
+        startWith(c.body);
+        const std::string text = log.text();
+        EXPECT_EQ(text.find("\nForged"), std::string::npos) << c.name << ": " << text;
+        EXPECT_NE(text.find("x\\nForged"), std::string::npos) << c.name << ": " << text;
+    }
+}
+
 TEST_F(GameModuleLifeTest, NoBoardIsRefusedBeforeTheGeneratorDraws) {
     EXPECT_FALSE(startWith(matchBody("data/gamemodes/combat.xml", "")));
     tq::Random fresh(5);

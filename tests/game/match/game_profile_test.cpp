@@ -510,6 +510,11 @@ TEST_F(GameProfileTest, GuestTakesOnlyWhatTheHostsWriterWrites) {
         {"map outside data", "data/maps/a.xml", "save/map.xml"},
         {"music table", "data/audio/music.xml", "data\\..\\x.xml"},
         {"brain", "data/ai/brain.xml", "/tmp/brain.xml"},
+        {"newline in a map", "data/maps/a.xml", "data/maps/x&#10;Forged"},
+        {"carriage return in a board", "data/boards/b3.xml", "data/boards/b3.xml&#13;"},
+        {"escape in the mode", "data/gamemodes/combat.xml", "data/gamemodes/\x1b[2Jcombat.xml"},
+        {"delete in the brain", "data/ai/brain.xml", "data/ai/\x7f.xml"},
+        {"tab in the music table", "data/audio/music.xml", "data/audio/&#9;music.xml"},
         {"other root", "<gameprofile>", "<profile>"},
     };
     for (const auto& c : refused) {

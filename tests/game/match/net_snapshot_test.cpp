@@ -3,10 +3,12 @@
 #include "game/match/net_protocol.h"
 #include "game/rules/effect.h"
 #include "game/rules/elemental.h"
+#include "game/rules/factory_registries.h"
 #include "tests/game/match/online_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -104,7 +106,13 @@ TEST(NetSnapshotTest, HostilePacketsAreRefusedAndChangeNothing) {
         {"a unit key nothing has", [](NetSnapshot& s) { s.side1[0].typeKey = 9898; }, 0},
         {"a negative unit key", [](NetSnapshot& s) { s.side1[0].typeKey = -101; }, 0},
         {"a lane effect key nothing has", [](NetSnapshot& s) { s.checkpointEffect[0] = 9898; }, 0},
+        {"a unit's effect on a lane", [](NetSnapshot& s) { s.checkpointEffect[0] = 201; }, 0},
+        {"a global effect on a lane", [](NetSnapshot& s) { s.checkpointEffect[2] = 1002; }, 0},
         {"a rate that is no number", [&](NetSnapshot& s) { s.resources2[3] = nan; }, 0},
+        {"a negative rate", [](NetSnapshot& s) { s.resources1[0] = -1; }, 0},
+        {"more units on a side than a match holds",
+         [](NetSnapshot& s) { s.side2.resize(NetSnapshot::kMaxSideUnits + 1, s.side2[0]); }, 0},
+        {"more flags than a match holds", [](NetSnapshot& s) { s.flags.resize(NetSnapshot::kMaxFlags + 1); }, 0},
         {"a flag position that is no number", [&](NetSnapshot& s) { s.flags[0].y = nan; }, 0},
         {"a time that is no number", [](NetSnapshot& s) { s.time = std::nan(""); }, 0},
     };
@@ -123,6 +131,8 @@ TEST(NetSnapshotTest, HostilePacketsAreRefusedAndChangeNothing) {
         tq::test::LogCapture log;
         EXPECT_FALSE(record.unpack(bytes));
         EXPECT_NE(log.text().find("Snapshot refused"), std::string::npos);
+        const std::string text = log.text();
+        EXPECT_EQ(std::ranges::count(text, '\n'), 1) << text;
         EXPECT_TRUE(sameRecords(record.side1, accepted.side1));
         EXPECT_EQ(record.time, accepted.time);
         EXPECT_EQ(record.reason, accepted.reason);
@@ -138,6 +148,21 @@ TEST(NetSnapshotTest, HostilePacketsAreRefusedAndChangeNothing) {
     }
     NetSnapshot record;
     EXPECT_FALSE(record.unpack({}));
+}
+
+// The keys a snapshot takes as lane effects are those whose definitions take a lane's slot.
+TEST_F(OnlineFixture, LaneEffectKeysAreTheDefinitionsBuffsAndEnchants) {
+    startGuest();
+    std::vector<int32_t> laneKeys;
+    for (int32_t key = 1; key < 100 * 100; ++key) {
+        if (!EffectFactoryRegistry::instance().contains(key))
+            continue;
+        Effect* effect = guest.match().world().spawnEffect(key, Variant::Upgraded);
+        if (effect && (effect->kind == EffectSlotKind::Buff || effect->kind == EffectSlotKind::Enchant))
+            laneKeys.push_back(key);
+    }
+    std::ranges::sort(laneKeys);
+    EXPECT_EQ(laneKeys, std::vector<int32_t>(NetSnapshot::kLaneEffectKeys.begin(), NetSnapshot::kLaneEffectKeys.end()));
 }
 
 // ---------------------------------------------------------------------------------------------

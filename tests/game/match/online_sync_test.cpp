@@ -131,6 +131,51 @@ TEST_F(OnlineEventsTest, ShortOrImpossibleMessagesAreRefused) {
     EXPECT_EQ(match().player(2)->units().size(), 1u);
 }
 
+// Replays no host sends: a fight of a unit with itself or its own side, a unit striking its own
+// side's tower. Each is the usual warning and nothing changes.
+TEST_F(OnlineEventsTest, ReplaysWithoutOppositeSidesOnlyWarn) {
+    Elemental& blue = unitAt(match(), 101, 1, -7);
+    Elemental& blueToo = unitAt(match(), 102, 1, -6);
+    settle(guest.harness, blue);
+    settle(guest.harness, blueToo);
+    log.take();
+    const int32_t tower1 = match().player(1)->tower->hitpoints;
+    const int32_t hitPoints = blue.hitPoints;
+    const struct {
+        const char* name;
+        tq::Message message;
+        const char* warning;
+    } cases[] = {
+        {"one unit twice", messageOf<4>("ServerCombatEvent", {0, blue.netId, 0, blue.netId}), "combat"},
+        {"two units of side 1", messageOf<4>("ServerCombatEvent", {0, blue.netId, 0, blueToo.netId}), "combat"},
+        {"side 1 on its own tower", messageOf<3>("ServerTowerHitEvent", {0, blue.netId, 1}), "tower hit"},
+    };
+    for (const auto& c : cases) {
+        match().context.bus.send(c.message);
+        EXPECT_EQ(log.take(), std::string("\nWARNING! Host asks for a ") + c.warning + " that can't happen!") << c.name;
+    }
+    EXPECT_TRUE(blue.foughtIds.empty());
+    EXPECT_EQ(blue.hitPoints, hitPoints);
+    EXPECT_EQ(blue.state, ElementalState::Moving);
+    EXPECT_EQ(match().player(1)->tower->hitpoints, tower1);
+}
+
+// However many units the host asks for, a side holds at most the cap, said once.
+TEST_F(OnlineEventsTest, TheHostsWordMakesUnitsOnlyUpToTheCap) {
+    const size_t cap = GameModule::kMaxUnitsAtPeersWord;
+    for (uint32_t i = 0; i < cap + 40; ++i)
+        match().context.bus.send(messageOf<2>("ServerCreateElemental", {101u, 1000 + i}));
+    EXPECT_EQ(match().player(1)->units().size(), cap);
+    const std::string text = log.take();
+    EXPECT_EQ(std::ranges::count(text, '\n'), 1) << text;
+    // A snapshot's record makes none either.
+    NetSnapshot snapshot;
+    snapshot.reason = 1;
+    snapshot.side1.push_back({.id = 5000, .typeKey = 101, .positionX = 50, .positionY = 50});
+    applyTimes(match(), snapshot, 3);
+    EXPECT_EQ(match().player(1)->units().size(), cap);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Strikes: the guest gives in after repeated disagreement, or at once on an urgent snapshot
 
@@ -324,6 +369,23 @@ TEST_F(OnlineFlagsTest, AnUnknownFlagIsAskedForAndACarriedOneReportedFreeIsDropp
     EXPECT_NE(log.take().find("Forcing flag release."), std::string::npos);
     EXPECT_EQ(flag.carrier, 0u);
     EXPECT_EQ(flag.transform().position.x, 2);
+}
+
+// Snapshots naming ever new flags log one line each and keep the strike table to what one
+// snapshot can name.
+TEST_F(OnlineFlagsTest, UnknownFlagsLogOneLinePerSnapshotAndTheirStrikesStayBounded) {
+    mode().flags.clear();
+    NetSnapshot snapshot = hostView(match(), 0);
+    log.take();
+    for (uint32_t round = 0; round < 5; ++round) {
+        snapshot.flags.clear();
+        for (uint32_t i = 0; i < static_cast<uint32_t>(NetSnapshot::kMaxFlags); ++i)
+            snapshot.flags.push_back({.id = 100 + round * 100 + i});
+        applyTimes(match(), snapshot, 1);
+        const std::string text = log.take();
+        EXPECT_EQ(text, "\nUnknown flag reported. Adding a strike: 16 flags") << round;
+        EXPECT_LE(match().flagStrikes.size(), static_cast<size_t>(NetSnapshot::kMaxFlags));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -15,7 +15,10 @@ public:
 
     void load(const GameProfile&) override { log_.push_back("load"); }
     void unload() override { log_.push_back("unload"); }
-    void startCountdown() override { log_.push_back("countdown"); }
+    bool startCountdown() override {
+        log_.push_back("countdown");
+        return true;
+    }
     void showEntry(bool shown) override { log_.push_back(shown ? "entry shown" : "entry hidden"); }
     void hideEnd() override { log_.push_back("end hidden"); }
     void setPausePanelVisible(bool visible) override { log_.push_back(visible ? "panel shown" : "panel hidden"); }

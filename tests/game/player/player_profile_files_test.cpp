@@ -185,7 +185,7 @@ TEST_F(PlayerProfileFilesTest, NewSlotsAndPreparedProfilesFromTheGameData) {
     EXPECT_EQ(fresh.noGEChance, 0.5f);
     EXPECT_TRUE(fresh.attempts.empty());
     EXPECT_TRUE(fresh.achievements.empty());
-    EXPECT_EQ(fresh.draftMenuPhase, 10);
+    EXPECT_EQ(fresh.draftMenuPhase, 0) << "a new player meets the draft's hints";
     EXPECT_EQ(fresh.firstPvPAccess, 0);
     EXPECT_EQ(fresh.saveRequests(), 1u);
     EXPECT_EQ(scrambledText(file("Water"), "Water"), written(fresh));

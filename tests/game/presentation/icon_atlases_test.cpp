@@ -92,6 +92,9 @@ TEST_F(IconAtlasesTest, EveryIconIdAnEffectShowsHasALayerOfItsOwn) {
                 continue;
             const unsigned id = icon->UnsignedAttribute("id");
             ASSERT_LT(id, layers.size()) << entry.path();
+            // Global effect 0 is no effect: its icon is the empty plate.
+            if (entry.path().parent_path().filename() == "0000")
+                continue;
             EXPECT_NE(layers[id], kEmptyLayer) << entry.path();
             ++shown;
         }

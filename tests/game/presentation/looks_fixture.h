@@ -49,11 +49,13 @@ protected:
         // The visuals' tests draw no particles.
         looks = std::make_unique<LooksHarness>(ParticleGpu::Skip);
         ASSERT_TRUE(looks->audio.ready());
-        ASSERT_TRUE(looks->harness.load("data/bralls/test/duel.xml", 17));
+        ASSERT_TRUE(looks->harness.load(profilePath(), 17));
         ASSERT_TRUE(looks->harness.begin());
         ASSERT_TRUE(target.make(kWidth, kHeight));
     }
     void TearDown() override { looks.reset(); }
+    // The match the fixture plays.
+    virtual std::string profilePath() const { return "data/bralls/test/duel.xml"; }
 
     MatchHarness& harness() { return looks->harness; }
     GameModule& match() { return looks->harness.match(); }

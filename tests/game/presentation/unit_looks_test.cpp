@@ -10,6 +10,7 @@
 #include "game/rules/summon_effects.h"
 #include "tests/engine/sound/sound_fixtures.h"
 #include "tests/game/presentation/looks_fixture.h"
+#include "tests/support/allocation_count.h"
 
 #include <gtest/gtest.h>
 
@@ -531,6 +532,28 @@ TEST_F(UnitLooksGlTest, TheAutoEffectMutesTheVisualOfWhatItGives) {
     EXPECT_TRUE(shown->sound.muted);
 }
 
+// Once the particle pool holds what a steady stream needs, a unit's look and a visual on it stream
+// for 600 frames without allocating.
+TEST_F(UnitLooksGlTest, SteadyStreamsAllocateNothing) {
+    Elemental& holder = unit(101, 1);
+    auto look = unitLook(R"(<particles rate="30" age="0.5" size="0.2" velocity="0.5 1" id="24 25 26"/>)");
+    look->spawn(holder);
+    look->setState(ElementalState::Moving, now());
+    auto visual = attachment(R"(<particles rate="15" age="0.5" size="0.2" velocity="0.2 1" id="4"/>)");
+    visual->enter(&holder, 1, ForceMirror::No);
+    long allocated = 0;
+    for (int frame = 0; frame < 660; ++frame) {
+        harness().frame();
+        const long before = tq::test::allocations();
+        look->update();
+        visual->update();
+        if (frame >= 60)
+            allocated += tq::test::allocations() - before;
+    }
+    EXPECT_GT(system().liveCount(), 0u);
+    EXPECT_EQ(allocated, 0);
+}
+
 // A unit the graveyard collects bursts motes of its element: pictures 24 (air) to 27 (earth).
 TEST_F(UnitLooksGlTest, ACollectedUnitBurstsMotesOfItsElement) {
     for (const auto& [key, picture] : {std::pair{101, 24.0f}, {102, 25.0f}, {103, 26.0f}, {104, 27.0f}}) {
@@ -618,6 +641,33 @@ TEST_F(UnitPicturesGlTest, TheFourFirstKindsShowTheirElementsColours) {
     EXPECT_GT(seen[2].r, seen[3].r + 30);
     EXPECT_GT(seen[3].r, seen[3].b + 20);
     EXPECT_LT(std::max({seen[3].r, seen[3].g, seen[3].b}), 200);
+}
+
+// A figure is drawn at the last frame of its spawn (its clip held there, not wrapped round to the
+// first frame's nothing), and a visual hung on one of its joints leaves it drawn.
+TEST_F(UnitPicturesGlTest, AFigureEndsItsSpawnDrawnAndAVisualOnAJointLeavesItDrawn) {
+    Elemental* holder = unitAt(104, 1, -3);
+    holder->hold(true);
+    frames(60);
+    draw();
+    const int alone = seenAt(-3).count;
+    ASSERT_GT(alone, 20);
+    GenericAttachmentFX onHead;
+    onHead.bind(looks->presentation, context());
+    std::ifstream in("data/gfx/attach/bane.xml");
+    std::string bane((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"file://../../", "file://data/"}, {"file://../", "file://data/gfx/"}, {"file://stages", "file://data/gfx/attach/stages"}})
+        for (size_t at = bane.find(from); at != std::string::npos; at = bane.find(from, at))
+            bane.replace(at, from.size(), to);
+    bane.replace(bane.find("</attachment>"), 0, R"(<attachTo bone="head"/>)");
+    tq::test::TempDir files;
+    ASSERT_EQ(onHead.loadFromFile(files.write("bane.xml", bane), &harness().resources), tq::ResourceState::Loaded);
+    ASSERT_EQ(onHead.attach(holder->look().mainEntity()), 0u);
+    ASSERT_NE(onHead.entities[0]->parent, nullptr);
+    onHead.enter(holder, 1, ForceMirror::No);
+    frames(10);
+    draw();
+    EXPECT_GT(seenAt(-3).count, alone / 2);
 }
 
 // Pixel rows and columns, from the picture's bottom left, of the opaque pixels round a unit.

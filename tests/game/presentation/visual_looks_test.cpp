@@ -247,6 +247,9 @@ TEST_F(VisualLooksGlTest, AMemberPromptIsNeverDeletedAndEntersAgain) {
 // Sounds
 
 TEST_F(VisualLooksGlTest, AVisualSoundsItsEntryAndExitAtTheLooksGain) {
+    // Only the visuals' tones in the mix: the board's own sounds play from the begin of a match
+    // without a countdown.
+    match().setSoundsEnabled(false);
     const std::string sounds = soundsOf(sound("Entry", "entry.ogg") + sound("Exit", "exit.ogg"));
     {
         // The entry as it enters, the exit as it leaves, each a tone of its own.
@@ -311,6 +314,7 @@ TEST_F(VisualLooksGlTest, AVisualSoundsItsEntryAndExitAtTheLooksGain) {
 // The exit sound outlives the exit stage: the instance stays until the sound is over, so its
 // deletion never cuts it.
 TEST_F(VisualLooksGlTest, AnExitSoundLongerThanItsStageIsHeardWholeBeforeTheInstanceGoes) {
+    match().setSoundsEnabled(false);
     VisualFX* fx = instance(stagedEntity("0", "0") + soundsOf(sound("Exit", "exit.ogg")));
     ASSERT_NE(fx, nullptr);
     tq::Entity& shown = entityOf(*fx, 0);

@@ -147,7 +147,8 @@ TEST_F(ContentFilesTest, EveryDefinitionReads) {
         if (!global)
             continue;
         EXPECT_EQ(global->loadForSkill(&resources, EffectVisual::Forget), tq::ResourceState::Loaded) << index;
-        EXPECT_NE(global->iconId, 0u) << "global effect " << index << " shows no icon";
+        // Effect 0, no global effect, shows the empty plate.
+        EXPECT_EQ(global->iconId == 0u, index == 0) << "global effect " << index << " shows no icon";
     }
     EXPECT_EQ(log.text(), "");
 }

@@ -131,6 +131,13 @@ TEST_F(GameKingTest, AHealingGivesBackAFractionOfTheStartNeverAboveIt) {
     harness.bus.send(makeTowerHealing({.side = 1.0f, .fraction = NAN}));
     EXPECT_EQ(king().score1, 50.0);
     EXPECT_NE(log.text().find("Tower healing ignored"), std::string::npos);
+    // A negative fraction takes nothing away: the match goes on.
+    log.take();
+    harness.bus.send(makeTowerHealing({.side = 1.0f, .fraction = -1e6f}));
+    EXPECT_EQ(king().score1, 50.0);
+    EXPECT_EQ(log.take(), "\nTower healing ignored: a negative fraction");
+    harness.frame();
+    EXPECT_TRUE(match().inProgress);
 }
 
 TEST_F(GameKingTest, TheMarkerFollowsTheDrainedSide) {

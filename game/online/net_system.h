@@ -1,0 +1,140 @@
+#pragma once
+
+#include "engine/core/message_bus.h"
+#include "engine/core/owner_thread.h"
+#include "game/match/net_link.h"
+#include "game/match/net_snapshot.h"
+#include "game/match/peer_link.h"
+#include "game/online/net_match_state.h"
+
+#include <enet/enet.h>
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+class GameModule;
+
+namespace tq {
+class GameClock;
+class Random;
+}
+
+// What a network system works with: its bus, its clock (channel 6 times the snapshots, channel 7
+// stamps them), the generator that draws the online map, and the running match (null: none).
+struct NetServices {
+    tq::MessageBus& bus;
+    tq::GameClock& clock;
+    tq::Random& random;
+    std::function<GameModule*()> match;
+};
+
+// "ServerGameDraft" carries the received copy by reference, valid only while it is delivered.
+struct NetBytesReference {
+    const uint8_t* data = nullptr;
+    uint64_t size = 0;
+};
+
+// The online match between two machines over ENet. The host runs a two-peer server and its own
+// client through the loopback address; the guest runs a client. Game code posts named bus
+// messages that become packets (game/match/net_protocol.h) and hears the server's answers as bus
+// messages. The server trusts a peer only as far as its slot: the host's events (types 9 to 17)
+// come only from the host's own client, every packet must have its type's exact length and
+// values in range, and a draft that a player could not have made disconnects its sender.
+//
+// Game thread only: every operation asserts it. The hosts are made by the caller (after the
+// peer link's negotiation) on that thread too; ENet is initialised by the system provider.
+class NetSystem : public NetLink, public PeerLink {
+public:
+    // A peer silent this long (milliseconds) is dropped.
+    static constexpr enet_uint32 kPeerTimeoutMs = 5000;
+    // The largest packet of the set: a match definition's copy after its type byte.
+    static const size_t kMaximumPacketBytes;
+
+    explicit NetSystem(NetServices services);
+    ~NetSystem() override;
+    NetSystem(const NetSystem&) = delete;
+    NetSystem& operator=(const NetSystem&) = delete;
+
+    // The two-peer server on the host (empty: any address) and port (0: any free one). Resets
+    // the draft record; the chooser stays. A bind failure leaves no server, one line written.
+    void startServer(const std::string& host, uint16_t port);
+    // A client connecting to the remote host, bound to the local port unless it is 0.
+    void startClient(const std::string& remoteHost, uint16_t remotePort, uint16_t localPort);
+    // The host's own client, connecting to its server through 127.0.0.1 at the port.
+    void startLoopbackClient(uint16_t port);
+    void registerHandlers();
+    // Services both hosts without waiting until each has no event, then the periodic snapshot.
+    void update();
+    // Only the servicing of update: what arrived is handled and what waits is sent.
+    void serviceHosts();
+    bool isConnected() const;
+    void disconnectAll() override;
+    void sendSnapshot(int32_t reason) override;
+
+    bool isHost() const override { return isHost_; }
+    bool peersConnected() const override { return isConnected(); }
+
+    // Nothing this machine sent waits to leave or to be acknowledged.
+    bool idle() const;
+
+    bool runsServer() const { return runsServer_; }
+    bool gameRunning() const { return gameRunning_; }
+    bool onlineReady() const { return onlineReady_; }
+    void setOnlineReady(bool ready) { onlineReady_ = ready; }
+    // The server's bound port (0 without a server) and its socket, for the negotiation's datagrams.
+    uint16_t serverPort() const;
+    ENetSocket serverSocket() const;
+    const NetMatchState& matchState() const { return matchState_; }
+    NetMatchState& matchState() { return matchState_; }
+    const NetSnapshot& snapshot() const { return snapshot_; }
+
+private:
+    void destroyClient();
+    void destroyServer();
+    // Unbound until it first sends unless a local port is given, or any port is asked for.
+    enum class ClientBind : bool { LocalPortOnly, AnyPort };
+    bool createClient(uint16_t localPort, ClientBind bind, const std::string& remoteHost, uint16_t remotePort);
+    void service(ENetHost* host);
+    void onConnect(ENetPeer* peer);
+    void onDisconnect(ENetPeer* peer);
+    void onClientPacket(std::span<const uint8_t> packet);
+    void onServerPacket(ENetPeer* from, std::span<const uint8_t> packet);
+    void handleServerPacket(NetPeerRecord& sender, ENetPeer* from, std::span<const uint8_t> packet);
+    void onDraft(NetPeerRecord& sender, ENetPeer* from, std::span<const uint8_t> packet);
+    void onGameEnd(std::span<const uint8_t> packet);
+    void deliver(std::span<const uint8_t> packet);
+    void deliverCast(std::span<const uint8_t> packet);
+    void applySnapshot(std::span<const uint8_t> packet);
+    void periodicSnapshot();
+    void sendToPeer(ENetPeer* peer, std::span<const uint8_t> bytes);
+    void sendToSlot(int slot, std::span<const uint8_t> bytes);
+    void sendToBoth(std::span<const uint8_t> bytes);
+    void sendFromClient(std::span<const uint8_t> bytes);
+    bool isOwnClient(const ENetPeer* peer) const;
+    ENetPeer* slotPeer(int slot) const;
+    GameModule* runningMatch() const;
+    double channelTime(uint32_t channel) const;
+
+    NetServices services_;
+    tq::OwnerThread gameThread_;
+    ENetHost* clientHost_ = nullptr;
+    ENetPeer* clientPeer_ = nullptr;
+    ENetHost* serverHost_ = nullptr;
+    ENetAddress address_{};
+    // The local port of this process's own loopback client, the host's authority on its server.
+    uint16_t ownClientPort_ = 0;
+    bool runsServer_ = false;
+    bool isHost_ = true;
+    bool gameRunning_ = false;
+    bool onlineReady_ = false;
+    NetSnapshot snapshot_;
+    // A relayed snapshot is checked in this record before it is passed on.
+    NetSnapshot relayCheck_;
+    double nextSnapshotTime_ = 0;
+    double snapshotInterval_ = 0;
+    NetMatchState matchState_;
+    std::vector<tq::Subscription> handlers_;
+};

@@ -1,0 +1,48 @@
+#include "game/presentation/match_view_window.h"
+
+#include "engine/scene/scene_view_manager.h"
+#include "game/rules/match_context.h"
+
+MatchViewWindow::MatchViewWindow(Settings settings, tq::SceneViewManager* sceneViews)
+    : settings_(std::move(settings)), sceneViews_(sceneViews) {}
+
+void MatchViewWindow::prepare(MatchContext& match) {
+    match_ = &match;
+    const MatchViewDef definition = settings_();
+    if (definition.windowWidth == 0 || definition.windowHeight == 0 || !definition.transformState ||
+        !definition.resources)
+        return;
+    view_.load(definition);
+    fitCamera(definition.windowWidth, definition.windowHeight);
+    shown_ = true;
+}
+
+void MatchViewWindow::resize(int32_t width, int32_t height) {
+    if (!shown_ || !view_.resizeWindow(static_cast<uint32_t>(width), static_cast<uint32_t>(height)))
+        return;
+    fitCamera(static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+}
+
+// The camera keeps its width; its height follows the window's aspect.
+void MatchViewWindow::fitCamera(uint32_t width, uint32_t height) {
+    if (match_)
+        match_->camera.setAspect(static_cast<float>(width) / static_cast<float>(height));
+}
+
+void MatchViewWindow::begin(MatchContext& match, std::array<bool, 2> localSides) {
+    match_ = &match;
+    view_.drawMarkerSide1 = localSides[0];
+    view_.drawMarkerSide2 = localSides[1];
+    view_.forgetSun();
+    if (sceneViews_) {
+        sceneViews_->clearViews();
+        sceneViews_->addView(&match.camera);
+    }
+}
+
+void MatchViewWindow::end() {
+    if (sceneViews_)
+        sceneViews_->clearViews();
+    view_.forgetSun();
+    shown_ = false;
+}

@@ -1,0 +1,328 @@
+// The spellbook's screen on the game's layout: loading and refusing, the list with its orders,
+// headers and places, the selected skill's details, the counters and the attempt log, and the
+// hints of its tutorial.
+#include "engine/core/string_table.h"
+#include "engine/ui/ui_text_component.h"
+#include "tests/game/frontend/spellbook_fixture.h"
+#include "tests/support/log_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using tq::test::SpellbookGlTest;
+using tq::test::SpellbookRecipe;
+
+std::string shownText(const tq::UITextComponent* text) { return static_cast<const tq::Text&>(*text).text(); }
+
+class SpellbookScreenGlTest : public SpellbookGlTest {
+protected:
+    tq::Vector3 at(tq::UIComponent* c) { return c->localTransform.position; }
+    std::string caption(size_t header) {
+        return shownText(book->groupHeaders[header]->findByName<tq::UITextComponent>("SpellBook_SeparatorText"));
+    }
+    size_t headersShown() {
+        size_t n = 0;
+        for (const tq::UICheckbox* header : book->groupHeaders)
+            n += header->active;
+        return n;
+    }
+    bool helpOn(const UISkillButton* tile) {
+        return (tile->icon->interaction & tq::ui_interaction::kContextHelp) != 0;
+    }
+};
+
+// Every result gets a tile: known ones show their icon, label and help, the others the empty look
+// without help. Unloading leaves the recipes without tiles; a second load builds them again.
+TEST_F(SpellbookScreenGlTest, LoadingTwice) {
+    useRecipes({{.result = 101}, {.result = 102}, {.result = 201, .a = 101, .b = 102}});
+    knowOnly({101, 102});
+    player().skills[1].isNew = 1;
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        open();
+        EXPECT_EQ(listOrder(), (std::vector<int32_t>{101, 102, 201}));
+        EXPECT_TRUE(tile(101)->icon->isActive());
+        EXPECT_TRUE(helpOn(tile(101)));
+        EXPECT_TRUE(UISkillButton::partActive(tile(101)->nameLabel));
+        EXPECT_FALSE(tile(201)->icon->isActive());
+        EXPECT_FALSE(helpOn(tile(201)));
+        EXPECT_EQ(book->groupHeaders.size(), Spellbook::kHeaders);
+        EXPECT_EQ(book->tutorialHints.size(), 14u);
+        EXPECT_FALSE(part("SpellBook_CombineSuccessPopup")->active);
+        // The first tile's tooltip is shown at entry, which clears its new mark.
+        EXPECT_EQ(book->selectedButton, tile(101));
+        book->unload();
+        EXPECT_EQ(tile(101), nullptr);
+        EXPECT_EQ(book->root, nullptr);
+    }
+}
+
+// A layout or tile that is missing, or a layout lacking a part the screen needs, is one log line
+// naming it and a refused load.
+TEST_F(SpellbookScreenGlTest, RefusedLoads) {
+    useRecipes({{.result = 101}});
+    {
+        // A layout without the second lab slot.
+        std::string text = gameLayout();
+        const std::string name = "<name>SpellBook_LabSlot2</name>";
+        ASSERT_NE(text.find(name), std::string::npos);
+        text.replace(text.find(name), name.size(), "<name>Elsewhere</name>");
+        book->layoutPath = layoutWith(text);
+        tq::test::LogCapture log;
+        EXPECT_FALSE(book->load());
+        EXPECT_NE(log.text().find("\"SpellBook_LabSlot2\""), std::string::npos) << log.text();
+        EXPECT_EQ(book->root, nullptr);
+        EXPECT_EQ(tile(101), nullptr);
+    }
+    {
+        // No layout file.
+        book->layoutPath = folder.file("none.xml");
+        tq::test::LogCapture log;
+        EXPECT_FALSE(book->load());
+        EXPECT_NE(log.text().find("none.xml"), std::string::npos) << log.text();
+    }
+    {
+        // No tile prototype.
+        book->layoutPath = Spellbook::kLayoutPath;
+        book->skillButtonPath = folder.file("none.xml");
+        tq::test::LogCapture log;
+        EXPECT_FALSE(book->load());
+        EXPECT_EQ(book->root, nullptr);
+    }
+}
+
+// Tier order groups by key / 100, with tiers from 10 on under one header; a folded header hides
+// its tiles and closes the gap; another order unfolds every header. A stored order outside the
+// three opens in tier order and stores it.
+TEST_F(SpellbookScreenGlTest, OrdersAndHeaders) {
+    useRecipes({{.result = 901, .element = 2}, {.result = 1001, .element = 0}, {.result = 1101, .element = 2},
+                {.result = 1201, .element = 1}, {.result = 302, .element = 2, .group = 1},
+                {.result = 301, .element = 2, .group = 1}});
+    knowOnly({901, 1001, 1101, 1201, 301, 302});
+    player().lastOrdering = 7;
+    achievements->strings.set("TooltipTier", "Tier");
+    open();
+    EXPECT_EQ(player().lastOrdering, 0);
+    EXPECT_EQ(listOrder(), (std::vector<int32_t>{301, 302, 901, 1001, 1101, 1201}));
+    ASSERT_EQ(headersShown(), 3u);
+    EXPECT_EQ(caption(1), "Tier 9");
+    EXPECT_EQ(caption(2), "Tier 10");
+    const float tenX = at(book->groupHeaders[2]).x;
+    ui->click(book->groupHeaders[1]);
+    EXPECT_FALSE(tile(901)->active);
+    EXPECT_LT(at(book->groupHeaders[2]).x, tenX);
+    ui->click(part("SpellBook_ElementBtn"));
+    EXPECT_EQ(book->groupHeaders[1]->checkValue, 0);
+    EXPECT_EQ(player().lastOrdering, 1);
+    // Air, water, then the fire skills by group and key.
+    EXPECT_EQ(listOrder(), (std::vector<int32_t>{1001, 1201, 901, 1101, 301, 302}));
+    // The chosen order's button no longer takes the pointer.
+    EXPECT_FALSE(part("SpellBook_ElementBtn")->interaction & tq::ui_interaction::kPointer);
+    EXPECT_TRUE(part("SpellBook_TierBtn")->interaction & tq::ui_interaction::kPointer);
+}
+
+// The layout's offsets place the header and the columns of three.
+TEST_F(SpellbookScreenGlTest, PlacesFromTheFormat) {
+    std::string text = gameLayout();
+    const size_t format = text.find("xOffset_FromBar");
+    const size_t end = text.find("/>", format);
+    text.replace(format, end - format,
+                 "xOffset_FromBar=\"60\" xOffset_ToBar=\"40\" xOffset_Inner=\"150\" yOffset_Inner=\"-100\" "
+                 "yOffset_Icons=\"0\"");
+    book->layoutPath = layoutWith(text);
+    useRecipes({{.result = 101}, {.result = 102}, {.result = 103}, {.result = 104}});
+    knowOnly({101});
+    open();
+    EXPECT_EQ(at(book->groupHeaders[0]).x, 40.0f);
+    EXPECT_EQ(at(tile(101)).x, 100.0f);
+    EXPECT_EQ(at(tile(101)).y, 100.0f);
+    EXPECT_EQ(at(tile(103)).x, 100.0f);
+    EXPECT_EQ(at(tile(103)).y, -100.0f);
+    EXPECT_EQ(at(tile(104)).x, 250.0f);
+}
+
+// A click on a known tile shows its details: the passive panel for passives, its ingredients
+// (none for a base skill, whose parent slots then do nothing), the disguise button once the skin
+// it dresses is known. An unknown tile's click does nothing.
+TEST_F(SpellbookScreenGlTest, TheSelectedSkill) {
+    useRecipes({{.result = 101},
+                {.result = 102},
+                {.result = 181, .category = "Disguise", .skin = 101},
+                {.result = 201, .a = 101, .b = 102, .category = "Passive"},
+                {.result = 202, .a = 102, .b = 102}});
+    knowOnly({101, 102, 201});
+    open();
+    ui->click(tile(201)->icon);
+    EXPECT_EQ(book->selectedButton, tile(201));
+    EXPECT_TRUE(part("SpellBook_TooltipPassive")->active);
+    EXPECT_FALSE(part("SpellBook_Tooltip")->active);
+    EXPECT_EQ(book->parentSlot1->skillKey, 101);
+    EXPECT_EQ(book->parentSlot2->skillKey, 102);
+    ui->advance(0.6);
+    ui->click(book->parentSlot1);
+    EXPECT_EQ(book->selectedButton, tile(101));
+    EXPECT_TRUE(part("SpellBook_Tooltip")->active);
+    EXPECT_FALSE(book->parentSlot1->icon->isActive());
+    EXPECT_FALSE(book->disguiseButton->active);
+    ui->advance(0.6);
+    ui->click(book->parentSlot1);
+    EXPECT_EQ(book->selectedButton, tile(101));
+    ui->advance(0.6);
+    ui->click(tile(202));
+    EXPECT_EQ(book->selectedButton, tile(101));
+    // A known disguise of the skill: the button switches its look and saves.
+    know({181});
+    book->showTooltip(tile(101));
+    ASSERT_TRUE(book->disguiseButton->active);
+    const uint32_t saves = player().saveRequests();
+    ui->advance(0.6);
+    ui->click(book->disguiseButton);
+    EXPECT_EQ(player().skillSkin(101), 1);
+    EXPECT_EQ(player().saveRequests(), saves + 1);
+}
+
+// The counters and the log: the newest attempt first, a tick for a pair that makes a skill, the
+// slots past the attempts hidden.
+TEST_F(SpellbookScreenGlTest, CountersAndLog) {
+    useRecipes({{.result = 101}, {.result = 102}, {.result = 201, .a = 101, .b = 102}});
+    knowOnly({101, 102});
+    player().reagents = 7;
+    player().clues = 0;
+    player().attempts = {{.a = 101, .b = 101, .skills = 2}, {.a = 101, .b = 102, .skills = 2}};
+    achievements->strings.set("SpellBookLogEntry", "@Log_Slot1@ + @Log_Slot2@");
+    achievements->strings.set("01_01_NameS", "Air");
+    achievements->strings.set("01_02_NameS", "Water");
+    open();
+    EXPECT_EQ(text("ReagentsCount"), "7");
+    EXPECT_EQ(text("DiscoveredSpellsCount"), "2");
+    EXPECT_FALSE(book->clueButton->interaction & tq::ui_interaction::kPointer);
+    std::vector<tq::UITextComponent*> texts;
+    std::vector<tq::UIComponent*> yes;
+    std::vector<tq::UIComponent*> no;
+    book->root->findAllById(tq::hashString("SpellBook_LogSlotText"), texts);
+    book->root->findAllById(tq::hashString("SpellBook_LogSlotYes"), yes);
+    book->root->findAllById(tq::hashString("SpellBook_LogSlotNo"), no);
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_EQ(shownText(texts[0]), "Air + Water");
+    EXPECT_EQ(shownText(texts[1]), "Air + Air");
+    EXPECT_TRUE(yes[0]->active);
+    EXPECT_FALSE(no[0]->active);
+    EXPECT_FALSE(yes[1]->active);
+    EXPECT_TRUE(no[1]->active);
+    for (size_t i : {2u, 3u})
+        EXPECT_FALSE(texts[i]->active || yes[i]->active || no[i]->active) << i;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The tutorial
+
+class SpellbookTutorialGlTest : public SpellbookScreenGlTest {
+protected:
+    void SetUp() override {
+        SpellbookScreenGlTest::SetUp();
+        if (!book)
+            return;
+        useRecipes({{.result = 101, .price = 1},
+                    {.result = 102, .price = 1},
+                    {.result = 201, .a = 101, .b = 102, .category = "Passive"},
+                    {.result = 202, .a = 101, .b = 101, .category = "Passive"}});
+        knowOnly({101, 102});
+        player().reagents = 50;
+    }
+    // Whether the hint is on its way in (shown or waiting for its timer).
+    bool hintShown(size_t i) {
+        tq::UIComponent* hint = book->tutorialHints[i];
+        return hint->active && hint->alphaOn > 0.0f;
+    }
+    std::vector<size_t> hintsShown() {
+        std::vector<size_t> shownHints;
+        for (size_t i = 0; i < book->tutorialHints.size(); ++i)
+            if (book->tutorialHints[i]->active && book->tutorialHints[i]->alpha > 0.01f)
+                shownHints.push_back(i);
+        return shownHints;
+    }
+    bool backEnabled() { return part("SpellBook_BackBtn")->interaction & tq::ui_interaction::kPointer; }
+};
+
+// A new player walks through the hints: entering, selecting, filling the lab, closing a failure
+// popup at phase 2 jumps to phase 6 with hints 4 and 5 and the back button on.
+TEST_F(SpellbookTutorialGlTest, ANewPlayersWay) {
+    player().spellbookPhase = 0;
+    open();
+    EXPECT_EQ(player().spellbookPhase, 1);
+    EXPECT_FALSE(backEnabled());
+    ui->advance(1.0);
+    EXPECT_EQ(hintsShown(), (std::vector<size_t>{0}));
+    ui->click(tile(101)->icon);
+    EXPECT_EQ(player().spellbookPhase, 2);
+    ui->advance(1.5);
+    ui->advance(1.0);
+    EXPECT_EQ(hintsShown(), (std::vector<size_t>{1}));
+    book->placeInLab(102);
+    book->placeInLab(102);
+    EXPECT_EQ(player().spellbookPhase, 3);
+    // 102 + 102 makes nothing.
+    book->combine();
+    ui->advance(1.0);
+    ui->click(part("SpellBook_CombineFailedPopup"));
+    EXPECT_EQ(player().spellbookPhase, 6);
+    EXPECT_TRUE(backEnabled());
+    ui->advance(1.5);
+    ui->advance(1.0);
+    EXPECT_EQ(hintsShown(), (std::vector<size_t>{4, 5}));
+}
+
+// Entering at phase 3 starts over at hint 0 with the back button off; entering at phase 6 with
+// clues and the clue sequence pending shows clue hint 0 alone.
+TEST_F(SpellbookTutorialGlTest, Entering) {
+    player().spellbookPhase = 3;
+    open();
+    ui->advance(1.0);
+    EXPECT_EQ(player().spellbookPhase, 1);
+    EXPECT_EQ(hintsShown(), (std::vector<size_t>{0}));
+    EXPECT_FALSE(backEnabled());
+    book->unload();
+    player().spellbookPhase = 6;
+    player().spellbookCluesPhase = 0;
+    player().clues = 2;
+    open();
+    ui->advance(1.0);
+    EXPECT_EQ(player().spellbookPhase, 6);
+    EXPECT_EQ(hintsShown(), (std::vector<size_t>{Spellbook::kMainHints}));
+}
+
+// The end popup comes with a success popup closed at step 99 once every result is known; a
+// passive's hint shows for the first passive only.
+TEST_F(SpellbookTutorialGlTest, EndPopupAndCategoryHints) {
+    player().spellbookPhase = 6;
+    player().firstPassive = 0;
+    open();
+    book->placeInLab(101);
+    book->placeInLab(102);
+    book->combine();
+    ui->advance(1.0);
+    const size_t passives = Spellbook::kMainHints + Spellbook::kClueHints + 3;
+    EXPECT_TRUE(hintShown(passives));
+    EXPECT_EQ(player().firstPassive, 1);
+    ui->click(part("SpellBook_SuccessOK"));
+    ui->advance(1.0);
+    EXPECT_EQ(player().spellbookPhase, 99);
+    EXPECT_FALSE(part("SpellBook_EndSpellBookPopup")->isActive());
+    book->placeInLab(101);
+    book->placeInLab(101);
+    book->combine();
+    ui->advance(1.0);
+    EXPECT_FALSE(hintShown(passives));
+    ui->click(part("SpellBook_SuccessOK"));
+    ui->advance(1.0);
+    EXPECT_TRUE(shown("SpellBook_EndSpellBookPopup"));
+    ui->click(part("SpellBook_EndSpellBookOK"));
+    ui->advance(1.0);
+    EXPECT_FALSE(part("SpellBook_EndSpellBookPopup")->isActive());
+}
+
+} // namespace

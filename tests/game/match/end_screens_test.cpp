@@ -1,0 +1,571 @@
+// The end and pause screens through the real interface: the layouts of data/, real clicks on
+// their buttons, the messages they post, the restart warnings, the pause panel's sounds and the
+// opening of a result screen on the interface's and the match's channels.
+#include "engine/core/game_clock.h"
+#include "engine/core/string_table.h"
+#include "engine/sound/sound_map.h"
+#include "engine/sound/sound_source.h"
+#include "engine/ui/ui_component.h"
+#include "engine/ui/ui_pointer.h"
+#include "engine/ui/ui_progress_bar.h"
+#include "game/player/achievements_control.h"
+#include "game/player/player_profile.h"
+#include "game/match/game_end_menu.h"
+#include "game/match/game_profile.h"
+#include "game/match/game_screens.h"
+#include "tests/support/achievements_rig.h"
+#include "tests/support/interface_rig.h"
+#include "tests/support/loopback_audio.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tq::test {
+namespace {
+
+constexpr uint32_t kMatchChannel = 7;
+const char* const kPosted[] = {"GameModule_Pause", "GameModule_Finished", "GameModule_Restart", "GameModule_Redraft",
+                               "GameModule_Reduce"};
+
+// How the sides of a match are played.
+struct Sides {
+    bool blueComputer = false;
+    bool redComputer = true;
+    bool online = false;
+};
+
+class EndScreensGlTest : public InterfaceGlSuite {
+protected:
+    void SetUp() override {
+        InterfaceGlSuite::SetUp();
+        if (IsSkipped())
+            return;
+        ClockChannel& channel = GameClock::instance().channels[kMatchChannel];
+        matchChannelWasPaused_ = channel.paused;
+        channel.paused = true;
+        setMatchTime(1000.0);
+        profile.difficultyShow = 1;
+        for (const char* name : kPosted) {
+            subscriptions_.emplace_back();
+            subscriptions_.back().subscribe(name, [this, name](const Message&) {
+                ++posted[name];
+                return true;
+            });
+        }
+    }
+    void TearDown() override {
+        menu.reset();
+        subscriptions_.clear();
+        if (!IsSkipped())
+            GameClock::instance().channels[kMatchChannel].paused = matchChannelWasPaused_;
+    }
+
+    static void setMatchTime(double seconds) {
+        ClockChannel& channel = GameClock::instance().channels[kMatchChannel];
+        channel.time.store(seconds);
+        channel.timeF = static_cast<float>(seconds);
+    }
+    static double matchTime() { return GameClock::instance().channelTime(kMatchChannel); }
+
+    // Loads the end and pause screens for a match of those sides.
+    GameEndMenu& load(const Sides& sides) {
+        profile.players[0].ai = sides.blueComputer;
+        profile.players[1].ai = sides.redComputer;
+        profile.online = sides.online;
+        menu = std::make_unique<GameEndMenu>(MatchScreenServices{.resources = rig().resources,
+                                                                 .ui = rig().ui,
+                                                                 .strings = StringTable::current,
+                                                                 .achievements = levelAchievements});
+        menu->load(profile);
+        return *menu;
+    }
+
+    // Moves the interface's channel, and the match's unless `matchStopped`, in steps of 0.05 s,
+    // a frame each.
+    void advance(double seconds) {
+        for (double done = 0; done < seconds - 1e-9; done += 0.05) {
+            if (!matchStopped)
+                setMatchTime(matchTime() + 0.05);
+            rig().advance(0.05);
+        }
+    }
+
+    UIComponent* part(UIComponent* screen, const char* name) {
+        return screen ? screen->findByName<UIComponent>(name) : nullptr;
+    }
+    UIComponent* endPart(const char* name) { return part(menu->layout, name); }
+    UIComponent* pausePart(const char* name) { return part(menu->pauseLayout, name); }
+
+    // A click on the component, then the frame that delivers what it posted.
+    void click(UIComponent* c) {
+        ASSERT_NE(c, nullptr);
+        rig().click(c);
+        rig().frame();
+    }
+
+    // Each message posted, by name, since the counts were cleared.
+    std::map<std::string, int> posted;
+    GameProfile profile;
+    std::unique_ptr<GameEndMenu> menu;
+    bool matchStopped = false;
+    // Where the screens loaded next unlock the level achievements.
+    AchievementsControl* levelAchievements = nullptr;
+
+private:
+    std::vector<Subscription> subscriptions_;
+    bool matchChannelWasPaused_ = false;
+};
+
+TEST_F(EndScreensGlTest, TheSidesChooseTheLayouts) {
+    const struct {
+        Sides sides;
+        const char* end;
+        const char* pause;
+    } cases[] = {
+        {{false, true, false}, "EndGamePvE", "PauseMenuPvE"},
+        {{true, false, false}, "EndGamePvE", "PauseMenuPvE"},
+        {{true, false, true}, "EndGamePvE", "PauseMenuPvPOnline"},
+        {{false, false, false}, "EndGamePvP", "PauseMenuPvE"},
+        {{true, true, false}, "EndGamePvP", "PauseMenuPvE"},
+        {{false, false, true}, "EndGamePvPOnline", "PauseMenuPvPOnline"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.end);
+        GameEndMenu& screens = load(c.sides);
+        ASSERT_NE(screens.layout, nullptr);
+        ASSERT_NE(screens.pauseLayout, nullptr);
+        EXPECT_EQ(screens.layout->nameId, hashString(c.end));
+        EXPECT_EQ(screens.pauseLayout->nameId, hashString(c.pause));
+        EXPECT_FALSE(screens.layout->isActive());
+        // Every end layout holds the three warnings, taken out of it.
+        for (UIComponent* warning : {screens.retryWarning, screens.retryWarningCampaign, screens.retryWarningCampaignEasy}) {
+            ASSERT_NE(warning, nullptr);
+            EXPECT_EQ(warning->parent, nullptr);
+        }
+        for (size_t i = 0; i < GameEndMenu::kSoundCount; ++i)
+            EXPECT_NE(screens.sounds[i], nullptr) << i;
+        EXPECT_NE(screens.sounds[0], screens.sounds[1]);
+    }
+}
+
+TEST_F(EndScreensGlTest, EveryButtonPostsItsMessageOncePerClick) {
+    profile.confirmRestart = false;
+    GameEndMenu& screens = load({});
+    screens.showEnd();
+    rig().frame();
+    const struct {
+        const char* button;
+        const char* message;
+    } cases[] = {
+        {"EndGamePvE_MenuBtn", "GameModule_Finished"},
+        {"EndGamePvE_RestartBtn", "GameModule_Restart"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        posted.clear();
+        click(endPart(c.button));
+        EXPECT_EQ(posted, (std::map<std::string, int>{{c.message, 1}}));
+        // A double click acts once.
+        posted.clear();
+        rig().doubleClick(endPart(c.button));
+        rig().frame();
+        EXPECT_EQ(posted[c.message], 1);
+        rig().advance(1.0);
+    }
+    // The pause panel's resume button pauses (resumes) an offline match through the module.
+    screens.setPausePanelVisible(true);
+    advance(0.3);
+    posted.clear();
+    click(pausePart("EndGamePvE_PauseBtn"));
+    EXPECT_EQ(posted, (std::map<std::string, int>{{"GameModule_Pause", 1}}));
+    // The warnings' buttons hide the panel first, then post.
+    const struct {
+        const char* button;
+        const char* message;
+    } answers[] = {{"EndGamePvE_RetryBtn", "GameModule_Restart"},
+                   {"EndGamePvE_RedraftBtn", "GameModule_Redraft"},
+                   {"EndGamePvE_ReduceBtn", "GameModule_Reduce"}};
+    for (const auto& c : answers) {
+        SCOPED_TRACE(c.button);
+        screens.setPausePanelVisible(true);
+        advance(0.3);
+        UIComponent* panel = c.button == answers[2].button ? screens.retryWarningCampaign : screens.retryWarning;
+        pausePart("PauseMenuPvE_Fons")->addChild(panel);
+        panel->setActive(true);
+        panel->setAlpha(1.0f, true);
+        posted.clear();
+        click(part(panel, c.button));
+        EXPECT_EQ(posted, (std::map<std::string, int>{{c.message, 1}}));
+        advance(0.3);
+        EXPECT_FALSE(screens.pauseLayout->isActive());
+        panel->detach();
+    }
+}
+
+TEST_F(EndScreensGlTest, TheMenuButtonTakesNoClickWhileFadingIn) {
+    GameEndMenu& screens = load({});
+    screens.showEnd();
+    UIComponent* menuButton = endPart("EndGamePvE_MenuBtn");
+    menuButton->setAlpha(0.9f, true);
+    click(menuButton);
+    EXPECT_TRUE(posted.empty());
+    rig().advance(1.0);
+    menuButton->setAlpha(0.95f, true);
+    click(menuButton);
+    EXPECT_EQ(posted["GameModule_Finished"], 1);
+    // The online screen's finish button is the same way out.
+    load({.redComputer = false, .online = true}).showEnd();
+    posted.clear();
+    click(endPart("EndGamePvPOnline_FinishPvPBtn"));
+    EXPECT_EQ(posted, (std::map<std::string, int>{{"GameModule_Finished", 1}}));
+}
+
+TEST_F(EndScreensGlTest, OnlineThePauseButtonTogglesThePanelAndRestartIsGrey) {
+    GameEndMenu& screens = load({.redComputer = false, .online = true});
+    screens.setPausePanelVisible(true);
+    advance(0.3);
+    ASSERT_TRUE(screens.pauseLayout->isActive());
+    UIComponent* restart = pausePart("EndGamePvE_RestartBtn");
+    EXPECT_LT(restart->hsl.y, -0.9f);
+    click(restart);
+    EXPECT_TRUE(posted.empty());
+    click(pausePart("EndGamePvE_PauseBtn"));
+    advance(0.3);
+    EXPECT_FALSE(screens.pauseLayout->isActive());
+    EXPECT_TRUE(posted.empty());
+    screens.togglePausePanel();
+    advance(0.3);
+    EXPECT_TRUE(screens.pauseLayout->isActive());
+}
+
+TEST_F(EndScreensGlTest, RestartShowsTheWarningTheMatchCallsFor) {
+    enum Panel { Elite, Campaign, Easy };
+    const struct {
+        bool elite, rewarded;
+        int difficulty, show;
+        Panel panel;
+        const char* text;
+    } cases[] = {
+        {true, true, 1, 2, Elite, "@BeatenRetryMsg@"},  {true, false, 1, 2, Elite, "@RedraftRetryMsg@"},
+        {false, false, 1, 2, Campaign, nullptr},         {false, false, 0, 2, Easy, nullptr},
+        {false, false, 2, 1, Easy, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.elite << c.rewarded << c.difficulty << c.show);
+        profile.eliteMatch = c.elite;
+        profile.rewarded = c.rewarded;
+        profile.difficulty = c.difficulty;
+        profile.difficultyShow = c.show;
+        profile.confirmRestart = true;
+        GameEndMenu& screens = load({});
+        UIComponent* panels[] = {screens.retryWarning, screens.retryWarningCampaign, screens.retryWarningCampaignEasy};
+        UIComponent* expected = panels[c.panel];
+        StringTable::current.load()->set("RetryWarningText", "");
+        // With the end screen up the warning hangs in it.
+        screens.showEnd();
+        posted.clear();
+        click(endPart("EndGamePvE_RestartBtn"));
+        EXPECT_TRUE(posted.empty());
+        EXPECT_EQ(expected->parent, screens.layout);
+        if (c.text)
+            EXPECT_EQ(StringTable::current.load()->lookup("RetryWarningText"), c.text);
+        advance(0.3);
+        EXPECT_TRUE(expected->isActive());
+        EXPECT_FLOAT_EQ(expected->alpha, 1.0f);
+        // Cancel fades all three out.
+        click(part(expected, "EndGamePvE_CancelBtn"));
+        advance(0.3);
+        for (UIComponent* panel : panels)
+            EXPECT_FALSE(panel->isActive());
+        // With the pause panel showing, the warning hangs in it.
+        screens.setPausePanelVisible(true);
+        advance(0.3);
+        click(pausePart("EndGamePvE_RestartBtn"));
+        EXPECT_EQ(expected->parent, screens.pauseLayout);
+        screens.hideEnd();
+    }
+}
+
+TEST_F(EndScreensGlTest, ThePausePanelPlaysItsSoundsAndFreesThePointers) {
+    LoopbackAudio audio;
+    ASSERT_TRUE(audio.ready());
+    GameEndMenu& screens = load({});
+    SoundSource& source = *screens.sounds[0];
+    ASSERT_NE(screens.soundMap, nullptr);
+    SoundBuffer* pauseIn = screens.soundMap->lookup("PauseIn").at(0);
+    SoundBuffer* pauseOut = screens.soundMap->lookup("PauseOut").at(0);
+    // Hiding a panel never shown is silent.
+    screens.setPausePanelVisible(false);
+    advance(0.3);
+    EXPECT_EQ(source.buffer, nullptr);
+    screens.setPausePanelVisible(true);
+    EXPECT_EQ(source.buffer, pauseIn);
+    advance(0.3);
+    EXPECT_TRUE(screens.pauseLayout->isActive());
+    EXPECT_FLOAT_EQ(screens.pauseLayout->alpha, 1.0f);
+    screens.setPausePanelVisible(false);
+    EXPECT_EQ(source.buffer, pauseOut);
+    advance(0.3);
+    EXPECT_FALSE(screens.pauseLayout->isActive());
+
+    // Two computer sides: a pointer can work the panel.
+    UIPointer second;
+    second.enabled = false;
+    rig().pointer.enabled = false;
+    rig().ui.setPointer(&second, 1, true);
+    load({.blueComputer = true, .redComputer = true}).setPausePanelVisible(true);
+    EXPECT_TRUE(rig().pointer.enabled);
+    EXPECT_TRUE(second.enabled);
+    rig().ui.setPointer(nullptr, 1, true);
+    // Offline with a difficulty show of 0 there is no panel.
+    profile.difficultyShow = 0;
+    load({}).setPausePanelVisible(true);
+    EXPECT_EQ(menu->pauseLayout->parent, nullptr);
+    EXPECT_EQ(menu->sounds[0]->buffer, nullptr);
+}
+
+TEST_F(EndScreensGlTest, AResultScreenOpensOnTheMatchChannel) {
+    GameScreens screens(MatchScreenServices{.resources = rig().resources, .ui = rig().ui, .strings = StringTable::current});
+    profile.gameMode = 0;
+    profile.players[1].ai = true;
+    screens.load(profile);
+    GameEndMenu& end = screens.end;
+    UIComponent* white = part(end.layout, "EndGamePvE_WhiteText");
+    UIComponent* background = part(end.layout, "EndGamePvE_Background");
+    const Vector3 textScale = white->localTransform.scale;
+    screens.showPvEResults(MatchResult::Side1Won, false);
+    screens.showEnd();
+    EXPECT_EQ(white->alpha, 0.0f);
+    advance(0.25);
+    EXPECT_GT(white->alpha, 0.2f);
+    EXPECT_LT(white->alpha, 0.8f);
+    // The reveal waits for the match's channel: a paused match holds it.
+    matchStopped = true;
+    advance(1.5);
+    EXPECT_FLOAT_EQ(white->alpha, 1.0f);
+    EXPECT_EQ(background->alpha, 0.0f);
+    matchStopped = false;
+    advance(0.8);
+    EXPECT_EQ(background->alpha, 0.0f);
+    advance(0.6);
+    EXPECT_GT(background->alpha, 0.0f);
+    advance(1.0);
+    EXPECT_FLOAT_EQ(background->alpha, 1.0f);
+    // The texts' pop ends at their own size.
+    EXPECT_FLOAT_EQ(white->localTransform.scale.x, textScale.x);
+    EXPECT_FLOAT_EQ(white->localTransform.scale.y, textScale.y);
+    screens.unload();
+}
+
+// A won match pays into the current profile and the screen rolls it up: 1615 of level 9's 1620
+// plus 10 crosses into level 10.
+TEST_F(EndScreensGlTest, AWonMatchPaysAndRollsTheBarIntoTheNextLevel) {
+    LoopbackAudio audio;
+    ASSERT_TRUE(audio.ready());
+    AchievementsRig achievements(&rig().bus, &rig().resources);
+    PlayerProfile& player = achievements.profile();
+    player.pve = 6895;
+    profile.players[1].ai = true;
+    profile.eliteMatch = false;
+    profile.matchId = 7;
+    profile.rewards = {RewardEntry{.reagents = 2, .clues = 3, .experience = 10}};
+    GameScreens screens(MatchScreenServices{.resources = rig().resources,
+                                            .ui = rig().ui,
+                                            .strings = StringTable::current,
+                                            .currentProfile = &achievements.current,
+                                            .achievements = &achievements.control});
+    screens.load(profile);
+    GameEndMenu& end = screens.end;
+    screens.showPvEResults(MatchResult::Side1Won, true);
+    screens.showEnd();
+    StringTable& table = *StringTable::current.load();
+    EXPECT_EQ(table.lookup("RewardXP"), "10");
+    EXPECT_EQ(table.lookup("RewardClues"), "4");
+    EXPECT_EQ(table.lookup("PlayerLevel"), "9");
+    EXPECT_EQ(player.pve, 6905u);
+    auto* bar = componentCast<UIProgressBar>(part(end.layout, "EndGamePvE_XpBar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FLOAT_EQ(bar->value, 1615.0f);
+    UIComponent* best = part(end.layout, "EndGame_BestScoreMsg");
+    UIComponent* levelUp = part(end.layout, "EndGame_LevelUpMsg");
+    UIComponent* newStars = part(end.layout, "EndGame_NewStarMsg");
+    advance(1.9);
+    EXPECT_FALSE(best->isActive());
+    EXPECT_FALSE(levelUp->isActive());
+    advance(0.2);
+    EXPECT_TRUE(best->isActive());
+    EXPECT_EQ(end.sounds[4]->buffer, end.soundMap->lookup("BestScore").at(0));
+    EXPECT_EQ(table.lookup("PlayerLevel"), "9");
+    // At 3 s the new star grows in from five times its size.
+    advance(1.0);
+    EXPECT_TRUE(newStars->isActive());
+    UIComponent* firstStar = part(end.layout, "EndGame_StarFull");
+    advance(0.1);
+    EXPECT_GT(firstStar->localTransform.scale.x, 1.0f);
+    advance(0.4);
+    EXPECT_TRUE(levelUp->isActive());
+    EXPECT_EQ(table.lookup("PlayerLevel"), "10");
+    EXPECT_EQ(end.sounds[3]->buffer, end.soundMap->lookup("LevelUp").at(0));
+    EXPECT_TRUE(achievements.control.isUnlocked(8));
+    advance(1.6);
+    EXPECT_EQ(table.lookup("PlayerCurrXP"), "5");
+    EXPECT_EQ(table.lookup("PlayerNextXP"), "1900");
+    EXPECT_FLOAT_EQ(bar->value, 5.0f);
+    EXPECT_TRUE(firstStar->isActive());
+    EXPECT_FLOAT_EQ(firstStar->localTransform.scale.x, 1.0f);
+    EXPECT_EQ(end.sounds[0]->buffer, end.soundMap->lookup("Star1").at(0));
+    screens.unload();
+}
+
+// A lost match pays nothing: the level, the bar held, the old stars and no new-star message.
+TEST_F(EndScreensGlTest, ALostMatchShowsTheOldStars) {
+    AchievementsRig achievements(&rig().bus, &rig().resources);
+    PlayerProfile& player = achievements.profile();
+    player.pve = 50;
+    player.stars[7] = 2;
+    profile.players[1].ai = true;
+    profile.eliteMatch = false;
+    profile.matchId = 7;
+    profile.rewards = {RewardEntry{.experience = 10}};
+    GameEndMenu& end = load({});
+    end.showPvEResults(player, 2, false);
+    std::vector<UIComponent*> full;
+    std::vector<UIComponent*> empty;
+    end.layout->findAllById(hashString("EndGame_StarFull"), full);
+    end.layout->findAllById(hashString("EndGame_StarEmpty"), empty);
+    ASSERT_EQ(full.size(), 3u);
+    ASSERT_EQ(empty.size(), 3u);
+    advance(5.5);
+    EXPECT_EQ(StringTable::current.load()->lookup("RewardXP"), "0");
+    EXPECT_EQ(StringTable::current.load()->lookup("PlayerCurrXP"), "50");
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(full[i]->isActive(), i < 2) << i;
+        EXPECT_EQ(empty[i]->isActive(), i == 2) << i;
+    }
+    EXPECT_FALSE(part(end.layout, "EndGame_NewStarMsg")->isActive());
+    EXPECT_FALSE(part(end.layout, "EndGame_LevelUpMsg")->isActive());
+}
+
+// A reward from level 9 to 11: the roll crosses one boundary and lands on level 11, and "Level10",
+// passed on the way, unlocks all the same.
+TEST_F(EndScreensGlTest, ALevelAchievementPassedOnTheWayUnlocks) {
+    AchievementsRig achievements(&rig().bus, &rig().resources);
+    PlayerProfile& player = achievements.profile();
+    player.pve = 6895;
+    profile.players[1].ai = true;
+    profile.eliteMatch = false;
+    profile.rewards = {RewardEntry{.experience = 2000}};
+    levelAchievements = &achievements.control;
+    GameEndMenu& end = load({});
+    end.showPvEResults(player, 1, false);
+    advance(5.5);
+    EXPECT_EQ(StringTable::current.load()->lookup("PlayerLevel"), "11");
+    EXPECT_TRUE(achievements.control.isUnlocked(8));
+    EXPECT_FALSE(achievements.control.isUnlocked(9));
+    menu.reset();
+}
+
+// 95 and 4 make 99 of 100: the roll ends a point short and shows no level up.
+TEST_F(EndScreensGlTest, ARollThatStopsShortOfALevelShowsNoLevelUp) {
+    AchievementsRig achievements(&rig().bus, &rig().resources);
+    PlayerProfile& player = achievements.profile();
+    player.pve = 95;
+    profile.players[1].ai = true;
+    profile.eliteMatch = false;
+    profile.rewards = {RewardEntry{.experience = 4}};
+    GameEndMenu& end = load({});
+    end.showPvEResults(player, 1, false);
+    advance(5.5);
+    EXPECT_EQ(StringTable::current.load()->lookup("PlayerCurrXP"), "99");
+    EXPECT_EQ(StringTable::current.load()->lookup("PlayerLevel"), "1");
+    EXPECT_FALSE(part(end.layout, "EndGame_LevelUpMsg")->isActive());
+}
+
+TEST_F(EndScreensGlTest, TheModeChoosesTheScoreLabels) {
+    const struct {
+        int mode;
+        std::vector<bool> shown;  // combat, combat, endless, attack
+    } cases[] = {{0, {1, 1, 0, 0}}, {1, {1, 1, 0, 0}}, {4, {1, 1, 0, 0}}, {5, {1, 1, 0, 0}},
+                 {2, {0, 0, 1, 0}}, {3, {0, 0, 0, 1}}, {6, {0, 0, 0, 0}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        profile.gameMode = c.mode;
+        GameEndMenu& screens = load({});
+        screens.showEnd();
+        screens.showScoreLabels();
+        std::vector<UIComponent*> labels;
+        for (const char* name : {"EndGame_CombatScore", "EndGame_EndlessScore", "EndGame_AttackScore"})
+            screens.layout->findAllById(hashString(name), labels);
+        ASSERT_EQ(labels.size(), 4u);
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(labels[i]->isActive(), c.shown[i]) << i;
+    }
+}
+
+TEST_F(EndScreensGlTest, TheVersusWinnersScorePops) {
+    LoopbackAudio audio;
+    ASSERT_TRUE(audio.ready());
+    const struct {
+        int32_t result;
+        bool blue, red;
+    } cases[] = {{1, true, false}, {2, false, true}, {0, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.result);
+        GameEndMenu& screens = load({.redComputer = false});
+        UIComponent* blue = endPart("BluePvPScore");
+        UIComponent* red = endPart("RedPvPScore");
+        ASSERT_TRUE(blue && red);
+        const float size = blue->localTransform.scale.x;
+        screens.showEnd();
+        screens.showVersusResults(c.result);
+        rig().frame();
+        EXPECT_EQ(blue->localTransform.scale.x > size * 1.2f, c.blue);
+        EXPECT_EQ(red->localTransform.scale.x > size * 1.2f, c.red);
+        SoundBuffer* score = screens.soundMap->lookup("ScorePvP").at(0);
+        EXPECT_EQ(screens.sounds[3]->buffer == score, c.result != 0);
+        advance(0.5);
+        EXPECT_FLOAT_EQ(blue->localTransform.scale.x, size);
+    }
+}
+
+TEST_F(EndScreensGlTest, TheEndScreenComesBackAfterTheOptions) {
+    GameEndMenu& screens = load({});
+    screens.showEnd();
+    click(endPart("MainMenu_OptionsBtn"));
+    EXPECT_FALSE(screens.layout->isActive());
+    rig().bus.enqueue(Message("OptionsPopupClosed"));
+    rig().frame();
+    EXPECT_TRUE(screens.layout->isActive());
+    // A screen that was not showing stays hidden.
+    screens.hideEnd();
+    rig().bus.enqueue(Message("OptionsPopupClosed"));
+    rig().frame();
+    EXPECT_FALSE(screens.layout->isActive());
+}
+
+TEST_F(EndScreensGlTest, UnloadLeavesNothingInTheInterface) {
+    const size_t before = rig().ui.root.children.size();
+    // A warning shown in the pause panel.
+    GameEndMenu& screens = load({});
+    screens.setPausePanelVisible(true);
+    advance(0.3);
+    click(pausePart("EndGamePvE_RestartBtn"));
+    ASSERT_EQ(screens.retryWarning->parent, screens.pauseLayout);
+    screens.unload();
+    EXPECT_EQ(rig().ui.root.children.size(), before);
+    // The end screen up, with its results opening.
+    load({}).showEnd();
+    menu->openResults("EndGamePvE_Background");
+    advance(0.2);
+    menu.reset();
+    rig().frame();
+    EXPECT_EQ(rig().ui.root.children.size(), before);
+    advance(1.5);
+}
+
+} // namespace
+} // namespace tq::test
