@@ -115,11 +115,16 @@ BoardAndEnd playTwoBoards(const std::string& profile, uint32_t seed) {
 // The board is drawn from the match's seed, not when the file is read: one seed gives one board
 // and one match wherever it is played; over seeds every board comes.
 TEST_F(MatchHarnessTest, ASeedChoosesTheBoardOfAMatchFileNamingTwo) {
-    const char* computer = R"(<resources air="12" water="12" fire="12" earth="12"/>
-        <skill tier="1" number="1"/><skill tier="1" number="2"/><skill tier="1" number="3"/>
-        <skill tier="1" number="4"/><aibrain>data/ai/brains/rusher.xml</aibrain></player>)";
-    const std::string players = std::string(R"(<player id="1" towerhp="1" ai="1">)") + computer +
-                                R"(<player id="2" towerhp="1" ai="1">)" + computer;
+    // The balanced brain against the rusher: two rushers wait for each other and two balanced
+    // brains mirror each other, and neither pair ends a match.
+    const auto computer = [](int id, const char* brain) {
+        return "<player id=\"" + std::to_string(id) + R"(" towerhp="1" ai="1">
+            <resources air="12" water="12" fire="12" earth="12"/>
+            <skill tier="1" number="1"/><skill tier="1" number="2"/><skill tier="1" number="3"/>
+            <skill tier="1" number="4"/><skill tier="2" number="1"/><aibrain>data/ai/brains/)" +
+               brain + ".xml</aibrain></player>";
+    };
+    const std::string players = computer(1, "balanced") + computer(2, "rusher");
     const std::string profile = profileFile(matchBody(
         "data/gamemodes/combat.xml", "<board>data/boards/b3.xml</board><board>data/boards/b5.xml</board>",
         "<map>data/maps/combat.xml</map>", players));
