@@ -420,8 +420,8 @@ TEST_F(ElementalVariantsTest, OnlyAshAndShadowTakeTheSnowballsPoint) {
 }
 
 TEST_F(ElementalVariantsTest, TheSnowballRollsFasterEveryFrameButNotWhileHeld) {
-    // It walks into lane 0's checkpoint at once and stands there capturing for 1.5 s.
-    auto& snowball = dynamic_cast<ElementalSnowball&>(walking(602, 1, -8.5f));
+    // It walks into the middle lane's checkpoint at once and stands there capturing for 1.5 s.
+    auto& snowball = dynamic_cast<ElementalSnowball&>(walking(602, 1, -0.4f));
     snowball.modifyMovement(0, 0.5f);
     tq::PhysicsActor& body = *snowball.physicsActor();
     const float rolling = body.linearVelocity.x;
