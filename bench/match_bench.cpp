@@ -107,7 +107,7 @@ void BM_ProfileReadCached(benchmark::State& state) {
     ProfileScene& s = scene();
     for (auto _ : state) {
         GameProfile profile;
-        if (!profile.load(s.path) || profile.players[1].skills.size() != 12)
+        if (!profile.load(s.manager, s.path) || profile.players[1].skills.size() != 12)
             state.SkipWithError("profile did not read");
         benchmark::DoNotOptimize(profile);
     }

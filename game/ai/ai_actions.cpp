@@ -1,6 +1,6 @@
 #include "game/ai/ai_brain.h"
 
-#include "game/match/game_module.h"
+#include "game/rules/match_context.h"
 #include "game/rules/board_lane.h"
 #include "game/rules/combat.h"
 #include "game/rules/effect.h"
@@ -69,7 +69,7 @@ int32_t AIBrain::bestPureElemental(int64_t (*scoreOf)(const AISkillProperties&))
         if (!pureElemental(record) || !skillCastable(*record.skill))
             continue;
         const int64_t points = scoreOf(record);
-        if (points > best || (points == best && points > 0 && match_->context.random.u32() % 2 == 0)) {
+        if (points > best || (points == best && points > 0 && match_->random.u32() % 2 == 0)) {
             best = points;
             chosen = record.slot;
         }
@@ -84,10 +84,10 @@ bool AIBrain::isBaseLane(const BoardLane* lane) const {
 double AIBrain::timeLeft(const Effect& effect) const {
     if (effect.endTime < 0)
         return std::numeric_limits<double>::infinity();
-    return effect.endTime - match_->context.matchTime();
+    return effect.endTime - match_->matchTime();
 }
 
-double AIBrain::effectAgeOf(const Effect& effect) const { return match_->context.matchTime() - effect.startTime; }
+double AIBrain::effectAgeOf(const Effect& effect) const { return match_->matchTime() - effect.startTime; }
 
 BoardLane* AIBrain::pickEnchantLane() const {
     BoardLane* answer = nullptr;
@@ -138,10 +138,10 @@ bool AIBrain::pushUnit(AILine line) {
 // Emergency and attack
 
 bool AIBrain::actEmergency() {
-    const auto* capture = type == 4 ? dynamic_cast<const GameCapture*>(match_->gameMode.get()) : nullptr;
+    const auto* capture = type == 4 ? dynamic_cast<const GameCapture*>(mode_) : nullptr;
     if (!capture)
         return false;
-    const float rail = match_->context.settings.aerialRail;
+    const float rail = match_->settings.aerialRail;
     for (const std::unique_ptr<CaptureModeFlag>& flag : capture->flags) {
         if (flag->carrier != 0 || flag->dead)
             continue;

@@ -5,7 +5,7 @@
 #include "engine/core/random.h"
 #include "engine/core/resource_type_registry.h"
 #include "game/ai/ai_attributes.h"
-#include "game/match/game_module.h"
+#include "game/rules/match_context.h"
 #include "game/rules/elemental.h"
 #include "game/rules/game_player.h"
 
@@ -82,17 +82,18 @@ void AIBrain::readPersonality(const XMLElement& personality) {
     drunkAt = drunkAfter ? gameTime() + *drunkAfter : std::numeric_limits<double>::max();
 }
 
-void AIBrain::bind(GameModule& match, GamePlayer& side) {
-    match_ = &match;
+void AIBrain::bind(const BrainBinding& match, GamePlayer& side) {
+    match_ = &match.context;
+    mode_ = match.mode;
     owner = &side;
     // The last decision's report belongs to an earlier match, whose units and lanes may be gone.
     report.clear();
     reload(tq::ResourceState::LoadRequested, match.context.resources);
-    takeMatchRules();
+    takeMatchRules(match);
 }
 
-void AIBrain::takeMatchRules() {
-    for (int effect : match_->globalEffects) {
+void AIBrain::takeMatchRules(const BrainBinding& match) {
+    for (int effect : match.globalEffects) {
         const bool freeing = std::find(std::begin(kFreeSpawnerEffects), std::end(kFreeSpawnerEffects), effect) !=
                              std::end(kFreeSpawnerEffects);
         if (freeing || effect == kHoldLaneSkillsEffect) {
@@ -100,14 +101,13 @@ void AIBrain::takeMatchRules() {
             break;
         }
     }
-    const GameProfile* profile = match_->profile;
-    if (profile && profile->difficulty > 0 && profile->difficultyShow != 0) {
+    if (match.difficulty > 0 && match.difficultyShow != 0) {
         drunk = false;
         drunkAt = std::numeric_limits<double>::max();
     }
 }
 
-double AIBrain::gameTime() const { return match_ ? match_->context.clock.channelTime(kClockChannel) : 0.0; }
+double AIBrain::gameTime() const { return match_ ? match_->clock.channelTime(kClockChannel) : 0.0; }
 
 bool AIBrain::castAt(int32_t slot, Elemental* unit, BoardLane* lane) {
     const Skill* skill = skillAt(slot);

@@ -103,7 +103,7 @@ class AIBrain : public tq::Resource, public MatchBrain {
     // Takes the side, reads the file again (now with the skill table), then sets freeSpawners or
     // holdLaneSkills by the first of the match's global effects that asks for one, and, on a
     // difficulty above 0 that the match offers a choice of, makes the brain never drunk.
-    void bind(GameModule& match, GamePlayer& side) override;
+    void bind(const BrainBinding& match, GamePlayer& side) override;
     // One frame: adds the frame's share of decisions (channel 3's frame time x decisiontime) and,
     // once a whole one is due and the side's global cooldown is not running, decides: moves the
     // tallies, rebuilds the report, scores the four categories and tries their actions from the
@@ -235,7 +235,7 @@ class AIBrain : public tq::Resource, public MatchBrain {
 
 private:
     void readPersonality(const tinyxml2::XMLElement& personality);
-    void takeMatchRules();
+    void takeMatchRules(const BrainBinding& match);
     void cast(const AISkillCast& order);
     void decide();
     void refreshSightings();
@@ -311,7 +311,8 @@ private:
     bool enemyDiesInLane(const BoardLane& lane) const;
     bool ownUnitFightsInLane(const BoardLane& lane) const;
 
-    GameModule* match_ = nullptr;
+    MatchContext* match_ = nullptr;
+    const GameController* mode_ = nullptr;
 };
 
 // Registers the class "AIBrain" (again; a static initialiser registers it too), so that a program

@@ -1,6 +1,6 @@
 #include "game/ai/ai_brain.h"
 
-#include "game/match/game_module.h"
+#include "game/rules/match_context.h"
 #include "game/rules/board_lane.h"
 #include "game/rules/cooldown.h"
 #include "game/rules/effect.h"
@@ -53,9 +53,9 @@ void countEnchant(const Effect& enchant, std::initializer_list<std::pair<SkillKe
 } // namespace
 
 void AIBrain::think() {
-    if (!match_ || !owner || match_->board.lanes.empty() || match_->paused)
+    if (!match_ || !owner || match_->board.lanes.empty() || match_->play.paused)
         return;
-    accumulator += match_->context.clock.channels[kClockChannel].deltaF * decisiontime;
+    accumulator += match_->clock.channels[kClockChannel].deltaF * decisiontime;
     if (accumulator < 1.0f)
         return;
     // The debt stays while the global cooldown runs: the decisions come on the frames after it.
@@ -67,7 +67,7 @@ void AIBrain::think() {
 void AIBrain::decide() {
     drunk = gameTime() > drunkAt;
     countPressure();
-    report.build(match_->context, owner->side);
+    report.build(*match_, owner->side);
     if (type == 1 || type == 3)
         report.attacks.clear();
     else if (type == 4)

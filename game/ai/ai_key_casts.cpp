@@ -1,7 +1,7 @@
 #include "game/ai/ai_brain.h"
 
 #include "game/ai/ai_units.h"
-#include "game/match/game_module.h"
+#include "game/rules/match_context.h"
 #include "game/rules/board_lane.h"
 #include "game/rules/combat.h"
 #include "game/rules/cooldown.h"
@@ -557,7 +557,7 @@ bool AIBrain::cast801() {
     if (slot < 0)
         return false;
     const GamePlayer* other = enemy();
-    const double now = match_->context.matchTime();
+    const double now = match_->matchTime();
     bool inPlace = false;
     BoardLane* lastOwnWithout = nullptr;
     for (const AILaneInfo& info : report.lanes) {
@@ -628,7 +628,7 @@ BoardLane* AIBrain::enemyBaseLane() const { return match_->board.laneBySide(3 - 
 
 BoardLane* AIBrain::laneHolding(const Elemental& unit) const { return match_->board.laneOf(unit); }
 
-bool AIBrain::onAir(const Elemental& unit) const { return onAirLine(unit, match_->context.settings.aerialRail); }
+bool AIBrain::onAir(const Elemental& unit) const { return onAirLine(unit, match_->settings.aerialRail); }
 
 bool AIBrain::sideHolds(SkillKey key) const {
     return std::any_of(owner->effects().begin(), owner->effects().end(),
@@ -638,7 +638,7 @@ bool AIBrain::sideHolds(SkillKey key) const {
 double AIBrain::cooldownLeft(const Skill& skill) const {
     if (!skill.cooldown || !skill.cooldown->active)
         return 0.0;
-    return std::max(0.0, skill.cooldown->endTime - match_->context.matchTime());
+    return std::max(0.0, skill.cooldown->endTime - match_->matchTime());
 }
 
 bool AIBrain::enemyReadySoon(std::initializer_list<SkillKey> keys, double seconds) const {

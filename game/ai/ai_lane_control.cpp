@@ -1,7 +1,7 @@
 #include "game/ai/ai_brain.h"
 
 #include "game/ai/ai_units.h"
-#include "game/match/game_module.h"
+#include "game/rules/match_context.h"
 #include "game/rules/board_checkpoint.h"
 #include "game/rules/board_lane.h"
 #include "game/rules/combat.h"
@@ -144,7 +144,7 @@ bool AIBrain::ownEnchantLane(BoardLane& lane, bool pastMiddle, bool own1108) {
     const bool middle = isMiddleLane(lane);
     if (enchant) {
         // A fresh draw for each test: lanes are renewed at uneven times.
-        const bool lasting = timeLeft(*enchant) >= match_->context.random.unit() * enchantRenewTime;
+        const bool lasting = timeLeft(*enchant) >= match_->random.unit() * enchantRenewTime;
         if (lasting || lastingEnchant(enchant->key())) {
             const int32_t slot = middle ? skills.pick(AIKind::Enchant, 1, kGroundControlAll, &lane) : -1;
             return slot >= 0 && skillAt(slot)->key() != enchant->key() && castAt(slot, nullptr, &lane);

@@ -2,7 +2,7 @@
 
 #include "engine/core/random.h"
 #include "game/ai/ai_attributes.h"
-#include "game/match/game_module.h"
+#include "game/rules/match_context.h"
 #include "game/rules/board_lane.h"
 #include "game/rules/cooldown.h"
 #include "game/rules/effect.h"
@@ -87,7 +87,7 @@ int64_t purposes(uint32_t scores, int32_t defense, int32_t attack, int32_t contr
 
 } // namespace
 
-void AISkillTable::load(GameModule& match, GamePlayer& side, const XMLElement* properties, std::string_view file) {
+void AISkillTable::load(MatchContext& match, GamePlayer& side, const XMLElement* properties, std::string_view file) {
     records.clear();
     match_ = &match;
     owner = &side;
@@ -121,7 +121,7 @@ int32_t AISkillTable::pick(const AIPickRequest& request) const {
         if (!passes(record, request))
             continue;
         const int64_t points = score(record, request);
-        if (points > best || (points == best && points > 0 && match_->context.random.u32() % 2 == 0)) {
+        if (points > best || (points == best && points > 0 && match_->random.u32() % 2 == 0)) {
             best = points;
             chosen = &record;
         }
@@ -212,17 +212,17 @@ uint32_t unitElementBits(const Elemental& unit, AirAndTier airAndTier) {
     return bits;
 }
 
-bool canTargetZone(const GameModule& match, const Skill& skill, const GamePlayer& caster, BoardLane& lane) {
+bool canTargetZone(MatchContext& match, const Skill& skill, const GamePlayer& caster, BoardLane& lane) {
     const LaneFilter filter{.lanesFriendly = skill.lanesFriendly,
                             .lanesNeutral = skill.lanesNeutral,
                             .lanesEnemy = skill.lanesEnemy,
                             .middle = skill.lanesMiddle,
                             .noFriendlyBase = skill.noOwnBase,
                             .noEnemyBase = skill.noEnemyBase};
-    return match.context.world.isValidLane(&lane, caster, filter) != nullptr;
+    return match.world.isValidLane(&lane, caster, filter) != nullptr;
 }
 
-bool canTargetElemental(const GameModule& match, const Skill& skill, const GamePlayer& caster, const Elemental& unit) {
+bool canTargetElemental(MatchContext& match, const Skill& skill, const GamePlayer& caster, const Elemental& unit) {
     for (BoardLane& lane : match.board.lanes) {
         if (lane.holds(&unit))
             return canTargetZone(match, skill, caster, lane);

@@ -13,7 +13,7 @@ class XMLElement;
 class BoardLane;
 class Effect;
 class Elemental;
-class GameModule;
+class MatchContext;
 class GamePlayer;
 class Skill;
 
@@ -109,7 +109,7 @@ public:
     // the element describes ("skill" with "id" of its key; a later element of the same id is
     // ignored): a skill without one, or an empty slot, gets none. Without the element the table
     // stays empty. `file` is the brain file's path, for log lines.
-    void load(GameModule& match, GamePlayer& owner, const tinyxml2::XMLElement* properties, std::string_view file);
+    void load(MatchContext& match, GamePlayer& owner, const tinyxml2::XMLElement* properties, std::string_view file);
 
     // The slot of the castable record scoring best for the request (equal positive scores: a later
     // record replaces the chosen one on an even draw of the match's generator); -1 when none scores above
@@ -139,7 +139,7 @@ private:
     // effect of the key.
     bool ownLaneCarries(SkillKey key, Effect* BoardLane::*slot) const;
 
-    GameModule* match_ = nullptr;
+    MatchContext* match_ = nullptr;
 };
 
 // A charge of 1 or more outside its cooldown.
@@ -153,7 +153,7 @@ enum class AirAndTier : bool { Counted, LeftOut };
 uint32_t unitElementBits(const Elemental& unit, AirAndTier airAndTier = AirAndTier::Counted);
 
 // Whether the skill's lane flags let the caster cast it on the lane.
-bool canTargetZone(const GameModule& match, const Skill& skill, const GamePlayer& caster, BoardLane& lane);
+bool canTargetZone(MatchContext& match, const Skill& skill, const GamePlayer& caster, BoardLane& lane);
 // Whether the skill's lane flags let the caster cast it on the lane holding the unit; a unit in no
 // lane is refused.
-bool canTargetElemental(const GameModule& match, const Skill& skill, const GamePlayer& caster, const Elemental& unit);
+bool canTargetElemental(MatchContext& match, const Skill& skill, const GamePlayer& caster, const Elemental& unit);

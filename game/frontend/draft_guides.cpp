@@ -169,7 +169,7 @@ bool DraftMenu::chooseLocalGame(int32_t index) {
         const char* path = kLocalGames[index];
         match.matchId = tq::hashTypeName(path);
         match.matchFile = path;
-        match.load(path);
+        match.load(services_.resources, path);
         clearSlots();
         for (PlayerSetup& side : match.players)
             side.skills.clear();

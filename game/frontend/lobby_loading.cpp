@@ -156,7 +156,7 @@ void LobbyModule::runMatchLoader(const std::shared_future<void>& startupFinished
             gameProfile.reset(KeepSkills::No);
             gameProfile.players[0].victories = victories[0];
             gameProfile.players[1].victories = victories[1];
-            gameProfile.load(file);
+            gameProfile.load(services_.resources, file);
             gameProfile.confirmRestart = false;
             gameProfile.directLoad = gameProfile.fromGameToLoad = true;
         }

@@ -312,7 +312,7 @@ void PlayMenu::showMatch(MatchListEntry& entry) {
     match.authoritative = true;
     match.matchId = tq::hashTypeName(entry.path);
     match.matchFile = entry.path;
-    match.load(entry.path);
+    match.load(services_->resources, entry.path);
     showPanel(entry);
     showTexts(entry);
     selectEntry(entry);

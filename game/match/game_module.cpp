@@ -556,6 +556,8 @@ bool GameModule::beginMatch() {
             return false;
         }
     }
+    // Before the reset: the start effects it casts take their times from the match clock.
+    restartMatchClock();
     reset();
     resetSyncState();
     running = inProgress = true;
@@ -586,6 +588,14 @@ bool GameModule::beginMatch() {
     context.clock.channels[kMatchViewChannel].paused = false;
     keepPlayerRecords();
     return true;
+}
+
+// Every match, a restarted one too, counts its timers, tweens and visuals from 0, as its match
+// time does.
+void GameModule::restartMatchClock() {
+    tq::ClockChannel& channel = context.clock.channels[MatchContext::kMatchChannel];
+    channel.time.store(0.0, std::memory_order_relaxed);
+    channel.timeF = 0.0f;
 }
 
 // The player's profile remembers the match begun; an online match left unfinished before costs a
@@ -621,7 +631,7 @@ void GameModule::reset() {
     }
     for (size_t i = 0; i < brains.size(); ++i) {
         if (brains[i])
-            brains[i]->bind(*this, *player(static_cast<int>(i) + 1));
+            brains[i]->bind(brainBinding(), *player(static_cast<int>(i) + 1));
     }
     screens_->hideEnd();
     if (!profile->online) {
@@ -634,6 +644,15 @@ void GameModule::reset() {
     }
     // The countdown turns them on.
     setSoundsEnabled(false);
+}
+
+BrainBinding GameModule::brainBinding() {
+    BrainBinding binding{.context = context, .mode = gameMode.get(), .globalEffects = globalEffects};
+    if (profile) {
+        binding.difficulty = profile->difficulty;
+        binding.difficultyShow = profile->difficultyShow;
+    }
+    return binding;
 }
 
 void GameModule::unload() {

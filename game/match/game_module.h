@@ -105,6 +105,9 @@ public:
     bool beginMatch();
     // Clears the match and sets both sides up again from the profile; binds each brain to its side.
     void reset();
+    // What a brain is bound with: the rules' context, the mode, and the profile's global effects
+    // and difficulty (none without a profile).
+    BrainBinding brainBinding();
     // Tears the match down.
     void unload();
     // One frame of play, nothing unless a match runs unpaused: clean-up, income, effects, lanes,
@@ -262,6 +265,7 @@ private:
     void endUnits();
     void unlockEndAchievements(MatchResult result, int32_t difficulty);
     void unlockEliteWins(AchievementsControl& achievements) const;
+    void restartMatchClock();
     void keepPlayerRecords();
     bool isLoneHuman(int side) const;
     enum class ReadyPart : bool { Start, Area };

@@ -4,7 +4,6 @@
 #include "engine/core/keyed_xml.h"
 #include "engine/core/log.h"
 #include "engine/core/platform_settings.h"
-#include "engine/core/random.h"
 #include "engine/core/regular_file.h"
 #include "engine/core/resource_library.h"
 #include "engine/core/resource_manager.h"
@@ -45,13 +44,6 @@ constexpr float kResetRate = 10.0f;
 std::string textOf(const XMLElement* element) {
     const char* text = element ? element->GetText() : nullptr;
     return text ? text : "";
-}
-
-tq::ResourceManager* manager() {
-    tq::ResourceManager* manager = tq::ResourceManager::global.load();
-    if (!manager)
-        tq::logLine("No resource manager to read match definitions with");
-    return manager;
 }
 
 const XMLDocument* managerDocument(tq::ResourceManager& manager, const std::string& path) {
@@ -285,26 +277,25 @@ RewardSum GameProfile::sumRewards(int fromLevel, int level) const {
     return {clampToInt(reagents), clampToInt(clues), clampToInt(experience), level, plain.challenge};
 }
 
-bool GameProfile::load(const std::string& path, const void* key, size_t keyLength) {
-    tq::ResourceManager* resources = manager();
+bool GameProfile::load(tq::ResourceManager& resources, const std::string& path, const void* key, size_t keyLength) {
     // A keyed read bypasses the cache. Its document is shared, so that the one it replaces goes
     // once read instead of piling up.
     const bool keyed = !path.empty() && keyLength > 0;
     const std::shared_ptr<const XMLDocument> fresh =
-        resources && keyed ? resources->shareXmlDocument(path, key, keyLength, true, true) : nullptr;
-    const XMLDocument* doc = keyed || !resources ? fresh.get() : cachedProfile(*resources, path, key, keyLength);
+        keyed ? resources.shareXmlDocument(path, key, keyLength, true, true) : nullptr;
+    const XMLDocument* doc = keyed ? fresh.get() : cachedProfile(resources, path, key, keyLength);
     const XMLElement* root = doc ? doc->RootElement() : nullptr;
     if (!root) {
         tq::logLine("Match definition not read: %s", path.empty() ? "(default)" : tq::escapeForLog(path).c_str());
         return false;
     }
-    read(root);
+    read(resources, root);
     return true;
 }
 
-void GameProfile::read(const XMLElement* root) {
+void GameProfile::read(tq::ResourceManager& resources, const XMLElement* root) {
     readBoards(root);
-    readGameMode(root);
+    readGameMode(resources, root);
     readRewards(root);
     if (const XMLElement* shown = root->FirstChildElement("difficulty")) {
         difficultyShow = 0;
@@ -323,26 +314,23 @@ void GameProfile::read(const XMLElement* root) {
 }
 
 void GameProfile::readBoards(const XMLElement* root) {
+    // Every board stays: the match draws its board from its own generator when it starts, so a
+    // seed replays the same board in any process.
     readPathList(root, "board", boards);
-    if (boards.empty())
-        return;
-    const size_t chosen = tq::RandomU32() % boards.size();
-    std::swap(boards.front(), boards[chosen]);
-    boards.resize(1);
-    boards.front() = stripAppRoot(boards.front());
+    for (std::string& board : boards)
+        board = stripAppRoot(board);
 }
 
-void GameProfile::readGameMode(const XMLElement* root) {
+void GameProfile::readGameMode(tq::ResourceManager& resources, const XMLElement* root) {
     const std::string text = textOf(root->FirstChildElement("gamemode"));
     if (text.empty())
         return;
     gameModeFile = stripAppRoot(text);
-    readGameModeFile();
+    readGameModeFile(resources);
 }
 
-void GameProfile::readGameModeFile() {
-    tq::ResourceManager* resources = manager();
-    const XMLDocument* doc = resources ? managerDocument(*resources, gameModeFile) : nullptr;
+void GameProfile::readGameModeFile(tq::ResourceManager& resources) {
+    const XMLDocument* doc = managerDocument(resources, gameModeFile);
     const XMLElement* mode = doc ? doc->RootElement() : nullptr;
     if (!mode) {
         tq::logLine("Game mode not read: %s", tq::escapeForLog(gameModeFile).c_str());
@@ -478,7 +466,7 @@ bool GameProfile::writeServerCopy(std::vector<uint8_t>& bytes) const {
     return true;
 }
 
-bool GameProfile::loadClientCopy(const std::vector<uint8_t>& bytes) {
+bool GameProfile::loadClientCopy(tq::ResourceManager& resources, const std::vector<uint8_t>& bytes) {
     if (bytes.size() > kMaxHostCopyBytes) {
         tq::logLine("Match definition from the host refused: %zu bytes, at most %zu", bytes.size(), kMaxHostCopyBytes);
         return false;
@@ -487,13 +475,12 @@ bool GameProfile::loadClientCopy(const std::vector<uint8_t>& bytes) {
     if (!ensureFolder(folder))
         return false;
     const std::string path = folder + "/clientgp.xml";
-    tq::ResourceManager* resources = manager();
-    if (!resources || !writeWholeFile(path, bytes)) {
+    if (!writeWholeFile(path, bytes)) {
         tq::logLine("Client copy of the match definition not written: %s", path.c_str());
         return false;
     }
     const uint8_t key = tq::platformSettings().profileExchangeKey;
-    const std::shared_ptr<const XMLDocument> doc = resources->shareXmlDocument(path, &key, 1, true, true);
+    const std::shared_ptr<const XMLDocument> doc = resources.shareXmlDocument(path, &key, 1, true, true);
     const XMLElement* root = doc ? doc->RootElement() : nullptr;
     if (!root) {
         tq::logLine("Client copy of the match definition not read: %s", path.c_str());
@@ -505,7 +492,7 @@ bool GameProfile::loadClientCopy(const std::vector<uint8_t>& bytes) {
         return false;
     }
     GameProfile copy = *this;
-    copy.read(root);
+    copy.read(resources, root);
     *this = std::move(copy);
     return true;
 }

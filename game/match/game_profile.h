@@ -13,6 +13,10 @@ class XMLDocument;
 class XMLElement;
 }
 
+namespace tq {
+class ResourceManager;
+}
+
 // One drafted skill: its key (category x 100 + index), whether the upgraded skill is used, and
 // the look of the units it spawns (0-127 on the wire).
 struct SkillEntry {
@@ -142,7 +146,9 @@ struct GameProfile {
     // game configuration's "gameprofile" names; a key (length above 0) forces unscrambling and
     // bypasses the document cache; without one the resource manager's key and cache are used.
     // False, with a log line and nothing changed, when the document cannot be read.
-    bool load(const std::string& path, const void* key = nullptr, size_t keyLength = 0);
+    // Every "board" is kept: the match start chooses one. Nothing is drawn while reading.
+    bool load(tq::ResourceManager& resources, const std::string& path, const void* key = nullptr,
+              size_t keyLength = 0);
     // Writes the record (without rewards, difficulty, bans, start effects; "network" only when
     // online); with a key the file is stored scrambled.
     bool save(const std::string& path, XmlLayout layout, const void* key = nullptr, size_t keyLength = 0) const;
@@ -156,7 +162,7 @@ struct GameProfile {
     // with the exchange key. The file is outside input: bytes beyond kMaxHostCopyBytes, or a
     // document holding anything the host's writer does not write or a value beyond its limits
     // (hostCopyFault), refuse the whole file (false, a log line, the record unchanged).
-    bool loadClientCopy(const std::vector<uint8_t>& bytes);
+    bool loadClientCopy(tq::ResourceManager& resources, const std::vector<uint8_t>& bytes);
 
     // The 18 + 3n bytes of one side's draft; refused (false, bytes empty) above 255 skills.
     static bool encodePlayerDraft(const PlayerSetup& setup, std::vector<uint8_t>& bytes);
@@ -166,10 +172,10 @@ struct GameProfile {
     static bool decodePlayerDraft(std::span<const uint8_t> bytes, PlayerSetup& setup);
 
 private:
-    void read(const tinyxml2::XMLElement* root);
+    void read(tq::ResourceManager& resources, const tinyxml2::XMLElement* root);
     void readBoards(const tinyxml2::XMLElement* root);
-    void readGameMode(const tinyxml2::XMLElement* root);
-    void readGameModeFile();
+    void readGameMode(tq::ResourceManager& resources, const tinyxml2::XMLElement* root);
+    void readGameModeFile(tq::ResourceManager& resources);
     void readRewards(const tinyxml2::XMLElement* root);
     void readMaps(const tinyxml2::XMLElement* root);
     void readGlobalEffects(const tinyxml2::XMLElement* root);

@@ -4,8 +4,23 @@
 #include "engine/core/random.h"
 #include "game/rules/skill_key.h"
 
-class GameModule;
+#include <cstdint>
+#include <vector>
+
+class GameController;
 class GamePlayer;
+class MatchContext;
+
+// What a brain is given of the match it plays: the rules' context (board, players, world, clock,
+// generator), the game mode, and what the match definition says of the computer sides.
+struct BrainBinding {
+    MatchContext& context;
+    const GameController* mode = nullptr;
+    std::vector<int32_t> globalEffects;
+    // The match's difficulty and whether the front end offers a choice of it (0 none).
+    int difficulty = 0;
+    int difficultyShow = 0;
+};
 
 // The computer player of one side as the match sees it. The match makes one per side from the
 // side's brain file at the start (a resource whose type id is kTypeId), binds it to its side at
@@ -26,7 +41,7 @@ public:
     virtual void seed(tq::Random& random) = 0;
     // From now on the brain plays the side in this match: it reads its file again, now with the
     // side's skills, and takes what the match's global effects and difficulty ask of it.
-    virtual void bind(GameModule& match, GamePlayer& side) = 0;
+    virtual void bind(const BrainBinding& match, GamePlayer& side) = 0;
     // One frame of play.
     virtual void think() = 0;
     // An effect of the key started in the match, whichever side cast it.

@@ -98,7 +98,7 @@ void NetElementalState::apply(Elemental& unit, Reach reach) const {
     tq::Vector3 at = unit.transform.position;
     at.x = positionX;
     at.y = positionY;
-    unit.transform.moveTo(at);
+    unit.moveTo(at);
     if (effectsFull())
         return;
     bool unmatched = false;

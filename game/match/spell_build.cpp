@@ -74,7 +74,7 @@ bool pickAiSpellBuild(GameProfile& profile, tq::Random& random) {
     }
     while (!candidates.empty()) {
         const size_t chosen = random.u32() % candidates.size();
-        if (profile.load(candidates[chosen]))
+        if (profile.load(*manager, candidates[chosen]))
             return true;
         candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(chosen));
     }

@@ -64,7 +64,8 @@ bool NetMatchState::chooseOnlineMatch(tq::Random& random) {
     profile.reset(KeepSkills::No);
     profile.players[0].victories = peers[0].victories;
     profile.players[1].victories = peers[1].victories;
-    if (!profile.load(file))
+    tq::ResourceManager* resources = tq::ResourceManager::global.load();
+    if (!resources || !profile.load(*resources, file))
         return false;
     profile.addGlobalEffect(globalEffect);
     profile.online = true;

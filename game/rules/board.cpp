@@ -58,12 +58,12 @@ tq::WorldArea::VisibilityGroup* generalGroup(tq::WorldArea& area) {
 
 void moveTo(Elemental& unit, float x) {
     const tq::Vector3 at = unit.transform.position;
-    unit.transform.moveTo({x, at.y, at.z});
+    unit.moveTo({x, at.y, at.z});
 }
 
 void setDepth(Elemental& unit, float z) {
     const tq::Vector3 at = unit.transform.position;
-    unit.transform.moveTo({at.x, at.y, z});
+    unit.moveTo({at.x, at.y, z});
 }
 
 // A new unit entering the board at its side's end flashes that side's tower.

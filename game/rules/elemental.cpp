@@ -242,6 +242,11 @@ void Elemental::updateColliders() {
         body->updateColliders();
 }
 
+void Elemental::moveTo(const tq::Vector3& at) {
+    transform.moveTo(at);
+    updateColliders();
+}
+
 tq::Collider* Elemental::cullingBounds() {
     if (!cullingCollider)
         return collider();
@@ -285,7 +290,7 @@ void Elemental::enterBoard() {
     if (air > 0) {
         tq::Vector3 at = transform.position;
         at.y = context.settings.aerialRail;
-        transform.moveTo(at);
+        moveTo(at);
     }
     look_->spawn(*this);
     setState(ElementalState::Spawning);
@@ -564,7 +569,7 @@ Elemental* Elemental::clone(GamePlayer* player, CloneKind kind, CloneMark mark) 
                                                        .placement = UnitPlacement::Deferred});
     if (!copy)
         return nullptr;
-    copy->transform.moveTo(transform.position);
+    copy->moveTo(transform.position);
     if (kind == CloneKind::Replace)
         copy->runningId = runningId;
     copy->isClone = mark == CloneMark::Marked;
@@ -585,7 +590,7 @@ Elemental* Elemental::clone(GamePlayer* player, CloneKind kind, CloneMark mark) 
         copy->peerNetId = peerNetId;
     }
     context.world.placeElemental(*copy, nullptr);
-    copy->transform.moveTo(transform.position);
+    copy->moveTo(transform.position);
     if (landingTween.getManager() && !landingTween.finished)
         copy->fallToGround(0.5);
     if (kind == CloneKind::Replace) {
@@ -627,7 +632,7 @@ void Elemental::fallToGround(double seconds) {
              [this](const float& y, float) {
                  tq::Vector3 at = transform.position;
                  at.y = y;
-                 transform.moveTo(at);
+                 moveTo(at);
              },
          .from = transform.position.y,
          .to = 0.0f,
@@ -656,7 +661,7 @@ void Elemental::push(float distance, float seconds) {
                                     tq::Vector3 at = transform.position;
                                     at.x += covered - pushed_;
                                     pushed_ = covered;
-                                    transform.moveTo(at);
+                                    moveTo(at);
                                 },
                             .from = 0.0f,
                             .to = distance,
@@ -854,7 +859,7 @@ bool Elemental::makeSplitPart(int32_t element, float offset, SplitFall fall) {
     ++transform.version;
     tq::Vector3 at = transform.position;
     at.x += offset;
-    part->transform.moveTo(at);
+    part->moveTo(at);
     if (state != ElementalState::Capturing)
         part->visitedCheckpoints = visitedCheckpoints;
     part->foughtIds = foughtIds;
@@ -867,7 +872,7 @@ bool Elemental::makeSplitPart(int32_t element, float offset, SplitFall fall) {
     if (fall == SplitFall::KeepHeight) {
         tq::Vector3 placed = part->transform.position;
         placed.y = transform.position.y;
-        part->transform.moveTo(placed);
+        part->moveTo(placed);
     }
     return true;
 }

@@ -75,6 +75,9 @@ public:
     tq::PhysicsActor* physicsActor() override;
     tq::Collider* collider() override;
     void updateColliders() override;
+    // The one way to move a unit outside the integrator: its colliders follow at once, so that
+    // the next contact pass finds it where it now stands.
+    void moveTo(const tq::Vector3& at);
 
     SkillKey key() const { return makeSkillKey(category, index); }
     // "data/skills/CC_II/effect.xml", or "effect+.xml" when upgraded.

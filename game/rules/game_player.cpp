@@ -205,7 +205,7 @@ void GamePlayer::removeEffectsOfKind(SkillKey key, EffectOwner owner) {
 // Casts
 
 CastResult GamePlayer::castSkill(int slot, GamePlayer* targetPlayer, BoardLane* targetLane, Elemental* targetUnit,
-                                 CastForce force) {
+                                 CastForce force, CastOrigin origin) {
     if (!context_.isPlaying())
         return CastResult::NotPlaying;
     const auto button = static_cast<size_t>(slot);
@@ -217,6 +217,8 @@ CastResult GamePlayer::castSkill(int slot, GamePlayer* targetPlayer, BoardLane* 
         return CastResult::NoSkill;
     const CastResult result = skill->castOn(*this, targetPlayer, targetLane, targetUnit, force);
     if (result == CastResult::Cast) {
+        if (origin == CastOrigin::Here)
+            announceCast(skill->key(), targetLane, targetUnit);
         hearCast(*skill);
         if (hasButton && (skill->charge < 1 || skill->cooldown->active))
             skillBar_->showNotReady(button);
@@ -224,6 +226,13 @@ CastResult GamePlayer::castSkill(int slot, GamePlayer* targetPlayer, BoardLane* 
     if (hasButton)
         skillBar_->setProgress(button, skill->charge);
     return result;
+}
+
+void GamePlayer::announceCast(SkillKey key, const BoardLane* lane, const Elemental* unit) {
+    if (unit)
+        postSkillUsed(key, -1, unit->netId, unit->peerNetId);
+    else
+        postSkillUsed(key, lane ? static_cast<int32_t>(lane->index) : -1, ~0u, ~0u);
 }
 
 // The effects listed when the cast happened, each while it is still listed.
@@ -296,7 +305,7 @@ void GamePlayer::replayCast(int slot, uint32_t a, uint32_t b) {
     }
     const bool deciding = context_.role.authoritative;
     const CastResult result =
-        castSkill(slot, nullptr, lane, unit, deciding ? CastForce::Normal : CastForce::Forced);
+        castSkill(slot, nullptr, lane, unit, deciding ? CastForce::Normal : CastForce::Forced, CastOrigin::Relayed);
     if (deciding && result != CastResult::Cast)
         tq::logLine("Relayed cast of slot %d of side %d refused: %s", slot, side, castResultName(result));
 }

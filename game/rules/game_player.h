@@ -117,9 +117,11 @@ public:
 
     // Casts the skill of the bar slot on the targets. Only a Cast reaches the effects listed on the
     // side (each once, those a hook adds not); the slot's button plays its press and shows the
-    // charge, and its not-ready look after a cast that left the skill unready.
+    // charge, and its not-ready look after a cast that left the skill unready. A Cast decided here
+    // is announced online with its target (postSkillUsed), as the bar's casts are; a relayed one
+    // was announced by the machine that decided it.
     CastResult castSkill(int slot, GamePlayer* targetPlayer, BoardLane* targetLane, Elemental* targetUnit,
-                         CastForce force);
+                         CastForce force, CastOrigin origin = CastOrigin::Here);
     // Online only: sends "ClientSkillUsed" {key (bit 31 for side 2), then the lane index twice, or
     // without a lane (index below 0) both unit ids with bit 31 set}.
     void postSkillUsed(SkillKey key, int32_t laneIndex, uint32_t unitA, uint32_t unitB);
@@ -257,6 +259,8 @@ private:
     void hintDone();
     Skill* skillAt(int slot) const;
     bool hasButton(int slot) const;
+    // postSkillUsed for a cast on the unit, else on the lane, else on nothing.
+    void announceCast(SkillKey key, const BoardLane* lane, const Elemental* unit);
     void dropIcons(const Effect& effect);
 
     MatchContext& context_;

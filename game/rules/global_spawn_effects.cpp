@@ -181,7 +181,7 @@ void GEAutoSpawn::releaseUnit(PendingUnits& queue, int number, double now) {
     if (entry.middle) {
         tq::Vector3 at = unit->transform.position;
         at.x += number == 1 ? kMiddleStep : -kMiddleStep;
-        unit->transform.moveTo(at);
+        unit->moveTo(at);
         context.world.placeElemental(*unit, nullptr);
     }
     tellUnitMade(context, *unit);

@@ -93,7 +93,7 @@ Elemental* MatchWorld::createElemental(const UnitOrder& order) {
 void MatchWorld::staggerDepth(Elemental& unit) {
     tq::Vector3 at = unit.transform.position;
     at.z += depthStagger_;
-    unit.transform.moveTo(at);
+    unit.moveTo(at);
     depthStagger_ += kStaggerStep;
     if (depthStagger_ > kStaggerWrap)
         depthStagger_ = kStaggerStep;

@@ -27,6 +27,9 @@ inline constexpr int32_t kElementNone = 0;
 inline constexpr int32_t kElementCount = 4;
 
 enum class CastForce : bool { Normal, Forced };
+// Where a cast was decided: on this machine (the computer player's casts), or on the peer's and
+// relayed here, already announced.
+enum class CastOrigin : bool { Here, Relayed };
 
 // What a cast came to. Only Cast spent something and made (or asked for) what the skill makes.
 enum class CastResult : int32_t {

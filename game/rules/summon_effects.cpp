@@ -262,7 +262,7 @@ void EffectSpawner::placeAtStart(Elemental& unit) const {
         x = low ? lane->xStart + offset : lane->xEnd - offset;
     else
         x = low ? lanes.front().xStart : lanes.back().xEnd;
-    unit.transform.moveTo({x, unit.transform.position.y, unit.transform.position.z});
+    unit.moveTo({x, unit.transform.position.y, unit.transform.position.z});
 }
 
 void EffectSpawner::onEnd() { hideOwnerIcon(*this); }
@@ -476,7 +476,7 @@ void EffectGraveyard::raiseNext() {
         return;
     raises = (raises + 1) % kRaisePlaces.size();
     const float x = lane->xStart + (lane->xEnd - lane->xStart) * kRaisePlaces[raises];
-    unit->transform.moveTo({x, unit->transform.position.y, unit->transform.position.z});
+    unit->moveTo({x, unit->transform.position.y, unit->transform.position.z});
     context.world.placeElemental(*unit, nullptr);
 }
 

@@ -67,7 +67,7 @@ bool MatchHarness::load(const std::string& profilePath, uint32_t seed) {
 bool MatchHarness::readProfile(const std::string& profilePath) {
     const ScopedResources published(&resources);
     profile = GameProfile{};
-    return profile.load(profilePath);
+    return profile.load(resources, profilePath);
 }
 
 bool MatchHarness::startMatch(uint32_t seed) {

@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = dir.write("brain.xml", std::string_view(reinterpret_cast<const char*>(data), size));
     AIBrain brain;
     brain.setPath(path);
-    brain.bind(scene.match, scene.side(1));
+    brain.bind(scene.match.brainBinding(), scene.side(1));
     const bool read = brain.state() == tq::ResourceState::Loaded;
     if (read ? !readWell(brain, scene.side(1)) : !keptDefaults(brain))
         std::abort();

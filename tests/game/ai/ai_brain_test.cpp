@@ -42,7 +42,7 @@ TEST_F(AIBrainTest, PersonalityDefaultsAndWhatAFileSets) {
     for (const auto& c : cases) {
         AIBrain fresh;
         fresh.setPath(brainFile(c.body));
-        fresh.bind(scene.match, side(1));
+        fresh.bind(scene.match.brainBinding(), side(1));
         EXPECT_EQ(fresh.state(), tq::ResourceState::Loaded) << c.name;
         EXPECT_FLOAT_EQ(fresh.decisiontime, c.decisiontime) << c.name;
         EXPECT_FLOAT_EQ(fresh.attackweight, c.attackweight) << c.name;
@@ -145,7 +145,7 @@ TEST_F(AIBrainTest, TheMatchRulesOfABind) {
         profile.difficulty = c.difficulty;
         profile.difficultyShow = c.show;
         fresh.setPath(file);
-        fresh.bind(scene.match, side(2));
+        fresh.bind(scene.match.brainBinding(), side(2));
         EXPECT_EQ(fresh.freeSpawners, c.freeSpawners) << c.name;
         EXPECT_EQ(fresh.holdLaneSkills, c.holdLaneSkills) << c.name;
         EXPECT_EQ(fresh.drunkAt == kNeverDrunk, c.neverDrunk) << c.name;
@@ -241,7 +241,7 @@ TEST_F(AIBrainTest, TheShippedBrainsDescribeEveryShippedKey) {
         tq::test::LogCapture log;
         AIBrain shipped;
         shipped.setPath(file);
-        shipped.bind(scene.match, side(1));
+        shipped.bind(scene.match.brainBinding(), side(1));
         EXPECT_EQ(shipped.state(), tq::ResourceState::Loaded) << file;
         EXPECT_EQ(log.text(), "") << file;
         std::set<SkillKey> described;

@@ -245,7 +245,7 @@ TEST_F(AIDecisionLoopTest, CountPressure) {
         c.setUp(m);
         AIBrain fresh;
         fresh.setPath(file);
-        fresh.bind(m.match, m.side(1));
+        fresh.bind(m.match.brainBinding(), m.side(1));
         fresh.report.build(m.match.context, 1);
         fresh.enemyTally = {};
         fresh.countPressure();
@@ -363,7 +363,7 @@ TEST_F(AIDecisionLoopTest, TheMatchTellsBothBrainsSide1First) {
         Recording(std::vector<std::string>& log, int side) : log_(log), side_(side) {}
         void clear() override {}
         void seed(tq::Random&) override {}
-        void bind(GameModule&, GamePlayer&) override {}
+        void bind(const BrainBinding&, GamePlayer&) override {}
         void think() override {}
         void noteSkillEffect(SkillKey key) override { log_.push_back(std::to_string(side_) + " note " + std::to_string(key)); }
         void clearSkillEffectMark(SkillKey key) override {

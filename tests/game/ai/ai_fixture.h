@@ -36,7 +36,7 @@ protected:
     // The brain reads the file bound to the side.
     void bindTo(const std::string& file, int number = 1) {
         brain.setPath(file);
-        brain.bind(scene.match, scene.side(number));
+        brain.bind(scene.match.brainBinding(), scene.side(number));
     }
 
     GamePlayer& side(int number) { return scene.side(number); }

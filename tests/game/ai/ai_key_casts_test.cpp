@@ -335,7 +335,7 @@ TEST_F(AISpecialCastsTest, TheRecallsThresholds) {
         std::vector<int> cast;
         fresh.castSkill = [&cast](GamePlayer&, const AISkillCast& order) { cast.push_back(order.slot); };
         fresh.setPath(file);
-        fresh.bind(m.match, m.side(1));
+        fresh.bind(m.match.brainBinding(), m.side(1));
         fresh.readySlot = c.readySlot;
         EXPECT_EQ(fresh.cast1004(), c.casts) << c.name;
         EXPECT_EQ(cast.size(), c.casts ? 1u : 0u) << c.name;

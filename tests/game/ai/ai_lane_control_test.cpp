@@ -201,7 +201,7 @@ TEST_F(AILaneControlTest, CaptureSteps) {
     second.castSkill = [&](GamePlayer& caster, const AISkillCast& c) { cast.push_back(caster.skills[c.slot]->key()); };
     skill(2, 0, 706);
     second.setPath(brainFile(R"(<aiskillproperties><skill id="706" spell="1"/></aiskillproperties>)"));
-    second.bind(m.match, side(2));
+    second.bind(m.match.brainBinding(), side(2));
     for (size_t i = 0; i < 5; ++i) {
         lane(i).owner = &side(2);
         lane(i).captureValue = lane(i).captureMax;

@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tq::ResourceManager::global = &manager;
     tq::configLibrary = &library;
     GameProfile profile;
-    profile.load("");
+    profile.load(manager, "");
     tq::configLibrary = nullptr;
     tq::ResourceManager::global = nullptr;
     return 0;

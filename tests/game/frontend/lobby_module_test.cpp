@@ -72,7 +72,7 @@ protected:
     void prepareMatch(const char* file, bool side2Computer) {
         GameProfile& match = lobby().gameProfile;
         match.reset(KeepSkills::No);
-        ASSERT_TRUE(match.load(file));
+        ASSERT_TRUE(match.load(lobby().services().resources, file));
         match.matchFile = file;
         match.matchId = tq::hashTypeName(file);
         match.players[0].ai = false;

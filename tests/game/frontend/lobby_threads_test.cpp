@@ -133,7 +133,7 @@ TEST_F(LobbyThreadsTest, TheMatchLoadsOnItsTaskWhileFramesGoOn) {
     reachIntro();
     profile().lastPlayedBrall = 1;
     GameProfile& prepared = lobby().gameProfile;
-    ASSERT_TRUE(prepared.load("data/bralls/test/duel.xml"));
+    ASSERT_TRUE(prepared.load(lobby().services().resources, "data/bralls/test/duel.xml"));
     prepared.matchId = 1;
     post("DraftMenu_StartGame");
     ASSERT_TRUE(tq::test::pollUntil([&] {

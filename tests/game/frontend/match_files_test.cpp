@@ -43,12 +43,13 @@ protected:
         std::unique_ptr<tq::Resource> made(resources.createInstance(path, false, tq::ResourceOwnership::Caller));
         return dynamic_cast<AIBrain*>(made.get()) && made->state() == tq::ResourceState::Loaded;
     }
-    // The match file loads with a mode file, one board and one map that all read.
+    // The match file loads with a mode file, its boards and one map that all read.
     void expectPlayable(const std::string& path, GameProfile& match) {
-        ASSERT_TRUE(match.load(path)) << path;
+        ASSERT_TRUE(match.load(resources, path)) << path;
         EXPECT_TRUE(readable(match.gameModeFile)) << path;
-        ASSERT_EQ(match.boards.size(), 1u) << path;
-        EXPECT_TRUE(readable(match.boards.front())) << path;
+        ASSERT_FALSE(match.boards.empty()) << path;
+        for (const std::string& board : match.boards)
+            EXPECT_TRUE(readable(board)) << path;
         ASSERT_EQ(match.maps.size(), 1u) << path;
         EXPECT_TRUE(readable(match.maps.front())) << path;
     }

@@ -252,6 +252,9 @@ TEST_F(GameModuleLifeTest, BeginningTwiceGivesTheSameStart) {
         ElementAmounts rates[2];
         int towers[2];
         int owners[5];
+        // The match clock and every effect's start and end on it: a restart counts from 0 again.
+        double clock;
+        std::vector<double> effectTimes;
         bool operator==(const Start&) const = default;
     };
     const auto state = [&] {
@@ -262,6 +265,9 @@ TEST_F(GameModuleLifeTest, BeginningTwiceGivesTheSameStart) {
             s.towers[side - 1] = match().player(side)->tower->hitpoints;
         }
         s.effects = effectKeys();
+        s.clock = match().context.matchTime();
+        for (const auto& effect : match().world().effects())
+            s.effectTimes.insert(s.effectTimes.end(), {effect->startTime, effect->endTime});
         for (size_t i = 0; i < 5; ++i)
             s.owners[i] = match().board.lanes[i].owner ? match().board.lanes[i].owner->side : 0;
         return s;

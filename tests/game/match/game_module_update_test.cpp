@@ -36,7 +36,7 @@ protected:
     Elemental& unit(int key, int number, float x) {
         Elemental* made = match().world().createElemental(key / 100, key % 100, false, 0, &side(number), false);
         EXPECT_NE(made, nullptr);
-        made->transform.moveTo({x, 0, made->transform.position.z});
+        made->moveTo({x, 0, made->transform.position.z});
         match().board.rezoneElementals();
         made->onStateTimer();
         return *made;
@@ -205,10 +205,11 @@ TEST_F(GameModuleUpdateTest, FightsAreTakenNearestFirstWhateverTheItemsOrder) {
 }
 
 TEST_F(GameModuleUpdateTest, FightsThroughTheirContactsKillAndOpenTheKillCounter) {
-    // Three pairs of fire units meet in the middle lane within two seconds.
+    // Three pairs of fire units meet in the middle lane within two seconds, each pair touching
+    // from its first frame: fights are taken before the checkpoint's capture holds them apart.
     for (int i = 0; i < 3; ++i) {
-        unit(103, 1, -0.4f);
-        unit(103, 2, 0.4f);
+        unit(103, 1, -0.2f);
+        unit(103, 2, 0.2f);
         frames(30);
     }
     EXPECT_EQ(match().world().kills.recentKills[0] + match().world().kills.recentKills[1], 6u);

@@ -50,7 +50,7 @@ void checkSaveAndReload(const GameProfile& profile, const std::string& path) {
     if (!profile.save(path, XmlLayout::Compact, &key, 1))
         return;
     GameProfile again;
-    if (!again.load(path, &key, 1) || !sameKeptFields(profile, again))
+    if (!again.load(*tq::ResourceManager::global.load(), path, &key, 1) || !sameKeptFields(profile, again))
         std::abort();
 }
 
@@ -78,7 +78,7 @@ bool withinLimits(const GameProfile& p) {
 
 void offer(const std::vector<uint8_t>& bytes, const std::string& againPath) {
     GameProfile profile;
-    if (!profile.loadClientCopy(bytes))
+    if (!profile.loadClientCopy(*tq::ResourceManager::global.load(), bytes))
         return;
     if (!withinLimits(profile))
         std::abort();

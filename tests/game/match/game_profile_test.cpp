@@ -28,7 +28,7 @@ protected:
 
     GameProfile loaded(std::string_view body) {
         GameProfile profile;
-        EXPECT_TRUE(profile.load(profileFile("p" + std::to_string(++files_) + ".xml", body)));
+        EXPECT_TRUE(profile.load(manager, profileFile("p" + std::to_string(++files_) + ".xml", body)));
         return profile;
     }
 
@@ -43,39 +43,22 @@ std::vector<int> keysOf(const PlayerSetup& setup) {
     return keys;
 }
 
-TEST_F(GameProfileTest, ReadingKeepsOneBoardDrawnUniformly) {
+// Reading keeps every board in order, without "/app0/", and draws nothing from the process's
+// generator: the match start chooses the board from its own.
+TEST_F(GameProfileTest, ReadingKeepsEveryBoardAndDrawsNothing) {
     const std::string path = profileFile("three.xml", "<board>data/boards/a.xml</board><board>data/boards/b.xml</board>"
                                                       "<board>/app0/data/boards/c.xml</board>");
-    std::map<std::string, int> counts;
-    for (uint32_t seed = 0; seed < 3000; ++seed) {
-        tq::seedRandom(seed);
-        GameProfile profile;
-        ASSERT_TRUE(profile.load(path));
-        ASSERT_EQ(profile.boards.size(), 1u);
-        ++counts[profile.boards.front()];
-    }
-    // "/app0/" is dropped from the chosen path.
-    ASSERT_EQ(counts.size(), 3u) << counts.begin()->first;
-    for (const auto& [board, count] : counts) {
-        EXPECT_GE(count, 900) << board;
-        EXPECT_LE(count, 1100) << board;
-    }
-    EXPECT_TRUE(counts.contains("data/boards/c.xml"));
-
-    const auto boardOfSeed = [&](uint32_t seed) {
-        tq::seedRandom(seed);
-        GameProfile profile;
-        profile.load(path);
-        return profile.boards.front();
-    };
-    EXPECT_EQ(boardOfSeed(77), boardOfSeed(77));
-
-    // Without "board" the list read before is kept, again cut to one.
+    tq::seedRandom(77);
+    const uint32_t untouched = tq::RandomU32();
+    tq::seedRandom(77);
     GameProfile profile;
-    profile.boards = {"data/boards/x.xml", "data/boards/y.xml"};
-    ASSERT_TRUE(profile.load(profileFile("none.xml", "<map>data/maps/m.xml</map>")));
-    ASSERT_EQ(profile.boards.size(), 1u);
-    EXPECT_TRUE(profile.boards[0] == "data/boards/x.xml" || profile.boards[0] == "data/boards/y.xml");
+    ASSERT_TRUE(profile.load(manager, path));
+    EXPECT_EQ(tq::RandomU32(), untouched);
+    EXPECT_EQ(profile.boards, (std::vector<std::string>{"data/boards/a.xml", "data/boards/b.xml", "data/boards/c.xml"}));
+
+    // Without "board" the list read before is kept.
+    ASSERT_TRUE(profile.load(manager, profileFile("none.xml", "<map>data/maps/m.xml</map>")));
+    EXPECT_EQ(profile.boards.size(), 3u);
 }
 
 TEST_F(GameProfileTest, ReaderFields) {
@@ -120,7 +103,7 @@ TEST_F(GameProfileTest, ReaderFields) {
         GameProfile p;
         p.players[0].aiBrainFile = "data/ai/old.xml";
         p.players[0].ai = true;
-        ASSERT_TRUE(p.load(profileFile("ai.xml", "<player id=\"1\" ai=\"true\"/><player id=\"2\" ai=\"true\">"
+        ASSERT_TRUE(p.load(manager, profileFile("ai.xml", "<player id=\"1\" ai=\"true\"/><player id=\"2\" ai=\"true\">"
                                                  "<aibrain>data/ai/brain.xml</aibrain></player>")));
         EXPECT_FALSE(p.players[0].ai);
         EXPECT_EQ(p.players[0].aiBrainFile, "data/ai/old.xml");
@@ -131,7 +114,7 @@ TEST_F(GameProfileTest, ReaderFields) {
         // "difficulty" without "show" is 0; "network" makes the profile online.
         GameProfile p;
         p.difficultyShow = 5;
-        ASSERT_TRUE(p.load(profileFile("net.xml", "<difficulty/><network ip=\"10.0.0.2\" port=\"7000\" server=\"1\"/>"
+        ASSERT_TRUE(p.load(manager, profileFile("net.xml", "<difficulty/><network ip=\"10.0.0.2\" port=\"7000\" server=\"1\"/>"
                                                   "<music table=\"data/audio/t.xml\" mid=\"0.5\"/>")));
         EXPECT_EQ(p.difficultyShow, 0);
         EXPECT_TRUE(p.online);
@@ -147,7 +130,7 @@ TEST_F(GameProfileTest, ReaderFields) {
         GameProfile p;
         p.gameModeFile = "data/gamemodes/kept.xml";
         p.maps = {"data/maps/kept.xml"};
-        ASSERT_TRUE(p.load(profileFile("empty.xml", "<gamemode/><board/><map></map>")));
+        ASSERT_TRUE(p.load(manager, profileFile("empty.xml", "<gamemode/><board/><map></map>")));
         EXPECT_EQ(p.gameModeFile, "data/gamemodes/kept.xml");
         EXPECT_EQ(p.maps, std::vector<std::string>{"data/maps/kept.xml"});
         EXPECT_TRUE(p.boards.empty());
@@ -158,7 +141,7 @@ TEST_F(GameProfileTest, EmptyPathReadsTheConfiguredProfile) {
     profileFile("default.xml", "<map>data/maps/default.xml</map>");
     publishGameConfig("<gameprofile>data/bralls/default.xml</gameprofile>");
     GameProfile profile;
-    ASSERT_TRUE(profile.load(""));
+    ASSERT_TRUE(profile.load(manager, ""));
     EXPECT_EQ(profile.maps, std::vector<std::string>{"data/maps/default.xml"});
 }
 
@@ -168,23 +151,23 @@ TEST_F(GameProfileTest, UnreadableFilesChangeNothing) {
     tq::test::LogCapture log;
     {
         // No file.
-        EXPECT_FALSE(profile.load("data/bralls/missing.xml"));
+        EXPECT_FALSE(profile.load(manager, "data/bralls/missing.xml"));
         EXPECT_NE(log.take().find("data/bralls/missing.xml"), std::string::npos);
     }
     {
         // A file that is not XML.
-        EXPECT_FALSE(profile.load(write("data/bralls/bad.xml", "<gameprofile><map>")));
+        EXPECT_FALSE(profile.load(manager, write("data/bralls/bad.xml", "<gameprofile><map>")));
     }
     {
         // No game configuration for the empty path.
-        EXPECT_FALSE(profile.load(""));
+        EXPECT_FALSE(profile.load(manager, ""));
     }
     EXPECT_EQ(profile.maps, std::vector<std::string>{"data/maps/kept.xml"});
     {
         // A game-mode file that cannot be read keeps the mode number.
         profile.gameMode = 3;
         log.take();
-        EXPECT_TRUE(profile.load(profileFile("nomode.xml", "<gamemode>data/gamemodes/none.xml</gamemode>")));
+        EXPECT_TRUE(profile.load(manager, profileFile("nomode.xml", "<gamemode>data/gamemodes/none.xml</gamemode>")));
         EXPECT_EQ(profile.gameMode, 3);
         EXPECT_EQ(log.take(), "\nGame mode not read: data/gamemodes/none.xml");
     }
@@ -243,7 +226,7 @@ TEST_F(GameProfileTest, SaveAndLoadKeepTheMatchButNotTheFrontEndData) {
     const GameProfile written = filledProfile();
     ASSERT_TRUE(written.save(dir.file("saved.xml"), XmlLayout::Indented));
     GameProfile read;
-    ASSERT_TRUE(read.load("saved.xml"));
+    ASSERT_TRUE(read.load(manager, "saved.xml"));
     expectKeptFields(read, written);
     EXPECT_TRUE(read.rewards.empty());
     EXPECT_EQ(read.difficulty, 0);
@@ -258,7 +241,7 @@ TEST_F(GameProfileTest, SaveAndLoadKeepTheMatchButNotTheFrontEndData) {
     online.online = true;
     ASSERT_TRUE(online.save(dir.file("online.xml"), XmlLayout::Compact));
     GameProfile reread;
-    ASSERT_TRUE(reread.load("online.xml"));
+    ASSERT_TRUE(reread.load(manager, "online.xml"));
     EXPECT_TRUE(reread.online);
 }
 
@@ -437,7 +420,7 @@ TEST_F(GameProfileTest, ServerCopyReachesTheGuestWhole) {
 
     GameProfile guest;
     guest.players[0].victories = 2;
-    ASSERT_TRUE(guest.loadClientCopy(bytes));
+    ASSERT_TRUE(guest.loadClientCopy(manager, bytes));
     EXPECT_EQ(dir.read("user/data/Ostrevane/QuorvicBralls/Temp/clientgp.xml"), std::string(bytes.begin(), bytes.end()));
     expectKeptFields(guest, host);
     EXPECT_EQ(guest.gameMode, 1);
@@ -543,7 +526,7 @@ TEST_F(GameProfileTest, GuestTakesOnlyWhatTheHostsWriterWrites) {
             text.replace(text.rfind("</gameprofile>"), 14, "</profile>");
         GameProfile guest = guestProfile();
         tq::test::LogCapture log;
-        EXPECT_FALSE(guest.loadClientCopy(scrambledCopy(text))) << c.name;
+        EXPECT_FALSE(guest.loadClientCopy(manager, scrambledCopy(text))) << c.name;
         const std::string line = log.text();
         EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << c.name << ": " << line;
         EXPECT_NE(line.find("refused"), std::string::npos) << c.name << ": " << line;
@@ -553,14 +536,14 @@ TEST_F(GameProfileTest, GuestTakesOnlyWhatTheHostsWriterWrites) {
         // The genuine copy loads.
         GameProfile guest = guestProfile();
         tq::test::LogCapture log;
-        ASSERT_TRUE(guest.loadClientCopy(scrambledCopy(genuine)));
+        ASSERT_TRUE(guest.loadClientCopy(manager, scrambledCopy(genuine)));
         EXPECT_EQ(log.text(), "");
         expectKeptFields(guest, hostProfile());
     }
     {
         // Bytes that are no XML.
         GameProfile guest = guestProfile();
-        EXPECT_FALSE(guest.loadClientCopy({'n', 'o', 't', ' ', 'x', 'm', 'l'}));
+        EXPECT_FALSE(guest.loadClientCopy(manager, {'n', 'o', 't', ' ', 'x', 'm', 'l'}));
         expectGuestUnchanged(guest, "not XML");
     }
 }
@@ -573,7 +556,7 @@ TEST_F(GameProfileTest, RefusalQuotesTheHostsPathOnOneLine) {
     ASSERT_TRUE(host.writeServerCopy(bytes));
     GameProfile guest;
     tq::test::LogCapture log;
-    EXPECT_FALSE(guest.loadClientCopy(bytes));
+    EXPECT_FALSE(guest.loadClientCopy(manager, bytes));
     EXPECT_EQ(log.text(), "\nMatch definition from the host refused: path maps/a.xml\\nMatch definition accepted");
 }
 
@@ -586,7 +569,7 @@ TEST_F(GameProfileTest, GuestCopiesAreBoundedAndLeaveNoDocumentsBehind) {
         std::string text = serverCopyText(hostProfile());
         text.insert(text.rfind("</gameprofile>"), kMaxHostCopyBytes, ' ');
         tq::test::LogCapture log;
-        EXPECT_FALSE(guest.loadClientCopy(scrambledCopy(text)));
+        EXPECT_FALSE(guest.loadClientCopy(manager, scrambledCopy(text)));
         EXPECT_NE(log.text().find("bytes, at most 262144"), std::string::npos) << log.text();
         EXPECT_FALSE(dir.exists("user/data/Ostrevane/QuorvicBralls/Temp/clientgp.xml"));
         EXPECT_EQ(manager.xmlDocumentCount(), 0u);
@@ -594,10 +577,10 @@ TEST_F(GameProfileTest, GuestCopiesAreBoundedAndLeaveNoDocumentsBehind) {
     }
     const std::vector<uint8_t> bytes = scrambledCopy(serverCopyText(hostProfile()));
     GameProfile guest;
-    ASSERT_TRUE(guest.loadClientCopy(bytes));
+    ASSERT_TRUE(guest.loadClientCopy(manager, bytes));
     const size_t documents = manager.xmlDocumentCount();
     for (int i = 0; i < 200; ++i)
-        ASSERT_TRUE(guest.loadClientCopy(bytes));
+        ASSERT_TRUE(guest.loadClientCopy(manager, bytes));
     EXPECT_EQ(manager.xmlDocumentCount(), documents);
     EXPECT_EQ(manager.retiredXmlDocumentCount(), 0u);
 }
@@ -606,11 +589,11 @@ TEST(GameProfileDataTest, TheTestMatchAndTheConfiguredDefaultLoad) {
     tq::test::GameDataFolder data;
     ASSERT_TRUE(data.loaded);
     GameProfile p;
-    ASSERT_TRUE(p.load(""));
+    ASSERT_TRUE(p.load(data.manager, ""));
     EXPECT_EQ(p.gameModeFile, "data/gamemodes/combat.xml");
     EXPECT_EQ(p.gameMode, 1);
-    ASSERT_EQ(p.boards.size(), 1u);
-    EXPECT_TRUE(p.boards[0] == "data/boards/b3.xml" || p.boards[0] == "data/boards/b5.xml");
+    // Reading keeps every board; the match start draws one.
+    EXPECT_EQ(p.boards, (std::vector<std::string>{"data/boards/b3.xml", "data/boards/b5.xml"}));
     EXPECT_EQ(p.maps.size(), 1u);
     EXPECT_EQ(p.difficultyShow, 1);
     EXPECT_EQ(p.rewards.size(), 1u);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,54 @@ TEST_F(MatchHarnessTest, AKeyedRunRepeatsInOneProcess) {
     EXPECT_LT(first.ids.size(), 32u);
     MatchHarness again;
     EXPECT_EQ(playKeyed(again, profile), first);
+}
+
+// Two computers on a match file naming two boards: where a match ends and the lanes of its board.
+struct BoardAndEnd {
+    size_t lanes = 0;
+    int endFrame = -1;
+    bool operator==(const BoardAndEnd&) const = default;
+};
+
+BoardAndEnd playTwoBoards(const std::string& profile, uint32_t seed) {
+    MatchHarness harness;
+    EXPECT_TRUE(harness.load(profile, seed) && harness.begin());
+    BoardAndEnd seen{.lanes = harness.match().board.lanes.size()};
+    for (int f = 0; f < 9000 && harness.match().inProgress; ++f) {
+        harness.frame();
+        seen.endFrame = f;
+    }
+    EXPECT_FALSE(harness.match().inProgress);
+    harness.unload();
+    return seen;
+}
+
+// The board is drawn from the match's seed, not when the file is read: one seed gives one board
+// and one match wherever it is played; over seeds every board comes.
+TEST_F(MatchHarnessTest, ASeedChoosesTheBoardOfAMatchFileNamingTwo) {
+    // The balanced brain against the rusher: two rushers wait for each other and two balanced
+    // brains mirror each other, and neither pair ends a match.
+    const auto computer = [](int id, const char* brain) {
+        return "<player id=\"" + std::to_string(id) + R"(" towerhp="1" ai="1">
+            <resources air="12" water="12" fire="12" earth="12"/>
+            <skill tier="1" number="1"/><skill tier="1" number="2"/><skill tier="1" number="3"/>
+            <skill tier="1" number="4"/><skill tier="2" number="1"/><aibrain>data/ai/brains/)" +
+               brain + ".xml</aibrain></player>";
+    };
+    const std::string players = computer(1, "balanced") + computer(2, "rusher");
+    const std::string profile = profileFile(matchBody(
+        "data/gamemodes/combat.xml", "<board>data/boards/b3.xml</board><board>data/boards/b5.xml</board>",
+        "<map>data/maps/combat.xml</map>", players));
+    const BoardAndEnd first = playTwoBoards(profile, 5);
+    EXPECT_EQ(playTwoBoards(profile, 5), first);
+    std::set<size_t> boards;
+    for (uint32_t seed = 1; seed <= 8; ++seed) {
+        MatchHarness started;
+        ASSERT_TRUE(started.load(profile, seed));
+        boards.insert(started.match().board.lanes.size());
+        started.unload();
+    }
+    EXPECT_EQ(boards, (std::set<size_t>{3, 5}));
 }
 
 } // namespace

@@ -171,7 +171,7 @@ TEST(SpellBuildDataTest, TheShippedBuilds) {
              player = player->NextSiblingElement("player"))
             EXPECT_EQ(player->IntAttribute("id"), 2) << path;
         GameProfile profile;
-        ASSERT_TRUE(profile.load(path.string())) << path;
+        ASSERT_TRUE(profile.load(data.manager, path.string())) << path;
         EXPECT_TRUE(profile.players[0].skills.empty()) << path;
         ASSERT_FALSE(profile.players[1].skills.empty()) << path;
         for (const SkillEntry& skill : profile.players[1].skills) {
@@ -216,7 +216,7 @@ std::set<std::vector<int>> shippedBuildsFor(int mode, int difficulty) {
         if (!isSpellBuildCompatible(doc.RootElement()->FirstChildElement("compatibility"), match))
             continue;
         GameProfile build;
-        EXPECT_TRUE(build.load(entry.path().string())) << entry.path();
+        EXPECT_TRUE(build.load(*tq::ResourceManager::global.load(), entry.path().string())) << entry.path();
         std::vector<int> keys;
         for (const SkillEntry& skill : build.players[1].skills)
             keys.push_back(skill.key);

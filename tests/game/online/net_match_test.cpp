@@ -49,7 +49,7 @@ struct OnlineMachine {
     }
     // Loads the server's copy as this machine's online match and starts it.
     bool startFromCopy() {
-        if (!harness.profile.loadClientCopy(copy))
+        if (!harness.profile.loadClientCopy(harness.resources, copy))
             return false;
         const bool host = net.isHost();
         harness.profile.online = true;

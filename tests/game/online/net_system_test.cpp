@@ -112,7 +112,7 @@ TEST_F(OnlineNetTest, RunsTheDraftToTheMatchDefinitionAndAlternatesTheChooser) {
     ASSERT_TRUE(both([&] { return host.count("ServerGameDraft") == 1 && guest.count("ServerGameDraft") == 1; }));
     EXPECT_EQ(host.last("ServerGameDraft")->payload, guest.last("ServerGameDraft")->payload);
     GameProfile copy;
-    ASSERT_TRUE(copy.loadClientCopy(guest.last("ServerGameDraft")->payload));
+    ASSERT_TRUE(copy.loadClientCopy(resources, guest.last("ServerGameDraft")->payload));
     EXPECT_EQ(copy.players[0].skills.size(), 3u);
     EXPECT_EQ(copy.players[1].skills.size(), 2u);
     EXPECT_EQ(copy.gameModeFile, "data/gamemodes/capture.xml");

@@ -65,8 +65,7 @@ protected:
         EXPECT_NE(unit, nullptr);
         tq::Vector3 at = unit->transform.position;
         at.x = x;
-        unit->transform.moveTo(at);
-        unit->updateColliders();
+        unit->moveTo(at);
         match().board.rezoneElementals();
         unit->onStateTimer();
         return *unit;

@@ -33,9 +33,7 @@ protected:
     Elemental& standing(int number, float x, int key = 102) {
         Elemental* unit = match().world().createElemental(key / 100, key % 100, false, 0, &side(number), false);
         EXPECT_NE(unit, nullptr);
-        unit->transform.moveTo({x, unit->transform.position.y, unit->transform.position.z});
-        // Its box too, before the frame's contacts are found.
-        unit->updateColliders();
+        unit->moveTo({x, unit->transform.position.y, unit->transform.position.z});
         match().board.rezoneElementals();
         unit->onStateTimer();
         unit->hold(true);

@@ -6,10 +6,12 @@
 #include "game/rules/game_player.h"
 #include "game/rules/stub_elemental_fx.h"
 #include "tests/game/match/harness_fixture.h"
+#include "tests/game/rules/unit_colliders.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -40,7 +42,7 @@ protected:
     // A unit standing still at x, past its spawn, on the ground.
     Elemental& standing(int key, int number, float x) {
         Elemental& unit = make(key, number);
-        unit.transform.moveTo({x, 0, unit.transform.position.z});
+        unit.moveTo({x, 0, unit.transform.position.z});
         match().board.rezoneElementals();
         unit.onStateTimer();
         return unit;
@@ -312,6 +314,37 @@ TEST_F(ElementalPlayTest, ADeadUnitIsFinishedOnceItsDeathHasPlayed) {
     EXPECT_FALSE(unit.isFinished());
     frames(61);
     EXPECT_TRUE(unit.isFinished());
+}
+
+// Every way a unit moves outside the integrator leaves its colliders where it now stands, so the
+// very next contact pass sees it there (a fresh unit is made at the origin, 9 from its tower).
+TEST_F(ElementalPlayTest, EveryMoveBringsTheUnitsCollidersAlong) {
+    struct Case {
+        const char* path;
+        std::function<void()> move;
+    };
+    const Case cases[] = {
+        {"made", [this] { make(103); }},
+        {"made for side 2", [this] { make(104, 2); }},
+        {"cloned", [this] { standing(103, 1, -5).clone(nullptr, CloneKind::Copy, CloneMark::Unmarked); }},
+        {"replaced", [this] { standing(103, 1, -5).clone(nullptr, CloneKind::Replace, CloneMark::Unmarked); }},
+        {"split in two", [this] { standing(203, 1, -5).splitInTwo(); }},
+        {"split as one", [this] { standing(203, 1, -5).splitAsOne(); }},
+        {"pushed", [this] {
+             standing(103, 1, -5).push(2, 0.5f);
+             frames(5);
+         }},
+        {"falling", [this] {
+             Elemental& flier = make(101);
+             flier.onStateTimer();
+             flier.fallToGround(1.0);
+             frames(5);
+         }},
+    };
+    for (const Case& c : cases) {
+        c.move();
+        EXPECT_EQ(tq::test::unitsWithStaleColliders(match()), std::vector<uint64_t>{}) << c.path;
+    }
 }
 
 // Units of both sides walking and capturing for 600 frames, from one seed: every position.

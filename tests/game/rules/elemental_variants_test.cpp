@@ -62,9 +62,9 @@ protected:
     Elemental& standing(int key, int number, float x, float y = 0) {
         Elemental& unit = heldUnitOf(number, key);
         unit.capture = false;
-        unit.transform.moveTo({x, y, 0});
+        unit.moveTo({x, y, 0});
         match().world().placeElemental(unit, nullptr);
-        unit.transform.moveTo({x, y, 0});
+        unit.moveTo({x, y, 0});
         holdAt(unit, x);
         return unit;
     }
@@ -77,7 +77,7 @@ protected:
     // A unit walking from x at its own speed, past its spawn.
     Elemental& walking(int key, int number, float x) {
         Elemental& unit = unitOf(number, key);
-        unit.transform.moveTo({x, unit.transform.position.y, 0});
+        unit.moveTo({x, unit.transform.position.y, 0});
         match().board.rezoneElementals();
         unit.onStateTimer();
         return unit;
@@ -420,8 +420,8 @@ TEST_F(ElementalVariantsTest, OnlyAshAndShadowTakeTheSnowballsPoint) {
 }
 
 TEST_F(ElementalVariantsTest, TheSnowballRollsFasterEveryFrameButNotWhileHeld) {
-    // It walks into lane 0's checkpoint at once and stands there capturing for 1.5 s.
-    auto& snowball = dynamic_cast<ElementalSnowball&>(walking(602, 1, -8.5f));
+    // It walks into the middle lane's checkpoint at once and stands there capturing for 1.5 s.
+    auto& snowball = dynamic_cast<ElementalSnowball&>(walking(602, 1, -0.4f));
     snowball.modifyMovement(0, 0.5f);
     tq::PhysicsActor& body = *snowball.physicsActor();
     const float rolling = body.linearVelocity.x;
@@ -549,7 +549,7 @@ TEST_F(ElementalVariantsTest, ATornadoWithoutATimeIsSpentOnTheFirstGroundedUnitI
     for (const auto& c : cases) {
         auto& tornado = placedAfter<ElementalTornado>(405, 1, [](ElementalTornado& t) { t.timeToLive = -1; });
         tornado.capture = false;
-        tornado.transform.moveTo({x, 0, 0});
+        tornado.moveTo({x, 0, 0});
         holdAt(tornado, x);
         EXPECT_LT(tornado.expiry, 0);
         const Witness& witness = witnessOn(tornado);

@@ -159,6 +159,37 @@ TEST_F(GamePlayerTest, CastsAreAnnouncedOnlineOnly) {
     EXPECT_EQ(sent, expected);
 }
 
+// The computer player's casts go through castSkill: each one made here is announced with its
+// target, as the bar's are; a refused one and a relayed replay are not.
+TEST_F(GamePlayerTest, EveryCastDecidedHereIsAnnounced) {
+    std::vector<std::array<uint32_t, 3>> sent;
+    tq::Subscription ear = harness.bus.subscribe("ClientSkillUsed", [&](const tq::Message& message) {
+        std::array<uint32_t, 3> fields{};
+        std::memcpy(fields.data(), message.payload, sizeof fields);
+        sent.push_back(fields);
+        return true;
+    });
+    side(1).online = side(2).online = true;
+    side(2).remote = true;
+    Elemental& unit = unitOf(2);
+    unit.peerNetId = 40;
+    RecordingSkill& own = skill(1, 0);
+    own.makeReady(side(1));
+    EXPECT_EQ(side(1).castSkill(0, nullptr, nullptr, nullptr, CastForce::Normal), CastResult::Cast);
+    own.makeReady(side(1));
+    EXPECT_EQ(side(1).castSkill(0, nullptr, &match().board.lanes[1], nullptr, CastForce::Normal), CastResult::Cast);
+    own.makeReady(side(1));
+    EXPECT_EQ(side(1).castSkill(0, nullptr, nullptr, &unit, CastForce::Normal), CastResult::Cast);
+    own.makeReady(side(1));
+    own.charge = 0;
+    EXPECT_EQ(side(1).castSkill(0, nullptr, nullptr, nullptr, CastForce::Normal), CastResult::NotReady);
+    skill(2, 0).makeReady(side(2));
+    relay({2, 412, -1, -1});
+    const std::vector<std::array<uint32_t, 3>> expected = {
+        {412, 0xFFFFFFFFu, 0xFFFFFFFFu}, {412, 1, 1}, {412, unit.netId | kBit31, 40 | kBit31}};
+    EXPECT_EQ(sent, expected);
+}
+
 // Side 2 is the online peer's; this machine decides.
 TEST_F(GamePlayerTest, TheDecidingMachineReplaysThePeersCastsOnly) {
     tq::test::LogCapture captured;

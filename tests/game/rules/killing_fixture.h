@@ -24,7 +24,7 @@ public:
 
     void clear() override {}
     void seed(Random&) override {}
-    void bind(GameModule&, GamePlayer&) override {}
+    void bind(const BrainBinding&, GamePlayer&) override {}
     void think() override {}
     void noteSkillEffect(SkillKey key) override { log_.push_back(name_ + "note " + std::to_string(key)); }
     void clearSkillEffectMark(SkillKey key) override { log_.push_back(name_ + "clear " + std::to_string(key)); }
@@ -67,8 +67,7 @@ protected:
     }
     // Past its spawning, standing still at x, in the lane holding x.
     void holdAt(Elemental& unit, float x) {
-        unit.transform.moveTo({x, unit.transform.position.y, unit.transform.position.z});
-        unit.updateColliders();
+        unit.moveTo({x, unit.transform.position.y, unit.transform.position.z});
         unit.onStateTimer();
         unit.hold(true);
         match().board.rezoneElementals();

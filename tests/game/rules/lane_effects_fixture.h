@@ -44,8 +44,7 @@ protected:
     Elemental& standing(int number, float x, int key = 102) {
         Elemental* unit = match().world().createElemental(key / 100, key % 100, false, 0, &side(number), false);
         EXPECT_NE(unit, nullptr) << key;
-        unit->transform.moveTo({x, unit->transform.position.y, unit->transform.position.z});
-        unit->updateColliders();
+        unit->moveTo({x, unit->transform.position.y, unit->transform.position.z});
         match().board.rezoneElementals();
         unit->onStateTimer();
         unit->hold(true);

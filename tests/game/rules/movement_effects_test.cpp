@@ -29,7 +29,7 @@ protected:
     Elemental& spawning(int number, float x, int key = 102) {
         Elemental* unit = match().world().createElemental(key / 100, key % 100, false, 0, &side(number), false);
         EXPECT_NE(unit, nullptr);
-        unit->transform.moveTo({x, unit->transform.position.y, unit->transform.position.z});
+        unit->moveTo({x, unit->transform.position.y, unit->transform.position.z});
         match().board.rezoneElementals();
         return *unit;
     }
@@ -174,7 +174,6 @@ TEST_F(MovementEffectsTest, APushThrowsEnemiesBackByHowCloseTheyStandToTheCaster
     std::vector<Elemental*> units;
     for (const Case& c : cases) {
         units.push_back(&spawning(c.side, c.x));
-        units.back()->updateColliders();
         // Standing still once its spawn or landing has ended, only a push moves it.
         units.back()->modifyMovement(0, 0);
         if (c.prepare)

@@ -35,7 +35,7 @@ protected:
     // The same, at x past its spawn, in the lane holding x, free to walk.
     Elemental& walking(int key, int number, float x) {
         Elemental& unit = unitOf(key, number);
-        unit.transform.moveTo({x, unit.transform.position.y, unit.transform.position.z});
+        unit.moveTo({x, unit.transform.position.y, unit.transform.position.z});
         match().board.rezoneElementals();
         unit.onStateTimer();
         return unit;

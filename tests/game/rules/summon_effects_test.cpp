@@ -8,6 +8,7 @@
 #include "game/rules/tower.h"
 #include "tests/game/rules/killing_fixture.h"
 #include "tests/game/rules/lane_effects_fixture.h"
+#include "tests/game/rules/unit_colliders.h"
 #include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
@@ -231,6 +232,21 @@ TEST_F(SummonTest, TheThirdDeathRaisesThreeDoomedUnitsAtTheirPlaces) {
     while (spawnNow() < times[2] + 4.0 + kFrame)
         harness.frame();
     EXPECT_LE(last->hitPoints, 0);
+}
+
+// Units a spawner or a graveyard brings stand where their colliders are from the frame they come.
+TEST_F(SummonTest, SummonedUnitsComeWithTheirColliders) {
+    spawn<EffectSpawner>(611).cast(&side(1), nullptr, &lane(0), nullptr);
+    auto& graveyard = spawn<EffectGraveyard>(1108);
+    graveyard.cast(&side(2), nullptr, &lane(2), nullptr);
+    for (int i = 0; i < 3; ++i)
+        kill(standing(1, 5, 102 + i));
+    const size_t before = side(1).units().size() + side(2).units().size();
+    for (int f = 0; f < 200; ++f) {
+        harness.frame();
+        ASSERT_EQ(tq::test::unitsWithStaleColliders(match()), std::vector<uint64_t>{}) << f;
+    }
+    EXPECT_GE(side(1).units().size() + side(2).units().size(), before + 4) << "a unit came from each";
 }
 
 TEST_F(SummonTest, TheGraveyardLeavesOutWhatItMustNotCollect) {
