@@ -53,7 +53,8 @@ MatchViewDef matchViewOf(SystemProviderWin32& provider) {
             .windowWidth = static_cast<uint32_t>(provider.renderWidth),
             .windowHeight = static_cast<uint32_t>(provider.renderHeight),
             .quality = provider.videoSettings.dds ? SceneQuality::Low : SceneQuality::Full,
-            .samples = provider.videoSettings.msaa};
+            .samples = provider.videoSettings.msaa,
+            .strings = tq::StringTable::current.load()};
 }
 
 // The application's match shows itself through the game's presentation, on the provider's particle

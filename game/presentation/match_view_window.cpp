@@ -2,6 +2,20 @@
 
 #include "engine/scene/scene_view_manager.h"
 #include "game/rules/match_context.h"
+#include "game/rules/match_world.h"
+
+namespace {
+
+BoardValues boardValuesOf(MatchContext& match) {
+    const KillStreak& kills = match.world.kills;
+    return {.blueScore = match.state.score[0],
+            .redScore = match.state.score[1],
+            .streak = static_cast<int64_t>(kills.recentKills[0] + kills.recentKills[1]),
+            .streakThreshold = kills.entry,
+            .matchTime = match.state.matchTime};
+}
+
+} // namespace
 
 MatchViewWindow::MatchViewWindow(Settings settings, tq::SceneViewManager* sceneViews)
     : settings_(std::move(settings)), sceneViews_(sceneViews) {}
@@ -13,6 +27,7 @@ void MatchViewWindow::prepare(MatchContext& match) {
         !definition.resources)
         return;
     view_.load(definition);
+    view_.setBoardSource([&match] { return boardValuesOf(match); });
     fitCamera(definition.windowWidth, definition.windowHeight);
     shown_ = true;
 }
