@@ -59,7 +59,8 @@ GamePresentation::GamePresentation(const GamePresentationDef& definition)
     : screens_(definition.screens), particles_(definition.particles), effectsVolume_(definition.effectsVolume),
       masterVolume_(definition.masterVolume), random_(definition.seed),
       resources_(definition.resources ? definition.resources : tq::ResourceManager::global.load()),
-      ui_(definition.ui ? definition.ui : tq::UIManager::global.load()), padLayout_(definition.padLayout) {
+      ui_(definition.ui ? definition.ui : tq::UIManager::global.load()), padLayout_(definition.padLayout),
+      cameraShake_(definition.seed + 1) {
     if (definition.viewSettings)
         window_ = std::make_unique<MatchViewWindow>(definition.viewSettings, definition.sceneViews);
 }
@@ -78,7 +79,7 @@ std::unique_ptr<MatchScreens> GamePresentation::makeScreens() {
 
 MatchSounds& GamePresentation::sounds() { return nulls_.sounds(); }
 
-ScreenShake& GamePresentation::shake() { return nulls_.shake(); }
+ScreenShake& GamePresentation::shake() { return cameraShake_; }
 
 // ---------------------------------------------------------------------------------------------
 // Units and the visuals of effects on units and towers

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/random.h"
+#include "game/presentation/camera_shake.h"
 #include "game/presentation/hud_skill_button.h"
 #include "game/presentation/particle_emission.h"
 #include "game/presentation/look_services.h"
@@ -123,4 +124,6 @@ private:
     tq::ResourceManager* resources_;
     tq::UIManager* ui_;
     PadLayoutOf padLayout_;
+    // Draws from a generator of its own, apart from the looks'.
+    CameraShake cameraShake_;
 };
