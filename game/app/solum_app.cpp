@@ -75,7 +75,14 @@ std::unique_ptr<GamePresentation> presentationOf(SystemProviderWin32& provider) 
                                                                   .masterVolume = &provider.masterVolume,
                                                                   .screens = screens,
                                                                   .viewSettings = [&provider] { return matchViewOf(provider); },
-                                                                  .sceneViews = &provider.sceneViews});
+                                                                  .sceneViews = &provider.sceneViews,
+                                                                  .crossFadeMusic =
+                                                                      [&provider](tq::SoundBuffer* music, float seconds) {
+                                                                          provider.crossFadeMusic(music, seconds);
+                                                                      },
+                                                                  .playUiSound = [&provider](tq::SoundBuffer* sound) {
+                                                                      provider.playUiSound(sound);
+                                                                  }});
 }
 
 // The application's match runs on the provider's services and the process's clock.

@@ -381,6 +381,7 @@ bool GameModule::start(GameProfile& definition) {
     context.state.crossFadeEnd = definition.crossFadeEnd;
     context.state.mid = definition.musicMid;
     context.state.end = definition.musicEnd;
+    context.presentation().sounds().useTable(definition.musicTable);
     for (int side = 1; side <= 2; ++side)
         setUpSide(*player(side), definition.players[static_cast<size_t>(side - 1)]);
     for (size_t i = 0; i < brains.size(); ++i) {
@@ -647,6 +648,7 @@ void GameModule::unload() {
         GameArea::unbindWorld(*context.worldManager);
     }
     screens_->unload();
+    context.presentation().sounds().stopMusic();
     // The shake stops, the camera back where it stood, and lets the camera go.
     context.presentation().shake().configure({});
     context.presentation().window().end();

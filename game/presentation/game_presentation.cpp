@@ -60,7 +60,11 @@ GamePresentation::GamePresentation(const GamePresentationDef& definition)
       masterVolume_(definition.masterVolume), random_(definition.seed),
       resources_(definition.resources ? definition.resources : tq::ResourceManager::global.load()),
       ui_(definition.ui ? definition.ui : tq::UIManager::global.load()), padLayout_(definition.padLayout),
-      cameraShake_(definition.seed + 1) {
+      cameraShake_(definition.seed + 1),
+      music_({.resources = resources_,
+              .crossFade = definition.crossFadeMusic,
+              .playUi = definition.playUiSound,
+              .seed = definition.seed + 2}) {
     if (definition.viewSettings)
         window_ = std::make_unique<MatchViewWindow>(definition.viewSettings, definition.sceneViews);
 }
@@ -77,7 +81,7 @@ std::unique_ptr<MatchScreens> GamePresentation::makeScreens() {
     return screens_ ? screens_() : nulls_.makeScreens();
 }
 
-MatchSounds& GamePresentation::sounds() { return nulls_.sounds(); }
+MatchSounds& GamePresentation::sounds() { return music_; }
 
 ScreenShake& GamePresentation::shake() { return cameraShake_; }
 
