@@ -53,7 +53,8 @@ MatchViewDef matchViewOf(SystemProviderWin32& provider) {
             .windowWidth = static_cast<uint32_t>(provider.renderWidth),
             .windowHeight = static_cast<uint32_t>(provider.renderHeight),
             .quality = provider.videoSettings.dds ? SceneQuality::Low : SceneQuality::Full,
-            .samples = provider.videoSettings.msaa};
+            .samples = provider.videoSettings.msaa,
+            .strings = tq::StringTable::current.load()};
 }
 
 // The application's match shows itself through the game's presentation, on the provider's particle
@@ -74,7 +75,14 @@ std::unique_ptr<GamePresentation> presentationOf(SystemProviderWin32& provider) 
                                                                   .masterVolume = &provider.masterVolume,
                                                                   .screens = screens,
                                                                   .viewSettings = [&provider] { return matchViewOf(provider); },
-                                                                  .sceneViews = &provider.sceneViews});
+                                                                  .sceneViews = &provider.sceneViews,
+                                                                  .crossFadeMusic =
+                                                                      [&provider](tq::SoundBuffer* music, float seconds) {
+                                                                          provider.crossFadeMusic(music, seconds);
+                                                                      },
+                                                                  .playUiSound = [&provider](tq::SoundBuffer* sound) {
+                                                                      provider.playUiSound(sound);
+                                                                  }});
 }
 
 // The application's match runs on the provider's services and the process's clock.

@@ -29,6 +29,7 @@
 #include "game/rules/elemental.h"
 #include "game/rules/elemental_fx.h"
 #include "game/rules/factory_registries.h"
+#include "game/rules/game_area.h"
 #include "game/rules/game_controller.h"
 #include "game/rules/neutral_object.h"
 #include "game/rules/skill_keys.h"
@@ -160,7 +161,11 @@ GameModule::GameModule(const MatchEnvironment& environment) : context(environmen
 }
 
 // The units and effects go before the game mode and the brains they may point to.
-GameModule::~GameModule() { context.world.clear(); }
+GameModule::~GameModule() {
+    context.world.clear();
+    if (context.worldManager)
+        GameArea::unbindWorld(*context.worldManager);
+}
 
 bool GameModule::prepare() {
     screens_ = context.presentation().makeScreens();
@@ -204,6 +209,11 @@ bool GameModule::load() {
             return true;
         });
     readConfig(gameConfig(context.config));
+    context.presentation().shake().configure({.target = &context.camera,
+                                              .tweens = context.tweens,
+                                              .duration = shakeDuration,
+                                              .frequency = shakeFrequency,
+                                              .decay = shakeDecay});
     loadPrompts();
     setUpCollisions();
     return true;
@@ -399,6 +409,7 @@ bool GameModule::start(GameProfile& definition) {
     context.state.crossFadeEnd = definition.crossFadeEnd;
     context.state.mid = definition.musicMid;
     context.state.end = definition.musicEnd;
+    context.presentation().sounds().useTable(definition.musicTable);
     for (int side = 1; side <= 2; ++side)
         setUpSide(*player(side), definition.players[static_cast<size_t>(side - 1)]);
     for (size_t i = 0; i < brains.size(); ++i) {
@@ -469,6 +480,9 @@ bool GameModule::loadMap() {
         tq::logLine("Match not started: the map %s does not load", tq::escapeForLog(chosen).c_str());
         return false;
     }
+    // The map's scenery draws from a generator of its own, seeded without a draw from the match's.
+    tq::Random sceneryDraws = context.random;
+    GameArea::bindWorld(*context.worldManager, {.match = &context, .seed = sceneryDraws.u32()});
     context.worldManager->addZones(map->zones());
     return true;
 }
@@ -556,6 +570,12 @@ bool GameModule::beginMatch() {
             return false;
         }
     }
+    // The window's view goes on the match camera, and the scenery the world's worker could not
+    // draw is made, before the reset lays the board's looks out.
+    std::array<bool, 2> localSides{};
+    for (size_t i = 0; i < localSides.size(); ++i)
+        localSides[i] = !profile->players[i].ai && !profile->players[i].remote;
+    context.presentation().window().begin(context, localSides);
     // Before the reset: the start effects it casts take their times from the match clock.
     restartMatchClock();
     reset();
@@ -574,10 +594,6 @@ bool GameModule::beginMatch() {
         player(side)->beginControls();
     layoutCursorArea();
     const bool counting = screens_->startCountdown();
-    std::array<bool, 2> localSides{};
-    for (size_t i = 0; i < localSides.size(); ++i)
-        localSides[i] = !profile->players[i].ai && !profile->players[i].remote;
-    context.presentation().window().begin(context, localSides);
     countdownSubscription_ = context.bus.subscribe("GameEntry_CountdownFinished", [this](const tq::Message&) {
         setSoundsEnabled(true);
         return true;
@@ -684,8 +700,12 @@ void GameModule::unload() {
     if (context.worldManager) {
         context.worldManager->area.clear();
         context.worldManager->stop();
+        GameArea::unbindWorld(*context.worldManager);
     }
     screens_->unload();
+    context.presentation().sounds().stopMusic();
+    // The shake stops, the camera back where it stood, and lets the camera go.
+    context.presentation().shake().configure({});
     context.presentation().window().end();
     profile = nullptr;
 }

@@ -59,7 +59,12 @@ GamePresentation::GamePresentation(const GamePresentationDef& definition)
     : screens_(definition.screens), particles_(definition.particles), effectsVolume_(definition.effectsVolume),
       masterVolume_(definition.masterVolume), random_(definition.seed),
       resources_(definition.resources ? definition.resources : tq::ResourceManager::global.load()),
-      ui_(definition.ui ? definition.ui : tq::UIManager::global.load()), padLayout_(definition.padLayout) {
+      ui_(definition.ui ? definition.ui : tq::UIManager::global.load()), padLayout_(definition.padLayout),
+      cameraShake_(definition.seed + 1),
+      music_({.resources = resources_,
+              .crossFade = definition.crossFadeMusic,
+              .playUi = definition.playUiSound,
+              .seed = definition.seed + 2}) {
     if (definition.viewSettings)
         window_ = std::make_unique<MatchViewWindow>(definition.viewSettings, definition.sceneViews);
 }
@@ -76,9 +81,9 @@ std::unique_ptr<MatchScreens> GamePresentation::makeScreens() {
     return screens_ ? screens_() : nulls_.makeScreens();
 }
 
-MatchSounds& GamePresentation::sounds() { return nulls_.sounds(); }
+MatchSounds& GamePresentation::sounds() { return music_; }
 
-ScreenShake& GamePresentation::shake() { return nulls_.shake(); }
+ScreenShake& GamePresentation::shake() { return cameraShake_; }
 
 // ---------------------------------------------------------------------------------------------
 // Units and the visuals of effects on units and towers

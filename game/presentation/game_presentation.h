@@ -1,6 +1,8 @@
 #pragma once
 
 #include "engine/core/random.h"
+#include "game/presentation/camera_shake.h"
+#include "game/presentation/match_music.h"
 #include "game/presentation/hud_skill_button.h"
 #include "game/presentation/particle_emission.h"
 #include "game/presentation/look_services.h"
@@ -16,6 +18,7 @@
 
 namespace tq {
 class ParticleSystemPair;
+class SoundBuffer;
 class ResourceManager;
 class UIManager;
 } // namespace tq
@@ -41,6 +44,9 @@ struct GamePresentationDef {
     tq::UIManager* ui = nullptr;
     // The pads' layouts for the bars' glyphs; empty: no pads.
     PadLayoutOf padLayout;
+    // Where a match's music and interface sounds play; empty: nowhere.
+    std::function<void(tq::SoundBuffer*, float)> crossFadeMusic;
+    std::function<void(tq::SoundBuffer*)> playUiSound;
 };
 
 // The match presentation of the game: what a player sees and hears of a match, installed in the
@@ -123,4 +129,7 @@ private:
     tq::ResourceManager* resources_;
     tq::UIManager* ui_;
     PadLayoutOf padLayout_;
+    // Each draws from a generator of its own, apart from the looks'.
+    CameraShake cameraShake_;
+    MatchMusic music_;
 };

@@ -115,6 +115,11 @@ void LaneLooksBody::loadLooks(bool night) {
         message_ = std::move(message);
 }
 
+void LaneLooksBody::tintMarker(const tq::Vector3& hueSatLight) {
+    if (marker_)
+        tintLook(*marker_, hueSatLight);
+}
+
 void LaneLooksBody::place(tq::Transform& pathFrame, tq::Transform& bannerFrame, tq::Transform& stoneFrame,
                           tq::WorldArea::VisibilityGroup& general, LanePieces pieces) {
     std::vector<tq::Entity*> placed;

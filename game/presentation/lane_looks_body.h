@@ -48,6 +48,7 @@ public:
     void enterMessage(float x, double until) override;
     void setMarkerPicture(uint32_t picture) override;
     void loadLooks(bool night) override;
+    void tintMarker(const tq::Vector3& hueSatLight) override;
     void place(tq::Transform& pathFrame, tq::Transform& bannerFrame, tq::Transform& stoneFrame,
                tq::WorldArea::VisibilityGroup& general, LanePieces pieces) override;
 

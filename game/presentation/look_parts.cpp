@@ -18,6 +18,12 @@ void setLookProperty(tq::Entity& entity, tq::NameId property, float value) {
         material->updateProperty(property, value);
 }
 
+void tintLook(tq::Entity& entity, const tq::Vector3& hueSatLight) {
+    tq::Renderable* renderable = entity.renderable();
+    if (tq::GLMaterial* material = renderable ? renderable->defaultMaterial() : nullptr)
+        material->updateProperty(tq::hashString("HueSatLight"), hueSatLight);
+}
+
 float lookProperty(tq::Entity& entity, tq::NameId property, float missing) {
     tq::Renderable* renderable = entity.renderable();
     tq::GLMaterial* material = renderable ? renderable->defaultMaterial() : nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/vector.h"
+
 #include "engine/core/name_id.h"
 
 #include <string>
@@ -23,6 +25,8 @@ float lookTime(const LookServices& services);
 // Sets a float property of the entity's default material (nothing without one, or without the
 // property).
 void setLookProperty(tq::Entity& entity, tq::NameId property, float value);
+// The scenery's hue, saturation and lightness on the entity's material ("HueSatLight").
+void tintLook(tq::Entity& entity, const tq::Vector3& hueSatLight);
 // The property's value; `missing` without it.
 float lookProperty(tq::Entity& entity, tq::NameId property, float missing = -1);
 // An entity the element defines inline, owned by the owner; null when it makes none.

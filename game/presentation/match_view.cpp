@@ -82,6 +82,7 @@ void MatchView::load(const MatchViewDef& definition) {
         width = kLowQualityWidth;
     }
     resizeTargets(width, height, definition.samples);
+    boards_.load(*resources_, *transformState_, definition.strings);
     makeScreenQuad();
     postFxMaterial_ = tq::resourceCast<tq::GLMaterial>(resources_->get(kPostFxPath));
     sun_ = nullptr;
@@ -144,6 +145,8 @@ void MatchView::render(const std::vector<std::unique_ptr<tq::SceneView>>& views)
 void MatchView::render(tq::VisibleView* view) {
     TQ_ASSERT(transformState_);
     glDepthFunc(GL_LEQUAL);
+    if (boardSource_)
+        boards_.update(boardSource_());
     if (view) {
         drawScene(*view);
         setCameraMatrices(*view);

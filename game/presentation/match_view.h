@@ -4,6 +4,7 @@
 #include "engine/render/framebuffer.h"
 #include "engine/render/gl_texture_2d.h"
 #include "engine/scene/culling_result.h"
+#include "game/presentation/match_boards.h"
 
 #include <cstdint>
 #include <functional>
@@ -16,6 +17,7 @@ class Entity;
 class GLMaterial;
 class ResourceManager;
 class SceneView;
+class StringTable;
 class TransformState;
 class VisibleView;
 class WorldManager;
@@ -36,6 +38,8 @@ struct MatchViewDef {
     SceneQuality quality = SceneQuality::Full;
     // Asked for; the targets take the largest count the driver supports that is not above it.
     uint32_t samples = 0;
+    // The language the kill and capture messages are drawn in; null: empty messages.
+    const tq::StringTable* strings = nullptr;
 };
 
 // One frame of a running match on screen: the first scene view's entities drawn into an
@@ -49,6 +53,7 @@ struct MatchViewDef {
 class MatchView {
 public:
     using OverlayPass = std::function<void()>;
+    using BoardSource = std::function<BoardValues()>;
     // The largest width of the scene's targets in low quality.
     static constexpr uint32_t kLowQualityWidth = 1600;
 
@@ -75,6 +80,9 @@ public:
     // Side 1's or side 2's marker pass; drawn while that side's marker flag is set.
     void setMarkerPass(int side, OverlayPass pass);
     void setInterfacePass(OverlayPass pass) { interfacePass_ = std::move(pass); }
+    // What the boards show, read at the start of every frame; none: the boards stay as they are.
+    void setBoardSource(BoardSource source) { boardSource_ = std::move(source); }
+    MatchBoards& boards() { return boards_; }
 
     bool drawMarkerSide1 = true;
     bool drawMarkerSide2 = true;
@@ -121,6 +129,8 @@ private:
     tq::Entity* sun_ = nullptr;
     OverlayPass markerPasses_[2];
     OverlayPass interfacePass_;
+    MatchBoards boards_;
+    BoardSource boardSource_;
     // The frame's sorted lists, kept so that steady frames allocate nothing.
     tq::EntityList opaque_;
     tq::EntityList translucent_;

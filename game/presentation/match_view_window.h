@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/animation/tween_task.h"
 #include "game/presentation/match_view.h"
 #include "game/rules/match_window.h"
 
@@ -15,6 +16,12 @@ class SceneViewManager;
 // Game thread only, with the GL context current.
 class MatchViewWindow : public MatchWindow {
 public:
+    // The opening camera move: seconds, the zoom it starts from (times the board's) and how far
+    // above the board's height it starts.
+    static constexpr float kOpeningSeconds = 3.0f;
+    static constexpr float kOpeningZoom = 1.25f;
+    static constexpr float kOpeningRise = 2.0f;
+
     // The view's resources, transform state, world, window size and video settings, read at
     // each prepare.
     using Settings = std::function<MatchViewDef()>;
@@ -32,10 +39,15 @@ public:
 
 private:
     void fitCamera(uint32_t width, uint32_t height);
+    void finishScenery(MatchContext& match);
+    // The camera comes down from above, zoomed out, to where the board places it.
+    void openCamera(MatchContext& match);
 
     Settings settings_;
     tq::SceneViewManager* sceneViews_;
     MatchContext* match_ = nullptr;
     MatchView view_;
+    tq::TweenTask<float> zoomTween_;
+    tq::TweenTask<float> riseTween_;
     bool shown_ = false;
 };

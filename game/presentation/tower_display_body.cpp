@@ -181,3 +181,8 @@ void TowerDisplayBody::playHitSound(std::string_view list, uint32_t source) {
     if (source < hitSources_.size() && services_.looks)
         hitSources_[source].play(std::string(list), *services_.looks);
 }
+
+void TowerDisplayBody::tint(const tq::Vector3& hueSatLight) {
+    if (look_)
+        tintLook(*look_, hueSatLight);
+}

@@ -53,6 +53,7 @@ public:
 
     // Null when the file defines no model.
     tq::Entity* look() const { return look_; }
+    void tint(const tq::Vector3& hueSatLight) override;
     float damageWeight() const { return damageWeight_; }
     float hitWeight() const { return hitWeight_; }
     // Seconds of the hit layer; 0 without one.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/vector.h"
 #include "engine/scene/world_area.h"
 
 #include <cstdint>
@@ -36,6 +37,8 @@ public:
     // Loads the marker (when it has none yet: the night's pictures or the day's) at the lane's
     // start, showing its picture, and the change-of-hands message anew.
     virtual void loadLooks(bool night) = 0;
+    // The marker takes the scenery's hue, saturation and lightness ("HueSatLight").
+    virtual void tintMarker(const tq::Vector3& /*hueSatLight*/) {}
     // Hangs the pieces under the board's frames (path, banner and stone) and adds their entities to
     // the world's "General" group.
     virtual void place(tq::Transform& pathFrame, tq::Transform& bannerFrame, tq::Transform& stoneFrame,

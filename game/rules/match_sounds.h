@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // What a match plays of its sound map: music cross-faded to a cue over some seconds, and a cue
@@ -11,6 +12,10 @@ public:
 
     virtual void crossFadeMusic(std::string_view cue, float seconds) = 0;
     virtual void playUiSound(std::string_view cue) = 0;
+    // The match's music table (the match file's "music" "table"), read at its start; empty: none.
+    virtual void useTable(const std::string& /*path*/) {}
+    // The match is gone: its music stops.
+    virtual void stopMusic() {}
 };
 
 // Sounds that play nothing.

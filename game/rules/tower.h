@@ -58,6 +58,9 @@ class Tower : public tq::Entity {
     float doorFadeTime = 0.5f;
     uint32_t nextHitSource = 0;
 
+    // What the tower shows.
+    TowerDisplay& display() const { return *display_; }
+
 private:
     friend class GamePlayer;
 

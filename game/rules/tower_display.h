@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/vector.h"
+
 #include <cstdint>
 #include <string_view>
 
@@ -33,6 +35,8 @@ public:
     // A random entry of the sound table's list ("Hit", "HitShield") plays on the hit source of
     // that number (0 to 4); an empty or missing list plays nothing.
     virtual void playHitSound(std::string_view list, uint32_t source) = 0;
+    // The model takes the scenery's hue, saturation and lightness ("HueSatLight").
+    virtual void tint(const tq::Vector3& /*hueSatLight*/) {}
 };
 
 // A tower that shows and plays nothing.
