@@ -24,6 +24,7 @@ class PhysicsIntegrator;
 class ResourceLibrary;
 class ResourceManager;
 class TweenManager;
+class UIComponent;
 class WorldManager;
 struct ClockChannel;
 } // namespace tq
@@ -56,6 +57,10 @@ struct MatchEnvironment {
     PlayerProfile* const* playerProfile = nullptr;
     // Where every look, screen and sound of the match comes from (see MatchPresentation).
     MatchPresentation* presentation = nullptr;
+
+    // The interface's root, which panels of the rules join (the tutorial's hints); null for a
+    // match without an interface.
+    tq::UIComponent* uiRoot = nullptr;
 };
 
 // The game configuration values the rules read ("GameConfig" of the game configuration).
@@ -171,6 +176,7 @@ public:
     AchievementsControl* achievements;
     tq::InputActionDispatcher* actions;
     PlayerProfile* const* playerProfile;
+    tq::UIComponent* uiRoot;
 
     // The thread that runs the match; its update, casts and deaths check it.
     tq::OwnerThread owner;
