@@ -9,6 +9,7 @@
 #include "tools/lookbook/menu_scenes.h"
 #include "tools/lookbook/play_menu_scenes.h"
 #include "tools/lookbook/particle_scenes.h"
+#include "tools/lookbook/tutorial_scenes.h"
 #include "tools/lookbook/unit_scenes.h"
 
 #include <algorithm>
@@ -76,6 +77,7 @@ SceneRegistry builtInScenes() {
     addDraftScenes(registry);
     addSpellbookScenes(registry);
     addMatchScreenScenes(registry);
+    addTutorialScenes(registry);
     addUnitScenes(registry);
     return registry;
 }
