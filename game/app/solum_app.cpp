@@ -89,6 +89,9 @@ MatchEnvironment matchEnvironmentOf(SystemProviderWin32& provider, MatchPresenta
             .detector = &provider.collisionDetector,
             .achievements = &provider.achievements,
             .actions = &provider.actionDispatcher,
+            .input = &provider.inputManager,
+            .mouse = &provider.mouseFeed,
+            .ui = &provider.uiManager,
             .playerProfile = &provider.currentProfile,
             .presentation = &presentation};
 }

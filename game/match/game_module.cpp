@@ -15,8 +15,11 @@
 #include "engine/scene/world_map.h"
 #include "engine/simulation/collision_detector.h"
 #include "engine/simulation/physics_integrator.h"
-#include "engine/ui/ui_pointer.h"
 #include "engine/input/input_action_dispatcher.h"
+#include "engine/input/input_context.h"
+#include "engine/input/input_manager.h"
+#include "engine/input/raw_input_mouse_feed.h"
+#include "engine/ui/ui_pointer.h"
 #include "game/player/achievements_control.h"
 #include "game/player/player_profile.h"
 #include "game/rules/board_checkpoint.h"
@@ -72,6 +75,10 @@ constexpr double kFightQuiet = 1.0;
 // Where a shake range starts, and what each kick adds to the lower range.
 constexpr float kShakeFloor = 0.01f;
 // Two local humans share a box in the middle of the window; one has it all but its edges.
+constexpr const char* kDebugInputContext = "data/input/debug.kctx";
+constexpr const char* kGameplayInputContext = "data/input/gameplay.kctx";
+constexpr int32_t kDebugContextPriority = -1;
+constexpr int32_t kGameplayContextPriority = 1;
 constexpr int32_t kTwoPlayerBox = 100;
 constexpr int32_t kCursorMargin = 5;
 constexpr int32_t kCursorTopMargin = 20;
@@ -190,6 +197,7 @@ bool GameModule::load() {
         }
         return true;
     });
+    pushInputContexts();
     if (context.actions)
         pauseListener_ = context.actions->subscribe("Pause", [this](const tq::InputEvent&) {
             onPauseAction();
@@ -199,6 +207,26 @@ bool GameModule::load() {
     loadPrompts();
     setUpCollisions();
     return true;
+}
+
+// The debug context waits disabled (a negative priority) below the players' one.
+void GameModule::pushInputContexts() {
+    if (!context.resources)
+        return;
+    debugContext = tq::resourceCast<tq::InputContext>(context.resources->get(kDebugInputContext));
+    gameplayContext = tq::resourceCast<tq::InputContext>(context.resources->get(kGameplayInputContext));
+    if (!context.input)
+        return;
+    context.input->pushContext(debugContext, kDebugContextPriority);
+    context.input->pushContext(gameplayContext, kGameplayContextPriority);
+}
+
+void GameModule::removeInputContexts() {
+    if (context.input) {
+        context.input->removeContext(debugContext);
+        context.input->removeContext(gameplayContext);
+    }
+    debugContext = gameplayContext = nullptr;
 }
 
 void GameModule::readConfig(const XMLElement* config) {
@@ -540,6 +568,9 @@ bool GameModule::beginMatch() {
         player(side)->skillBar().attach();
         screens_->showSkillBar(side, !setup.ai && !setup.remote);
     }
+    for (int side = 1; side <= 2; ++side)
+        player(side)->beginControls();
+    layoutCursorArea();
     const bool counting = screens_->startCountdown();
     std::array<bool, 2> localSides{};
     for (size_t i = 0; i < localSides.size(); ++i)
@@ -620,6 +651,11 @@ void GameModule::unload() {
     matchSubscriptions_.clear();
     netSubscriptions_.clear();
     resizeSubscription_.reset();
+    if (context.mouse) {
+        context.mouse->attachWindow(context.mouse->window, tq::CursorClip::Unclipped, tq::CursorTrap::Free);
+        context.mouse->singleMouse = true;
+    }
+    removeInputContexts();
     pauseListener_.reset();
     countdownSubscription_.reset();
     if (context.detector)
@@ -646,6 +682,8 @@ void GameModule::update() {
     world().stepEffects();
     board.rezoneElementals();
     world().tickUnits();
+    for (int side = 1; side <= 2; ++side)
+        player(side)->update();
     for (int side = 1; side <= 2; ++side)
         player(side)->updateTowerFX();
     if (gameMode)
@@ -846,11 +884,23 @@ void GameModule::layoutCursorArea() {
     } else {
         cursorArea = {kCursorMargin, -kCursorTopMargin, windowWidth - kCursorMargin, windowHeight, true};
     }
+    applyCursorArea(twoLocal);
     for (int side = 1; side <= 2; ++side) {
         GamePlayer& each = *player(side);
         if (each.pointer && profile)
-            each.pointer->enabled = !profile->players[static_cast<size_t>(side - 1)].ai;
+            each.pointer->enabled = !each.ai && !each.remote;
     }
+    if (tq::UIPointer* first = player(1)->pointer)
+        first->hardware = !twoLocal;
+}
+
+// The cursors stay in the area; two local humans each have their own mouse.
+void GameModule::applyCursorArea(bool twoLocal) {
+    if (!context.mouse)
+        return;
+    context.mouse->setClipRect({cursorArea.left, cursorArea.top, cursorArea.right, cursorArea.bottom});
+    context.mouse->trapCursor = true;
+    context.mouse->singleMouse = !twoLocal;
 }
 
 void GameModule::recordTowerStrike(const Elemental& unit) {

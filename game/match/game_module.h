@@ -27,8 +27,9 @@ class XMLElement;
 }
 
 namespace tq {
+class InputContext;
 class StringTable;
-}
+} // namespace tq
 
 class AchievementsControl;
 class CombatPrompt;
@@ -184,6 +185,10 @@ public:
     int32_t windowWidth = 1280;
     int32_t windowHeight = 720;
     CursorArea cursorArea;
+    // The match's input contexts while a match is loaded: the debug one (pushed disabled) and the
+    // players' (data/input/gameplay.kctx); null when absent.
+    tq::InputContext* debugContext = nullptr;
+    tq::InputContext* gameplayContext = nullptr;
 
     // Online play between a deciding host and a replaying guest. The host announces what it
     // decides (delivered at once on the bus, where the link takes it); the guest replays the
@@ -322,6 +327,11 @@ private:
     // The fights' distances and order.
     std::vector<std::pair<float, size_t>> fightOrder_;
     std::vector<tq::Contact> sortedFights_;
+    void pushInputContexts();
+    void removeInputContexts();
+    // The feed's rectangle and flags for the cursor area.
+    void applyCursorArea(bool twoLocal);
+
     tq::InputSubscription pauseListener_;
     // The delayed kick of a tower hit.
     tq::MessageTimer shakeTimer_;

@@ -50,45 +50,11 @@ void GamePlayer::prepareForMatch() {
     targetMarker_->setGamepad(keySelection);
     unitsSpawned = 0;
     clearTargets();
+    const PlayerProfile* progress = context_.currentProfile();
+    showTargetHint = side == 1 && progress && progress->firstTarget == 0;
 }
 
 void GamePlayer::setupSkillBar() { skillBar_ = context_.presentation().makeSkillBar(*this); }
-
-void GamePlayer::updateTargetMarker() {
-    EffectSkill* selecting = nullptr;
-    for (const std::unique_ptr<Skill>& skill : skills)
-        if (auto* effectSkill = dynamic_cast<EffectSkill*>(skill.get()); effectSkill && effectSkill->isSelecting())
-            selecting = effectSkill;
-    if (!selecting) {
-        if (pointer && pointer->enabled && !pointer->hoverTarget)
-            pointer->setCursorByName("idle", false);
-        return;
-    }
-    const bool ready = !(globalCooldown && globalCooldown->active) && selecting->charge >= 1 &&
-                       !selecting->cooldown->active;
-    Elemental* unit = targetUnit ? context_.world.findElementalById(targetUnit) : selecting->findTargetElemental(*this);
-    if (unit && unit->hitPoints <= 0) {
-        unit = nullptr;
-        targetUnit = 0;
-    }
-    BoardLane* lane = targetLane ? targetLane : selecting->findTargetZone(*this);
-    if (unit) {
-        targetMarker_->placeAt(unit->transform.position);
-        targetMarker_->setSize(unit->transform.scale.x + 0.2f, unit->transform.scale.y + 0.2f);
-    } else if (lane) {
-        const tq::Vector3 at{(lane->xStart + lane->xEnd) / 2, 1.5f, 0};
-        targetMarker_->placeAt(at);
-        targetMarker_->setSize(lane->xEnd - lane->xStart, 5.0f);
-    } else {
-        if (pointer)
-            pointer->setCursorByName(ready ? "castno" : "castnowait", false);
-        return;
-    }
-    targetMarker_->setState(ready, side);
-    targetMarker_->draw();
-    if (pointer)
-        pointer->setCursorByName(ready ? "cast" : "castwait", false);
-}
 
 void GamePlayer::clearTargets() {
     targetLane = rememberedLane = nullptr;
@@ -131,6 +97,12 @@ void GamePlayer::clearMatch() {
     tower.reset();
     skillBar_ = std::make_unique<NullSkillBar>();
     clearTargets();
+    actionListeners.clear();
+    interactionEnd.reset();
+    skillClicked.reset();
+    selectedSlot = pendingSlot = activeSlot = -1;
+    // The interface's tree keeps a hint shown this match.
+    targetHint_ = nullptr;
 }
 
 const std::vector<std::unique_ptr<Elemental>>& GamePlayer::units() const { return context_.world.units(side); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/subscription.h"
+#include "engine/input/input_subscription.h"
 #include "engine/scene/linear_space.h"
 #include "game/rules/attachment_fx.h"
 #include "game/rules/effect.h"
@@ -13,11 +14,13 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace tq {
 struct Message;
+class UIComponent;
 class UIPointer;
 } // namespace tq
 
@@ -36,6 +39,9 @@ enum class IncomeScale : bool { Once, PerFrame };
 
 // One amount per element, in the order air, water, fire, earth.
 using ElementAmounts = std::array<float, 4>;
+
+// Which skills a selection step stops at: any, the ready ones, or those not ready.
+enum class SelectionFilter : uint8_t { Any, Ready, NotReady };
 
 // Whose effects removeEffectsOfKind takes: the player's own, or the other side's.
 enum class EffectOwner : bool { Self, Others };
@@ -59,6 +65,33 @@ public:
     void prepareForMatch();
     // Once the skills are set: asks the presentation for the side's skill bar over them.
     void setupSkillBar();
+
+    // The controls (game thread, at every begin of play): takes the side's UI pointer (slot 0
+    // for side 1, 1 for side 2), starts key selection when a pad drives it, lets a side nobody
+    // plays here drop its pointer's hover, press and focus, and binds the controls.
+    void beginControls();
+    // Subscribes the side's named actions, when a person plays it at this machine: "Skill0" to
+    // "Skill11", the six selection steps, "SkillApply" (priority 100, ahead of a running
+    // selection's own) with the suffix "_Player1" for the lone human of the match, else
+    // "_Player" + side, and "Cursor" + (0 or side - 1) + "_Move"; and "SkillBar_SkillClicked".
+    void bindControls();
+    // A press of a bar slot: ends a running selection, casts, or starts the skill's selection;
+    // a refused press is remembered for retryWindow when the skill is nearly ready. False only
+    // for an empty slot; true, doing nothing, while the match is not playing or past the bar.
+    bool useSkill(int slot);
+    // Steps the bar's key selection by step (wrapping once round the bar) to the next slot the
+    // filter takes, stopping where it started; turns key selection on. Nothing while a target
+    // selection runs. Empty slots are never ready.
+    void moveSelection(int step, SelectionFilter filter);
+    // No global cooldown, a charge of at least 1, no own cooldown; false for an empty or missing
+    // slot.
+    bool isReady(int slot) const;
+    // Once a frame: a remembered press fires when its skill is ready, until its deadline.
+    void update();
+    // Side 1's hint for target selection: shown (0), faded out (1), done for good (2).
+    void stepTargetHint(int step);
+    // The suffix of the side's action names.
+    std::string actionSuffix() const;
     // Once a frame from the match view before it draws: while a skill's target selection runs,
     // the marker sits on the unit or lane the skill would take (the kept target, else the one
     // under the pointer), lit when the skill can be cast now, and the pointer's face tells
@@ -177,6 +210,20 @@ public:
     uint64_t rememberedUnit = 0;
     float rememberedX = 0;
     bool keySelection = false;
+    // The controls' state: the bar slot under key selection, the slot of a refused press waiting
+    // for its retry until retryDeadline (match time), and the slot whose target selection runs;
+    // -1 for none.
+    int selectedSlot = -1;
+    int pendingSlot = -1;
+    int activeSlot = -1;
+    float retryWindow = 0.5f;
+    double retryDeadline = 0;
+    // Side 1: the target-selection hint is still to be shown.
+    bool showTargetHint = false;
+    // The controls' listeners; "SkillInteractionEnd" of the selecting skill; the bar's clicks.
+    tq::InputSubscriptionList actionListeners;
+    tq::Subscription interactionEnd;
+    tq::Subscription skillClicked;
     // Holds exactly the tower; the match's collision rules test units against it.
     tq::LinearSpace<tq::CollisionableInterface*> towerGroup;
     // "Player_SkillExecute".
@@ -199,12 +246,27 @@ private:
     // The live unit whose peer id is peerId, else whose own id is ownId; ids of 0 name nobody.
     Elemental* findUnitByNetIds(uint32_t peerId, uint32_t ownId) const;
     void hearCast(Skill& skill);
+    // The controls' handlers.
+    void rememberRefusedPress(int slot, const Skill& skill);
+    void startedSelection(int slot, Skill& skill);
+    void castAtOnce(int slot, Skill& skill);
+    bool applyKeySelection();
+    void leaveKeySelection();
+    bool onSkillClicked(const tq::Message& message);
+    bool onInteractionEnd(const tq::Message& message);
+    void hintDone();
+    Skill* skillAt(int slot) const;
+    bool hasButton(int slot) const;
     void dropIcons(const Effect& effect);
 
     MatchContext& context_;
     std::unique_ptr<SkillBarView> skillBar_;
     std::unique_ptr<TargetMarkerView> targetMarker_;
     bool madeTargetMarker_ = false;
+    // Where the marker was last placed: a lane leaves its depth as it was.
+    tq::Vector3 markerAt_{0, 0, 0};
+    // The target-selection hint while shown; the interface's tree owns it.
+    tq::UIComponent* targetHint_ = nullptr;
     std::vector<Effect*> effects_;
     // Tick scratch: each slot's charge truncated at the start of the tick, and whether its own
     // cooldown was idle at the previous tick (new slots: false).

@@ -9,7 +9,8 @@
 MatchContext::MatchContext(const MatchEnvironment& environment)
     : clock(environment.clock), bus(environment.bus), tweens(environment.tweens), resources(environment.resources),
       config(environment.config), worldManager(environment.worldManager), integrator(environment.integrator), detector(environment.detector),
-      achievements(environment.achievements), actions(environment.actions), playerProfile(environment.playerProfile),
+      achievements(environment.achievements), actions(environment.actions), input(environment.input),
+      mouse(environment.mouse), ui(environment.ui), playerProfile(environment.playerProfile),
       uiRoot(environment.uiRoot),
       board(*this), players{GamePlayer(*this, 1), GamePlayer(*this, 2)}, world(*this),
       presentation_(environment.presentation ? environment.presentation : &nullPresentation_) {}

@@ -19,12 +19,15 @@ namespace tq {
 class CollisionDetector;
 class GameClock;
 class InputActionDispatcher;
+class InputManager;
 class MessageBus;
 class PhysicsIntegrator;
+class RawInputMouseFeed;
 class ResourceLibrary;
 class ResourceManager;
 class TweenManager;
 class UIComponent;
+class UIManager;
 class WorldManager;
 struct ClockChannel;
 } // namespace tq
@@ -52,6 +55,12 @@ struct MatchEnvironment {
     AchievementsControl* achievements = nullptr;
     // Where the match's input actions arrive.
     tq::InputActionDispatcher* actions = nullptr;
+    // The players' controls: the input contexts' manager, where the match pushes its own; the raw
+    // mouse feed, which keeps the cursors in the match's area; the interface, whose pointer slots
+    // 0 and 1 are the sides' cursors.
+    tq::InputManager* input = nullptr;
+    tq::RawInputMouseFeed* mouse = nullptr;
+    tq::UIManager* ui = nullptr;
     // Where the owner keeps the current player profile (the profile can change between
     // matches, so the match reads it there at each use; null in it while there is none).
     PlayerProfile* const* playerProfile = nullptr;
@@ -175,6 +184,9 @@ public:
     tq::CollisionDetector* detector;
     AchievementsControl* achievements;
     tq::InputActionDispatcher* actions;
+    tq::InputManager* input;
+    tq::RawInputMouseFeed* mouse;
+    tq::UIManager* ui;
     PlayerProfile* const* playerProfile;
     tq::UIComponent* uiRoot;
 

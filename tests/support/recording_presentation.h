@@ -50,6 +50,10 @@ public:
         note("skill bar " + std::to_string(side.side));
         return skillBars ? skillBars(side) : NullPresentation::makeSkillBar(side);
     }
+    std::unique_ptr<TargetMarkerView> makeTargetMarker(GamePlayer& side) override {
+        note("target marker " + std::to_string(side.side));
+        return targetMarkers ? targetMarkers(side) : NullPresentation::makeTargetMarker(side);
+    }
     std::unique_ptr<MatchScreens> makeScreens() override {
         note("screens");
         return screens ? screens() : NullPresentation::makeScreens();
@@ -77,6 +81,7 @@ public:
     std::function<std::unique_ptr<TowerDisplay>(Tower&)> towerDisplays;
     std::function<std::unique_ptr<FlagLooks>(CaptureModeFlag&)> flagLooks;
     std::function<std::unique_ptr<SkillBarView>(GamePlayer&)> skillBars;
+    std::function<std::unique_ptr<TargetMarkerView>(GamePlayer&)> targetMarkers;
     std::function<std::unique_ptr<MatchScreens>()> screens;
     MatchSounds* music = nullptr;
     ScreenShake* shaker = nullptr;

@@ -1,5 +1,7 @@
 #include "game/match/game_module.h"
 
+#include "engine/ui/ui_manager.h"
+#include "engine/ui/ui_pointer.h"
 #include "tests/game/match/harness_fixture.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +44,37 @@ TEST_F(GameModuleThreadsTest, EachStartPostsOneReadyWhicheverThreadCompletesIt) 
         harness.bus.pump();
         ASSERT_EQ(readies, round);
     }
+}
+
+// The match's load and start run on a loader thread while the game thread's interface moves both
+// players' pointers: the start leaves the pointers alone, and the begin takes them on the game thread.
+TEST_F(GameModuleThreadsTest, AStartLeavesThePointersToTheGameThread) {
+    tq::UIManager ui;
+    tq::UIPointer pointers[2];
+    for (int slot = 0; slot < 2; ++slot)
+        ui.setPointer(&pointers[slot], slot, true);
+    harness.context().ui = &ui;
+    ASSERT_TRUE(harness.readProfile(profileFile(matchBody())));
+    GameModule& match = harness.match();
+    std::atomic<bool> started{false};
+    std::thread loader([&] {
+        EXPECT_TRUE(match.load());
+        EXPECT_TRUE(match.start(harness.profile));
+        started = true;
+    });
+    for (int moves = 0; !started || moves < 100; ++moves) {
+        for (tq::UIPointer& pointer : pointers) {
+            ui.setPointerPosition(&pointer, static_cast<float>(moves % 10) / 10, 0.5f);
+            pointer.hoverTarget = nullptr;
+            pointer.enabled = true;
+        }
+    }
+    loader.join();
+    ASSERT_TRUE(match.beginMatch());
+    EXPECT_EQ(match.player(1)->pointer, &pointers[0]);
+    EXPECT_EQ(match.player(2)->pointer, &pointers[1]);
+    harness.unload();
+    harness.context().ui = nullptr;
 }
 
 } // namespace

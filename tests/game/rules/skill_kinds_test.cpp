@@ -87,8 +87,12 @@ protected:
                                                        "<map>data/maps/combat.xml</map>", kNoIncome)),
                                  11));
         ASSERT_TRUE(harness.begin());
-        for (int number = 1; number <= 2; ++number)
+        // The sides' bar controls listen to the same selection actions: these tests hear the
+        // skills' own listeners alone.
+        for (int number = 1; number <= 2; ++number) {
             side(number).pointer = &pointers[number - 1];
+            side(number).actionListeners.clear();
+        }
         endSubscription = harness.bus.subscribe("SkillInteractionEnd", tq::kAnySender, [this](const tq::Message& message) {
             int32_t outcome = 0;
             EXPECT_EQ(message.size, sizeof outcome);
