@@ -117,7 +117,7 @@ public:
     void update();
     // Offline only: stops or starts the match's clocks (channels 7, 16, 0, 1, 2), its sounds and
     // the pause panel.
-    void setPaused(bool value);
+    void setPaused(bool value) override;
     void setSoundsEnabled(bool value);
     // The cursor's rectangle and pointers for the window's size: a box in the middle for two local
     // humans, nearly the whole window for one.

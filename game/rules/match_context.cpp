@@ -11,6 +11,7 @@ MatchContext::MatchContext(const MatchEnvironment& environment)
       config(environment.config), worldManager(environment.worldManager), integrator(environment.integrator), detector(environment.detector),
       achievements(environment.achievements), actions(environment.actions), input(environment.input),
       mouse(environment.mouse), ui(environment.ui), playerProfile(environment.playerProfile),
+      uiRoot(environment.uiRoot),
       board(*this), players{GamePlayer(*this, 1), GamePlayer(*this, 2)}, world(*this),
       presentation_(environment.presentation ? environment.presentation : &nullPresentation_) {}
 

@@ -26,6 +26,7 @@ class RawInputMouseFeed;
 class ResourceLibrary;
 class ResourceManager;
 class TweenManager;
+class UIComponent;
 class UIManager;
 class WorldManager;
 struct ClockChannel;
@@ -65,6 +66,10 @@ struct MatchEnvironment {
     PlayerProfile* const* playerProfile = nullptr;
     // Where every look, screen and sound of the match comes from (see MatchPresentation).
     MatchPresentation* presentation = nullptr;
+
+    // The interface's root, which panels of the rules join (the tutorial's hints); null for a
+    // match without an interface.
+    tq::UIComponent* uiRoot = nullptr;
 };
 
 // The game configuration values the rules read ("GameConfig" of the game configuration).
@@ -183,6 +188,7 @@ public:
     tq::RawInputMouseFeed* mouse;
     tq::UIManager* ui;
     PlayerProfile* const* playerProfile;
+    tq::UIComponent* uiRoot;
 
     // The thread that runs the match; its update, casts and deaths check it.
     tq::OwnerThread owner;

@@ -29,6 +29,10 @@ public:
     virtual void clearSkillEffectMark(SkillKey key) = 0;
     // A live unit died: the online check forgets what it counted against it.
     virtual void forgetUnit(const Elemental& unit) = 0;
+
+    // Offline, stops (or starts again) the match's clocks and sounds and shows (or hides) the
+    // pause panel.
+    virtual void setPaused(bool value) = 0;
 };
 
 // Rules without a match module around them: no shake, no achievements, no computer players; an
@@ -42,4 +46,6 @@ public:
     void noteSkillEffect(SkillKey) override {}
     void clearSkillEffectMark(SkillKey) override {}
     void forgetUnit(const Elemental&) override {}
+
+    void setPaused(bool) override {}
 };

@@ -19,8 +19,11 @@ std::string keyText(int32_t category, int32_t index) {
 std::string keyFolder(int32_t category, int32_t index) {
     if (category <= kLastSkillCategory)
         return "data/skills/" + keyText(category, index) + "/";
+    // Global effects count on past 99 into category 101 (key 10100 is global effect 100); a match
+    // definition's start effects (category 999, the hack 99999) keep their index.
+    const int32_t global = category == kLastSkillCategory + 2 ? 100 + index : index;
     char text[48];
-    std::snprintf(text, sizeof text, "data/geffects/%04d/", index);
+    std::snprintf(text, sizeof text, "data/geffects/%04d/", global);
     return text;
 }
 

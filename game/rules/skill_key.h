@@ -22,7 +22,8 @@ inline constexpr int32_t keyIndex(SkillKey key) { return key % 100; }
 std::string keyText(int32_t category, int32_t index);
 
 // The data folder of a key: "data/skills/" + key text + "/" up to category 99, above it
-// "data/geffects/" + the index in four zero-filled digits + "/" (10001: "data/geffects/0001/").
+// "data/geffects/" + the global effect's number in four zero-filled digits + "/" (10001:
+// "data/geffects/0001/", 10100: "data/geffects/0100/"; the hack 99999: "data/geffects/0099/").
 std::string keyFolder(int32_t category, int32_t index);
 
 // A unit created on the host travels to the guest as a 32-bit word: the key in bits 0 to 29, the

@@ -10,6 +10,7 @@
 #include "tools/lookbook/menu_scenes.h"
 #include "tools/lookbook/play_menu_scenes.h"
 #include "tools/lookbook/particle_scenes.h"
+#include "tools/lookbook/tutorial_scenes.h"
 #include "tools/lookbook/unit_scenes.h"
 
 #include <algorithm>
@@ -77,6 +78,7 @@ SceneRegistry builtInScenes() {
     addDraftScenes(registry);
     addSpellbookScenes(registry);
     addMatchScreenScenes(registry);
+    addTutorialScenes(registry);
     addHudScenes(registry);
     addUnitScenes(registry);
     return registry;

@@ -162,8 +162,9 @@ namespace {
 
 // 0: the base effect itself, in folder 09_02; then the death, the lightning, black magic, the
 // sentence and the plague; the swap, the confusion, the prey turn, the spawner, the graveyard, the
-// forest and the dispel.
-constexpr SkillKey kKeys[] = {0, 201, 601, 1004, 401, 1137, 308, 802, 1001, 505, 1108, 801, 402};
+// forest and the dispel; the tutorial's four stages.
+constexpr SkillKey kKeys[] = {0,   201,  601, 1004, 401,   1137,  308,   802,
+                              1001, 505, 1108, 801, 402, 10100, 10101, 10102, 10103};
 
 // The numbers of the class's own definition elements.
 bool ownNumbersFinite(const Effect& effect) {

@@ -51,6 +51,8 @@ TEST(EffectPathTest, TheKeyNamesTheFile) {
         {99, 10, Variant::Upgraded, "data/skills/99_10/effect+.xml"},
         {100, 12, Variant::Basic, "data/geffects/0012/effect.xml"},
         {100, 12, Variant::Upgraded, "data/geffects/0012/effect.xml"},
+        // the tutorial's stages, global effects 100 to 103
+        {101, 0, Variant::Basic, "data/geffects/0100/effect.xml"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(effectXmlPath(c.category, c.index, c.variant), c.path) << c.path;

@@ -32,7 +32,8 @@ TEST(SkillKeyTest, TextsFoldersAndWireCodes) {
     } keys[] = {
         {1, 2, "01_02", "data/skills/01_02/"},   {10, 5, "10_05", "data/skills/10_05/"},
         {11, 37, "11_37", "data/skills/11_37/"}, {99, 17, "99_17", "data/skills/99_17/"},
-        {100, 1, "100_01", "data/geffects/0001/"}, {999, 99, "999_99", "data/geffects/0099/"},
+        {100, 1, "100_01", "data/geffects/0001/"}, {101, 3, "101_03", "data/geffects/0103/"},
+        {999, 99, "999_99", "data/geffects/0099/"},
     };
     for (const auto& k : keys) {
         EXPECT_EQ(keyText(k.category, k.index), k.text);
