@@ -196,7 +196,8 @@ void Matchmaker::showPopup(bool open) {
     } else {
         screen->fadeAlpha(screen->alphaFadeTime, false);
     }
-    screen->getTweenAnimator().playScript(open ? "Pop" : "Depop", kChannel);
+    if (tq::UIComponent* popup = part("PvPMatchmaker_Popup"))
+        popup->getTweenAnimator().playScript(open ? "Pop" : "Depop", kChannel);
     if (open)
         return;
     stopWaitClock();
@@ -396,10 +397,15 @@ void Matchmaker::onNegotiated(PeerLinkNegotiation::Result result) {
     });
 }
 
+// A stopped search is idle: the popup opens again on the choice, not on a search that no longer
+// runs.
 void Matchmaker::stopSearch() {
     if (negotiation_)
         negotiation_->stop();
     pairingTimer_.stop();
+    stopWaitClock();
+    if (searchState_ == kSearching)
+        searchState_ = kIdle;
     assignedIndex_ = -1;
     if (services_->net)
         services_->net->setOnlineReady(false);

@@ -100,11 +100,13 @@ protected:
         rig().frame();
     }
     // Frames with the clocks held until done, bounded in real time (loopback needs a little).
-    bool framesUntil(const std::function<bool()>& done) {
-        return pollUntil([&] {
-            frame();
-            return done();
-        });
+    bool framesUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
+        return pollUntil(
+            [&] {
+                frame();
+                return done();
+            },
+            timeout);
     }
     // Moves the interface's and every peer's clock on by the seconds, a few frames per step of
     // 0.1 s so that what is in flight arrives between the steps.
