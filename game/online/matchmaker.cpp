@@ -94,7 +94,6 @@ void Matchmaker::load(GameProfile& profile) {
         showPart(name, false);
     publishStanding();
     publish("PvPOnlineCountdown", "0:00");
-    services_->ui.root.addChild(screen);
     subscribe();
 }
 
@@ -115,8 +114,8 @@ void Matchmaker::unload() {
 }
 
 void Matchmaker::subscribe() {
-    onClick(kAnyoneButton, [this] { onSearchClick(false); });
-    onClick(kFriendButton, [this] { onSearchClick(true); });
+    onClick(kAnyoneButton, [this] { chooseOpponent(false); });
+    onClick(kFriendButton, [this] { chooseOpponent(true); });
     onClick(kCancelButton, [this] {
         stopSearch();
         showPopup(false);
@@ -168,6 +167,10 @@ void Matchmaker::open() {
     publish("PvPOnlineCountdown", "0:00");
     if (!screen)
         return;
+    // Joined on the game thread, last, so that it lies over the screen it opens from.
+    if (screen->parent)
+        screen->detach();
+    services_->ui.root.addChild(screen);
     screen->refresh();
     showPopup(true);
     const PlayerProfile* player = profile();
@@ -243,7 +246,7 @@ void Matchmaker::setSearchState(int32_t state) {
 // ---------------------------------------------------------------------------------------------
 // The search
 
-void Matchmaker::onSearchClick(bool friends) {
+void Matchmaker::chooseOpponent(bool friends) {
     search(friends);
     setSearchState(kReady);
     if (searchState_ == kSearching)

@@ -88,7 +88,8 @@ public:
 
     // Before load: what it works with, kept for its life; registers the store's callbacks.
     void attach(const MatchmakerServices& services);
-    // Loads the screen hidden and subscribes; the layout missing a state's component loads nothing.
+    // Loads the screen hidden and subscribes (the lobby's start-up task: it builds only); the layout
+    // missing a state's component loads nothing.
     void load(GameProfile& profile);
     // Game thread: the screen and the timers go, the handlers are dropped, a negotiation ends.
     void unload();
@@ -97,6 +98,9 @@ public:
     void showPopup(bool open);
     void setSearchState(int32_t state);
     void search(bool friends);
+    // The work of the anyone (false) or friend (true) button: the search, shown with its waiting
+    // clock from 0.
+    void chooseOpponent(bool friends);
     void stopSearch();
     void pair(uint64_t user);
 
@@ -130,7 +134,6 @@ private:
     void unregisterStoreCallbacks();
     void watch(uint64_t call, std::function<void(const tq::StoreCallResultData&)> handler);
 
-    void onSearchClick(bool friends);
     void onLobbyMatchList(const tq::StoreCallResultData& result);
     bool joinFriendsLobby();
     bool joinAnyLobby();

@@ -8,6 +8,7 @@
 #include "tools/lookbook/match_screen_scenes.h"
 #include "tools/lookbook/menu_scenes.h"
 #include "tools/lookbook/play_menu_scenes.h"
+#include "tools/lookbook/matchmaker_scenes.h"
 #include "tools/lookbook/particle_scenes.h"
 #include "tools/lookbook/unit_scenes.h"
 
@@ -73,6 +74,7 @@ SceneRegistry builtInScenes() {
     addMenuScenes(registry);
     addControlSelectionScenes(registry);
     addPlayMenuScenes(registry);
+    addMatchmakerScenes(registry);
     addDraftScenes(registry);
     addSpellbookScenes(registry);
     addMatchScreenScenes(registry);
