@@ -408,6 +408,30 @@ TEST_F(MatchmakerGlTest, ATakenPortEndsInTheErrorState) {
     EXPECT_FALSE(net->runsServer() && net->serverPort() != 0);
 }
 
+// A guest whose host never opens a server: the link is made on its side, but no pairing comes, and
+// after the bound the popup shows its error.
+TEST_F(MatchmakerGlTest, NoPairingFromTheServerEndsInTheErrorState) {
+    ScriptedPeer& bo = peerWithLobby("public");
+    openReady();
+    click("PlayMenu_AnyoneBtn");
+    ASSERT_TRUE(framesUntil([&] { return matchmaker->paired(); }));
+    // Bo greets and tells Ann her port, and opens nothing.
+    bo.online.store.acceptP2PSessionWithUser(kAnn);
+    bo.online.store.sendP2PPacket(kAnn, peer_packets::kGreeting.data(), peer_packets::kGreeting.size());
+    const auto notice = peer_packets::portNotice(service.server.service().user(kAnn)->linkPort);
+    bo.online.store.sendP2PPacket(kAnn, notice.data(), notice.size());
+    for (int i = 0; i < 80 && matchmaker->negotiation()->running(); ++i)
+        advance(0.1);
+    ASSERT_FALSE(matchmaker->negotiation()->running());
+    EXPECT_FALSE(net->runsServer());
+    advance(Matchmaker::kPairingBoundSeconds - 0.5);
+    EXPECT_NE(matchmaker->shownState(), Matchmaker::kError);
+    tq::test::LogCapture log;
+    advance(1.0);
+    EXPECT_EQ(matchmaker->shownState(), Matchmaker::kError);
+    EXPECT_NE(log.text().find("the server did not pair the players within 15 s"), std::string::npos) << log.text();
+}
+
 // The host's 20 one-byte datagrams leave with a time-to-live of 2 towards the guest's link port,
 // and the server's socket is back at 255 afterwards.
 TEST_F(MatchmakerGlTest, OpeningDatagramsAreShortLived) {
