@@ -23,7 +23,12 @@
 #include "game/match/game_profile.h"
 #include "game/player/player_profile.h"
 #include "game/player/quorvy_data.h"
+#include "game/presentation/hud_buff_bar.h"
+#include "game/presentation/hud_skill_bar.h"
 #include "game/presentation/ui_skill_button.h"
+#include "game/rules/effect.h"
+#include "game/rules/match_context.h"
+#include "game/rules/match_presentation.h"
 // The program's operator new counts, so that a benchmark can count the allocations of its steps.
 #include "tests/support/allocation_count.h"
 
@@ -660,5 +665,143 @@ BENCHMARK(BM_SortAndPlace182Baseline)->Unit(benchmark::kMicrosecond);
 TQ_BENCH_COMPARE("BM_DraftReorder182/0", "BM_SortAndPlace182Baseline");
 
 } // namespace
+
+// The HUD of a two-player match: both sides' bars (twelve buttons each, side 2 mirrored) with ten
+// effect icons of three stacks each in their buff rows, each in its last ten seconds (icon,
+// countdown and stack count drawn), on the game's layouts at 16:9.
+constexpr size_t kHudIcons = 10;
+
+struct HudScene {
+    tq::ResourceManager resources;
+    tq::MessageBus bus;
+    tq::InputActionDispatcher actions;
+    tq::UIManager ui;
+    NullPresentation presentation;
+    std::unique_ptr<MatchContext> match;
+    std::vector<std::unique_ptr<UISkillBar>> bars;
+    std::vector<std::unique_ptr<Effect>> effects;
+    bool ready = false;
+
+    HudScene() {
+        if (!tq::bench::makeGlContextCurrent())
+            return;
+        tq::StringTable::current.store(tq::resourceCast<tq::StringTable>(resources.get("data/strings/pc_en.xml")));
+        ui.root.transformState =
+            tq::resourceCast<tq::TransformState>(resources.get("data/shaderstates/transforms.txstate"));
+        if (!ui.root.transformState)
+            return;
+        ui.root.initView();
+        ui.designAspect = ui.viewAspect = 16.0f / 9.0f;
+        ui.root.setAspect(ui.designAspect, ui.viewAspect);
+        match = std::make_unique<MatchContext>(MatchEnvironment{.clock = tq::GameClock::instance(), .bus = bus,
+                                                                .resources = &resources, .presentation = &presentation});
+        tq::GameClock::instance().channels[7].time.store(100.0);
+        ready = addBar("SkillBarP1.xml", 1) && addBar("SkillBarP2.xml", 2);
+    }
+    ~HudScene() {
+        for (auto& bar : bars)
+            bar->detach();
+        bars.clear();
+        ui.shutDown();
+        tq::StringTable::current.store(nullptr);
+    }
+
+    bool addBar(const char* file, int side) {
+        auto* bar = tq::resourceCast<UISkillBar>(resources.createInstance(
+            std::string("data/ui/InGame/SkillBar/") + file, false, tq::ResourceOwnership::Caller));
+        if (!bar)
+            return false;
+        bars.emplace_back(bar);
+        SkillBarSetup setup{.side = side};
+        for (int32_t key : {101, 102, 103, 104, 201, 202, 203, 204, 301, 302, 303, 304})
+            setup.skills.push_back({true, key, false});
+        bar->setup(setup, {});
+        if (!bar->buffBar)
+            return false;
+        for (size_t icon = 0; icon < kHudIcons; ++icon)
+            for (int stack = 0; stack < 3; ++stack)
+                bar->buffBar->addEffect(effect(side, static_cast<uint32_t>(icon + 2), 95.0 + stack, 12.0));
+        ui.root.addChild(bar);
+        return bar->buffBar->icons.size() == kHudIcons;
+    }
+    Effect& effect(int side, uint32_t icon, double start, double duration) {
+        auto& made = effects.emplace_back(std::make_unique<Effect>(*match, 1, static_cast<int32_t>(icon), Variant::Basic));
+        made->iconId = icon;
+        made->startTime = start;
+        made->duration = duration;
+        made->endTime = start + duration;
+        made->owner = match->player(side);
+        return *made;
+    }
+    // What the rules set on the buttons each frame of play.
+    void updateButtons(float phase) {
+        for (auto& bar : bars)
+            for (UIGameSkillButton* button : bar->buttons) {
+                button->setRadial(phase);
+                button->setProgress(1.0f - phase);
+            }
+    }
+    // The draws of a HUD frame: the interface's active components and, per icon, the icon and its
+    // two digits.
+    size_t drawsPerFrame() {
+        ui.refreshLayers();
+        return static_cast<size_t>(ui.lastActiveLayer + 1) + bars.size() * kHudIcons * 3;
+    }
+};
+
+void BM_HudTwoBars(benchmark::State& state) {
+    HudScene scene;
+    if (!scene.ready) {
+        state.SkipWithError("no GL context or the bars did not load");
+        return;
+    }
+    float phase = 0;
+    scene.updateButtons(phase);
+    scene.ui.update();
+    const long before = tq::test::allocations();
+    for (auto _ : state) {
+        phase = phase > 0.99f ? 0.0f : phase + 0.01f;
+        scene.updateButtons(phase);
+        scene.ui.update();
+        glFinish();
+    }
+    state.counters["allocs"] =
+        static_cast<double>(tq::test::allocations() - before) / static_cast<double>(state.iterations());
+    state.counters["draws"] = static_cast<double>(scene.drawsPerFrame());
+}
+BENCHMARK(BM_HudTwoBars)->Name("hud-two-bars")->Unit(benchmark::kMicrosecond);
+
+// Baseline: as many plain pictures (a button's plate) as the HUD frame draws, drawn the same way.
+void BM_HudPlainPicturesBaseline(benchmark::State& state) {
+    HudScene scene;
+    if (!scene.ready) {
+        state.SkipWithError("no GL context or the bars did not load");
+        return;
+    }
+    const size_t draws = scene.drawsPerFrame();
+    for (auto& bar : scene.bars)
+        bar->detach();
+    auto* plate = tq::componentCast<tq::UIStdComponent>(scene.resources.get("data/ui/InGame/SkillBar/Background.xml"));
+    if (!plate) {
+        state.SkipWithError("no plate layout");
+        return;
+    }
+    auto* screen = new tq::UIComponent;
+    scene.ui.root.addChild(screen);
+    for (size_t i = 0; i < draws; ++i) {
+        auto* copy = static_cast<tq::UIStdComponent*>(plate->clone());
+        copy->localTransform.moveTo({0.05f + 0.03f * static_cast<float>(i % 30), 0.1f + 0.1f * static_cast<float>(i / 30), 0});
+        screen->addChild(copy);
+    }
+    plate->release();
+    for (auto _ : state) {
+        scene.ui.update();
+        glFinish();
+    }
+    state.counters["draws"] = static_cast<double>(draws);
+}
+BENCHMARK(BM_HudPlainPicturesBaseline)->Unit(benchmark::kMicrosecond);
+
+TQ_BENCH_COMPARE("hud-two-bars", "BM_HudPlainPicturesBaseline");
 
 TQ_BENCH_MAIN()

@@ -1,6 +1,6 @@
 #version 450 core
-// A HUD icon: layer "texID" of the atlas, mirrored across when "xmirror" is 1. The share
-// "radial" of the icon still to wait for is darkened as a sweep clockwise from the top; above
+// A HUD icon: layer "texID" of the atlas, mirrored across with its sweep when "xmirror" is 1. The
+// share "radial" of the icon still to wait for is darkened as a sweep clockwise from the top; above
 // the charge "progress" (0 at the bottom, 1 at the top) the icon is greyed. Tint, "HueSatLight"
 // and "transparency" as the interface's pictures.
 
@@ -27,7 +27,7 @@ void main() {
     if (xmirror > 0.5)
         uv.x = 1.0 - uv.x;
     vec4 colour = texture(atlas, vec3(uv, texID)) * tint;
-    vec2 fromMiddle = imageCoord - vec2(0.5);
+    vec2 fromMiddle = uv - vec2(0.5);
     float turned = fract(atan(fromMiddle.x, fromMiddle.y) / kTurn + 1.0);
     if (turned < radial)
         colour.rgb *= 0.3;

@@ -18,6 +18,7 @@
 #include "engine/render/transform_state.h"
 #include "engine/sound/sound_buffer.h"
 #include "game/app/screenshot.h"
+#include "game/frontend/achievement_popup_body.h"
 #include "game/player/player_folders.h"
 #include "game/player/quorvy_data.h"
 
@@ -96,7 +97,9 @@ SystemProviderWin32::SystemProviderWin32(const InputSystems& systems)
     tq::RandomU32();
 }
 
-SystemProviderWin32::~SystemProviderWin32() = default;
+// The popup lives on the interface's root, which goes before the control: it leaves first, when
+// shutDown has not already let it go.
+SystemProviderWin32::~SystemProviderWin32() { achievements.releasePopup(); }
 
 bool SystemProviderWin32::startUp(void* soundContext) {
     sweepInterruptedSaves();
@@ -154,6 +157,8 @@ bool SystemProviderWin32::shutDown() {
         profile.waitForSave();
     tq::StoreClient::instance().setRemoteStorageFolder({});
     tq::StoreClient::instance().setStatsFile({});
+    // The popup leaves the interface and gives its sound up before both go.
+    achievements.releasePopup();
     tq::logLine("Shutting down SoundSystem...");
     tq::SoundManager::current = nullptr;
     soundManager.stop();
@@ -244,10 +249,16 @@ void SystemProviderWin32::publishServices() {
     tq::WorldManager::global = &worldManager;
 }
 
-// The popup's looks come with the presentation; until then the null view stands in. The stats the
-// store is asked for here arrive at the first frame, after the slots have loaded.
+// The popup is a GL layout: without a current context (tests of the start-up alone) the null view
+// stands in. The stats the store is asked for here arrive at the first frame, after the slots have
+// loaded.
 void SystemProviderWin32::initAchievements() {
-    achievements.init({.popup = std::make_unique<NullAchievementPopupView>(),
+    std::unique_ptr<AchievementPopupView> popup;
+    if (tq::hasCurrentGlContext())
+        popup = AchievementPopupBody::make(resourceManager, uiManager);
+    if (!popup)
+        popup = std::make_unique<NullAchievementPopupView>();
+    achievements.init({.popup = std::move(popup),
                        .resources = &resourceManager,
                        .slots = profiles,
                        .current = &currentProfile,

@@ -123,6 +123,11 @@ void AchievementsControl::init(AchievementsSetup setup) {
     popupTimer_.setCallback([this](const tq::Message&) { return popupStep(); });
 }
 
+void AchievementsControl::releasePopup() {
+    popupTimer_.stop();
+    popup_.reset();
+}
+
 PlayerProfile* AchievementsControl::currentProfile() const {
     return owner_.current ? *owner_.current : nullptr;
 }

@@ -82,6 +82,9 @@ public:
     // Takes the popup and the owner's data, loads the sound table, asks the store for the
     // current stats when the user is logged on, and gives the timer the popup step.
     void init(AchievementsSetup setup);
+    // Stops the popup's timer and lets the popup go, before the interface it shows on is torn
+    // down; unlocks are dropped from then on, as before init.
+    void releasePopup();
     // Marks the id in the current profile and, when it is new there, queues it for the popup. An
     // id outside the table is a programmer's error (asserted; refused with a log line).
     void unlock(uint32_t id);

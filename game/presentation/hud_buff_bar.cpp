@@ -8,6 +8,7 @@
 #include "engine/ui/ui_text_component.h"
 #include "game/rules/effect.h"
 #include "game/rules/game_player.h"
+#include "game/rules/match_context.h"
 
 #include <tinyxml2.h>
 
@@ -106,6 +107,7 @@ void UIBuffBar::takePrototype(tq::UIStdComponent* proto) {
 int UIBuffBar::addEffect(const Effect& effect) {
     if (effect.iconId == 0 || !protoIcon)
         return 0;
+    matchChannel_ = &effect.context.matchChannel();
     const Entry entry{&effect, effect.startTime, effect.endTime, effect.duration};
     for (Icon& icon : icons) {
         if (icon.iconId != effect.iconId)
@@ -158,7 +160,8 @@ void UIBuffBar::relayout(size_t from) {
 void UIBuffBar::draw() {
     if (!protoIcon || !isActive())
         return;
-    const double now = tq::GameClock::instance().channelTime(kMatchChannel);
+    const double now = matchChannel_ ? matchChannel_->time.load()
+                                     : tq::GameClock::instance().channelTime(kMatchChannel);
     for (const Icon& icon : icons)
         drawIcon(icon, now);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 namespace tq {
+struct ClockChannel;
 class UIStdComponent;
 class UITextComponent;
 } // namespace tq
@@ -66,7 +67,8 @@ class UIBuffBar : public tq::UIComponent, public BuffBarView {
     // icon's stack count (10 when it was already full).
     int addEffect(const Effect& effect) override;
     void removeEffect(const Effect& effect) override;
-    // Draws the icons as they stand on the match clock (channel 7).
+    // Draws the icons as they stand on the match clock (channel 7) of the effects' match (the
+    // process's clock until an effect came).
     void draw() override;
 
 private:
@@ -75,4 +77,6 @@ private:
     void drawIcon(const Icon& icon, double now);
 
     std::unique_ptr<tq::UIStdComponent> ownedProto_;
+    // A match may run on a clock of its own (the looks harness does).
+    const tq::ClockChannel* matchChannel_ = nullptr;
 };

@@ -7,6 +7,7 @@
 #include <epoxy/gl.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace tq::test {
 
@@ -40,6 +41,14 @@ public:
         uint32_t value = 0;
         glGetTextureSubImage(texture.glName(), 0, x, y, 0, 1, 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, sizeof value, &value);
         return value;
+    }
+    // Every pixel, row by row from the bottom, as pixel() gives them.
+    std::vector<uint32_t> image() {
+        glFinish();
+        std::vector<uint32_t> pixels(static_cast<size_t>(texture.width()) * texture.height());
+        glGetTextureImage(texture.glName(), 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                          static_cast<GLsizei>(pixels.size() * sizeof(uint32_t)), pixels.data());
+        return pixels;
     }
 
     GLTexture2D texture;

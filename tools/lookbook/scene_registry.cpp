@@ -5,6 +5,7 @@
 #include "tools/lookbook/spellbook_scenes.h"
 #include "tools/lookbook/lobby_scenes.h"
 #include "tools/lookbook/effect_scenes.h"
+#include "tools/lookbook/hud_scenes.h"
 #include "tools/lookbook/match_screen_scenes.h"
 #include "tools/lookbook/menu_scenes.h"
 #include "tools/lookbook/play_menu_scenes.h"
@@ -78,6 +79,7 @@ SceneRegistry builtInScenes() {
     addDraftScenes(registry);
     addSpellbookScenes(registry);
     addMatchScreenScenes(registry);
+    addHudScenes(registry);
     addUnitScenes(registry);
     return registry;
 }

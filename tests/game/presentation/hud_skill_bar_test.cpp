@@ -17,6 +17,10 @@
 #include "game/rules/effect.h"
 #include "game/rules/match_context.h"
 #include "game/rules/skill.h"
+#include "engine/input/input_context.h"
+#include "engine/input/input_manager.h"
+#include "engine/input/raw_input_mouse_feed.h"
+#include "tests/engine/input/fake_raw_input.h"
 #include "tests/support/interface_rig.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
@@ -26,6 +30,7 @@
 #include <tinyxml2.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -141,6 +146,46 @@ TEST_F(HudSkillBarGlTest, SideTwoNamesItsPartsAndMirrorsItsButtons) {
     }
 }
 
+using Image = std::vector<uint32_t>;
+
+int pictureDistanceAt(const Image& image, std::array<int, 2> a, std::array<int, 2> b, bool mirrored) {
+    const auto pixel = [&](int x, int y) { return image[static_cast<size_t>(y * InterfaceRig::kWidth + x)]; };
+    int distance = 0;
+    for (int dy = -5; dy <= 5; ++dy)
+        for (int dx = -3; dx <= 3; ++dx) {
+            const uint32_t p = pixel(a[0] + dx, a[1] + dy);
+            const uint32_t q = pixel(b[0] + (mirrored ? -dx : dx), b[1] + dy);
+            for (int shift = 0; shift < 32; shift += 8)
+                distance += std::abs(static_cast<int>((p >> shift) & 0xff) - static_cast<int>((q >> shift) & 0xff));
+        }
+    return distance;
+}
+
+// Channel differences between the pixels around two points, the second read left for right
+// when mirrored; the least of the second point's neighbours, as the two may round apart.
+int pictureDistance(const Image& image, std::array<int, 2> a, std::array<int, 2> b, bool mirrored) {
+    int least = std::numeric_limits<int>::max();
+    for (int ox = -1; ox <= 1; ++ox)
+        for (int oy = -1; oy <= 1; ++oy)
+            least = std::min(least, pictureDistanceAt(image, a, {b[0] + ox, b[1] + oy}, mirrored));
+    return least;
+}
+
+TEST_F(HudSkillBarGlTest, SideTwoButtonDrawsSideOnesPictureMirrored) {
+    UISkillBar& blue = bar("SkillBarP1.xml", {.side = 1, .skills = skills({101})});
+    UISkillBar& red = bar("SkillBarP2.xml", {.side = 2, .skills = skills({101})});
+    // A sweep half way round darkens one side of the icon.
+    for (UISkillBar* side : {&blue, &red})
+        side->buttons[0]->setRadial(0.5f);
+    rig->advance(1);
+    const std::array<int, 2> l = rig->pixelOf(blue.buttons[0]->foreground);
+    const std::array<int, 2> r = rig->pixelOf(red.buttons[0]->foreground);
+    const Image drawn = rig->target.image();
+    const int mirrored = pictureDistance(drawn, l, r, true);
+    const int straight = pictureDistance(drawn, l, r, false);
+    EXPECT_LT(mirrored * 3, straight) << mirrored << " against " << straight;
+}
+
 TEST_F(HudSkillBarGlTest, OnlyTheSideCursorRestingHalfASecondShowsTheRatesTooltip) {
     UISkillBar& red = bar("SkillBarP2.xml", {.side = 2, .skills = skills({101})});
     tq::UIComponent* rates = red.findById(tq::hashString("ResourceBarP2"));
@@ -236,6 +281,51 @@ TEST_F(HudSkillBarGlTest, ButtonLooksCountsAndPress) {
     EXPECT_EQ(clicks[0], (std::array<int32_t, 2>{1, 1}));
 }
 
+// The user's mouse through the mouse feed, the interface's input context and the UI manager's
+// actions: the press lands on the button's foreground and the button tells the bus.
+TEST_F(HudSkillBarGlTest, MouseClickOnAButtonSendsItsSlot) {
+    constexpr tq::WindowHandle kWindow = 7;
+    constexpr tq::RawInputHandle kMouse = 10;
+    tq::test::FakeRawInput raw;
+    raw.client = {0, 0, static_cast<int32_t>(InterfaceRig::kWidth), static_cast<int32_t>(InterfaceRig::kHeight)};
+    tq::RawInputMouseFeed feed(raw);
+    feed.attachWindow(kWindow, tq::CursorClip::ToClient, tq::CursorTrap::Free);
+    tq::InputManager input;
+    input.setDispatcher(&rig->actions);
+    input.setAxisScale(tq::kDeviceMouse, tq::kKeyCursor,
+                       {1.0f / InterfaceRig::kWidth, 1.0f / InterfaceRig::kHeight, 1.0f});
+    input.setAxisScale(1, tq::kKeyCursor, {1.0f / InterfaceRig::kWidth, 1.0f / InterfaceRig::kHeight, 1.0f});
+    auto* context = tq::resourceCast<tq::InputContext>(rig->resources.get("data/input/ui.kctx"));
+    ASSERT_NE(context, nullptr);
+    input.pushContext(context, 2);
+    rig->ui.bindInputActions();
+    rig->pointer.hardware = true;
+    UISkillBar& b = bar("SkillBarP1.xml", {.side = 1, .skills = skills({101, 305, 403})});
+    std::vector<std::array<int32_t, 2>> clicks;
+    const tq::Subscription heard = rig->bus.subscribe("SkillBar_SkillClicked", tq::kAnySender, [&](const tq::Message& m) {
+        std::array<int32_t, 2> got{};
+        std::memcpy(got.data(), m.payload, sizeof got);
+        clicks.push_back(got);
+        return true;
+    });
+    const std::array<int, 2> at = rig->pixelOf(b.buttons[2]->foreground);
+    auto report = [&](uint16_t buttons) {
+        raw.cursor = {at[0], static_cast<int32_t>(InterfaceRig::kHeight) - at[1]};
+        const tq::RawInput sent = tq::test::mouseReport(kMouse, 1, 0, buttons);
+        feed.handleWindowMessage(tq::WindowMessage::Input, 0, tq::test::carrying(sent), input);
+        rig->frame();
+    };
+    report(0);
+    report(tq::kRawMouseLeftDown);
+    report(tq::kRawMouseLeftUp);
+    input.removeContext(context);
+    rig->ui.bindings.clear();
+    rig->pointer.hardware = false;
+    EXPECT_EQ(rig->pointer.hoverTarget ? rig->pointer.hoverTarget->nameId : 0, b.buttons[2]->foreground->nameId);
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0], (std::array<int32_t, 2>{1, 2}));
+}
+
 TEST_F(HudSkillBarGlTest, HotKeyTextsOfKeysAndPads) {
     tinyxml2::XMLDocument doc;
     doc.Parse(R"(<kctx><action name="Skill0_Player1"><input device="Keyboard" key="Q"/><input device="Keyboard" key="Shift"/></action>
@@ -267,12 +357,15 @@ TEST_F(HudSkillBarGlTest, HotKeyTextsOfKeysAndPads) {
 class HudBuffBarGlTest : public HudSkillBarGlTest {
 protected:
     Effect& effect(uint32_t icon, double start, double duration, int ownerSide = 1) {
-        auto& made = effects.emplace_back(std::make_unique<Effect>(match, 1, static_cast<int32_t>(icon), Variant::Basic));
+        return effectOf(match, icon, start, duration, ownerSide);
+    }
+    Effect& effectOf(MatchContext& of, uint32_t icon, double start, double duration, int ownerSide = 1) {
+        auto& made = effects.emplace_back(std::make_unique<Effect>(of, 1, static_cast<int32_t>(icon), Variant::Basic));
         made->iconId = icon;
         made->startTime = start;
         made->duration = duration;
         made->endTime = duration < 0 ? duration : start + duration;
-        made->owner = match.player(ownerSide);
+        made->owner = of.player(ownerSide);
         return *made;
     }
 
@@ -342,6 +435,39 @@ TEST_F(HudBuffBarGlTest, SweepOfTheEarliestRunningEffect) {
     row.addEffect(effect(5, 45, 10));
     rig->frame();
     EXPECT_NEAR(valueOf(row.protoIcon, "radial"), 0.5f, 1e-5);
+}
+
+// Pixels that differ between two drawn frames.
+int differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    int count = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        count += a[i] != b[i];
+    return count;
+}
+
+// The match runs on a clock of its own, as in the looks harness: its time is the one shown.
+TEST_F(HudBuffBarGlTest, CountdownAndStackDigitsDrawOverTheIconOnTheMatchClock) {
+    tq::GameClock own;
+    own.channels[kMatchChannel].time.store(50);
+    setMatchTime(500);
+    MatchContext ownMatch{{.clock = own, .bus = rig->bus, .resources = &rig->resources, .presentation = &presentation}};
+    UIBuffBar& row = *bar("SkillBarP1.xml", {.side = 1, .skills = skills({101})}).buffBar;
+    // Each begins now (no sweep), so only the digits tell the frames apart.
+    auto drawn = [&](std::initializer_list<double> durations) {
+        row.clear();
+        for (double duration : durations)
+            row.addEffect(effectOf(ownMatch, 5, 50, duration));
+        rig->frame();
+        return rig->target.image();
+    };
+    const std::vector<uint32_t> plain = drawn({12});
+    EXPECT_EQ(differing(plain, drawn({-1})), 0) << "no end shows no countdown";
+    const std::vector<uint32_t> seven = drawn({7.6});
+    EXPECT_GT(differing(plain, seven), 4) << "countdown 7";
+    EXPECT_GT(differing(seven, drawn({6.6})), 4) << "countdown 6 is another digit";
+    const std::vector<uint32_t> two = drawn({12, 12});
+    EXPECT_GT(differing(plain, two), 3) << "stack count 2";
+    EXPECT_GT(differing(two, drawn({12, 12, 12})), 3) << "stack count 3";
 }
 
 TEST_F(HudSkillBarGlTest, MissingRequiredPartsAreLoggedAndDoneWithout) {
