@@ -94,6 +94,7 @@ void Matchmaker::load(GameProfile& profile) {
         showPart(name, false);
     publishStanding();
     publish("PvPOnlineCountdown", "0:00");
+    publish("OnlineOpponentName", "-");
     subscribe();
 }
 
