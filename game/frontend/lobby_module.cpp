@@ -111,6 +111,12 @@ void LobbyModule::unloadScreens() {
 void LobbyModule::load() {
     gameThread_.claim();
     playMenu.attach(services_);
+    matchmaker.attach({.resources = services_.resources,
+                       .ui = services_.ui,
+                       .bus = services_.bus,
+                       .currentProfile = services_.currentProfile,
+                       .store = services_.store,
+                       .net = services_.net});
     tq::ResourceManager& resources = services_.resources;
     lobbyCursor = tq::resourceCast<tq::UISoftPointer>(resources.get(kLobbyCursorPath));
     for (size_t side = 0; side < 2; ++side)

@@ -14,14 +14,14 @@
 #include "game/frontend/front_end_system.h"
 #include "game/frontend/loader_task.h"
 #include "game/frontend/lobby_state.h"
-#include "game/frontend/matchmaker.h"
 #include "game/frontend/menu_services.h"
 #include "game/frontend/options_menu.h"
 #include "game/frontend/play_menu.h"
 #include "game/frontend/profile_selection_menu.h"
-#include "game/frontend/pvp_lobby.h"
 #include "game/frontend/spellbook.h"
 #include "game/match/game_profile.h"
+#include "game/online/matchmaker.h"
+#include "game/online/pvp_lobby.h"
 
 #include <atomic>
 #include <chrono>
@@ -42,6 +42,7 @@ class RawInputGamepad;
 class RawInputMouseFeed;
 class ResourceManager;
 class SoundBuffer;
+class StoreClient;
 class SoundMap;
 class SoundSource;
 class StringTable;
@@ -53,6 +54,7 @@ struct Message;
 } // namespace tq
 
 class GameModule;
+class NetSystem;
 class PeerLink;
 class PlayerProfile;
 
@@ -78,6 +80,9 @@ struct LobbyServices {
     GameModule* match = nullptr;
     // The link of an online match; null without a network.
     PeerLink* link = nullptr;
+    // What the matchmaker searches with and opens the link on; null: online play fails at once.
+    tq::StoreClient* store = nullptr;
+    NetSystem* net = nullptr;
     // Switches the background music to the buffer, fading over the seconds (0: at once).
     std::function<void(tq::SoundBuffer*, float)> crossFadeMusic;
     // The gain of the interface's sounds: the effects volume times the master volume.

@@ -125,6 +125,14 @@ NetSystem::~NetSystem() {
     destroyServer();
 }
 
+void NetSystem::closeHosts() {
+    gameThread_.claim();
+    destroyClient();
+    destroyServer();
+    runsServer_ = false;
+    isHost_ = true;
+}
+
 void NetSystem::destroyClient() {
     if (clientHost_)
         enet_host_destroy(clientHost_);

@@ -72,6 +72,11 @@ public:
     void serviceHosts();
     bool isConnected() const;
     void disconnectAll() override;
+
+    // The matchmaker's opening: both hosts go at once, and the machine is offline (no server,
+    // authoritative).
+    void closeHosts();
+
     void sendSnapshot(int32_t reason) override;
 
     bool isHost() const override { return isHost_; }

@@ -2,6 +2,7 @@
 // own user folder, over loopback.
 #include "engine/platform/rendezvous_client.h"
 
+#include "tests/support/child_process.h"
 #include "tests/support/poll_until.h"
 #include "tests/support/temp_dir.h"
 
@@ -16,62 +17,11 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
+using tq::test::Process;
+
 constexpr auto kTimeout = std::chrono::seconds(40);
-
-// A program with variables added to the test's environment, its output in a file.
-class Process {
-public:
-    Process(std::vector<std::string> args, const std::vector<std::string>& variables, const std::string& output) {
-        std::vector<std::string> environment(variables);
-        for (char** variable = environ; *variable; ++variable)
-            environment.emplace_back(*variable);
-        std::vector<char*> argv, envp;
-        for (std::string& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        for (std::string& entry : environment)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        pid_ = fork();
-        if (pid_ == 0) {
-            const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd >= 0) {
-                dup2(fd, STDOUT_FILENO);
-                dup2(fd, STDERR_FILENO);
-            }
-            execve(argv[0], argv.data(), envp.data());
-            _exit(127);
-        }
-    }
-    ~Process() {
-        if (pid_ > 0 && !reaped_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-
-    void signal(int number) const { kill(pid_, number); }
-    // The exit status; -1 when it did not end in time or was killed.
-    int wait() {
-        int status = 0;
-        if (!tq::test::pollUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, kTimeout,
-                                 std::chrono::milliseconds(5)))
-            return -1;
-        reaped_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    bool reaped_ = false;
-};
-
 
 bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 

@@ -9,6 +9,7 @@
 #include "tools/lookbook/match_screen_scenes.h"
 #include "tools/lookbook/menu_scenes.h"
 #include "tools/lookbook/play_menu_scenes.h"
+#include "tools/lookbook/matchmaker_scenes.h"
 #include "tools/lookbook/particle_scenes.h"
 #include "tools/lookbook/tutorial_scenes.h"
 #include "tools/lookbook/unit_scenes.h"
@@ -75,6 +76,7 @@ SceneRegistry builtInScenes() {
     addMenuScenes(registry);
     addControlSelectionScenes(registry);
     addPlayMenuScenes(registry);
+    addMatchmakerScenes(registry);
     addDraftScenes(registry);
     addSpellbookScenes(registry);
     addMatchScreenScenes(registry);

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "tests/support/poll_until.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace tq::test {
+
+// A program with variables added to the test's environment, its output in a file.
+class Process {
+public:
+    Process(std::vector<std::string> args, const std::vector<std::string>& variables, const std::string& output) {
+        std::vector<std::string> environment(variables);
+        for (char** variable = environ; *variable; ++variable)
+            environment.emplace_back(*variable);
+        std::vector<char*> argv, envp;
+        for (std::string& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        for (std::string& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0) {
+                dup2(fd, STDOUT_FILENO);
+                dup2(fd, STDERR_FILENO);
+            }
+            execve(argv[0], argv.data(), envp.data());
+            _exit(127);
+        }
+    }
+    ~Process() {
+        if (pid_ > 0 && !reaped_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    void signal(int number) const { kill(pid_, number); }
+    // The exit status; -1 when it did not end in time or was killed.
+    int wait(std::chrono::milliseconds timeout = std::chrono::seconds(40)) {
+        int status = 0;
+        if (!pollUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, timeout,
+                                 std::chrono::milliseconds(5)))
+            return -1;
+        reaped_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+};
+
+} // namespace tq::test
