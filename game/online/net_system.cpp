@@ -143,6 +143,7 @@ void NetSystem::startServer(const std::string& host, uint16_t port) {
     gameThread_.claim();
     runsServer_ = true;
     isHost_ = true;
+    wire_ = nullptr;
     destroyServer();
     address_ = {};
     address_.host = ENET_HOST_ANY;
@@ -162,6 +163,7 @@ void NetSystem::startServer(const std::string& host, uint16_t port) {
 
 bool NetSystem::createClient(uint16_t localPort, ClientBind bind, const std::string& remoteHost, uint16_t remotePort) {
     destroyClient();
+    wire_ = nullptr;
     ENetAddress local{};
     local.host = ENET_HOST_ANY;
     local.port = localPort;
@@ -270,6 +272,8 @@ void NetSystem::service(ENetHost* host) {
 
 bool NetSystem::isConnected() const {
     gameThread_.check();
+    if (wire_)
+        return wire_->connected();
     if (runsServer_) {
         return serverHost_ && serverHost_->peerCount > 1 &&
                serverHost_->peers[0].state == ENET_PEER_STATE_CONNECTED &&
@@ -301,6 +305,32 @@ void NetSystem::disconnectAll() {
     }
     runsServer_ = false;
     isHost_ = true;
+}
+
+void NetSystem::attachWire(NetWire& wire, NetWireEnd end) {
+    gameThread_.claim();
+    destroyClient();
+    destroyServer();
+    wire_ = &wire;
+    runsServer_ = isHost_ = end == NetWireEnd::Host;
+    if (runsServer_) {
+        matchState_.reset();
+        for (int slot = 0; slot < kPeerRecords; ++slot)
+            matchState_.peers[static_cast<size_t>(slot)].index = slot;
+    }
+    registerHandlers();
+}
+
+void NetSystem::receiveOnServer(int slot, std::span<const uint8_t> packet) {
+    gameThread_.claim();
+    TQ_ASSERT(wire_ && runsServer_ && (slot == 0 || slot == 1));
+    checkServerPacket({.record = matchState_.peers[static_cast<size_t>(slot)], .ownClient = slot == 0}, packet);
+}
+
+void NetSystem::receiveOnClient(std::span<const uint8_t> packet) {
+    gameThread_.claim();
+    TQ_ASSERT(wire_);
+    onClientPacket(packet);
 }
 
 void NetSystem::onConnect(ENetPeer* peer) {
@@ -344,26 +374,33 @@ ENetPeer* NetSystem::slotPeer(int slot) const {
 
 void NetSystem::onServerPacket(ENetPeer* from, std::span<const uint8_t> packet) {
     auto* sender = static_cast<NetPeerRecord*>(from->data);
-    if (!sender || packet.empty())
+    if (sender)
+        checkServerPacket({.record = *sender, .ownClient = isOwnClient(from)}, packet);
+}
+
+void NetSystem::checkServerPacket(ServerSender sender, std::span<const uint8_t> packet) {
+    if (packet.empty())
         return;
+    const int slot = sender.record.index;
     const uint8_t type = packet[0];
     if (type < kFirstNetPacketType || type >= kFirstServerPacketType) {
-        tq::logLine("Player %d: packet of type %u dropped", sender->index, type);
+        tq::logLine("Player %d: packet of type %u dropped", slot, type);
         return;
     }
     const size_t length = exactLength(type);
     if (length != 0 && packet.size() != length) {
-        tq::logLine("Player %d: packet of type %u dropped: %zu bytes, %zu expected", sender->index, type, packet.size(), length);
+        tq::logLine("Player %d: packet of type %u dropped: %zu bytes, %zu expected", slot, type, packet.size(), length);
         return;
     }
-    if (type >= typeByte(CombatEvent) && !isOwnClient(from)) {
-        tq::logLine("Player %d: host's event of type %u dropped: not the host's own client", sender->index, type);
+    if (type >= typeByte(CombatEvent) && !sender.ownClient) {
+        tq::logLine("Player %d: host's event of type %u dropped: not the host's own client", slot, type);
         return;
     }
-    handleServerPacket(*sender, from, packet);
+    handleServerPacket(sender, packet);
 }
 
-void NetSystem::handleServerPacket(NetPeerRecord& sender, ENetPeer* from, std::span<const uint8_t> packet) {
+void NetSystem::handleServerPacket(ServerSender from, std::span<const uint8_t> packet) {
+    NetPeerRecord& sender = from.record;
     const int other = sender.index == 0 ? 1 : 0;
     switch (static_cast<NetPacketType>(packet[0])) {
     case DraftBegin: {
@@ -403,20 +440,19 @@ void NetSystem::handleServerPacket(NetPeerRecord& sender, ENetPeer* from, std::s
                                           static_cast<uint8_t>(std::clamp(matchState_.zones, 0, 255))});
         break;
     case PlayerDraft:
-        onDraft(sender, from, packet);
+        onDraft(from, packet);
         break;
     case GameReady:
         sender.gameReady = 1;
         tq::logLine("Player %d OK", sender.index);
-        if (serverHost_->peerCount > 1 && serverHost_->peers[0].data && serverHost_->peers[1].data &&
-            matchState_.peers[0].gameReady && matchState_.peers[1].gameReady)
+        if (bothPeersKnown() && matchState_.peers[0].gameReady && matchState_.peers[1].gameReady)
             sendToBoth(std::array<uint8_t, 1>{typeByte(AllGameReady)});
         break;
     case SkillUsed: {
         const std::optional<NetCast> cast = NetCast::read(packet.subspan(1));
         TQ_ASSERT(cast);
         // The guest's cast is its slot's side; the host's own client sends echoes of the guest's casts.
-        const NetCast relayed = isOwnClient(from) ? *cast : cast->claimedFor(sender.index + 1);
+        const NetCast relayed = from.ownClient ? *cast : cast->claimedFor(sender.index + 1);
         tq::logLine("Player %d sending skill:  %u", sender.index, relayed.key & ~NetCast::kSideTwoBit);
         std::vector<uint8_t> bytes{typeByte(SkillRelayed)};
         relayed.write(bytes);
@@ -449,15 +485,16 @@ void NetSystem::handleServerPacket(NetPeerRecord& sender, ENetPeer* from, std::s
     std::fflush(stdout);
 }
 
-void NetSystem::onDraft(NetPeerRecord& sender, ENetPeer* from, std::span<const uint8_t> packet) {
+void NetSystem::onDraft(ServerSender from, std::span<const uint8_t> packet) {
+    NetPeerRecord& sender = from.record;
     PlayerSetup& setup = matchState_.profile.players[static_cast<size_t>(sender.index)];
     if (const char* fault = draftFault(packet)) {
         tq::logLine("Player %d: draft refused (%s); disconnecting it", sender.index, fault);
-        enet_peer_disconnect(from, 0);
+        disconnectSlot(sender.index);
         return;
     }
     if (!GameProfile::decodePlayerDraft(packet.subspan(1), setup)) {
-        enet_peer_disconnect(from, 0);
+        disconnectSlot(sender.index);
         return;
     }
     sender.draftReceived = 1;
@@ -471,6 +508,19 @@ void NetSystem::onDraft(NetPeerRecord& sender, ENetPeer* from, std::span<const u
         return;
     copy.insert(copy.begin(), typeByte(GameDraft));
     sendToBoth(copy);
+}
+
+void NetSystem::disconnectSlot(int slot) {
+    if (wire_)
+        wire_->disconnect(slot);
+    else if (ENetPeer* peer = slotPeer(slot))
+        enet_peer_disconnect(peer, 0);
+}
+
+bool NetSystem::bothPeersKnown() const {
+    if (wire_)
+        return runsServer_;
+    return serverHost_ && serverHost_->peerCount > 1 && serverHost_->peers[0].data && serverHost_->peers[1].data;
 }
 
 void NetSystem::onGameEnd(std::span<const uint8_t> packet) {
@@ -597,7 +647,12 @@ void NetSystem::sendToPeer(ENetPeer* peer, std::span<const uint8_t> bytes) {
         enet_packet_destroy(packet);
 }
 
-void NetSystem::sendToSlot(int slot, std::span<const uint8_t> bytes) { sendToPeer(slotPeer(slot), bytes); }
+void NetSystem::sendToSlot(int slot, std::span<const uint8_t> bytes) {
+    if (wire_)
+        wire_->toClient(slot, bytes);
+    else
+        sendToPeer(slotPeer(slot), bytes);
+}
 
 void NetSystem::sendToBoth(std::span<const uint8_t> bytes) {
     sendToSlot(0, bytes);
@@ -606,6 +661,8 @@ void NetSystem::sendToBoth(std::span<const uint8_t> bytes) {
 
 void NetSystem::sendFromClient(std::span<const uint8_t> bytes) {
     gameThread_.claim();
-    if (clientPeer_ && clientPeer_->state == ENET_PEER_STATE_CONNECTED)
+    if (wire_)
+        wire_->toServer(bytes);
+    else if (clientPeer_ && clientPeer_->state == ENET_PEER_STATE_CONNECTED)
         sendToPeer(clientPeer_, bytes);
 }

@@ -31,6 +31,24 @@ struct NetServices {
     std::function<GameModule*()> match;
 };
 
+// What carries a network system's packets where no socket does: a link between two systems in one
+// process that decides when each packet arrives (frame-exact tests of the rules). The host's own
+// client is slot 0, the guest's slot 1.
+class NetWire {
+public:
+    virtual ~NetWire() = default;
+    // A packet of this machine's client, for the host's server.
+    virtual void toServer(std::span<const uint8_t> packet) = 0;
+    // A packet of the host's server, for the client of the slot.
+    virtual void toClient(int slot, std::span<const uint8_t> packet) = 0;
+    // The server ends the slot's link (its draft was refused).
+    virtual void disconnect(int slot) = 0;
+    virtual bool connected() const = 0;
+};
+
+// Which end of a wire a network system is: the host runs the server and its own client.
+enum class NetWireEnd : bool { Host, Guest };
+
 // "ServerGameDraft" carries the received copy by reference, valid only while it is delivered.
 struct NetBytesReference {
     const uint8_t* data = nullptr;
@@ -73,6 +91,16 @@ public:
     bool isConnected() const;
     void disconnectAll() override;
     void sendSnapshot(int32_t reason) override;
+    // The match's link runs ("ServerGameReady" was heard) and its peers are connected.
+    bool linkConnected() const override { return gameRunning_ && isConnected(); }
+
+    // The socket-free entry: the wire carries this system's packets from now on, and the server
+    // (the host's end) has both slots paired. The packets the wire brings are handled as ENet's.
+    void attachWire(NetWire& wire, NetWireEnd end);
+    // A packet from the client of the slot, on the host's server.
+    void receiveOnServer(int slot, std::span<const uint8_t> packet);
+    // A packet from the server, on this machine's client.
+    void receiveOnClient(std::span<const uint8_t> packet);
 
     bool isHost() const override { return isHost_; }
     bool peersConnected() const override { return isConnected(); }
@@ -101,9 +129,17 @@ private:
     void onConnect(ENetPeer* peer);
     void onDisconnect(ENetPeer* peer);
     void onClientPacket(std::span<const uint8_t> packet);
+    // Who sent a packet to the server: its record, and whether it is this process's own client.
+    struct ServerSender {
+        NetPeerRecord& record;
+        bool ownClient = false;
+    };
     void onServerPacket(ENetPeer* from, std::span<const uint8_t> packet);
-    void handleServerPacket(NetPeerRecord& sender, ENetPeer* from, std::span<const uint8_t> packet);
-    void onDraft(NetPeerRecord& sender, ENetPeer* from, std::span<const uint8_t> packet);
+    void checkServerPacket(ServerSender sender, std::span<const uint8_t> packet);
+    void handleServerPacket(ServerSender sender, std::span<const uint8_t> packet);
+    void onDraft(ServerSender sender, std::span<const uint8_t> packet);
+    void disconnectSlot(int slot);
+    bool bothPeersKnown() const;
     void onGameEnd(std::span<const uint8_t> packet);
     void deliver(std::span<const uint8_t> packet);
     void deliverCast(std::span<const uint8_t> packet);
@@ -120,6 +156,7 @@ private:
 
     NetServices services_;
     tq::OwnerThread gameThread_;
+    NetWire* wire_ = nullptr;
     ENetHost* clientHost_ = nullptr;
     ENetPeer* clientPeer_ = nullptr;
     ENetHost* serverHost_ = nullptr;
