@@ -90,7 +90,11 @@ SystemProviderWin32::SystemProviderWin32() : SystemProviderWin32(InputSystems{})
 
 SystemProviderWin32::SystemProviderWin32(const InputSystems& systems)
     : achievements(tq::StoreClient::instance()), keyboardFeed(systems.raw), mouseFeed(systems.raw),
-      gamepadFeed(systems.hid) {
+      gamepadFeed(systems.hid),
+      netSystem(std::make_unique<NetSystem>(NetServices{.bus = messageBus,
+                                                        .clock = tq::GameClock::instance(),
+                                                        .random = netRandom,
+                                                        .match = [this] { return onlineMatch; }})) {
     // Seeds the shared generator now, on the main thread, before any other thread draws.
     tq::randomUnit();
     tq::RandomU32();
@@ -168,6 +172,7 @@ bool SystemProviderWin32::shutDown() {
     tq::logLine("Shutting down WorldManager...");
     worldManager.stop();
     tq::logLine("Shutting down NetSystem...");
+    netSystem->shutDown();
     enet_deinitialize();
     // The tree, the quad and the particle buffers go while the context is current: at exit no GL
     // call may follow.

@@ -216,6 +216,17 @@ void NetSystem::registerHandlers() {
     }
 }
 
+void NetSystem::shutDown() {
+    gameThread_.claim();
+    handlers_.clear();
+    destroyClient();
+    destroyServer();
+    wire_ = nullptr;
+    runsServer_ = gameRunning_ = onlineReady_ = false;
+    isHost_ = true;
+    gameThread_.release();
+}
+
 uint16_t NetSystem::serverPort() const {
     ENetAddress bound{};
     if (!serverHost_ || enet_socket_get_address(serverHost_->socket, &bound) != 0)

@@ -84,6 +84,9 @@ public:
     // The host's own client, connecting to its server through 127.0.0.1 at the port.
     void startLoopbackClient(uint16_t port);
     void registerHandlers();
+    // Both hosts go (at once, no disconnect sent) with the handlers; the system is offline, as
+    // before ENet shuts down. The game thread is forgotten: the next start records it again.
+    void shutDown();
     // Services both hosts without waiting until each has no event, then the periodic snapshot.
     void update();
     // Only the servicing of update: what arrived is handled and what waits is sent.
