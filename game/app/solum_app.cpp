@@ -67,7 +67,8 @@ std::unique_ptr<GamePresentation> presentationOf(SystemProviderWin32& provider) 
                                                                  .effectsVolume = &provider.effectsVolume,
                                                                  .masterVolume = &provider.masterVolume,
                                                                  .currentProfile = &provider.currentProfile,
-                                                                 .achievements = &provider.achievements});
+                                                                 .achievements = &provider.achievements,
+                                                                 .link = provider.netSystem.get()});
     };
     return std::make_unique<GamePresentation>(GamePresentationDef{.particles = &provider.particleSystems,
                                                                   .effectsVolume = &provider.effectsVolume,
