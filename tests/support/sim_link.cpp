@@ -45,6 +45,8 @@ void SimulatedLink::End::toServer(std::span<const uint8_t> packet) {
         return;
     if (packet[0] < link_.sentOfType.size())
         ++link_.sentOfType[packet[0]];
+    const bool snapshot = packet[0] == static_cast<uint8_t>(NetPacketType::Snapshot);
+    link_.sent.emplace_back(packet[0], snapshot ? machine_.snapshot.reason : -1);
     link_.host_.net.receiveOnServer(machine_.isHost() ? 0 : 1, packet);
 }
 

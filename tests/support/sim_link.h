@@ -73,6 +73,8 @@ public:
     bool gameRunning() const { return connected_ && host_.net.gameRunning(); }
     // Packets sent by either machine's client, by type (0 to 17).
     std::vector<int> sentOfType = std::vector<int>(18, 0);
+    // Each packet a client sent, in order: its type and, for a snapshot, its reason (else -1).
+    std::vector<std::pair<int, int32_t>> sent;
 
 private:
     struct Packet {

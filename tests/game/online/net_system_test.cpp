@@ -142,9 +142,13 @@ TEST_F(OnlineNetTest, GameEndCountsOnlyAWinnerSideAndRepairs) {
 
 TEST_F(OnlineNetTest, DisconnectAllClearsTheRunningGameOnBothMachines) {
     pair();
+    // Paired, but no match runs yet: the match's link is not up.
+    EXPECT_FALSE(host.net.linkConnected());
     postMessage(host, "ClientGameReady");
     postMessage(guest, "ClientGameReady");
     ASSERT_TRUE(both([&] { return host.net.gameRunning() && guest.net.gameRunning(); }));
+    EXPECT_TRUE(host.net.linkConnected());
+    EXPECT_TRUE(guest.net.linkConnected());
     host.net.setOnlineReady(true);
     guest.net.setOnlineReady(true);
     host.net.disconnectAll();
@@ -152,6 +156,7 @@ TEST_F(OnlineNetTest, DisconnectAllClearsTheRunningGameOnBothMachines) {
     for (NetMachine* machine : {&host, &guest}) {
         EXPECT_FALSE(machine->net.gameRunning());
         EXPECT_FALSE(machine->net.onlineReady());
+        EXPECT_FALSE(machine->net.linkConnected());
         EXPECT_TRUE(machine->last("PeerDisconected")->payload.empty());
     }
     EXPECT_FALSE(host.net.runsServer());
