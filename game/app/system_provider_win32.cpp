@@ -18,8 +18,10 @@
 #include "engine/render/transform_state.h"
 #include "engine/sound/sound_buffer.h"
 #include "game/app/screenshot.h"
+#include "game/frontend/draft_passives.h"
 #include "game/player/player_folders.h"
 #include "game/player/quorvy_data.h"
+#include "game/rules/effect.h"
 
 #include <AL/al.h>
 #include <enet/enet.h>
@@ -94,13 +96,27 @@ SystemProviderWin32::SystemProviderWin32(const InputSystems& systems)
       netSystem(std::make_unique<NetSystem>(NetServices{.bus = messageBus,
                                                         .clock = tq::GameClock::instance(),
                                                         .random = netRandom,
-                                                        .match = [this] { return onlineMatch; }})) {
+                                                        .match = [this] { return onlineMatch; },
+                                                        .draftBonus = [this](int32_t mode) { return draftBonus(mode); }})) {
     // Seeds the shared generator now, on the main thread, before any other thread draws.
     tq::randomUnit();
     tq::RandomU32();
 }
 
 SystemProviderWin32::~SystemProviderWin32() = default;
+
+// Every bonus passive's effect definition read through the resource manager, as the draft reads it.
+NetDraftCap SystemProviderWin32::draftBonus(int32_t gameMode) {
+    const std::string& key = resourceManager.xmlKey();
+    const PassiveBonus bonus = everyPassiveBonus(
+        [&](int32_t skill) -> const tinyxml2::XMLElement* {
+            const tinyxml2::XMLDocument* document = resourceManager.getXmlDocument(
+                effectXmlPath(skill / 100, skill % 100, Variant::Basic), key.data(), key.size(), false, false);
+            return document ? document->RootElement() : nullptr;
+        },
+        gameMode);
+    return {.towerHp = bonus.towerHp, .resources = bonus.resources};
+}
 
 bool SystemProviderWin32::startUp(void* soundContext) {
     sweepInterruptedSaves();

@@ -198,6 +198,8 @@ public:
     void readSoundGains(const tinyxml2::XMLElement* root);
 
 private:
+    // What every bonus passive adds to a side's draft in the game mode: the online server's caps.
+    NetDraftCap draftBonus(int32_t gameMode);
     const tinyxml2::XMLElement* loadConfiguration();
     void publishFontLibrary(const tinyxml2::XMLElement* root);
     void publishServices();

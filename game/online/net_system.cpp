@@ -63,8 +63,9 @@ float readFloat(const uint8_t* at) {
     return value;
 }
 
-// Why a draft packet must be refused; null when a player's draft screen could have made it.
-const char* draftFault(std::span<const uint8_t> packet) {
+// Why a draft packet must be refused; null when a player's draft screen could have made it
+// within the side's cap.
+const char* draftFault(std::span<const uint8_t> packet, const NetDraftCap& cap) {
     if (packet.size() < kDraftFixedPacket)
         return "too short";
     const size_t n = packet[2];
@@ -88,11 +89,15 @@ const char* draftFault(std::span<const uint8_t> packet) {
         if ((at[2] & 0x7F) > 1)
             return "a skin other than 0 or 1";
     }
+    if ((packet[1] & 0x7F) > cap.towerHp)
+        return "tower HP above the match's";
     const uint8_t* rates = &packet[3 + kDraftSkillBytes * n];
     for (size_t i = 0; i < kResourceCount; ++i) {
         const float rate = readFloat(rates + 4 * i);
         if (!std::isfinite(rate) || rate < 0)
             return "a rate that is negative or no number";
+        if (rate > cap.resources[i])
+            return "resources above the match's";
     }
     return nullptr;
 }
@@ -446,6 +451,7 @@ void NetSystem::handleServerPacket(ServerSender from, std::span<const uint8_t> p
         matchState_.globalEffect = packet[1];
         if (!matchState_.chooseOnlineMatch(services_.random))
             break;
+        matchState_.capDrafts(services_.draftBonus ? services_.draftBonus(matchState_.profile.gameMode) : NetDraftCap{});
         sendToBoth(std::array<uint8_t, 4>{typeByte(DraftSkillsBegin), static_cast<uint8_t>(matchState_.mode),
                                           static_cast<uint8_t>(matchState_.globalEffect),
                                           static_cast<uint8_t>(std::clamp(matchState_.zones, 0, 255))});
@@ -499,7 +505,7 @@ void NetSystem::handleServerPacket(ServerSender from, std::span<const uint8_t> p
 void NetSystem::onDraft(ServerSender from, std::span<const uint8_t> packet) {
     NetPeerRecord& sender = from.record;
     PlayerSetup& setup = matchState_.profile.players[static_cast<size_t>(sender.index)];
-    if (const char* fault = draftFault(packet)) {
+    if (const char* fault = draftFault(packet, matchState_.draftCaps[static_cast<size_t>(sender.index)])) {
         tq::logLine("Player %d: draft refused (%s); disconnecting it", sender.index, fault);
         disconnectSlot(sender.index);
         return;

@@ -23,12 +23,15 @@ class Random;
 }
 
 // What a network system works with: its bus, its clock (channel 6 times the snapshots, channel 7
-// stamps them), the generator that draws the online map, and the running match (null: none).
+// stamps them), the generator that draws the online map, the running match (null: none), and
+// what every bonus passive together adds to a side in a game mode (none: nothing), which caps
+// the drafts the server takes.
 struct NetServices {
     tq::MessageBus& bus;
     tq::GameClock& clock;
     tq::Random& random;
     std::function<GameModule*()> match;
+    std::function<NetDraftCap(int32_t gameMode)> draftBonus;
 };
 
 // What carries a network system's packets where no socket does: a link between two systems in one
