@@ -454,6 +454,51 @@ TEST_F(EndScreensGlTest, ALostMatchShowsTheOldStars) {
     EXPECT_FALSE(part(end.layout, "EndGame_LevelUpMsg")->isActive());
 }
 
+// A fourth reward entry records four stars; the screen draws and grows three, and a layout short of
+// empty stars pairs only as many full ones, leaving the others as they are.
+TEST_F(EndScreensGlTest, AtMostThreeStarsGrowPairedUpToTheShorterList) {
+    const struct {
+        const char* name;
+        size_t emptyStars;
+        size_t grown;
+    } cases[] = {{"four stars earned", 3, 3}, {"a layout with two empty stars", 2, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AchievementsRig achievements(&rig().bus, &rig().resources);
+        PlayerProfile& player = achievements.profile();
+        profile.players[1].ai = true;
+        profile.eliteMatch = false;
+        profile.matchId = 7;
+        profile.difficulty = 3;
+        profile.rewards = {RewardEntry{.experience = 1}, RewardEntry{.experience = 1}, RewardEntry{.experience = 1},
+                           RewardEntry{.experience = 1}};
+        GameEndMenu& end = load({});
+        std::vector<UIComponent*> full;
+        std::vector<UIComponent*> empty;
+        end.layout->findAllById(hashString("EndGame_StarFull"), full);
+        end.layout->findAllById(hashString("EndGame_StarEmpty"), empty);
+        ASSERT_EQ(full.size(), 3u);
+        while (empty.size() > c.emptyStars) {
+            empty.back()->detach();
+            delete empty.back();
+            empty.pop_back();
+        }
+        const float layoutScale = full[2]->localTransform.scale.x;
+        end.showPvEResults(player, 1, false);
+        EXPECT_EQ(end.payout.starsAfter, 4);
+        advance(6.0);
+        for (size_t i = 0; i < 3; ++i) {
+            if (i < c.grown) {
+                EXPECT_TRUE(full[i]->isActive()) << i;
+                EXPECT_FLOAT_EQ(full[i]->localTransform.scale.x, 1.0f) << i;
+            } else {
+                EXPECT_FLOAT_EQ(full[i]->localTransform.scale.x, layoutScale) << i;
+            }
+        }
+        menu.reset();
+    }
+}
+
 // A reward from level 9 to 11: the roll crosses one boundary and lands on level 11, and "Level10",
 // passed on the way, unlocks all the same.
 TEST_F(EndScreensGlTest, ALevelAchievementPassedOnTheWayUnlocks) {
