@@ -499,6 +499,40 @@ TEST_F(EndScreensGlTest, AtMostThreeStarsGrowPairedUpToTheShorterList) {
     }
 }
 
+// What the screens pay and count is in the profile's file once the match saves it.
+TEST_F(EndScreensGlTest, WhatAMatchPaidIsReadBackFromTheSavedProfile) {
+    AchievementsRig achievements(&rig().bus, &rig().resources);
+    PlayerProfile& player = achievements.profile();
+    player.pve = 95;
+    profile.players[1].ai = true;
+    profile.eliteMatch = false;
+    profile.matchId = 7;
+    profile.rewards = {RewardEntry{.reagents = 3, .clues = 2, .experience = 10}};
+    load({}).showPvEResults(player, 1, false);
+    menu.reset();
+    profile.players[1].ai = false;
+    profile.players[1].remote = true;
+    profile.gameMode = 4;
+    load({.redComputer = false, .online = true}).showOnlineResults(player, 1, false, false);
+    menu.reset();
+    player.save();
+    player.waitForSave();
+
+    PlayerProfile readBack;
+    readBack.loadForUser("Water");
+    EXPECT_EQ(readBack.pve, player.pve);
+    EXPECT_EQ(readBack.pve, 105u);
+    EXPECT_EQ(readBack.reagents, player.reagents);
+    EXPECT_EQ(readBack.clues, player.clues);
+    EXPECT_GT(readBack.reagents, 0u);
+    EXPECT_EQ(readBack.stars.at(7), player.stars.at(7));
+    EXPECT_GT(readBack.stars.at(7), 0);
+    EXPECT_EQ(readBack.onlineVictories, 1u);
+    EXPECT_EQ(readBack.pvp, 1u);
+    EXPECT_EQ(readBack.pvpKing, 1u);
+    EXPECT_EQ(readBack.lastPlayedOnlineBrall, -1);
+}
+
 // A reward from level 9 to 11: the roll crosses one boundary and lands on level 11, and "Level10",
 // passed on the way, unlocks all the same.
 TEST_F(EndScreensGlTest, ALevelAchievementPassedOnTheWayUnlocks) {
