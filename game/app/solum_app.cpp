@@ -68,7 +68,8 @@ std::unique_ptr<GamePresentation> presentationOf(SystemProviderWin32& provider) 
                                                                  .effectsVolume = &provider.effectsVolume,
                                                                  .masterVolume = &provider.masterVolume,
                                                                  .currentProfile = &provider.currentProfile,
-                                                                 .achievements = &provider.achievements});
+                                                                 .achievements = &provider.achievements,
+                                                                 .link = provider.netSystem.get()});
     };
     return std::make_unique<GamePresentation>(GamePresentationDef{.particles = &provider.particleSystems,
                                                                   .effectsVolume = &provider.effectsVolume,
@@ -111,6 +112,8 @@ SolumApp::SolumApp(SystemProviderWin32& provider, tq::GLContextPool& contexts)
       gameModule_(std::make_unique<GameModule>(matchEnvironmentOf(provider, *presentation_))), provider_(&provider),
       frontEndSystem_(provider), lobby_(lobbyServicesOf(provider, contexts)) {
     gameModule_->strings = &tq::StringTable::current;
+    gameModule_->netLink = provider.netSystem.get();
+    provider.onlineMatch = gameModule_.get();
     // The interface (HUD, the match's screens) is drawn over the match by the view's overlay.
     presentation_->matchWindow()->view().setInterfacePass([this] { provider_->uiManager.update(); });
     registerAIBrain();
@@ -140,6 +143,7 @@ LobbyServices SolumApp::lobbyServicesOf(SystemProviderWin32& provider, tq::GLCon
             .strings = tq::StringTable::current,
             .currentProfile = provider.currentProfile,
             .match = gameModule_.get(),
+            .link = provider.netSystem.get(),
             .crossFadeMusic = [&provider](tq::SoundBuffer* music, float seconds) { provider.crossFadeMusic(music, seconds); },
             .effectsGain = [&provider] { return provider.effectsVolume * provider.masterVolume; },
             .requestQuit =
@@ -155,6 +159,7 @@ void SolumApp::deleteGameModule() {
     if (!gameModule_)
         return;
     GameModule::withdrawInstance(*gameModule_);
+    provider_->onlineMatch = nullptr;
     gameModule_.reset();
 }
 
@@ -401,6 +406,7 @@ void SolumApp::updateFrame() {
     tq::GameClock::instance().tick();
     tq::StoreClient::instance().runCallbacks();
     provider_->actionDispatcher.dispatch();
+    provider_->netSystem->update();
     provider_->tweenManager.update();
     provider_->messageBus.pump();
     if (!lobby_.matchLoading())

@@ -19,8 +19,10 @@
 #include "engine/sound/sound_buffer.h"
 #include "game/app/screenshot.h"
 #include "game/frontend/achievement_popup_body.h"
+#include "game/frontend/draft_passives.h"
 #include "game/player/player_folders.h"
 #include "game/player/quorvy_data.h"
+#include "game/rules/effect.h"
 
 #include <AL/al.h>
 #include <enet/enet.h>
@@ -91,7 +93,12 @@ SystemProviderWin32::SystemProviderWin32() : SystemProviderWin32(InputSystems{})
 
 SystemProviderWin32::SystemProviderWin32(const InputSystems& systems)
     : achievements(tq::StoreClient::instance()), keyboardFeed(systems.raw), mouseFeed(systems.raw),
-      gamepadFeed(systems.hid) {
+      gamepadFeed(systems.hid),
+      netSystem(std::make_unique<NetSystem>(NetServices{.bus = messageBus,
+                                                        .clock = tq::GameClock::instance(),
+                                                        .random = netRandom,
+                                                        .match = [this] { return onlineMatch; },
+                                                        .draftBonus = [this](int32_t mode) { return draftBonus(mode); }})) {
     // Seeds the shared generator now, on the main thread, before any other thread draws.
     tq::randomUnit();
     tq::RandomU32();
@@ -100,6 +107,19 @@ SystemProviderWin32::SystemProviderWin32(const InputSystems& systems)
 // The popup lives on the interface's root, which goes before the control: it leaves first, when
 // shutDown has not already let it go.
 SystemProviderWin32::~SystemProviderWin32() { achievements.releasePopup(); }
+
+// Every bonus passive's effect definition read through the resource manager, as the draft reads it.
+NetDraftCap SystemProviderWin32::draftBonus(int32_t gameMode) {
+    const std::string& key = resourceManager.xmlKey();
+    const PassiveBonus bonus = everyPassiveBonus(
+        [&](int32_t skill) -> const tinyxml2::XMLElement* {
+            const tinyxml2::XMLDocument* document = resourceManager.getXmlDocument(
+                effectXmlPath(skill / 100, skill % 100, Variant::Basic), key.data(), key.size(), false, false);
+            return document ? document->RootElement() : nullptr;
+        },
+        gameMode);
+    return {.towerHp = bonus.towerHp, .resources = bonus.resources};
+}
 
 bool SystemProviderWin32::startUp(void* soundContext) {
     sweepInterruptedSaves();
@@ -173,6 +193,7 @@ bool SystemProviderWin32::shutDown() {
     tq::logLine("Shutting down WorldManager...");
     worldManager.stop();
     tq::logLine("Shutting down NetSystem...");
+    netSystem->shutDown();
     enet_deinitialize();
     // The tree, the quad and the particle buffers go while the context is current: at exit no GL
     // call may follow.

@@ -4,6 +4,7 @@
 #include "engine/animation/tween_manager.h"
 #include "engine/animation/tween_task.h"
 #include "engine/core/message_bus.h"
+#include "engine/core/random.h"
 #include "engine/core/resource_library.h"
 #include "engine/core/resource_manager.h"
 #include "engine/core/string_table.h"
@@ -25,10 +26,12 @@
 #include "game/player/player_options.h"
 #include "game/player/player_profile.h"
 #include "game/player/video_settings.h"
+#include "game/online/net_system.h"
 
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -180,6 +183,13 @@ public:
     // Relative to the listener; plays the interface's sounds once each.
     tq::SoundSource uiSource;
     VideoSettings videoSettings;
+    // The match the network system keeps in step (set by the application; null: none).
+    GameModule* onlineMatch = nullptr;
+    // Draws the online map on the host's server.
+    tq::Random netRandom;
+    // The online link; its hosts are made by the peer link's negotiation, and go at shut-down,
+    // before ENet does. Declared after the bus and the generator it works with.
+    std::unique_ptr<NetSystem> netSystem;
 
     // Readers of the game configuration's root: each "strings" (its "id", "name" and "rid") into
     // the language map; "sound" / "bgm" and "bfx" "gain" into the configuration gains (a gain
@@ -188,6 +198,8 @@ public:
     void readSoundGains(const tinyxml2::XMLElement* root);
 
 private:
+    // What every bonus passive adds to a side's draft in the game mode: the online server's caps.
+    NetDraftCap draftBonus(int32_t gameMode);
     const tinyxml2::XMLElement* loadConfiguration();
     void publishFontLibrary(const tinyxml2::XMLElement* root);
     void publishServices();

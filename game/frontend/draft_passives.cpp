@@ -70,6 +70,16 @@ void addResourceBonus(const tinyxml2::XMLElement* root, std::array<float, 4>& re
             resources[i] += static_cast<float>(e->IntAttribute(kResourceNames[i], 0));
 }
 
+PassiveBonus everyPassiveBonus(const std::function<const tinyxml2::XMLElement*(int32_t key)>& effectRoot,
+                               int32_t gameMode) {
+    PassiveBonus bonus;
+    for (const int32_t key : kTowerHealthSkills)
+        bonus.towerHp = addTowerHealth(bonus.towerHp, towerHealthBonus(effectRoot(key), gameMode));
+    for (const int32_t key : kResourceSkills)
+        addResourceBonus(effectRoot(key), bonus.resources);
+    return bonus;
+}
+
 void appendLockedSkills(const tinyxml2::XMLElement* root, std::vector<int32_t>& keys) {
     const tinyxml2::XMLElement* lock = root ? root->FirstChildElement("lockskill") : nullptr;
     const char* ids = lock ? lock->Attribute("id") : nullptr;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -13,6 +14,21 @@ class XMLElement;
 // match. Each takes the root element of a file the resource manager read (null: none) and reads
 // only what it names; values the files give are outside input, so sums stop at the ends of their
 // range instead of overflowing.
+
+// The passives that add tower health, and those that add starting resources, in the order the
+// draft visits them.
+inline constexpr int32_t kTowerHealthSkills[] = {304, 703, 710, 1132, 1160};
+inline constexpr int32_t kResourceSkills[] = {411, 415, 417, 510, 1139};
+
+// The tower health and the starting resources every bonus passive together adds in the game mode:
+// the most a player's draft can add to its side's set-up. `effectRoot` gives the root of a
+// passive's effect definition by its key (null: none).
+struct PassiveBonus {
+    int32_t towerHp = 0;
+    std::array<float, 4> resources{};
+};
+PassiveBonus everyPassiveBonus(const std::function<const tinyxml2::XMLElement*(int32_t key)>& effectRoot,
+                               int32_t gameMode);
 
 // The tower-health bonus of a passive's effect definition in the game mode: the "add" of every
 // "towerhp" child of the root whose "gamemodes" (at most ten numbers, split by commas or blanks)

@@ -23,8 +23,6 @@ namespace flags = tq::ui_interaction;
 
 // The passives the draft reads, in the order they are visited.
 constexpr int32_t kExtraSlotSkills[] = {413, 515, 610, 711};
-constexpr int32_t kTowerHealthSkills[] = {304, 703, 710, 1132, 1160};
-constexpr int32_t kResourceSkills[] = {411, 415, 417, 510, 1139};
 constexpr int32_t kKingMode = 4;
 constexpr int32_t kCampfireSkill = 210;
 constexpr int32_t kGlobalEffectCategory = 100;

@@ -17,8 +17,11 @@
 #include "game/player/achievements_control.h"
 #include "game/match/game_profile.h"
 #include "game/match/match_screen_layouts.h"
+#include "game/match/net_link.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -150,7 +153,7 @@ void GameEndMenu::unload() {
     subscriptions.clear();
     revealTimer.stop();
     starTimer.stop();
-    for (tq::TweenTask<float>* tween : {&xpRollTween, &starTweens[0], &starTweens[1], &starTweens[2]})
+    for (tq::TweenTask<float>* tween : {&xpRollTween, &starTweens[0], &starTweens[1], &starTweens[2], &rematchTween})
         if (tq::TweenManager* manager = tween->getManager())
             manager->remove(tween);
     endHiddenForOptions = false;
@@ -552,6 +555,142 @@ void GameEndMenu::popWinnerScore(int32_t result) {
     if (tq::UIComponent* score = endPart(result == 1 ? "BluePvPScore" : "RedPvPScore"))
         score->getTweenAnimator().playScript("Pop");
     playSound("ScorePvP", 3);
+}
+
+// ---------------------------------------------------------------------------------------------
+// An online match
+
+namespace {
+
+constexpr float kRematchSeconds = 7.0f;
+constexpr uint32_t kPvPVictory1Achievement = 26;
+constexpr const char* kCowardText = "EndGamePvPOnline_CowardText";
+constexpr const char* kErrorText = "EndGamePvPOnline_ErrorText";
+constexpr const char* kRematchText = "EndGamePvPOnline_Text";
+constexpr const char* kTimerText = "EndGamePvPOnline_TimerText";
+
+// The side of the result is played here, by this machine's person.
+bool wonHere(const GameProfile& profile, int32_t result) {
+    if (result != 1 && result != 2)
+        return false;
+    const PlayerSetup& side = profile.players[static_cast<size_t>(result - 1)];
+    return !side.ai && !side.remote;
+}
+
+void setActive(tq::UIComponent* c, bool active) {
+    if (c)
+        c->setActive(active);
+}
+
+void fadeOwn(tq::UIComponent* c, bool in) {
+    if (!c)
+        return;
+    c->setActive(true);
+    c->setAlpha(0.0f, false);
+    c->fadeAlpha(c->alphaFadeTime, in);
+}
+
+} // namespace
+
+void GameEndMenu::showOnlineResults(PlayerProfile& player, int32_t result, bool peerLeft, bool peerError) {
+    if (!layout || !profile)
+        return;
+    setPausePanelVisible(false);
+    player.nextTip();
+    const bool won = wonHere(*profile, result);
+    keepOnlineStatistics(player, won);
+    showEnd();
+    layout->refresh();
+    openResults("EndGamePvPOnline_Background");
+    onlineResult = result;
+    showOnlineParts(peerLeft, peerError);
+    player.lastPlayedOnlineBrall = -1;
+    popWinnerScore(result);
+    if (!won || !services_.achievements)
+        return;
+    constexpr uint32_t kCounts[] = {1, 10, 100};
+    for (uint32_t i = 0; i < 3; ++i)
+        if (player.onlineVictories == kCounts[i])
+            services_.achievements->unlock(kPvPVictory1Achievement + i);
+}
+
+// Combat, king and capture count; the other modes change nothing.
+void GameEndMenu::keepOnlineStatistics(PlayerProfile& player, bool won) {
+    uint32_t* modeVictories = nullptr;
+    switch (profile->gameMode) {
+    case 1: modeVictories = &player.pvpCombat; break;
+    case 4: modeVictories = &player.pvpKing; break;
+    case 5: modeVictories = &player.pvpCapture; break;
+    default: return;
+    }
+    player.onlineVictories += won ? 1 : 0;
+    if (won)
+        ++player.pvp;
+    else if (player.pvp > 0)
+        --player.pvp;
+    *modeVictories += won ? 1 : 0;
+}
+
+void GameEndMenu::showOnlineParts(bool peerLeft, bool peerError) {
+    for (const char* name : {kCowardText, kErrorText, kRematchText, kTimerText})
+        if (tq::UIComponent* part = endPart(name))
+            part->setAlpha(1.0f, false);
+    setActive(endPart(kCowardText), peerLeft && !peerError);
+    setActive(endPart(kErrorText), peerLeft && peerError);
+    setActive(endPart(kRematchText), !peerLeft);
+    setActive(endPart(kTimerText), !peerLeft);
+    if (peerLeft)
+        return;
+    updateRematchCountdown(kRematchSeconds);
+    rematchTween.start({.onUpdate = [this](const float& seconds, float) { updateRematchCountdown(seconds); },
+                        .from = kRematchSeconds,
+                        .to = 0.0f,
+                        .duration = kRematchSeconds,
+                        .easing = tq::getEasingCurve("linear"),
+                        .onFinish = [this](float, bool finished) {
+                            if (finished)
+                                onRematchCountdownEnd();
+                        },
+                        .channel = kInterfaceChannel});
+}
+
+void GameEndMenu::updateRematchCountdown(float seconds) {
+    const double v = std::max(0.0, static_cast<double>(seconds));
+    const double minutes = std::floor(v / 60.0);
+    const double secondsPart = std::floor((v / 60.0 - minutes) * 60.0);
+    char text[32];
+    std::snprintf(text, sizeof text, "%01.0lf:%02.0lf", minutes, secondsPart);
+    if (tq::StringTable* table = services_.strings.load())
+        table->set("PvPOnlineCountdown", text);
+    if (tq::UIComponent* timer = endPart(kTimerText))
+        timer->refresh();
+}
+
+void GameEndMenu::onRematchCountdownEnd() {
+    if (services_.link && services_.link->linkConnected()) {
+        if (!profile || !profile->authoritative)
+            return;
+        tq::Message end("HostGameEnd");
+        end.payload[0] = static_cast<uint8_t>(onlineResult);
+        end.size = 1;
+        if (tq::MessageBus* bus = tq::MessageBus::global.load())
+            bus->enqueue(end);
+        return;
+    }
+    setActive(endPart(kCowardText), false);
+    setActive(endPart(kRematchText), false);
+    setActive(endPart(kTimerText), false);
+    setActive(endPart(kErrorText), true);
+}
+
+void GameEndMenu::showPeerDisconnected(bool peerError) {
+    fadeOwn(endPart(kErrorText), peerError);
+    fadeOwn(endPart(kCowardText), !peerError);
+    for (const char* name : {kRematchText, kTimerText})
+        if (tq::UIComponent* part = endPart(name))
+            part->fadeAlpha(part->alphaFadeTime, false);
+    if (tq::TweenManager* manager = rematchTween.getManager())
+        manager->remove(&rematchTween);
 }
 
 void GameEndMenu::playSound(const char* name, size_t index) {

@@ -78,6 +78,17 @@ public:
     // neither).
     void showVersusResults(int32_t result);
     void popWinnerScore(int32_t result);
+    // An online match's end: the player's online statistics (combat, king and capture only), the
+    // opening, the winner's score, the victory achievements, and the 7-second rematch countdown;
+    // when the peer left before the end, the coward or error text instead of the countdown.
+    void showOnlineResults(PlayerProfile& player, int32_t result, bool peerLeft, bool peerError);
+    // The countdown's text ("PvPOnlineCountdown", m:ss) at v seconds.
+    void updateRematchCountdown(float seconds);
+    // The host asks for the next online draft ("HostGameEnd" with the result) while the link runs;
+    // the guest waits for it. A link gone shows the error text.
+    void onRematchCountdownEnd();
+    // The peer left after the end: the countdown stops and the coward or error text fades in.
+    void showPeerDisconnected(bool peerError);
 
     // A click of the restart button: restarts at once, or shows the warning the match calls for.
     void requestRestart();
@@ -104,6 +115,9 @@ public:
     tq::MessageTimer starTimer;
     tq::TweenTask<float> xpRollTween;
     std::array<tq::TweenTask<float>, 3> starTweens;
+    tq::TweenTask<float> rematchTween;
+    // The result of the online match the countdown follows.
+    int32_t onlineResult = 0;
     // What the last match against the computer paid, and whether it was the player's best.
     MatchPayout payout;
     bool newBest = false;
@@ -134,6 +148,8 @@ private:
     // The full and empty stars paired, at most three pairs.
     std::vector<std::pair<tq::UIComponent*, tq::UIComponent*>> starPairs() const;
     void unlockLevelsPassed(uint32_t from, uint32_t to);
+    void keepOnlineStatistics(PlayerProfile& player, bool won);
+    void showOnlineParts(bool peerLeft, bool peerError);
     tq::UIComponent* endPart(std::string_view name) const;
 
     MatchScreenServices services_;

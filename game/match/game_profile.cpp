@@ -1,10 +1,10 @@
 #include "game/match/game_profile.h"
 
-#include "engine/core/file_replace.h"
 #include "engine/core/keyed_xml.h"
 #include "engine/core/log.h"
 #include "engine/core/platform_settings.h"
 #include "engine/core/regular_file.h"
+#include "engine/core/random.h"
 #include "engine/core/resource_library.h"
 #include "engine/core/resource_manager.h"
 #include "engine/core/xml_resource.h"
@@ -191,18 +191,6 @@ bool ensureFolder(const std::string& folder) {
         return false;
     }
     return true;
-}
-
-bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
-    tq::FileContents contents;
-    if (tq::readRegularFile(path, contents) != tq::FileReadStatus::Read)
-        return false;
-    bytes.assign(contents.bytes.begin(), contents.bytes.end());
-    return true;
-}
-
-bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    return tq::replaceFile(path, {std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())});
 }
 
 std::string dataSubfolder(const char* name) {
@@ -451,18 +439,17 @@ bool GameProfile::saveHarvestCopy(std::chrono::system_clock::time_point when) co
     return ensureFolder(folder) && save(folder + "/" + harvestFileName(difficulty, when), XmlLayout::Indented);
 }
 
+// The copy stays in memory: two games sharing a user folder would overwrite each other's file.
 bool GameProfile::writeServerCopy(std::vector<uint8_t>& bytes) const {
-    const std::string folder = exchangeFolder();
-    if (!ensureFolder(folder))
-        return false;
-    const std::string path = folder + "/servergp.xml";
     XMLDocument doc;
     write(doc, true);
     const uint8_t key = tq::platformSettings().profileExchangeKey;
-    if (tq::SaveFile(doc, path.c_str(), true, &key, 1) != tinyxml2::XML_SUCCESS || !readWholeFile(path, bytes)) {
-        tq::logLine("Server copy of the match definition not written: %s", path.c_str());
+    const std::string printed = tq::PrintBytes(doc, true, &key, 1);
+    if (printed.empty()) {
+        tq::logLine("Server copy of the match definition not made");
         return false;
     }
+    bytes.assign(printed.begin(), printed.end());
     return true;
 }
 
@@ -471,19 +458,12 @@ bool GameProfile::loadClientCopy(tq::ResourceManager& resources, const std::vect
         tq::logLine("Match definition from the host refused: %zu bytes, at most %zu", bytes.size(), kMaxHostCopyBytes);
         return false;
     }
-    const std::string folder = exchangeFolder();
-    if (!ensureFolder(folder))
-        return false;
-    const std::string path = folder + "/clientgp.xml";
-    if (!writeWholeFile(path, bytes)) {
-        tq::logLine("Client copy of the match definition not written: %s", path.c_str());
-        return false;
-    }
     const uint8_t key = tq::platformSettings().profileExchangeKey;
-    const std::shared_ptr<const XMLDocument> doc = resources.shareXmlDocument(path, &key, 1, true, true);
-    const XMLElement* root = doc ? doc->RootElement() : nullptr;
+    XMLDocument doc;
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const XMLElement* root = tq::ParseBytes(doc, text, &key, 1, true) == tinyxml2::XML_SUCCESS ? doc.RootElement() : nullptr;
     if (!root) {
-        tq::logLine("Client copy of the match definition not read: %s", path.c_str());
+        tq::logLine("Match definition from the host not read: %zu bytes", bytes.size());
         return false;
     }
     // Checked before anything is read: reading follows the game-mode path.
@@ -552,8 +532,6 @@ bool GameProfile::decodePlayerDraft(std::span<const uint8_t> bytes, PlayerSetup&
 }
 
 std::string harvestFolder() { return dataSubfolder("Harvest"); }
-
-std::string exchangeFolder() { return dataSubfolder("Temp"); }
 
 std::string harvestFileName(int difficulty, std::chrono::system_clock::time_point when) {
     const auto whole = std::chrono::floor<std::chrono::seconds>(when);

@@ -155,11 +155,10 @@ struct GameProfile {
     // An indented, plain copy in the Harvest folder, named after the difficulty and the UTC time.
     bool saveHarvestCopy() const;
     bool saveHarvestCopy(std::chrono::system_clock::time_point when) const;
-    // Host: writes "servergp.xml" in the Temp folder (compact, scrambled with the exchange key,
-    // always marked online) and reads its bytes back.
+    // Host: the bytes of the match definition's copy for both players, as its file would hold
+    // them (compact, scrambled with the exchange key, always marked online), made in memory.
     bool writeServerCopy(std::vector<uint8_t>& bytes) const;
-    // Guest: writes the host's bytes unchanged to "clientgp.xml" in the Temp folder and loads it
-    // with the exchange key. The file is outside input: bytes beyond kMaxHostCopyBytes, or a
+    // Guest: reads the host's bytes in memory with the exchange key. They are outside input: bytes beyond kMaxHostCopyBytes, or a
     // document holding anything the host's writer does not write or a value beyond its limits
     // (hostCopyFault), refuse the whole file (false, a log line, the record unchanged).
     bool loadClientCopy(tq::ResourceManager& resources, const std::vector<uint8_t>& bytes);
@@ -184,8 +183,7 @@ private:
     void write(tinyxml2::XMLDocument& doc, bool withNetwork) const;
 };
 
-// "<application data>/Ostrevane/QuorvicBralls/Harvest" and ".../Temp".
+// "<application data>/Ostrevane/QuorvicBralls/Harvest".
 std::string harvestFolder();
-std::string exchangeFolder();
 // "GP_" difficulty "_" y "-" m "-" d "_" h "h" min "m" s "s-" ms ".xml", UTC, no leading zeros.
 std::string harvestFileName(int difficulty, std::chrono::system_clock::time_point when);

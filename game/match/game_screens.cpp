@@ -32,7 +32,14 @@ void GameScreens::showPvEResults(MatchResult result, bool best) {
         end.openResults("EndGamePvE_Background");
 }
 
-void GameScreens::showOnlineResults(MatchResult, bool, bool) { end.openResults("EndGamePvPOnline_Background"); }
+// Without a current profile nothing is kept; the screen opens all the same.
+void GameScreens::showOnlineResults(MatchResult result, bool peerLeft, bool peerError) {
+    PlayerProfile* player = services_.currentProfile ? *services_.currentProfile : nullptr;
+    if (player)
+        end.showOnlineResults(*player, static_cast<int32_t>(result), peerLeft, peerError);
+    else
+        end.openResults("EndGamePvPOnline_Background");
+}
 
 void GameScreens::showVersusResults(MatchResult result) {
     if (PlayerProfile* player = services_.currentProfile ? *services_.currentProfile : nullptr)

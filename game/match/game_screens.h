@@ -26,7 +26,7 @@ public:
     void showOnlineResults(MatchResult result, bool peerLeft, bool peerError) override;
     void showVersusResults(MatchResult result) override;
     void showEnd() override { end.showEnd(); }
-    void showPeerDisconnected(bool) override {}
+    void showPeerDisconnected(bool peerError) override { end.showPeerDisconnected(peerError); }
 
     GameEntryMenu entry;
     GameEndMenu end;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 class AchievementsControl;
+class NetLink;
 class PlayerProfile;
 
 namespace tq {
@@ -27,6 +28,8 @@ struct MatchScreenServices {
     uint32_t seed = 1;
     // The holder of the current player profile, which a won match pays into (null: none).
     PlayerProfile* const* currentProfile = nullptr;
-    // Where the level achievements unlock (null: nowhere).
+    // Where the level and online-victory achievements unlock (null: nowhere).
     AchievementsControl* achievements = nullptr;
+    // The online link the rematch countdown asks at its end (null: none, as a link gone).
+    const NetLink* link = nullptr;
 };

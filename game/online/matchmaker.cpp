@@ -522,7 +522,7 @@ void Matchmaker::onGameDraft(const tq::Message& message) {
     NetBytesReference reference;
     std::memcpy(&reference, message.payload, sizeof reference);
     const int victories[2] = {profile_->players[0].victories, profile_->players[1].victories};
-    if (!profile_->loadClientCopy({reference.data, reference.data + reference.size}))
+    if (!profile_->loadClientCopy(services_->resources, {reference.data, reference.data + reference.size}))
         return;
     profile_->players[assignedIndex_].remote = false;
     profile_->players[(assignedIndex_ + 1) % 2].remote = true;

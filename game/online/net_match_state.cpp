@@ -52,6 +52,16 @@ void NetMatchState::clearDraft() {
     globalEffect = 0;
     zones = kDefaultZones;
     profile.reset(KeepSkills::Yes);
+    draftCaps = {};
+}
+
+void NetMatchState::capDrafts(const NetDraftCap& bonus) {
+    for (size_t side = 0; side < draftCaps.size(); ++side) {
+        const PlayerSetup& setup = profile.players[side];
+        draftCaps[side].towerHp = setup.towerHp + bonus.towerHp;
+        for (size_t i = 0; i < kResourceCount; ++i)
+            draftCaps[side].resources[i] = setup.resources[i] + bonus.resources[i];
+    }
 }
 
 bool NetMatchState::chooseOnlineMatch(tq::Random& random) {

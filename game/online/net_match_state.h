@@ -35,6 +35,12 @@ const char* onlineMatchFile(int32_t mode);
 // 0 when the board cannot be read.
 int32_t countBoardZones(const std::string& boardPath);
 
+// The most a player's draft may hold: its side's tower HP and starting resources.
+struct NetDraftCap {
+    int32_t towerHp = 0;
+    std::array<float, kResourceCount> resources{};
+};
+
 // The server's bookkeeping of the draft: both players, who chooses next, and the match being made.
 struct NetMatchState {
     std::array<NetPeerRecord, 2> peers;
@@ -44,6 +50,8 @@ struct NetMatchState {
     int32_t globalEffect = 0;
     int32_t zones = kDefaultZones;
     GameProfile profile;
+    // Each side's cap, from the chosen match's set-up; none (zero) before a match is chosen.
+    std::array<NetDraftCap, 2> draftCaps{};
 
     // A new server: free slots, no victories, no choice (the chooser stays).
     void reset();
@@ -54,4 +62,6 @@ struct NetMatchState {
     // with one log line, for a mode outside the table or a definition that cannot be read; a
     // definition without maps keeps none and draws nothing.
     bool chooseOnlineMatch(tq::Random& random);
+    // The caps of the chosen match: each side's set-up plus the bonus every passive adds.
+    void capDrafts(const NetDraftCap& bonus);
 };

@@ -63,8 +63,9 @@ float readFloat(const uint8_t* at) {
     return value;
 }
 
-// Why a draft packet must be refused; null when a player's draft screen could have made it.
-const char* draftFault(std::span<const uint8_t> packet) {
+// Why a draft packet must be refused; null when a player's draft screen could have made it
+// within the side's cap.
+const char* draftFault(std::span<const uint8_t> packet, const NetDraftCap& cap) {
     if (packet.size() < kDraftFixedPacket)
         return "too short";
     const size_t n = packet[2];
@@ -88,11 +89,15 @@ const char* draftFault(std::span<const uint8_t> packet) {
         if ((at[2] & 0x7F) > 1)
             return "a skin other than 0 or 1";
     }
+    if ((packet[1] & 0x7F) > cap.towerHp)
+        return "tower HP above the match's";
     const uint8_t* rates = &packet[3 + kDraftSkillBytes * n];
     for (size_t i = 0; i < kResourceCount; ++i) {
         const float rate = readFloat(rates + 4 * i);
         if (!std::isfinite(rate) || rate < 0)
             return "a rate that is negative or no number";
+        if (rate > cap.resources[i])
+            return "resources above the match's";
     }
     return nullptr;
 }
@@ -151,6 +156,7 @@ void NetSystem::startServer(const std::string& host, uint16_t port) {
     gameThread_.claim();
     runsServer_ = true;
     isHost_ = true;
+    wire_ = nullptr;
     destroyServer();
     address_ = {};
     address_.host = ENET_HOST_ANY;
@@ -170,6 +176,7 @@ void NetSystem::startServer(const std::string& host, uint16_t port) {
 
 bool NetSystem::createClient(uint16_t localPort, ClientBind bind, const std::string& remoteHost, uint16_t remotePort) {
     destroyClient();
+    wire_ = nullptr;
     ENetAddress local{};
     local.host = ENET_HOST_ANY;
     local.port = localPort;
@@ -220,6 +227,17 @@ void NetSystem::registerHandlers() {
             return true;
         }));
     }
+}
+
+void NetSystem::shutDown() {
+    gameThread_.claim();
+    handlers_.clear();
+    destroyClient();
+    destroyServer();
+    wire_ = nullptr;
+    runsServer_ = gameRunning_ = onlineReady_ = false;
+    isHost_ = true;
+    gameThread_.release();
 }
 
 uint16_t NetSystem::serverPort() const {
@@ -278,6 +296,8 @@ void NetSystem::service(ENetHost* host) {
 
 bool NetSystem::isConnected() const {
     gameThread_.check();
+    if (wire_)
+        return wire_->connected();
     if (runsServer_) {
         return serverHost_ && serverHost_->peerCount > 1 &&
                serverHost_->peers[0].state == ENET_PEER_STATE_CONNECTED &&
@@ -309,6 +329,32 @@ void NetSystem::disconnectAll() {
     }
     runsServer_ = false;
     isHost_ = true;
+}
+
+void NetSystem::attachWire(NetWire& wire, NetWireEnd end) {
+    gameThread_.claim();
+    destroyClient();
+    destroyServer();
+    wire_ = &wire;
+    runsServer_ = isHost_ = end == NetWireEnd::Host;
+    if (runsServer_) {
+        matchState_.reset();
+        for (int slot = 0; slot < kPeerRecords; ++slot)
+            matchState_.peers[static_cast<size_t>(slot)].index = slot;
+    }
+    registerHandlers();
+}
+
+void NetSystem::receiveOnServer(int slot, std::span<const uint8_t> packet) {
+    gameThread_.claim();
+    TQ_ASSERT(wire_ && runsServer_ && (slot == 0 || slot == 1));
+    checkServerPacket({.record = matchState_.peers[static_cast<size_t>(slot)], .ownClient = slot == 0}, packet);
+}
+
+void NetSystem::receiveOnClient(std::span<const uint8_t> packet) {
+    gameThread_.claim();
+    TQ_ASSERT(wire_);
+    onClientPacket(packet);
 }
 
 void NetSystem::onConnect(ENetPeer* peer) {
@@ -352,26 +398,33 @@ ENetPeer* NetSystem::slotPeer(int slot) const {
 
 void NetSystem::onServerPacket(ENetPeer* from, std::span<const uint8_t> packet) {
     auto* sender = static_cast<NetPeerRecord*>(from->data);
-    if (!sender || packet.empty())
+    if (sender)
+        checkServerPacket({.record = *sender, .ownClient = isOwnClient(from)}, packet);
+}
+
+void NetSystem::checkServerPacket(ServerSender sender, std::span<const uint8_t> packet) {
+    if (packet.empty())
         return;
+    const int slot = sender.record.index;
     const uint8_t type = packet[0];
     if (type < kFirstNetPacketType || type >= kFirstServerPacketType) {
-        tq::logLine("Player %d: packet of type %u dropped", sender->index, type);
+        tq::logLine("Player %d: packet of type %u dropped", slot, type);
         return;
     }
     const size_t length = exactLength(type);
     if (length != 0 && packet.size() != length) {
-        tq::logLine("Player %d: packet of type %u dropped: %zu bytes, %zu expected", sender->index, type, packet.size(), length);
+        tq::logLine("Player %d: packet of type %u dropped: %zu bytes, %zu expected", slot, type, packet.size(), length);
         return;
     }
-    if (type >= typeByte(CombatEvent) && !isOwnClient(from)) {
-        tq::logLine("Player %d: host's event of type %u dropped: not the host's own client", sender->index, type);
+    if (type >= typeByte(CombatEvent) && !sender.ownClient) {
+        tq::logLine("Player %d: host's event of type %u dropped: not the host's own client", slot, type);
         return;
     }
-    handleServerPacket(*sender, from, packet);
+    handleServerPacket(sender, packet);
 }
 
-void NetSystem::handleServerPacket(NetPeerRecord& sender, ENetPeer* from, std::span<const uint8_t> packet) {
+void NetSystem::handleServerPacket(ServerSender from, std::span<const uint8_t> packet) {
+    NetPeerRecord& sender = from.record;
     const int other = sender.index == 0 ? 1 : 0;
     switch (static_cast<NetPacketType>(packet[0])) {
     case DraftBegin: {
@@ -406,25 +459,25 @@ void NetSystem::handleServerPacket(NetPeerRecord& sender, ENetPeer* from, std::s
         matchState_.globalEffect = packet[1];
         if (!matchState_.chooseOnlineMatch(services_.random))
             break;
+        matchState_.capDrafts(services_.draftBonus ? services_.draftBonus(matchState_.profile.gameMode) : NetDraftCap{});
         sendToBoth(std::array<uint8_t, 4>{typeByte(DraftSkillsBegin), static_cast<uint8_t>(matchState_.mode),
                                           static_cast<uint8_t>(matchState_.globalEffect),
                                           static_cast<uint8_t>(std::clamp(matchState_.zones, 0, 255))});
         break;
     case PlayerDraft:
-        onDraft(sender, from, packet);
+        onDraft(from, packet);
         break;
     case GameReady:
         sender.gameReady = 1;
         tq::logLine("Player %d OK", sender.index);
-        if (serverHost_->peerCount > 1 && serverHost_->peers[0].data && serverHost_->peers[1].data &&
-            matchState_.peers[0].gameReady && matchState_.peers[1].gameReady)
+        if (bothPeersKnown() && matchState_.peers[0].gameReady && matchState_.peers[1].gameReady)
             sendToBoth(std::array<uint8_t, 1>{typeByte(AllGameReady)});
         break;
     case SkillUsed: {
         const std::optional<NetCast> cast = NetCast::read(packet.subspan(1));
         TQ_ASSERT(cast);
         // The guest's cast is its slot's side; the host's own client sends echoes of the guest's casts.
-        const NetCast relayed = isOwnClient(from) ? *cast : cast->claimedFor(sender.index + 1);
+        const NetCast relayed = from.ownClient ? *cast : cast->claimedFor(sender.index + 1);
         tq::logLine("Player %d sending skill:  %u", sender.index, relayed.key & ~NetCast::kSideTwoBit);
         std::vector<uint8_t> bytes{typeByte(SkillRelayed)};
         relayed.write(bytes);
@@ -457,15 +510,16 @@ void NetSystem::handleServerPacket(NetPeerRecord& sender, ENetPeer* from, std::s
     std::fflush(stdout);
 }
 
-void NetSystem::onDraft(NetPeerRecord& sender, ENetPeer* from, std::span<const uint8_t> packet) {
+void NetSystem::onDraft(ServerSender from, std::span<const uint8_t> packet) {
+    NetPeerRecord& sender = from.record;
     PlayerSetup& setup = matchState_.profile.players[static_cast<size_t>(sender.index)];
-    if (const char* fault = draftFault(packet)) {
+    if (const char* fault = draftFault(packet, matchState_.draftCaps[static_cast<size_t>(sender.index)])) {
         tq::logLine("Player %d: draft refused (%s); disconnecting it", sender.index, fault);
-        enet_peer_disconnect(from, 0);
+        disconnectSlot(sender.index);
         return;
     }
     if (!GameProfile::decodePlayerDraft(packet.subspan(1), setup)) {
-        enet_peer_disconnect(from, 0);
+        disconnectSlot(sender.index);
         return;
     }
     sender.draftReceived = 1;
@@ -479,6 +533,19 @@ void NetSystem::onDraft(NetPeerRecord& sender, ENetPeer* from, std::span<const u
         return;
     copy.insert(copy.begin(), typeByte(GameDraft));
     sendToBoth(copy);
+}
+
+void NetSystem::disconnectSlot(int slot) {
+    if (wire_)
+        wire_->disconnect(slot);
+    else if (ENetPeer* peer = slotPeer(slot))
+        enet_peer_disconnect(peer, 0);
+}
+
+bool NetSystem::bothPeersKnown() const {
+    if (wire_)
+        return runsServer_;
+    return serverHost_ && serverHost_->peerCount > 1 && serverHost_->peers[0].data && serverHost_->peers[1].data;
 }
 
 void NetSystem::onGameEnd(std::span<const uint8_t> packet) {
@@ -605,7 +672,12 @@ void NetSystem::sendToPeer(ENetPeer* peer, std::span<const uint8_t> bytes) {
         enet_packet_destroy(packet);
 }
 
-void NetSystem::sendToSlot(int slot, std::span<const uint8_t> bytes) { sendToPeer(slotPeer(slot), bytes); }
+void NetSystem::sendToSlot(int slot, std::span<const uint8_t> bytes) {
+    if (wire_)
+        wire_->toClient(slot, bytes);
+    else
+        sendToPeer(slotPeer(slot), bytes);
+}
 
 void NetSystem::sendToBoth(std::span<const uint8_t> bytes) {
     sendToSlot(0, bytes);
@@ -614,6 +686,8 @@ void NetSystem::sendToBoth(std::span<const uint8_t> bytes) {
 
 void NetSystem::sendFromClient(std::span<const uint8_t> bytes) {
     gameThread_.claim();
-    if (clientPeer_ && clientPeer_->state == ENET_PEER_STATE_CONNECTED)
+    if (wire_)
+        wire_->toServer(bytes);
+    else if (clientPeer_ && clientPeer_->state == ENET_PEER_STATE_CONNECTED)
         sendToPeer(clientPeer_, bytes);
 }

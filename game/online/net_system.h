@@ -23,13 +23,34 @@ class Random;
 }
 
 // What a network system works with: its bus, its clock (channel 6 times the snapshots, channel 7
-// stamps them), the generator that draws the online map, and the running match (null: none).
+// stamps them), the generator that draws the online map, the running match (null: none), and
+// what every bonus passive together adds to a side in a game mode (none: nothing), which caps
+// the drafts the server takes.
 struct NetServices {
     tq::MessageBus& bus;
     tq::GameClock& clock;
     tq::Random& random;
     std::function<GameModule*()> match;
+    std::function<NetDraftCap(int32_t gameMode)> draftBonus;
 };
+
+// What carries a network system's packets where no socket does: a link between two systems in one
+// process that decides when each packet arrives (frame-exact tests of the rules). The host's own
+// client is slot 0, the guest's slot 1.
+class NetWire {
+public:
+    virtual ~NetWire() = default;
+    // A packet of this machine's client, for the host's server.
+    virtual void toServer(std::span<const uint8_t> packet) = 0;
+    // A packet of the host's server, for the client of the slot.
+    virtual void toClient(int slot, std::span<const uint8_t> packet) = 0;
+    // The server ends the slot's link (its draft was refused).
+    virtual void disconnect(int slot) = 0;
+    virtual bool connected() const = 0;
+};
+
+// Which end of a wire a network system is: the host runs the server and its own client.
+enum class NetWireEnd : bool { Host, Guest };
 
 // "ServerGameDraft" carries the received copy by reference, valid only while it is delivered.
 struct NetBytesReference {
@@ -66,6 +87,9 @@ public:
     // The host's own client, connecting to its server through 127.0.0.1 at the port.
     void startLoopbackClient(uint16_t port);
     void registerHandlers();
+    // Both hosts go (at once, no disconnect sent) with the handlers; the system is offline, as
+    // before ENet shuts down. The game thread is forgotten: the next start records it again.
+    void shutDown();
     // Services both hosts without waiting until each has no event, then the periodic snapshot.
     void update();
     // Only the servicing of update: what arrived is handled and what waits is sent.
@@ -78,6 +102,16 @@ public:
     void closeHosts();
 
     void sendSnapshot(int32_t reason) override;
+    // The match's link runs ("ServerGameReady" was heard) and its peers are connected.
+    bool linkConnected() const override { return gameRunning_ && isConnected(); }
+
+    // The socket-free entry: the wire carries this system's packets from now on, and the server
+    // (the host's end) has both slots paired. The packets the wire brings are handled as ENet's.
+    void attachWire(NetWire& wire, NetWireEnd end);
+    // A packet from the client of the slot, on the host's server.
+    void receiveOnServer(int slot, std::span<const uint8_t> packet);
+    // A packet from the server, on this machine's client.
+    void receiveOnClient(std::span<const uint8_t> packet);
 
     bool isHost() const override { return isHost_; }
     bool peersConnected() const override { return isConnected(); }
@@ -106,9 +140,17 @@ private:
     void onConnect(ENetPeer* peer);
     void onDisconnect(ENetPeer* peer);
     void onClientPacket(std::span<const uint8_t> packet);
+    // Who sent a packet to the server: its record, and whether it is this process's own client.
+    struct ServerSender {
+        NetPeerRecord& record;
+        bool ownClient = false;
+    };
     void onServerPacket(ENetPeer* from, std::span<const uint8_t> packet);
-    void handleServerPacket(NetPeerRecord& sender, ENetPeer* from, std::span<const uint8_t> packet);
-    void onDraft(NetPeerRecord& sender, ENetPeer* from, std::span<const uint8_t> packet);
+    void checkServerPacket(ServerSender sender, std::span<const uint8_t> packet);
+    void handleServerPacket(ServerSender sender, std::span<const uint8_t> packet);
+    void onDraft(ServerSender sender, std::span<const uint8_t> packet);
+    void disconnectSlot(int slot);
+    bool bothPeersKnown() const;
     void onGameEnd(std::span<const uint8_t> packet);
     void deliver(std::span<const uint8_t> packet);
     void deliverCast(std::span<const uint8_t> packet);
@@ -125,6 +167,7 @@ private:
 
     NetServices services_;
     tq::OwnerThread gameThread_;
+    NetWire* wire_ = nullptr;
     ENetHost* clientHost_ = nullptr;
     ENetPeer* clientPeer_ = nullptr;
     ENetHost* serverHost_ = nullptr;

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "game/match/net_link.h"
 #include "game/match/net_protocol.h"
 #include "game/match/net_snapshot.h"
+#include "game/online/net_system.h"
+#include "engine/core/random.h"
 #include "tests/support/match_harness.h"
 #include "tests/support/recording_presentation.h"
 
@@ -19,8 +20,8 @@ namespace tq::test {
 enum class MachineRole : bool { Host, Guest };
 
 // One computer of an online match: a whole match of its own (clock, bus, generator and id
-// counters, so that both machines number their units from 1, as two computers do) and the
-// snapshot record its link builds and receives.
+// counters, so that both machines number their units from 1, as two computers do) and its
+// network system, which the simulated link carries without sockets.
 class SimulatedMachine {
 public:
     explicit SimulatedMachine(MachineRole role) : role(role) {}
@@ -38,21 +39,18 @@ public:
     std::vector<std::string> shown;
     RecordingPresentation presentation;
     MatchHarness harness{&presentation};
-    NetSnapshot snapshot;
-    // Snapshots this machine applied, and those it refused.
-    int snapshotsApplied = 0;
-    int snapshotsRefused = 0;
+    // Draws the online map on the host's server (no match of these tests asks it).
+    Random random{1};
+    NetSystem net{{.bus = harness.bus, .clock = harness.clock, .random = random, .match = [this] { return &match(); }}};
+    // The snapshot this machine last built or received.
+    const NetSnapshot& snapshot = net.snapshot();
 };
 
-// The online link between two machines in one process, as the online system carries it, by the
-// tables of game/match/net_protocol.h: the bus messages of each machine ("ClientSkillUsed", the
-// Host* events) become packets of types 7 to 17, which the server relays after `latency` frames, in
-// order: a cast as type 26, the others as t + 20. Before a cast and before each Host* event but
-// "HostGameEnd", the sender's snapshot goes first (reason 1). A type
-// 26 reaching the host sends an urgent snapshot, echoes the cast with its targets exchanged and
-// runs it there ("Player_SkillExecute"); on the guest it only runs. From one second (channel 6)
-// after gameReady the host sends a periodic snapshot every update. A cast's side is the sender's
-// own, whatever its packet says. "HostGameEnd" is the server's business and goes no further here.
+// The online link between two machines in one process. Each machine's network system handles the
+// packets as it does over ENet (the host's runs the server and the host's own client, slot 0; the
+// guest's is slot 1); this link only carries them: a client's packet reaches the host's server at
+// once, and what the server sends arrives at its client after `latency` frames, in order.
+// "HostGameEnd" counts on the host's server and re-pairs both machines, as over ENet.
 //
 // A frame of both: the host's frame, the link's update, the guest's frame.
 class SimulatedLink {
@@ -62,21 +60,21 @@ public:
     SimulatedLink(const SimulatedLink&) = delete;
     SimulatedLink& operator=(const SimulatedLink&) = delete;
 
-    // Both machines hear "ServerGameReady"; snapshots flow from then on.
+    // Both machines hear "ServerGameReady" from the server; snapshots flow from then on.
     void gameReady();
-    // Delivers the packets due, then the host's periodic snapshot.
+    // Delivers the packets due, then the host's network update (its periodic snapshot).
     void update();
     void frame();
     // The link breaks: nothing more arrives, and both machines hear "PeerDisconected" {1}.
     void cut();
     // The machine leaves: the other hears "PeerDisconected" {0}.
     void leave(SimulatedMachine& leaver);
-    // The machine's snapshot with the reason (nothing unless the game runs).
-    void sendSnapshot(SimulatedMachine& from, int32_t reason);
 
-    bool gameRunning() const { return running_; }
-    // Packets sent by either machine, by type (0 to 17).
+    bool gameRunning() const { return connected_ && host_.net.gameRunning(); }
+    // Packets sent by either machine's client, by type (0 to 17).
     std::vector<int> sentOfType = std::vector<int>(18, 0);
+    // Each packet a client sent, in order: its type and, for a snapshot, its reason (else -1).
+    std::vector<std::pair<int, int32_t>> sent;
 
 private:
     struct Packet {
@@ -84,37 +82,31 @@ private:
         SimulatedMachine* to = nullptr;
         std::vector<uint8_t> bytes;
     };
-    // The link as one machine's match asks it.
-    class Endpoint : public NetLink {
+    // One machine's end of the link.
+    class End : public NetWire {
     public:
-        Endpoint(SimulatedLink& link, SimulatedMachine& machine) : link_(link), machine_(machine) {}
-        void sendSnapshot(int32_t reason) override { link_.sendSnapshot(machine_, reason); }
+        End(SimulatedLink& link, SimulatedMachine& machine) : link_(link), machine_(machine) {}
+        void toServer(std::span<const uint8_t> packet) override;
+        void toClient(int slot, std::span<const uint8_t> packet) override;
+        void disconnect(int slot) override;
+        bool connected() const override { return link_.connected_; }
 
     private:
         SimulatedLink& link_;
         SimulatedMachine& machine_;
     };
 
-    void listen(SimulatedMachine& machine);
-    void onClientMessage(SimulatedMachine& from, const NetClientMessage& sent, const Message& message);
-    void send(SimulatedMachine& from, std::vector<uint8_t> bytes);
-    void deliver(SimulatedMachine& to, const std::vector<uint8_t>& bytes);
-    void deliverCast(SimulatedMachine& to, const NetServerMessage& server, std::span<const uint8_t> payload);
-    void deliverSnapshot(SimulatedMachine& to, const std::vector<uint8_t>& bytes);
-    void periodicSnapshot();
-    SimulatedMachine& other(const SimulatedMachine& machine) { return &machine == &host_ ? guest_ : host_; }
+    void deliverDue();
+    void breakLink();
 
     SimulatedMachine& host_;
     SimulatedMachine& guest_;
     const int latency_;
     int frame_ = 0;
-    bool running_ = false;
     bool connected_ = true;
-    double nextSnapshotTime_ = 0;
     std::deque<Packet> inFlight_;
-    Endpoint hostEnd_{*this, host_};
-    Endpoint guestEnd_{*this, guest_};
-    std::vector<Subscription> subscriptions_;
+    End hostEnd_{*this, host_};
+    End guestEnd_{*this, guest_};
 };
 
 } // namespace tq::test

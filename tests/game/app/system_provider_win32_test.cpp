@@ -140,8 +140,14 @@ TEST(SystemProviderWin32Test, StartsWithTheGameDataAndStopsInOrder) {
     tq::CollisionResult result;
     provider.collisionDetector.addGroupRule(&group, &result, 0, nullptr, tq::RuleLifetime::kPersistent);
 
+    // ENet runs: the network system's server binds, and goes at shut-down before ENet does.
+    provider.netSystem->startServer("127.0.0.1", 0);
+    EXPECT_NE(provider.netSystem->serverPort(), 0);
+
     tq::test::LogCapture capture;
     EXPECT_TRUE(provider.shutDown());
+    EXPECT_EQ(provider.netSystem->serverPort(), 0);
+    EXPECT_FALSE(provider.netSystem->runsServer());
     EXPECT_EQ(provider.integrator.groupCount(), 0u);
     EXPECT_EQ(provider.collisionDetector.ruleCount(), 0u);
     EXPECT_EQ(withoutWorkerLines(capture.take()),

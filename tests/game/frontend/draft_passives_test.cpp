@@ -87,6 +87,29 @@ TEST(DraftPassivesTest, ResourceBonusesAddPerElement) {
     EXPECT_EQ(resources, (std::array<float, 4>{11, 13, 10, 12}));
 }
 
+// Every tower and resource passive adds, each its own file once; other keys and missing files add
+// nothing: the most any draft can gain.
+TEST(DraftPassivesTest, EveryPassiveTogetherInTheMode) {
+    tinyxml2::XMLDocument tower, otherMode, resources;
+    rootOf(tower, R"(<effect><towerhp gamemodes="1,4" add="3"/></effect>)");
+    rootOf(otherMode, R"(<effect><towerhp gamemodes="5" add="9"/></effect>)");
+    rootOf(resources, R"(<effect><resources air="1" earth="2"/></effect>)");
+    std::vector<int32_t> asked;
+    const PassiveBonus bonus = everyPassiveBonus(
+        [&](int32_t key) -> const tinyxml2::XMLElement* {
+            asked.push_back(key);
+            if (key == 304 || key == 1160)
+                return tower.RootElement();
+            if (key == 703)
+                return otherMode.RootElement();
+            return key == 411 || key == 1139 ? resources.RootElement() : nullptr;
+        },
+        4);
+    EXPECT_EQ(bonus.towerHp, 6);
+    EXPECT_EQ(bonus.resources, (std::array<float, 4>{2, 0, 0, 4}));
+    EXPECT_EQ(asked, (std::vector<int32_t>{304, 703, 710, 1132, 1160, 411, 415, 417, 510, 1139}));
+}
+
 TEST(DraftPassivesTest, LockedSkillsOfAFile) {
     const struct {
         const char* name;

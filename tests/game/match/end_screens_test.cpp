@@ -13,6 +13,7 @@
 #include "game/match/game_end_menu.h"
 #include "game/match/game_profile.h"
 #include "game/match/game_screens.h"
+#include "game/match/net_link.h"
 #include "tests/support/achievements_rig.h"
 #include "tests/support/interface_rig.h"
 #include "tests/support/loopback_audio.h"
@@ -79,7 +80,8 @@ protected:
         menu = std::make_unique<GameEndMenu>(MatchScreenServices{.resources = rig().resources,
                                                                  .ui = rig().ui,
                                                                  .strings = StringTable::current,
-                                                                 .achievements = levelAchievements});
+                                                                 .achievements = levelAchievements,
+                                                                 .link = link});
         menu->load(profile);
         return *menu;
     }
@@ -114,6 +116,8 @@ protected:
     bool matchStopped = false;
     // Where the screens loaded next unlock the level achievements.
     AchievementsControl* levelAchievements = nullptr;
+    // The online link the screens loaded next ask at the rematch.
+    const NetLink* link = nullptr;
 
 private:
     std::vector<Subscription> subscriptions_;
@@ -450,6 +454,85 @@ TEST_F(EndScreensGlTest, ALostMatchShowsTheOldStars) {
     EXPECT_FALSE(part(end.layout, "EndGame_LevelUpMsg")->isActive());
 }
 
+// A fourth reward entry records four stars; the screen draws and grows three, and a layout short of
+// empty stars pairs only as many full ones, leaving the others as they are.
+TEST_F(EndScreensGlTest, AtMostThreeStarsGrowPairedUpToTheShorterList) {
+    const struct {
+        const char* name;
+        size_t emptyStars;
+        size_t grown;
+    } cases[] = {{"four stars earned", 3, 3}, {"a layout with two empty stars", 2, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AchievementsRig achievements(&rig().bus, &rig().resources);
+        PlayerProfile& player = achievements.profile();
+        profile.players[1].ai = true;
+        profile.eliteMatch = false;
+        profile.matchId = 7;
+        profile.difficulty = 3;
+        profile.rewards = {RewardEntry{.experience = 1}, RewardEntry{.experience = 1}, RewardEntry{.experience = 1},
+                           RewardEntry{.experience = 1}};
+        GameEndMenu& end = load({});
+        std::vector<UIComponent*> full;
+        std::vector<UIComponent*> empty;
+        end.layout->findAllById(hashString("EndGame_StarFull"), full);
+        end.layout->findAllById(hashString("EndGame_StarEmpty"), empty);
+        ASSERT_EQ(full.size(), 3u);
+        while (empty.size() > c.emptyStars) {
+            empty.back()->detach();
+            delete empty.back();
+            empty.pop_back();
+        }
+        const float layoutScale = full[2]->localTransform.scale.x;
+        end.showPvEResults(player, 1, false);
+        EXPECT_EQ(end.payout.starsAfter, 4);
+        advance(6.0);
+        for (size_t i = 0; i < 3; ++i) {
+            if (i < c.grown) {
+                EXPECT_TRUE(full[i]->isActive()) << i;
+                EXPECT_FLOAT_EQ(full[i]->localTransform.scale.x, 1.0f) << i;
+            } else {
+                EXPECT_FLOAT_EQ(full[i]->localTransform.scale.x, layoutScale) << i;
+            }
+        }
+        menu.reset();
+    }
+}
+
+// What the screens pay and count is in the profile's file once the match saves it.
+TEST_F(EndScreensGlTest, WhatAMatchPaidIsReadBackFromTheSavedProfile) {
+    AchievementsRig achievements(&rig().bus, &rig().resources);
+    PlayerProfile& player = achievements.profile();
+    player.pve = 95;
+    profile.players[1].ai = true;
+    profile.eliteMatch = false;
+    profile.matchId = 7;
+    profile.rewards = {RewardEntry{.reagents = 3, .clues = 2, .experience = 10}};
+    load({}).showPvEResults(player, 1, false);
+    menu.reset();
+    profile.players[1].ai = false;
+    profile.players[1].remote = true;
+    profile.gameMode = 4;
+    load({.redComputer = false, .online = true}).showOnlineResults(player, 1, false, false);
+    menu.reset();
+    player.save();
+    player.waitForSave();
+
+    PlayerProfile readBack;
+    readBack.loadForUser("Water");
+    EXPECT_EQ(readBack.pve, player.pve);
+    EXPECT_EQ(readBack.pve, 105u);
+    EXPECT_EQ(readBack.reagents, player.reagents);
+    EXPECT_EQ(readBack.clues, player.clues);
+    EXPECT_GT(readBack.reagents, 0u);
+    EXPECT_EQ(readBack.stars.at(7), player.stars.at(7));
+    EXPECT_GT(readBack.stars.at(7), 0);
+    EXPECT_EQ(readBack.onlineVictories, 1u);
+    EXPECT_EQ(readBack.pvp, 1u);
+    EXPECT_EQ(readBack.pvpKing, 1u);
+    EXPECT_EQ(readBack.lastPlayedOnlineBrall, -1);
+}
+
 // A reward from level 9 to 11: the roll crosses one boundary and lands on level 11, and "Level10",
 // passed on the way, unlocks all the same.
 TEST_F(EndScreensGlTest, ALevelAchievementPassedOnTheWayUnlocks) {
@@ -565,6 +648,173 @@ TEST_F(EndScreensGlTest, UnloadLeavesNothingInTheInterface) {
     rig().frame();
     EXPECT_EQ(rig().ui.root.children.size(), before);
     advance(1.5);
+}
+
+} // namespace
+} // namespace tq::test
+
+namespace tq::test {
+namespace {
+
+// An online link whose state the test sets.
+struct LinkState : NetLink {
+    void sendSnapshot(int32_t) override {}
+    bool linkConnected() const override { return up; }
+    bool up = true;
+};
+
+// The online end screen of this machine (the host plays side 1, the guest side 2), with the
+// "HostGameEnd" messages it posts.
+class OnlineEndGlTest : public EndScreensGlTest {
+protected:
+    enum class Machine : bool { Host, Guest };
+
+    GameEndMenu& loadOnline(Machine machine, int32_t gameMode = 1) {
+        profile.gameMode = gameMode;
+        profile.authoritative = machine == Machine::Host;
+        profile.players[0].remote = machine == Machine::Guest;
+        profile.players[1].remote = machine == Machine::Host;
+        link = &linkState;
+        GameEndMenu& screens = load({.redComputer = false, .online = true});
+        gameEnds_.clear();
+        subscription_.subscribe("HostGameEnd", [this](const Message& message) {
+            gameEnds_.emplace_back(message.payload, message.payload + message.size);
+            return true;
+        });
+        return screens;
+    }
+    bool shown(const char* name) {
+        UIComponent* c = endPart(name);
+        return c && c->isActive() && c->alpha > 0.0f;
+    }
+    std::string countdown() { return StringTable::current.load()->lookup("PvPOnlineCountdown"); }
+    const std::vector<std::vector<uint8_t>>& gameEnds() { return gameEnds_; }
+
+    LinkState linkState;
+    PlayerProfile player;
+
+private:
+    std::vector<std::vector<uint8_t>> gameEnds_;
+    Subscription subscription_;
+};
+
+TEST_F(OnlineEndGlTest, KeepsTheOnlineCountsOfCombatKingAndCaptureAndUnlocksTheVictories) {
+    const struct {
+        const char* name;
+        Machine machine;
+        int32_t gameMode, result;
+        uint32_t victories, points;
+        uint32_t victoriesAfter, pointsAfter, modeAfter;
+        int achievement;  // -1: none
+    } cases[] = {
+        {"first combat victory", Machine::Host, 1, 1, 0, 0, 1, 1, 1, 26},
+        {"tenth, by the guest", Machine::Guest, 1, 2, 9, 4, 10, 5, 1, 27},
+        {"hundredth, king", Machine::Host, 4, 1, 99, 0, 100, 1, 1, 28},
+        {"a capture victory", Machine::Guest, 5, 2, 3, 0, 4, 1, 1, -1},
+        {"a loss at 0 points", Machine::Host, 1, 2, 5, 0, 5, 0, 0, -1},
+        {"a loss at 3 points", Machine::Guest, 1, 1, 5, 3, 5, 2, 0, -1},
+        {"a draw is a loss", Machine::Host, 1, 0, 5, 3, 5, 2, 0, -1},
+        {"attack counts nothing", Machine::Host, 2, 1, 0, 3, 0, 3, 0, -1},
+        {"endless counts nothing", Machine::Host, 3, 1, 9, 3, 9, 3, 0, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AchievementsRig achievements(&rig().bus, &rig().resources);
+        levelAchievements = &achievements.control;
+        PlayerProfile& player = achievements.profile();
+        player.onlineVictories = c.victories;
+        player.pvp = c.points;
+        player.lastPlayedOnlineBrall = c.gameMode;
+        GameEndMenu& screens = loadOnline(c.machine, c.gameMode);
+        screens.showOnlineResults(player, c.result, false, false);
+        EXPECT_EQ(player.onlineVictories, c.victoriesAfter);
+        EXPECT_EQ(player.pvp, c.pointsAfter);
+        EXPECT_EQ(player.pvpCombat + player.pvpKing + player.pvpCapture, c.modeAfter);
+        EXPECT_EQ(c.gameMode == 4 ? player.pvpKing : c.gameMode == 5 ? player.pvpCapture : player.pvpCombat, c.modeAfter);
+        EXPECT_EQ(player.lastPlayedOnlineBrall, -1);
+        for (uint32_t id : {26u, 27u, 28u})
+            EXPECT_EQ(achievements.control.isUnlocked(id), static_cast<int>(id) == c.achievement) << id;
+        menu.reset();
+    }
+}
+
+TEST_F(OnlineEndGlTest, TheCountdownRunsSevenSecondsAndOnlyTheConnectedHostAsksForTheRematch) {
+    const struct {
+        const char* name;
+        Machine machine;
+        bool linkUp;
+        int32_t result;
+        bool posted, errorShown;
+    } cases[] = {
+        {"host, a win", Machine::Host, true, 1, true, false},
+        {"host, a draw", Machine::Host, true, 0, true, false},
+        {"guest", Machine::Guest, true, 2, false, false},
+        {"host, link gone", Machine::Host, false, 2, false, true},
+        {"guest, link gone", Machine::Guest, false, 1, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameEndMenu& screens = loadOnline(c.machine);
+        linkState.up = c.linkUp;
+        screens.showOnlineResults(player, c.result, false, false);
+        EXPECT_EQ(countdown(), "0:07");
+        EXPECT_TRUE(shown("EndGamePvPOnline_TimerText"));
+        EXPECT_TRUE(shown("EndGamePvPOnline_Text"));
+        EXPECT_FALSE(shown("EndGamePvPOnline_CowardText"));
+        EXPECT_FALSE(shown("EndGamePvPOnline_ErrorText"));
+        std::vector<std::string> read;
+        for (int step = 0; step < 139; ++step) {
+            advance(0.05);
+            if (read.empty() || read.back() != countdown())
+                read.push_back(countdown());
+        }
+        EXPECT_EQ(read, (std::vector<std::string>{"0:06", "0:05", "0:04", "0:03", "0:02", "0:01", "0:00"}));
+        EXPECT_TRUE(gameEnds().empty());
+        advance(0.1);
+        rig().frame();
+        EXPECT_EQ(countdown(), "0:00");
+        ASSERT_EQ(gameEnds().size(), c.posted ? 1u : 0u);
+        if (c.posted)
+            EXPECT_EQ(gameEnds()[0], std::vector<uint8_t>{static_cast<uint8_t>(c.result)});
+        EXPECT_EQ(shown("EndGamePvPOnline_ErrorText"), c.errorShown);
+        EXPECT_EQ(shown("EndGamePvPOnline_TimerText"), !c.errorShown);
+        advance(2.0);
+        EXPECT_EQ(gameEnds().size(), c.posted ? 1u : 0u);
+    }
+}
+
+TEST_F(OnlineEndGlTest, APeerGoneStopsTheCountdownOrLeavesNoneAndSaysWhy) {
+    enum class Gone { DuringCountdown, DuringMatch };
+    const struct {
+        const char* name;
+        Gone when;
+        bool error;
+    } cases[] = {
+        {"left during the countdown", Gone::DuringCountdown, false},
+        {"an error during the countdown", Gone::DuringCountdown, true},
+        {"left during the match", Gone::DuringMatch, false},
+        {"an error during the match", Gone::DuringMatch, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameEndMenu& screens = loadOnline(Machine::Host);
+        const bool duringMatch = c.when == Gone::DuringMatch;
+        screens.showOnlineResults(player, duringMatch ? (c.error ? 0 : 1) : 2, duringMatch, c.error);
+        advance(3.0);
+        if (!duringMatch) {
+            EXPECT_EQ(countdown(), "0:04");
+            screens.showPeerDisconnected(c.error);
+        }
+        advance(6.0);
+        rig().frame();
+        EXPECT_TRUE(gameEnds().empty());
+        if (!duringMatch)
+            EXPECT_EQ(countdown(), "0:04");
+        EXPECT_EQ(shown("EndGamePvPOnline_CowardText"), !c.error);
+        EXPECT_EQ(shown("EndGamePvPOnline_ErrorText"), c.error);
+        EXPECT_FALSE(shown("EndGamePvPOnline_TimerText"));
+        EXPECT_FALSE(shown("EndGamePvPOnline_Text"));
+    }
 }
 
 } // namespace

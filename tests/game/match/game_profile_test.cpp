@@ -421,7 +421,8 @@ TEST_F(GameProfileTest, ServerCopyReachesTheGuestWhole) {
     GameProfile guest;
     guest.players[0].victories = 2;
     ASSERT_TRUE(guest.loadClientCopy(manager, bytes));
-    EXPECT_EQ(dir.read("user/data/Ostrevane/QuorvicBralls/Temp/clientgp.xml"), std::string(bytes.begin(), bytes.end()));
+    // Both copies stay in memory: two games sharing a user folder cannot overwrite each other's.
+    EXPECT_FALSE(dir.exists("user/data/Ostrevane/QuorvicBralls/Temp"));
     expectKeptFields(guest, host);
     EXPECT_EQ(guest.gameMode, 1);
     EXPECT_TRUE(guest.online);

@@ -554,6 +554,53 @@ TEST_F(OnlineLinkTest, TheHostsEventsReachTheGuestAfterAnUrgentSnapshot) {
     EXPECT_EQ(log.text().find("WARNING"), std::string::npos);
 }
 
+TEST_F(OnlineLinkTest, EachHostEventAndCastLeavesJustAfterAnUrgentSnapshotAndTheGameEndAlone) {
+    startBoth(0);
+    const struct {
+        const char* name;
+        int type;
+        uint32_t bytes;
+    } cases[] = {
+        {"ClientSkillUsed", 7, 12},       {"HostCombatEvent", 9, 16},   {"HostTowerHitEvent", 10, 12},
+        {"HostCheckpointCapture", 11, 12}, {"HostCreateElemental", 12, 8}, {"HostGraveyardSpawn", 13, 4},
+        {"HostGEAutoCast", 14, 0},        {"HostCreateFlag", 15, 12},   {"HostFlagInteract", 16, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        link->sent.clear();
+        tq::Message message(c.name);
+        message.size = c.bytes;
+        host.harness.bus.send(message);
+        EXPECT_EQ(link->sent, (std::vector<std::pair<int, int32_t>>{{8, 1}, {c.type, -1}}));
+    }
+    link->sent.clear();
+    tq::Message end("HostGameEnd");
+    end.payload[0] = 1;
+    end.size = 1;
+    host.harness.bus.send(end);
+    EXPECT_EQ(link->sent, (std::vector<std::pair<int, int32_t>>{{17, -1}}));
+}
+
+TEST_F(OnlineLinkTest, TheHostsGameEndCountsOnItsServerAndPairsBothAgain) {
+    startBoth(0);
+    int paired = 0;
+    std::vector<tq::Subscription> heard;
+    for (SimulatedMachine* machine : {&host, &guest})
+        heard.push_back(machine->harness.bus.subscribe("SeverPlayersPaired", [&](const tq::Message&) {
+            ++paired;
+            return true;
+        }));
+    tq::Message end("HostGameEnd");
+    end.payload[0] = 2;
+    end.size = 1;
+    host.harness.bus.enqueue(end);
+    link->frame();
+    link->frame();
+    EXPECT_EQ(host.net.matchState().peers[1].victories, 1);
+    EXPECT_EQ(host.net.matchState().peers[0].victories, 0);
+    EXPECT_EQ(paired, 2);
+}
+
 TEST_F(OnlineLinkTest, TheHostsEndSendsAnUrgentSnapshotThatEndsTheGuestAlike) {
     startBoth(0);
     host.match().player(2)->tower->setHitpoints(0);

@@ -65,7 +65,13 @@ struct NetMachine {
     MessageBus bus{clock};
     Random random{7};
     GameModule* match = nullptr;
-    NetSystem net{{.bus = bus, .clock = clock, .random = random, .match = [this] { return match; }}};
+    // What the passives add to a side's draft, as the server asks it.
+    NetDraftCap bonus;
+    NetSystem net{{.bus = bus,
+                   .clock = clock,
+                   .random = random,
+                   .match = [this] { return match; },
+                   .draftBonus = [this](int32_t) { return bonus; }}};
     std::vector<Heard> heard;
     std::vector<Subscription> subscriptions;
 };

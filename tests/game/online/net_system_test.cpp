@@ -142,9 +142,13 @@ TEST_F(OnlineNetTest, GameEndCountsOnlyAWinnerSideAndRepairs) {
 
 TEST_F(OnlineNetTest, DisconnectAllClearsTheRunningGameOnBothMachines) {
     pair();
+    // Paired, but no match runs yet: the match's link is not up.
+    EXPECT_FALSE(host.net.linkConnected());
     postMessage(host, "ClientGameReady");
     postMessage(guest, "ClientGameReady");
     ASSERT_TRUE(both([&] { return host.net.gameRunning() && guest.net.gameRunning(); }));
+    EXPECT_TRUE(host.net.linkConnected());
+    EXPECT_TRUE(guest.net.linkConnected());
     host.net.setOnlineReady(true);
     guest.net.setOnlineReady(true);
     host.net.disconnectAll();
@@ -152,20 +156,32 @@ TEST_F(OnlineNetTest, DisconnectAllClearsTheRunningGameOnBothMachines) {
     for (NetMachine* machine : {&host, &guest}) {
         EXPECT_FALSE(machine->net.gameRunning());
         EXPECT_FALSE(machine->net.onlineReady());
+        EXPECT_FALSE(machine->net.linkConnected());
         EXPECT_TRUE(machine->last("PeerDisconected")->payload.empty());
     }
     EXPECT_FALSE(host.net.runsServer());
 }
 
-// The guest is a bare ENet peer in slot 1, sending what it likes.
+// The guest is a bare ENet peer in slot 1, sending what it likes. The host chose combat: a side
+// starts with tower HP 5 and 10 of each resource, and the passives add 2 and 1 of each.
 class HostileGuestNetTest : public NetRig {
 protected:
     void SetUp() override {
+        host.bonus = {.towerHp = 2, .resources = {1, 1, 1, 1}};
         startHost(host);
         guest.connect(host.net.serverPort());
         ASSERT_TRUE(serviceUntil({&host}, {&guest}, [&] { return host.count("SeverPlayersPaired") == 1 && guest.received.size() >= 2; }));
+        postMessage(host, "ClientDraftGameMode", {0, 0});
+        postMessage(host, "ClientDraftGE", {0});
+        ASSERT_TRUE(serviceUntil({&host}, {&guest}, [&] { return host.count("ServerDraftBeginSkills") == 1; }));
         guest.received.clear();
         host.heard.clear();
+    }
+    // A draft of one skill with the tower HP and the rate.
+    std::vector<uint8_t> draftOf(int key, uint8_t towerHp, float rate) const {
+        std::vector<uint8_t> bytes = draftBytes({key}, 0, rate);
+        bytes[1] = towerHp;
+        return bytes;
     }
 
     NetMachine host;
@@ -213,6 +229,8 @@ TEST_F(HostileGuestNetTest, RefusesWhatTheGuestMayNotSend) {
         {"a draft listing a skill twice", draftBytes({keys[0], keys[0]}), true},
         {"a draft with a negative rate", draftBytes({keys[0]}, 0, -1), true},
         {"a draft with a rate that is no number", draftBytes({keys[0]}, 0, std::nanf("")), true},
+        {"a draft with tower HP above the set-up and every passive", draftOf(keys[0], 8, 11), true},
+        {"a draft with resources above the set-up and every passive", draftOf(keys[0], 7, 11.5f), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,6 +262,14 @@ TEST_F(HostileGuestNetTest, RefusesWhatTheGuestMayNotSend) {
         EXPECT_EQ(host.net.matchState().peers[1].victories, peers[1].victories);
         EXPECT_EQ(host.net.matchState().peers[1].draftReceived, 0);
     }
+    // At the caps, the draft is taken.
+    if (!guest.connected()) {
+        guest.connect(host.net.serverPort());
+        ASSERT_TRUE(serviceUntil({&host}, {&guest}, [&] { return guest.connected(); }));
+    }
+    guest.send(draftOf(keys[0], 7, 11));
+    ASSERT_TRUE(serviceUntil({&host}, {&guest}, [&] { return host.count("ServerDraftCountdown") == 1; }));
+    EXPECT_EQ(host.net.matchState().profile.players[1].towerHp, 7);
 }
 
 TEST_F(HostileGuestNetTest, AGuestsCastTakesItsSlotsSideAndComesBackEchoedWithTargetsExchanged) {
