@@ -144,6 +144,8 @@ LobbyServices SolumApp::lobbyServicesOf(SystemProviderWin32& provider, tq::GLCon
             .currentProfile = provider.currentProfile,
             .match = gameModule_.get(),
             .link = provider.netSystem.get(),
+            .store = &tq::StoreClient::instance(),
+            .net = provider.netSystem.get(),
             .crossFadeMusic = [&provider](tq::SoundBuffer* music, float seconds) { provider.crossFadeMusic(music, seconds); },
             .effectsGain = [&provider] { return provider.effectsVolume * provider.masterVolume; },
             .requestQuit =

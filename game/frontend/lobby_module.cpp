@@ -116,7 +116,12 @@ void LobbyModule::load() {
                        .bus = services_.bus,
                        .currentProfile = services_.currentProfile,
                        .store = services_.store,
-                       .net = services_.net});
+                       .net = services_.net,
+                       .unloadMatch =
+                           [this] {
+                               if (services_.match)
+                                   services_.match->unload();
+                           }});
     tq::ResourceManager& resources = services_.resources;
     lobbyCursor = tq::resourceCast<tq::UISoftPointer>(resources.get(kLobbyCursorPath));
     for (size_t side = 0; side < 2; ++side)
