@@ -35,9 +35,11 @@ struct Bindings {
     std::vector<std::pair<const tq::WorldManager*, GameArea::Binding>> entries TQ_GUARDED_BY(lock);
 };
 
+// Never destroyed: a match held by a static object unbinds its world at exit, possibly after a
+// static table would already be gone.
 Bindings& bindings() {
-    static Bindings table;
-    return table;
+    static auto* table = new Bindings;
+    return *table;
 }
 
 GameArea::Binding bindingOf(const tq::WorldManager* world) {

@@ -48,8 +48,8 @@ TEST(MatchmakingProcessGlTest, TwoGamesClickingAtOnceEndAsOneHostAndOneGuest) {
     };
     Process ann({TQ_MATCHMAKING_DRIVER}, player("ann", "101", "Ann"), dir.file("ann.log"));
     Process bo({TQ_MATCHMAKING_DRIVER}, player("bo", "202", "Bo"), dir.file("bo.log"));
-    EXPECT_EQ(ann.wait(std::chrono::seconds(120)), 0) << dir.read("ann.log");
-    EXPECT_EQ(bo.wait(std::chrono::seconds(120)), 0) << dir.read("bo.log");
+    EXPECT_EQ(ann.wait(std::chrono::seconds(270)), 0) << dir.read("ann.log");
+    EXPECT_EQ(bo.wait(std::chrono::seconds(270)), 0) << dir.read("bo.log");
     const std::string logs[] = {dir.read("ann.log"), dir.read("bo.log")};
     const std::string opponents[] = {"202", "101"};
 

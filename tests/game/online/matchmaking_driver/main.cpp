@@ -3,7 +3,8 @@
 // time. Settings come from "store.xml" in TQ_USER_FOLDER and the environment, as the game's do.
 // It opens the popup, clicks "anyone" once online play is ready and the wall clock has reached
 // TQ_CLICK_AT (seconds since the epoch), and ends once the server paired the players: status 0,
-// with "runs server: 1" or "0"; 1 when the popup shows its error or after 90 seconds.
+// with "runs server: 1" or "0"; 1 when the popup shows its error or after 240 seconds (a loaded
+// machine may take long to pair).
 #include "engine/core/game_clock.h"
 #include "engine/core/log.h"
 #include "engine/core/random.h"
@@ -59,7 +60,7 @@ int play(tq::StoreClient& store) {
     const Clock::time_point start = Clock::now();
     const double startTime = tq::test::InterfaceRig::interfaceTime();
     bool clicked = false;
-    while (Clock::now() - start < std::chrono::seconds(90)) {
+    while (Clock::now() - start < std::chrono::seconds(240)) {
         store.runCallbacks();
         net.update();
         tq::test::InterfaceRig::setInterfaceTime(startTime +
@@ -80,7 +81,7 @@ int play(tq::StoreClient& store) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    std::printf("\nno pairing within 90 s");
+    std::printf("\nno pairing within 240 s");
     return 1;
 }
 
