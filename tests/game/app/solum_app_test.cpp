@@ -4,6 +4,7 @@
 #include "game/app/main_window.h"
 #include "game/app/system_provider_win32.h"
 #include "game/match/game_module.h"
+#include "game/online/net_system.h"
 #include "game/presentation/game_presentation.h"
 #include "engine/core/game_clock.h"
 #include "engine/platform/win32_window.h"
@@ -17,6 +18,7 @@
 #include "tests/game/player/player_data_folder.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/poll_until.h"
 #include "tests/support/loopback_audio.h"
 #include "tests/support/source_dir.h"
 #include "tests/support/working_directory.h"
@@ -26,6 +28,7 @@
 #include <epoxy/gl.h>
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -395,6 +398,31 @@ TEST_F(SolumAppGlTest, FramesDrawTheFrontEndUnlessAMatchIsInProgress) {
     GameModule::instance().running = false;
     const uint8_t* match = SolumApp::kClearColor;
     EXPECT_EQ(centre(), (std::array<uint8_t, 3>{match[0], match[1], match[2]}));
+    provider_.shutDown();
+}
+
+// Each frame services the network system: the server's answer to the host's own loopback client
+// reaches the bus only while frames run.
+TEST_F(SolumAppGlTest, FramesServiceTheNetworkSystem) {
+    tq::Win32Window window;
+    ASSERT_EQ(window.create(64, 48, 0), 0);
+    provider_.startUp(nullptr);
+    NetSystem& net = *provider_.netSystem;
+    net.startServer("127.0.0.1", 0);
+    ASSERT_NE(net.serverPort(), 0);
+    net.startLoopbackClient(net.serverPort());
+    int acks = 0;
+    tq::Subscription heard = provider_.messageBus.subscribe("ServerPlayerAck", [&acks](const tq::Message&) {
+        ++acks;
+        return true;
+    });
+    provider_.messageBus.pump();
+    EXPECT_EQ(acks, 0);
+    EXPECT_TRUE(tq::test::pollUntil([&] {
+        app_.updateFrame();
+        return acks > 0;
+    }, std::chrono::seconds(30)));
+    EXPECT_EQ(acks, 1);
     provider_.shutDown();
 }
 
