@@ -3,7 +3,6 @@
 #include "engine/core/keyed_xml.h"
 #include "engine/core/log.h"
 #include "engine/core/platform_settings.h"
-#include "engine/core/regular_file.h"
 #include "engine/core/random.h"
 #include "engine/core/resource_library.h"
 #include "engine/core/resource_manager.h"
