@@ -401,7 +401,10 @@ bool GameModule::start(GameProfile& definition) {
         const tq::LockGuard lock(readyLock_);
         startDone_ = areaLoaded_ = readyPosted_ = false;
     }
-    running = false;
+    // Cleared only when set: this runs on the loader task while the game thread reads the flag every
+    // frame, and an unloaded match has it clear already.
+    if (running)
+        running = false;
     if (!loadBoard() || !loadGameMode() || !loadMap())
         return false;
     globalEffects.assign(definition.globalEffects.begin(), definition.globalEffects.end());

@@ -342,6 +342,14 @@ void Matchmaker::onLobbyEntered(const tq::StoreCallResultData& result) {
             search(friendsSearch_);
         return;
     }
+    // When both searched at once, the other may have left the lobby entered here for ours, which
+    // makes this machine its owner: that lobby pairs nobody (taken for a guest's entry, this
+    // machine paired with itself); the pairing comes from the members of our own lobby.
+    if (services_->store->getLobbyOwner(result.lobbyId) == services_->store->userId()) {
+        if (result.lobbyId != lobbyId_)
+            services_->store->leaveLobby(result.lobbyId);
+        return;
+    }
     // Paired meanwhile in its own lobby: this entry came too late, and the machine stays the host.
     if (paired_) {
         services_->store->leaveLobby(result.lobbyId);

@@ -647,8 +647,12 @@ void NetSystem::sendSnapshot(int32_t reason) {
 }
 
 void NetSystem::periodicSnapshot() {
+    // The match is looked at only while hosting: a match of this machine alone may be loading on
+    // its task meanwhile.
+    if (!isConnected() || !isHost_)
+        return;
     GameModule* match = runningMatch();
-    if (!isConnected() || !isHost_ || !match || !match->profile->online)
+    if (!match || !match->profile->online)
         return;
     const double now = channelTime(kSnapshotTimerChannel);
     if (nextSnapshotTime_ > 0 && nextSnapshotTime_ <= now) {
