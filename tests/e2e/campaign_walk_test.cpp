@@ -1,6 +1,10 @@
 // The campaign as a new player meets it: past the intro, the first profile slot chosen, Play,
 // which takes a new profile straight into its first match; skills cast with the number keys and
-// the pointer on the lanes until the match ends; the results; the end screen's Menu.
+// the pointer on the lanes until the match ends; the results; the end screen's Menu to the play
+// menu, Back and the main menu's Exit. The game ends with status 0, no dump and no failure in its
+// log, and the slot's profile holds the match and its experience.
+#include "engine/core/platform_settings.h"
+#include "game/player/player_profile.h"
 #include "tests/e2e/game_walk.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +32,8 @@ constexpr int kChangeProfile[2] = {640, 396};
 constexpr int kFirstSlot[2] = {236, 340};
 constexpr int kFirstSlotReset[2] = {236, 554};
 constexpr int kEndMenu[2] = {448, 504};
+constexpr int kPlayMenuBack[2] = {100, 680};
+constexpr int kExit[2] = {640, 601};
 constexpr int kLanes[3][2] = {{640, 250}, {640, 400}, {640, 550}};
 
 bool around(const WalkShot& shot, const int (&point)[2], bool (*test)(const uint8_t*)) {
@@ -85,7 +91,33 @@ TEST_F(CampaignWalkLongTest, ANewPlayerPlaysTheFirstMatchToItsResults) {
 
     enter("back from the results");
     ASSERT_TRUE(until([&] { clickAt(kEndMenu[0], kEndMenu[1]); }, [](const WalkShot& s) { return !around(s, kEndMenu, isTeal); }));
-    keepStage("after-results");
+    enter("play menu");
+    ASSERT_TRUE(until([] {}, [](const WalkShot& s) {
+        return s.share(0, 0, WalkShot::kWidth, WalkShot::kHeight, tq::test::isPureBlack) < 0.5;
+    }));
+    keepStage("play-menu");
+
+    enter("main menu again");
+    ASSERT_TRUE(until([&] { clickAt(kPlayMenuBack[0], kPlayMenuBack[1]); },
+                      [](const WalkShot& s) { return around(s, kPlay, isTeal); }));
+    enter("exit");
+    clickAt(kExit[0], kExit[1]);
+    EXPECT_EQ(game_->wait(kTimeout), 0);
+    for (const char* dump : {"fulldump.dmp", "minidump.dmp"})
+        EXPECT_FALSE(dir_.exists(dump)) << dump;
+    EXPECT_TRUE(dir_.exists("user/config/Ostrevane/QuorvicBralls/qboptions"));
+    expectNoFailureLines();
+
+    // The slot keeps the match's record and the experience it paid.
+    const std::string userFolder = tq::platformSettings().userFolder;
+    tq::platformSettings().userFolder = dir_.file("user");
+    PlayerProfile water;
+    water.loadForUser("Water");
+    water.waitForSave();
+    tq::platformSettings().userFolder = userFolder;
+    ASSERT_EQ(water.matches.size(), 1u);
+    EXPECT_EQ(water.matches[0].matchResultCode, 1);
+    EXPECT_EQ(water.pve, 90u) << "the first tutorial's reward on normal";
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -108,7 +109,8 @@ protected:
         if (HasFailure())
             std::cout << "Walk stopped at stage \"" << stage_ << "\"; last screenshot: "
                       << (lastShotFile_.empty() ? std::string("none") : lastShotFile_.string()) << "\nLog's tail:\n"
-                      << logTail(40) << std::endl;
+                      << logTail(40) << "\nIts standard output's tail:\n" << tailOf(readWholeFile(dir_.path() / "_output.txt"), 60)
+                      << std::endl;
         if (driver_)
             XCloseDisplay(driver_);
         game_.reset();
@@ -128,8 +130,8 @@ protected:
     void enter(const std::string& stage) { stage_ = stage; }
 
     std::string log() const { return readWholeFile(dir_.path() / "_debug.log"); }
-    std::string logTail(size_t lines) const {
-        const std::string text = log();
+    std::string logTail(size_t lines) const { return tailOf(log(), lines); }
+    static std::string tailOf(const std::string& text, size_t lines) {
         size_t at = text.size();
         for (size_t n = 0; n <= lines && at != std::string::npos && at > 0; ++n)
             at = text.rfind('\n', at - 1);
@@ -137,6 +139,21 @@ protected:
     }
     bool awaitLog(const std::string& line) {
         return pollUntil([&] { return log().find(line) != std::string::npos; }, kTimeout, kPoll);
+    }
+
+    // Words of a failure line. A start, a walk and a shut-down of the game log none of them.
+    void expectNoFailureLines() const {
+        static const char* const kFailureWords[] = {"fail", "error", "missing", "cannot", "refused",
+                                                    "not found", "no image read", "unreadable", "unknown"};
+        std::istringstream lines(log());
+        std::string line;
+        while (std::getline(lines, line)) {
+            std::string lower = line;
+            for (char& c : lower)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            for (const char* word : kFailureWords)
+                EXPECT_EQ(lower.find(word), std::string::npos) << "failure line: " << line;
+        }
     }
 
     void tap(KeySym symbol) {
