@@ -18,38 +18,26 @@ namespace {
 
 using namespace std::chrono_literals;
 using tq::test::WalkShot;
+using tq::test::around;
+using tq::test::isTeal;
+using tq::test::kPlay;
 
-// The main menu's buttons: teal.
-bool isTeal(const uint8_t* bgra) { return bgra[2] < 80 && bgra[1] > 120 && bgra[0] > 130; }
 // The profile slots' Reset buttons: orange.
 bool isOrange(const uint8_t* bgra) { return bgra[2] > 200 && bgra[1] > 90 && bgra[1] < 170 && bgra[0] < 80; }
 
-// Points of the 1280x720 screen: the intro's background, the main menu's Play and Change
-// profile, the first profile slot and its Reset button, the end screen's Menu, the three lanes.
-constexpr int kIntro[2] = {100, 360};
-constexpr int kPlay[2] = {640, 262};
+// Points of the 1280x720 screen: the main menu's Change profile, the first profile slot and its Reset button, the end screen's Menu, the three lanes.
 constexpr int kChangeProfile[2] = {640, 396};
 constexpr int kFirstSlot[2] = {236, 340};
 constexpr int kFirstSlotReset[2] = {236, 554};
 constexpr int kEndMenu[2] = {448, 504};
 constexpr int kPlayMenuBack[2] = {100, 680};
-constexpr int kExit[2] = {640, 601};
 constexpr int kLanes[3][2] = {{640, 250}, {640, 400}, {640, 550}};
-
-bool around(const WalkShot& shot, const int (&point)[2], bool (*test)(const uint8_t*)) {
-    const size_t x = static_cast<size_t>(point[0]), y = static_cast<size_t>(point[1]);
-    return shot.share(x - 40, y - 6, x + 40, y + 6, test) > 0.5;
-}
 
 class CampaignWalkLongTest : public tq::test::GameWalk {};
 
 TEST_F(CampaignWalkLongTest, ANewPlayerPlaysTheFirstMatchToItsResults) {
     startGame();
-    ASSERT_TRUE(awaitLog("\nGPURenderer: ")) << log();
-
-    enter("main menu");
-    ASSERT_TRUE(until([&] { clickAt(kIntro[0], kIntro[1]); }, [](const WalkShot& s) { return around(s, kPlay, isTeal); }));
-    keepStage("main-menu");
+    ASSERT_NO_FATAL_FAILURE(reachMainMenu("main-menu"));
 
     enter("profile slots");
     ASSERT_TRUE(until([&] { clickAt(kChangeProfile[0], kChangeProfile[1]); },
@@ -100,11 +88,7 @@ TEST_F(CampaignWalkLongTest, ANewPlayerPlaysTheFirstMatchToItsResults) {
     enter("main menu again");
     ASSERT_TRUE(until([&] { clickAt(kPlayMenuBack[0], kPlayMenuBack[1]); },
                       [](const WalkShot& s) { return around(s, kPlay, isTeal); }));
-    enter("exit");
-    clickAt(kExit[0], kExit[1]);
-    EXPECT_EQ(game_->wait(kTimeout), 0);
-    for (const char* dump : {"fulldump.dmp", "minidump.dmp"})
-        EXPECT_FALSE(dir_.exists(dump)) << dump;
+    exitFromMainMenu();
     EXPECT_TRUE(dir_.exists("user/config/Ostrevane/QuorvicBralls/qboptions"));
     expectNoFailureLines();
 

@@ -82,11 +82,26 @@ struct WalkShot {
 };
 
 inline bool isPureBlack(const uint8_t* bgra) { return bgra[0] == 0 && bgra[1] == 0 && bgra[2] == 0; }
+// The menus' buttons: teal.
+inline bool isTeal(const uint8_t* bgra) { return bgra[2] < 80 && bgra[1] > 120 && bgra[0] > 130; }
+
+// Whether most of a small box around the point (from the top left) passes the test.
+inline bool around(const WalkShot& shot, const int (&point)[2], bool (*test)(const uint8_t*)) {
+    const size_t x = static_cast<size_t>(point[0]), y = static_cast<size_t>(point[1]);
+    return shot.share(x - 40, y - 6, x + 40, y + 6, test) > 0.5;
+}
+
+// Points of the 1280x720 screen: the intro's background, the main menu's Play, Options and Exit.
+constexpr int kIntro[2] = {100, 360};
+constexpr int kPlay[2] = {640, 262};
+constexpr int kOptions[2] = {640, 464};
+constexpr int kExit[2] = {640, 601};
 
 class GameWalk : public testing::Test {
 protected:
     static constexpr auto kTimeout = 120s;
     static constexpr auto kPoll = 50ms;
+    static constexpr auto kPressAgain = 10s;
     // A stage whose screenshot shows fewer colours than this is blank.
     static constexpr size_t kFewColours = 8;
 
@@ -106,6 +121,10 @@ protected:
         std::filesystem::create_directories(shots_);
     }
     void TearDown() override {
+        if (HasFailure() && !last_.tga.empty()) {
+            lastShotFile_ = shots_ / ("stopped-" + std::to_string(kept_) + ".tga");
+            std::ofstream(lastShotFile_, std::ios::binary) << last_.tga;
+        }
         if (HasFailure())
             std::cout << "Walk stopped at stage \"" << stage_ << "\"; last screenshot: "
                       << (lastShotFile_.empty() ? std::string("none") : lastShotFile_.string()) << "\nLog's tail:\n"
@@ -119,6 +138,10 @@ protected:
     }
 
     void startGame() {
+        if (driver_)
+            XCloseDisplay(driver_);
+        // The log of an earlier start would answer the new start's awaited lines.
+        std::filesystem::remove(dir_.path() / "_debug.log");
         game_ = std::make_unique<Process>(std::vector<std::string>{TQ_GAME_BINARY},
                                           std::vector<std::string>{"TQ_USER_FOLDER=" + dir_.file("user"),
                                                                    "ALSOFT_DRIVERS=null", "DISPLAY=" + server_->display()},
@@ -175,10 +198,15 @@ protected:
 
     std::filesystem::path screenshotFolder() const { return dir_.path() / "user/documents/QuorvicBralls/Screenshots"; }
 
-    // Print Screen and the complete screenshot it wrote, taken out of the game's folder.
+    // Print Screen and the complete screenshot it wrote, taken out of the game's folder. A busy
+    // game may miss a press: it is pressed again every few seconds.
     bool screenshot(WalkShot& out) {
-        tap(XK_Print);
+        auto pressed = std::chrono::steady_clock::now() - kPressAgain;
         return pollUntil([&] {
+            if (std::chrono::steady_clock::now() - pressed >= kPressAgain) {
+                tap(XK_Print);
+                pressed = std::chrono::steady_clock::now();
+            }
             std::error_code error;
             for (const auto& entry : std::filesystem::directory_iterator(screenshotFolder(), error)) {
                 if (entry.path().extension() != ".tga")
@@ -190,6 +218,23 @@ protected:
             return false;
         }, kTimeout, kPoll);
     }
+    // Past the intro to the main menu, whose shot is kept as the stage's.
+    void reachMainMenu(const std::string& stage) {
+        enter(stage);
+        ASSERT_TRUE(awaitLog("\nGPURenderer: ")) << log();
+        ASSERT_TRUE(until([&] { clickAt(kIntro[0], kIntro[1]); }, [](const WalkShot& s) { return around(s, kPlay, isTeal); }));
+        keepStage(stage);
+    }
+    // The main menu's Exit: the game ends with status 0 and no dump.
+    void exitFromMainMenu() {
+        enter("exit");
+        clickAt(kExit[0], kExit[1]);
+        EXPECT_EQ(game_->wait(kTimeout), 0);
+        for (const char* dump : {"fulldump.dmp", "minidump.dmp"})
+            EXPECT_FALSE(dir_.exists(dump)) << dump;
+        game_.reset();
+    }
+
     // Acts, then takes shots until one shows what is awaited or time runs out; the last is kept.
     bool until(const std::function<void()>& act, const std::function<bool(const WalkShot&)>& shows) {
         const auto end = std::chrono::steady_clock::now() + kTimeout;
