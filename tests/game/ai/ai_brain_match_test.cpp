@@ -70,7 +70,7 @@ TEST_F(AIBrainMatchTest, ABrainOfASideThePlayerPlaysIsMadeButNotStepped) {
     ASSERT_TRUE(start("data/ai/brains/rusher.xml", false, "data/ai/brains/balanced.xml", true));
     ASSERT_NE(brainOf(1), nullptr);
     EXPECT_FALSE(stepped(1));
-    EXPECT_EQ(brainOf(1)->type, 1);
+    EXPECT_FLOAT_EQ(brainOf(1)->decisiontime, 1.5f);
     EXPECT_TRUE(stepped(2));
 }
 

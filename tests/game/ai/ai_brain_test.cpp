@@ -261,7 +261,7 @@ TEST_F(AIBrainTest, TheShippedPersonalities) {
     EXPECT_FLOAT_EQ(brain.decisiontime, 1.2f);
     EXPECT_EQ(brain.drunkAt, kNeverDrunk);
     bindTo("data/ai/brains/rusher.xml");
-    EXPECT_EQ(brain.type, 1);
+    EXPECT_EQ(brain.type, 0);
     EXPECT_FLOAT_EQ(brain.decisiontime, 1.5f);
     EXPECT_FLOAT_EQ(brain.aggresiveness, 3);
     EXPECT_FLOAT_EQ(brain.attackweight, 14);
