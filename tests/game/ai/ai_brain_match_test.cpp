@@ -107,8 +107,10 @@ TEST_F(AIBrainMatchTest, AComputerSideWithoutSkillsPlaysASpellBuild) {
     std::vector<SkillKey> keys;
     for (const std::unique_ptr<Skill>& skill : harness.match().player(2)->skills)
         keys.push_back(skill->key());
-    EXPECT_EQ(keys, (std::vector<SkillKey>{101, 102, 103, 104}));
-    EXPECT_EQ(brainOf(2)->skills.records.size(), 4u);
+    // Every build starts with the four tier-1 units, and the brain describes each skill it holds.
+    ASSERT_GT(keys.size(), 4u);
+    EXPECT_EQ(std::vector<SkillKey>(keys.begin(), keys.begin() + 4), (std::vector<SkillKey>{101, 102, 103, 104}));
+    EXPECT_EQ(brainOf(2)->skills.records.size(), keys.size());
 }
 
 // What a run of the computer did: at every frame that made a decision, the frame, the sorted
