@@ -1,0 +1,10 @@
+#pragma once
+
+namespace tq::lookbook {
+
+class SceneRegistry;
+
+// The match view's scenes ("match-..."): the score, time and kill boards as a match draws them.
+void addMatchViewScenes(SceneRegistry& registry);
+
+} // namespace tq::lookbook
