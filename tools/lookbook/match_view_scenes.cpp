@@ -1,9 +1,18 @@
 #include "tools/lookbook/match_view_scenes.h"
 
+#include "engine/core/gl_context_pool.h"
 #include "engine/core/resource_manager.h"
 #include "engine/core/string_table.h"
 #include "engine/render/gl_texture.h"
+#include "engine/render/transform_state.h"
+#include "engine/scene/ortho_camera.h"
+#include "engine/scene/scene_view_manager.h"
+#include "engine/scene/world_manager.h"
+#include "engine/scene/world_zone.h"
 #include "game/presentation/match_boards.h"
+#include "game/presentation/match_view.h"
+#include "game/presentation/scenery_seed.h"
+#include "game/rules/game_area.h"
 #include "tools/lookbook/scene.h"
 
 #include <epoxy/gl.h>
@@ -12,6 +21,8 @@ namespace tq::lookbook {
 namespace {
 
 constexpr const char* kStringsPath = "data/strings/pc_en.xml";
+constexpr uint32_t kScenerySeed = 5;
+constexpr const char* kTransformsPath = "data/shaderstates/transforms.txstate";
 
 // The boards of a match two minutes in, side 1 at 3 and side 2 at 5, a streak of 7, each copied
 // into a cell of the picture: the scores on top, the time and the streak in the middle, the kill
@@ -72,6 +83,83 @@ private:
     GLuint picture_ = 0;
 };
 
+// A match's surroundings as the match view shows them at the opening move's end: the area loaded
+// as the match's zone, the camera where board b5 puts it, the scene through the area's sun.
+class MatchSceneryScene : public Scene {
+public:
+    // The strips' layouts repeat from picture to picture.
+    explicit MatchSceneryScene(const char* areaPath) : areaPath_(areaPath) { fixScenerySeed(kScenerySeed); }
+
+    bool setUp(Stage& stage, std::string& why) override {
+        // The entities draw through the shared transform block, where the view sets its camera:
+        // the area's items find it among the entries they import, as a map's area does.
+        auto* transforms = resourceCast<TransformState>(stage.resources.get(kTransformsPath));
+        area_ = resourceCast<GameArea>(stage.resources.get(areaPath_, "", true));
+        if (!transforms || !area_) {
+            why = std::string("no transform block or area: ") + areaPath_;
+            return false;
+        }
+        area_->sharedManager = &stage.resources;
+        if (area_->reload(ResourceState::LoadRequested, &stage.resources) != ResourceState::Loaded) {
+            why = std::string("the area did not load: ") + areaPath_;
+            return false;
+        }
+        WorldZoneDesc zone;
+        zone.name = "MainArea";
+        zone.content = area_;
+        zone.polygon = {{-100, -100}, {100, -100}, {100, 100}, {-100, 100}};
+        world_.addZones({zone});
+        world_.currentZone = world_.zonesByName.at("MainArea");
+        world_.currentZone->state = ZoneState::Loaded;
+        camera_.setOrthoByAspect(-9.6f, 9.6f, static_cast<float>(stage.width) / static_cast<float>(stage.height), -1000,
+                                 1000);
+        camera_.moveTo({0, 2.5f, 10});
+        sceneViews_.setWorldManager(&world_);
+        sceneViews_.addView(&camera_);
+        view_.load({.resources = &stage.resources,
+                    .transformState = transforms,
+                    .world = &world_,
+                    .windowWidth = stage.width,
+                    .windowHeight = stage.height});
+        return true;
+    }
+
+    void frame(Stage&) override {}
+
+    void draw(Stage&) override {
+        GLint picture = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &picture);
+        view_.windowFramebuffer = static_cast<uint32_t>(picture);
+        sceneViews_.update();
+        view_.render(sceneViews_.views());
+    }
+
+    ~MatchSceneryScene() override {
+        sceneViews_.clearViews();
+        world_.currentZone = nullptr;
+        fixScenerySeed(std::nullopt);
+    }
+
+private:
+    const char* areaPath_;
+    GameArea* area_ = nullptr;
+    GLContextPool contexts_;
+    WorldManager world_{contexts_};
+    OrthoCamera camera_;
+    SceneViewManager sceneViews_;
+    MatchView view_;
+};
+
+class MatchDayScene : public MatchSceneryScene {
+public:
+    MatchDayScene() : MatchSceneryScene("data/world/main.area") {}
+};
+
+class MatchNightScene : public MatchSceneryScene {
+public:
+    MatchNightScene() : MatchSceneryScene("data/world/night.area") {}
+};
+
 } // namespace
 
 void addMatchViewScenes(SceneRegistry& registry) {
@@ -82,6 +170,17 @@ void addMatchViewScenes(SceneRegistry& registry) {
          litPixels("the clock", {0.05f, 0.36f, 0.45f, 0.64f}, 0.02f, 1),
          litPixels("the kill counter's title", {0.05f, 0.7f, 0.95f, 0.95f}, 0.02f, 1),
          regionColour("the margin stays clear", {0, 0, 0.04f, 1}, Stage::kBackground, 1)}));
+    registry.add(sceneEntry<MatchDayScene>(
+        "match-day", "The board's surroundings by day through the sun: sky, sun, hills, pines, props, grass, ground.",
+        {"the first frame", 1},
+        {regionColour("blue sky at the top", {0.3f, 0, 0.5f, 0.08f}, {70, 135, 210, 255}, 60),
+         litPixels("the sun's disc", {0.78f, 0.05f, 0.92f, 0.25f}, 0.3f, 1),
+         regionColour("earth at the bottom", {0, 0.9f, 1, 1}, {115, 80, 48, 255}, 50)}));
+    registry.add(sceneEntry<MatchNightScene>(
+        "match-night", "The same by night: a dark sky, the moon in the sun's place, lanterns, cold dark grass.",
+        {"the first frame", 1},
+        {regionColour("dark sky at the top", {0.3f, 0, 0.5f, 0.08f}, {10, 12, 30, 255}, 25),
+         litPixels("the moon", {0.78f, 0.05f, 0.92f, 0.25f}, 0.3f, 1)}));
 }
 
 } // namespace tq::lookbook
