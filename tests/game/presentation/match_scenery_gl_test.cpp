@@ -16,6 +16,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -64,6 +65,10 @@ protected:
         window_->prepare(context());
         window_->begin(context(), {true, true});
         window_->view().windowFramebuffer = target.framebuffer.glName();
+        render();
+    }
+
+    void render() {
         sceneViews_.update();
         window_->view().render(sceneViews_.views());
         glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer.glName());
@@ -138,6 +143,41 @@ TEST_F(MatchSceneryGlTest, DayShowsSkyAndEarthThroughTheSun) {
         props += item<tq::EntityInterface>(name) ? 1 : 0;
     EXPECT_GE(props, 3);
     EXPECT_LE(props, 6);
+}
+
+// Side 1 casts every two seconds of the first ten, side 2 twice.
+std::vector<tq::test::ScriptedCast> duelScript() {
+    std::vector<tq::test::ScriptedCast> script;
+    for (int frame = 0; frame <= 600; frame += 120)
+        script.push_back({.frame = frame, .side = 1, .key = 103});
+    for (int frame : {60, 300})
+        script.push_back({.frame = frame, .side = 2, .key = 104});
+    return script;
+}
+
+tq::test::HarnessReport playHeadless(int frames) {
+    tq::test::MatchHarness headless;
+    EXPECT_TRUE(headless.load("data/bralls/test/duel.xml", 17));
+    EXPECT_TRUE(headless.begin());
+    return headless.run(frames, duelScript());
+}
+
+// The scenery and the view draw from generators of their own: the seeded duel shown in a window
+// (a frame drawn every tenth) plays frame for frame as it plays headless, before and after.
+TEST_F(MatchSceneryGlTest, TheDuelPlaysInTheWindowAsHeadless) {
+    constexpr int kFrames = 720;
+    const tq::test::HarnessReport before = playHeadless(kFrames);
+    show();
+    int step = 0;
+    harness().onStep = [&](const char* name) {
+        if (std::string_view(name) == "world" && ++step % 10 == 0)
+            render();
+    };
+    const tq::test::HarnessReport windowed = harness().run(kFrames, duelScript());
+    harness().onStep = nullptr;
+    EXPECT_GT(step, kFrames - 1);
+    EXPECT_EQ(windowed, before);
+    EXPECT_EQ(playHeadless(kFrames), before);
 }
 
 // The night's map: the match's night flag, and a view far darker than the day's.
