@@ -174,13 +174,13 @@ void addMatchViewScenes(SceneRegistry& registry) {
         "match-day", "The board's surroundings by day through the sun: sky, sun, hills, pines, props, grass, ground.",
         {"the first frame", 1},
         {regionColour("blue sky at the top", {0.3f, 0, 0.5f, 0.08f}, {70, 135, 210, 255}, 60),
-         litPixels("the sun's disc", {0.78f, 0.05f, 0.92f, 0.25f}, 0.3f, 1),
+         litPixels("the sky reaches the top corner", {0.9f, 0, 1, 0.1f}, 0.9f, 1),
          regionColour("earth at the bottom", {0, 0.9f, 1, 1}, {115, 80, 48, 255}, 50)}));
     registry.add(sceneEntry<MatchNightScene>(
-        "match-night", "The same by night: a dark sky, the moon in the sun's place, lanterns, cold dark grass.",
+        "match-night", "The same by night: a dark sky, the moon in the sun's place, props among lanterns, cold dark grass.",
         {"the first frame", 1},
         {regionColour("dark sky at the top", {0.3f, 0, 0.5f, 0.08f}, {10, 12, 30, 255}, 25),
-         litPixels("the moon", {0.78f, 0.05f, 0.92f, 0.25f}, 0.3f, 1)}));
+         regionColour("dark earth at the bottom", {0, 0.9f, 1, 1}, {20, 16, 12, 255}, 25)}));
 }
 
 } // namespace tq::lookbook

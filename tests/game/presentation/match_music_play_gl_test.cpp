@@ -1,5 +1,6 @@
 #include "game/presentation/game_presentation.h"
 #include "game/presentation/match_music.h"
+#include "tests/support/duel_script.h"
 #include "tests/support/gl_test_context.h"
 #include "tests/support/loopback_audio.h"
 #include "tests/support/match_harness.h"
@@ -59,11 +60,7 @@ protected:
 TEST_F(MatchMusicPlayGlTest, TheMusicMovesToTheMiddleAsTheTowersPassMid) {
     harness_->frame();
     EXPECT_EQ(playing(), "BGMIntro");
-    std::vector<tq::test::ScriptedCast> script;
-    for (int frame = 0; frame <= 600; frame += 120)
-        script.push_back({.frame = frame, .side = 1, .key = 103});
-    for (int frame : {60, 300})
-        script.push_back({.frame = frame, .side = 2, .key = 104});
+    const std::vector<tq::test::ScriptedCast> script = tq::test::duelScript();
     const int mid = static_cast<int>(10 * harness_->context().state.mid);
     EXPECT_EQ(mid, 8);
     int left = towersLeft();

@@ -8,6 +8,7 @@
 #include "engine/scene/scene_view_manager.h"
 #include "engine/scene/world_zone.h"
 #include "tests/game/presentation/looks_fixture.h"
+#include "tests/support/duel_script.h"
 #include "tests/support/test_context_binder.h"
 
 #include <gtest/gtest.h>
@@ -145,21 +146,11 @@ TEST_F(MatchSceneryGlTest, DayShowsSkyAndEarthThroughTheSun) {
     EXPECT_LE(props, 6);
 }
 
-// Side 1 casts every two seconds of the first ten, side 2 twice.
-std::vector<tq::test::ScriptedCast> duelScript() {
-    std::vector<tq::test::ScriptedCast> script;
-    for (int frame = 0; frame <= 600; frame += 120)
-        script.push_back({.frame = frame, .side = 1, .key = 103});
-    for (int frame : {60, 300})
-        script.push_back({.frame = frame, .side = 2, .key = 104});
-    return script;
-}
-
 tq::test::HarnessReport playHeadless(int frames) {
     tq::test::MatchHarness headless;
     EXPECT_TRUE(headless.load("data/bralls/test/duel.xml", 17));
     EXPECT_TRUE(headless.begin());
-    return headless.run(frames, duelScript());
+    return headless.run(frames, tq::test::duelScript());
 }
 
 // The scenery and the view draw from generators of their own: the seeded duel shown in a window
@@ -173,7 +164,7 @@ TEST_F(MatchSceneryGlTest, TheDuelPlaysInTheWindowAsHeadless) {
         if (std::string_view(name) == "world" && ++step % 10 == 0)
             render();
     };
-    const tq::test::HarnessReport windowed = harness().run(kFrames, duelScript());
+    const tq::test::HarnessReport windowed = harness().run(kFrames, tq::test::duelScript());
     harness().onStep = nullptr;
     EXPECT_GT(step, kFrames - 1);
     EXPECT_EQ(windowed, before);
