@@ -157,7 +157,13 @@ void MatchBoards::renderTextToBoard(ScoreBoard& board, tq::Text& text, BoardFit 
     glClear(GL_COLOR_BUFFER_BIT);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // The text stands outside the projection's depth range: without clamping it is clipped away,
+    // so a board drawn before anyone else enabled clamping would stay empty.
+    const bool clamped = glIsEnabled(GL_DEPTH_CLAMP);
+    glEnable(GL_DEPTH_CLAMP);
     text.draw();
+    if (!clamped)
+        glDisable(GL_DEPTH_CLAMP);
     glDisable(GL_BLEND);
     glGenerateTextureMipmap(board.texture->glName());
 }

@@ -7,6 +7,7 @@
 #include "tools/lookbook/effect_scenes.h"
 #include "tools/lookbook/hud_scenes.h"
 #include "tools/lookbook/match_screen_scenes.h"
+#include "tools/lookbook/match_view_scenes.h"
 #include "tools/lookbook/menu_scenes.h"
 #include "tools/lookbook/play_menu_scenes.h"
 #include "tools/lookbook/matchmaker_scenes.h"
@@ -82,6 +83,7 @@ SceneRegistry builtInScenes() {
     addMatchScreenScenes(registry);
     addTutorialScenes(registry);
     addHudScenes(registry);
+    addMatchViewScenes(registry);
     addUnitScenes(registry);
     return registry;
 }

@@ -69,8 +69,10 @@ protected:
         strings_.set("HitCounterName", "Kills");
         for (const char* token : MatchBoards::kMessageTokens)
             strings_.set(token, std::string("Message ") + token);
-        glEnable(GL_DEPTH_CLAMP);
+        // The boards clamp depth themselves and leave it as they found it.
+        glDisable(GL_DEPTH_CLAMP);
         boards_.load(resources_, *state_, &strings_);
+        EXPECT_FALSE(glIsEnabled(GL_DEPTH_CLAMP));
         ASSERT_NE(boards_.font(), nullptr);
     }
 

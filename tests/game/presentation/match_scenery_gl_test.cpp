@@ -1,0 +1,200 @@
+#include "game/presentation/match_view_window.h"
+#include "game/presentation/scenery_seed.h"
+#include "game/presentation/tiled_strip.h"
+#include "game/rules/game_area.h"
+#include "engine/render/gl_material.h"
+#include "engine/render/gl_texture.h"
+#include "engine/render/transform_state.h"
+#include "engine/scene/scene_view_manager.h"
+#include "engine/scene/world_zone.h"
+#include "tests/game/presentation/looks_fixture.h"
+#include "tests/support/duel_script.h"
+#include "tests/support/test_context_binder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using tq::test::Rgba;
+
+// The test duel shown through the match view on the map of the fixture's profile (by day, or the
+// same duel on the night map), in a 320 x 180 window, at the start of the opening move.
+class MatchSceneryGlTest : public tq::test::LooksFixture {
+protected:
+    // As the game's window does, the world's worker gets a context of its own sharing the test's
+    // objects: the area's art is made (and at the end let go) there.
+    void SetUp() override {
+        fixScenerySeed(3);
+        GlFixture::SetUp();
+        if (IsSkipped())
+            return;
+        worker_ = std::make_unique<tq::test::GlTestContext>(&gl_);
+        worker_->releaseCurrent();
+        gl_.makeCurrent();
+        looks = std::make_unique<tq::test::LooksHarness>(tq::ParticleGpu::Skip);
+        harness().contexts.setBinder(&binder_);
+        harness().contexts.entries().push_back({0, worker_.get(), nullptr, 0});
+        ASSERT_TRUE(looks->audio.ready());
+        ASSERT_TRUE(harness().load(profilePath(), 17));
+        ASSERT_TRUE(harness().begin());
+        ASSERT_TRUE(target.make(kWidth, kHeight));
+    }
+    void TearDown() override {
+        window_.reset();
+        LooksFixture::TearDown();
+        fixScenerySeed(std::nullopt);
+    }
+
+    void show() {
+        sceneViews_.setWorldManager(&harness().world);
+        window_ = std::make_unique<MatchViewWindow>(
+            [this] {
+                return MatchViewDef{.resources = &harness().resources,
+                                    .transformState = transforms(),
+                                    .world = &harness().world,
+                                    .windowWidth = kWidth,
+                                    .windowHeight = kHeight};
+            },
+            &sceneViews_);
+        window_->prepare(context());
+        window_->begin(context(), {true, true});
+        window_->view().windowFramebuffer = target.framebuffer.glName();
+        render();
+    }
+
+    void render() {
+        sceneViews_.update();
+        window_->view().render(sceneViews_.views());
+        glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer.glName());
+    }
+
+    tq::TransformState* transforms() {
+        return tq::resourceCast<tq::TransformState>(harness().resources.get("data/shaderstates/transforms.txstate"));
+    }
+    GameArea* area() {
+        for (tq::WorldZone* zone : harness().world.zones)
+            if (auto* found = dynamic_cast<GameArea*>(zone->content))
+                return found;
+        return nullptr;
+    }
+    template <class T>
+    T* item(const char* name) {
+        std::vector<tq::BaseInterface*> found;
+        harness().world.findItems(tq::hashString(name), found);
+        return found.empty() ? nullptr : dynamic_cast<T*>(found.front());
+    }
+    // The mean colour of the picture's rows [y0, y1) (pixel rows from the bottom).
+    Rgba meanOfRows(int y0, int y1) {
+        uint64_t sum[3] = {};
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < static_cast<int>(kWidth); ++x) {
+                const uint32_t bgra = target.pixel(x, y);
+                sum[0] += (bgra >> 16) & 0xFF;
+                sum[1] += (bgra >> 8) & 0xFF;
+                sum[2] += bgra & 0xFF;
+            }
+        const uint64_t n = static_cast<uint64_t>(y1 - y0) * kWidth;
+        return {static_cast<uint8_t>(sum[0] / n), static_cast<uint8_t>(sum[1] / n), static_cast<uint8_t>(sum[2] / n), 255};
+    }
+
+    std::unique_ptr<tq::test::GlTestContext> worker_;
+    tq::test::TestContextBinder binder_;
+    tq::SceneViewManager sceneViews_;
+    std::unique_ptr<MatchViewWindow> window_;
+};
+
+// The day's map: a blue sky over brown earth, drawn through the camera of the match (the
+// area's items share the match's transform block), the sun's four textures on the
+// post-effect, both grass strips made and tinted alike, and the props the filter kept.
+TEST_F(MatchSceneryGlTest, DayShowsSkyAndEarthThroughTheSun) {
+    ASSERT_NE(area(), nullptr);
+    EXPECT_FALSE(context().state.night);
+    show();
+    ASSERT_TRUE(area()->finished());
+    const Rgba sky = meanOfRows(kHeight - 20, kHeight);
+    EXPECT_GT(sky.b, sky.r + 40) << int(sky.r) << " " << int(sky.g) << " " << int(sky.b);
+    const Rgba earth = meanOfRows(0, 15);
+    EXPECT_GT(earth.r, earth.b + 30) << int(earth.r) << " " << int(earth.g) << " " << int(earth.b);
+
+    ASSERT_NE(window_->view().sun(), nullptr);
+    for (int32_t unit = 1; unit <= 4; ++unit) {
+        bool held = false;
+        for (const tq::GLMaterial::TextureEntry& entry : window_->view().postFxMaterial()->textures())
+            held = held || (entry.unit == unit && entry.texture);
+        EXPECT_TRUE(held) << "unit " << unit;
+    }
+
+    ASSERT_TRUE(area()->grassTint().has_value());
+    for (const char* name : {"HorizonGrass", "StonepathGrass"}) {
+        auto* strip = item<TiledStrip>(name);
+        ASSERT_NE(strip, nullptr) << name;
+        EXPECT_EQ(strip->state(), tq::ResourceState::Loaded) << name;
+        EXPECT_GT(strip->mesh().vertexCount(), 0u) << name;
+    }
+
+    int props = 0;
+    for (const char* name : {"Tree1", "Tree2", "Tree3", "Rock1", "Rock2", "Bush1", "Bush2", "Bush3"})
+        props += item<tq::EntityInterface>(name) ? 1 : 0;
+    EXPECT_GE(props, 3);
+    EXPECT_LE(props, 6);
+}
+
+tq::test::HarnessReport playHeadless(int frames) {
+    tq::test::MatchHarness headless;
+    EXPECT_TRUE(headless.load("data/bralls/test/duel.xml", 17));
+    EXPECT_TRUE(headless.begin());
+    return headless.run(frames, tq::test::duelScript());
+}
+
+// The scenery and the view draw from generators of their own: the seeded duel shown in a window
+// (a frame drawn every tenth) plays frame for frame as it plays headless, before and after.
+TEST_F(MatchSceneryGlTest, TheDuelPlaysInTheWindowAsHeadless) {
+    constexpr int kFrames = 720;
+    const tq::test::HarnessReport before = playHeadless(kFrames);
+    show();
+    int step = 0;
+    harness().onStep = [&](const char* name) {
+        if (std::string_view(name) == "world" && ++step % 10 == 0)
+            render();
+    };
+    const tq::test::HarnessReport windowed = harness().run(kFrames, tq::test::duelScript());
+    harness().onStep = nullptr;
+    EXPECT_GT(step, kFrames - 1);
+    EXPECT_EQ(windowed, before);
+    EXPECT_EQ(playHeadless(kFrames), before);
+}
+
+// The night's map: the match's night flag, and a view far darker than the day's.
+class MatchNightSceneryGlTest : public MatchSceneryGlTest {
+protected:
+    std::string profilePath() const override {
+        std::ifstream day("data/bralls/test/duel.xml");
+        std::stringstream text;
+        text << day.rdbuf();
+        std::string profile = text.str();
+        const std::string map = "data/maps/combat.xml";
+        profile.replace(profile.find(map), map.size(), "data/maps/night.xml");
+        const std::string path = (temp_.path() / "night_duel.xml").string();
+        std::ofstream(path) << profile;
+        return path;
+    }
+
+    tq::test::TempDir temp_;
+};
+
+TEST_F(MatchNightSceneryGlTest, NightSetsTheFlagAndDarkensTheView) {
+    EXPECT_TRUE(context().state.night);
+    show();
+    const Rgba sky = meanOfRows(kHeight - 20, kHeight);
+    EXPECT_LT(sky.r + sky.g + sky.b, 3 * 60) << int(sky.r) << " " << int(sky.g) << " " << int(sky.b);
+    EXPECT_GE(sky.b, sky.r);
+}
+
+} // namespace
