@@ -2,6 +2,8 @@
 #include "game/presentation/look_parts.h"
 #include "game/presentation/scenery_seed.h"
 #include "game/presentation/stone_path.h"
+#include "game/presentation/tiled_strip.h"
+#include "game/rules/game_area.h"
 #include "game/rules/board_lane.h"
 #include "game/rules/game_player.h"
 #include "tests/game/presentation/looks_fixture.h"
@@ -224,7 +226,7 @@ TEST_F(BoardLooksGlTest, MarkersStandOnTheLaneStartsWithTheirPictures) {
     context().board.buildFromWorld();
     const float markerY = 0.6f;
     drawBoard();
-    EXPECT_EQ(litAround(lane(0).xStart + 0.1f, markerY, 0.1f), 0);
+    EXPECT_FALSE(looks->presentation.shownBoard().holds(*looksOf(0).marker()));
     std::vector<Rgba> untinted;
     for (size_t i = 1; i < 3; ++i) {
         SCOPED_TRACE(i);
@@ -253,6 +255,40 @@ TEST_F(BoardLooksGlTest, MarkersStandOnTheLaneStartsWithTheirPictures) {
         body.setMarkerPicture(c.index);
         EXPECT_EQ(body.markerPicture(), c.shown);
     }
+}
+
+// The world's worker reads the grass strips without a GL context; finishing the area on this
+// thread, as the match's window does, makes them and has the lanes load their markers. The
+// horizon's grass then stands behind the board and the low grass along the path.
+TEST_F(BoardLooksGlTest, FinishingTheAreaMakesTheGrassAndTheMarkers) {
+    GameArea* area = nullptr;
+    for (tq::WorldZone* zone : context().worldManager->zones)
+        if (auto* found = zone->content ? dynamic_cast<GameArea*>(zone->content) : nullptr)
+            area = found;
+    ASSERT_NE(area, nullptr);
+    const auto strip = [&](const char* name) { return dynamic_cast<TiledStrip*>(area->findItem(tq::hashString(name))); };
+    ASSERT_NE(strip("HorizonGrass"), nullptr);
+    ASSERT_NE(strip("StonepathGrass"), nullptr);
+    EXPECT_EQ(strip("HorizonGrass")->state(), tq::ResourceState::Incomplete);
+    EXPECT_NE(area->findItem(tq::hashString("BuffRowProxy")), nullptr);
+
+    area->finishLoad();
+    for (const char* name : {"HorizonGrass", "StonepathGrass"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(strip(name)->state(), tq::ResourceState::Loaded);
+        EXPECT_GT(strip(name)->vertexArray().vertexCount(), 0u);
+        looks->presentation.shownBoard().add(*strip(name));
+    }
+    EXPECT_TRUE(area->grassTint());
+    EXPECT_NE(looksOf(1).marker(), nullptr);
+    drawBoard();
+    for (const char* name : {"HorizonGrass", "StonepathGrass"})
+        looks->presentation.shownBoard().remove(*strip(name));
+    const auto greenish = [](Rgba p) { return p.a > 200 && p.g > p.r + 20 && p.g > p.b + 20; };
+    EXPECT_GT(countAround(-5, 0.5f, 0.15f, greenish), 12);
+    EXPECT_GT(countAround(-5, -0.2f, 0.05f, greenish), 0);
+    // The harness's worker has no GL context to let go of what the strips made: let go here.
+    area->resetContents();
 }
 
 } // namespace
