@@ -7,8 +7,10 @@
 #include "engine/render/transform_state.h"
 #include "engine/scene/entity.h"
 #include "game/presentation/look_parts.h"
+#include "game/presentation/neutral_looks_body.h"
 #include "game/presentation/shown_visuals.h"
 #include "game/presentation/tower_display_body.h"
+#include "game/rules/neutral_object.h"
 #include "game/rules/tower.h"
 #include "tools/lookbook/scene.h"
 
@@ -22,6 +24,8 @@ namespace {
 constexpr const char* kTransformStatePath = "data/shaderstates/transforms.txstate";
 constexpr const char* kTowerPath = "data/gfx/tower/towerp1.xml";
 constexpr const char* kNightMarkerPath = "data/gfx/stonemarker/stonemarkerNight.xml";
+constexpr const char* kFlagPath = "data/gfx/neutrals/captureobj/captureobj.xml";
+constexpr const char* kGoalPath = "data/gfx/neutrals/captureobj/goal.xml";
 constexpr Colour kGround{52, 46, 44, 255};
 
 // How a scene frames the board: the centre and height of its camera, 16:9.
@@ -57,23 +61,21 @@ public:
         return show(stage, why);
     }
 
-    void frame(Stage&) override {
-        tweens_->update();
-        seconds_ += 1.0 / Stage::kFramesPerSecond;
-    }
+    void frame(Stage&) override { tweens_->update(); }
 
     void draw(Stage& stage) override {
         stage.fillWorldRect(-1000, -1000, 1000, 0, kGround);
         transforms_->block() = stage.transforms.block();
         transforms_->upload();
-        shown_.animate(seconds_);
+        shown_.animate(lookTime(services()));
         shown_.draw();
     }
 
     // The pieces go while the resources they use are there.
     ~BoardPieceScene() override {
         displays_.clear();
-        towers_.clear();
+        neutrals_.clear();
+        objects_.clear();
         markers_.clear();
         if (resources_)
             resources_->clear();
@@ -83,23 +85,31 @@ protected:
     virtual Framing frameAt() const = 0;
     virtual bool show(Stage& stage, std::string& why) = 0;
 
-    // A tower of the game's file standing at x, `scale` times its size; null with the reason.
+    LookServices services() const { return {.tweens = tweens_.get()}; }
+
+    // A board object of the file standing at x, `scale` times its size, with its look's body;
+    // null with the reason.
+    template <class Object, class Body>
+    Body* addPiece(Stage& stage, const char* path, float x, float scale, std::string& why) {
+        std::unique_ptr<Object> object(resourceCast<Object>(stage.resources.createInstance(path, false, ResourceOwnership::Caller)));
+        if (!object) {
+            why = std::string("nothing of its kind in ") + path;
+            return nullptr;
+        }
+        object->transform().moveTo({x, 0, 0});
+        object->transform().scale = {scale, scale, scale};
+        auto body = std::make_unique<Body>(*object, services(), shown_);
+        if (!body->look()) {
+            why = std::string("no look in ") + path;
+            return nullptr;
+        }
+        Body* kept = body.get();
+        objects_.push_back(std::move(object));
+        keep(std::move(body));
+        return kept;
+    }
     TowerDisplayBody* addTower(Stage& stage, float x, float scale, std::string& why) {
-        std::unique_ptr<Tower> tower(resourceCast<Tower>(stage.resources.createInstance(kTowerPath, false, ResourceOwnership::Caller)));
-        if (!tower) {
-            why = std::string("no tower in ") + kTowerPath;
-            return nullptr;
-        }
-        tower->transform().moveTo({x, 0, 0});
-        tower->transform().scale = {scale, scale, scale};
-        auto display = std::make_unique<TowerDisplayBody>(*tower, LookServices{.tweens = tweens_.get()}, shown_);
-        if (!display->look()) {
-            why = std::string("no tower look in ") + kTowerPath;
-            return nullptr;
-        }
-        towers_.push_back(std::move(tower));
-        displays_.push_back(std::move(display));
-        return displays_.back().get();
+        return addPiece<Tower, TowerDisplayBody>(stage, kTowerPath, x, scale, why);
     }
 
     // An entity of the file standing at x; null with the reason.
@@ -117,13 +127,16 @@ protected:
     }
 
 private:
+    void keep(std::unique_ptr<TowerDisplayBody> display) { displays_.push_back(std::move(display)); }
+    void keep(std::unique_ptr<NeutralLooksBody> neutral) { neutrals_.push_back(std::move(neutral)); }
+
     ResourceManager* resources_ = nullptr;
     std::unique_ptr<TweenManager> tweens_;
     TransformState* transforms_ = nullptr;
     ShownVisuals shown_;
-    double seconds_ = 0;
-    std::vector<std::unique_ptr<Tower>> towers_;
+    std::vector<std::unique_ptr<Entity>> objects_;
     std::vector<std::unique_ptr<TowerDisplayBody>> displays_;
+    std::vector<std::unique_ptr<NeutralLooksBody>> neutrals_;
     std::vector<std::unique_ptr<Entity>> markers_;
 };
 
@@ -186,6 +199,36 @@ class NightMarkers : public BoardPieceScene {
     }
 };
 
+constexpr Framing kFlagFraming{.x = 0, .y = 1, .high = 3};
+
+// The capture mode's flag a second after it appeared, ready to be taken.
+class CaptureFlagScene : public BoardPieceScene {
+    Framing frameAt() const override { return kFlagFraming; }
+    bool show(Stage& stage, std::string& why) override {
+        NeutralLooksBody* flag = addPiece<CaptureModeFlag, NeutralLooksBody>(stage, kFlagPath, 0, 1, why);
+        if (flag)
+            flag->enterState("enterstage");
+        return flag != nullptr;
+    }
+};
+
+constexpr Framing kGoalFraming{.x = 0, .y = 2.4f, .high = 6};
+constexpr float kGoalX = 4;
+
+// The capture mode's goals where the two towers stand (the towers left out).
+class CaptureGoals : public BoardPieceScene {
+    Framing frameAt() const override { return kGoalFraming; }
+    bool show(Stage& stage, std::string& why) override {
+        for (const float x : {-kGoalX, kGoalX}) {
+            NeutralLooksBody* goal = addPiece<CaptureModeGoal, NeutralLooksBody>(stage, kGoalPath, x, 1, why);
+            if (!goal)
+                return false;
+            goal->enterState("enterstage");
+        }
+        return true;
+    }
+};
+
 } // namespace
 
 void addBoardScenes(SceneRegistry& registry) {
@@ -206,6 +249,14 @@ void addBoardScenes(SceneRegistry& registry) {
         {"at once", 2},
         {litPixels("the first marker stands", around(markerX(0), 0.45f, 0.15f, 0.3f, kMarkerFraming), 0.6f, 1),
          litPixels("the last marker stands", around(markerX(kNightPictures - 1), 0.45f, 0.15f, 0.3f, kMarkerFraming), 0.6f, 1)}));
+    registry.add(sceneEntry<CaptureFlagScene>(
+        "capture/flag", "The capture mode's flag a second after it appeared, whole and ready to be taken.",
+        {"a second and a sixth in", 70}, {litPixels("the pennant shows", around(0.05f, 0.75f, 0.15f, 0.08f, kFlagFraming), 0.6f, 1)}));
+    registry.add(sceneEntry<CaptureGoals>(
+        "capture/goal", "The capture mode's two goals, a gold ring where each tower stands.",
+        {"a second and a sixth in", 70},
+        {litPixels("the left goal shows", around(-kGoalX, 1, 0.6f, 0.6f, kGoalFraming), 0.3f, 1),
+         litPixels("the right goal shows", around(kGoalX, 1, 0.6f, 0.6f, kGoalFraming), 0.3f, 1)}));
 }
 
 } // namespace tq::lookbook
