@@ -1,3 +1,4 @@
+#include "engine/core/resource_manager.h"
 #include "game/presentation/board_fx_reader.h"
 #include "game/presentation/generic_board_fx.h"
 #include "game/rules/board_lane.h"
@@ -48,8 +49,9 @@ protected:
     }
 };
 
-// Every look of data/gfx/board reads with its entities and its sound.
-TEST_F(BoardEffectsGlTest, EveryBoardLookReads) {
+// Each look of data/gfx/board read as an effect's definition lists it.
+template <class Check>
+int readEveryBoardLook(tq::ResourceManager& manager, GamePresentation* presentation, Check&& check) {
     int read = 0;
     for (const auto& file : std::filesystem::directory_iterator("data/gfx/board")) {
         if (file.path().extension() != ".xml")
@@ -57,14 +59,34 @@ TEST_F(BoardEffectsGlTest, EveryBoardLookReads) {
         SCOPED_TRACE(file.path().string());
         tinyxml2::XMLDocument listing;
         listing.Parse(("<boardFX rid=\"file://" + file.path().string() + "\"/>").c_str());
-        std::unique_ptr<BoardFX> look = readBoardFX(*listing.RootElement(), harness().resources, &looks->presentation);
+        std::unique_ptr<BoardFX> look = readBoardFX(*listing.RootElement(), manager, presentation);
         auto* generic = dynamic_cast<GenericBoardFX*>(look.get());
-        ASSERT_NE(generic, nullptr);
-        EXPECT_FALSE(generic->entities.empty());
-        EXPECT_NE(generic->sound.source, nullptr);
+        EXPECT_NE(generic, nullptr);
+        if (generic)
+            check(*generic);
         ++read;
     }
-    EXPECT_EQ(read, 10);
+    return read;
+}
+
+// Every look of data/gfx/board reads with its entities and its sound.
+TEST_F(BoardEffectsGlTest, EveryBoardLookReads) {
+    EXPECT_EQ(readEveryBoardLook(harness().resources, &looks->presentation, [](const GenericBoardFX& look) {
+                  EXPECT_FALSE(look.entities.empty());
+                  EXPECT_NE(look.sound.source, nullptr);
+              }),
+              10);
+}
+
+// Headless, every look reads without entities or sounds.
+TEST(BoardLookFilesTest, EveryBoardLookReadsHeadless) {
+    const tq::test::WorkingDirectory cwd{tq::test::sourceDir()};
+    tq::ResourceManager manager;
+    EXPECT_EQ(readEveryBoardLook(manager, nullptr, [](const GenericBoardFX& look) {
+                  EXPECT_TRUE(look.entities.empty());
+                  EXPECT_EQ(look.sound.source, nullptr);
+              }),
+              10);
 }
 
 // A buff cast on the middle lane glows in a row over that lane alone, and goes with its effect.
