@@ -175,7 +175,6 @@ void GameArea::finishLoad() {
         return;
     pending_ = false;
     loadHeldBack();
-    reloadIncompleteStrips();
     const XMLElement* properties = document_->RootElement()->FirstChildElement("properties");
     for (const XMLElement* tintList = properties->FirstChildElement("hslmod"); tintList;
          tintList = tintList->NextSiblingElement("hslmod"))
@@ -191,14 +190,6 @@ void GameArea::loadHeldBack() {
     for (const HeldBack& held : heldBack_)
         held.item->reload(tq::ResourceState::LoadRequested, &manager);
     heldBack_.clear();
-}
-
-void GameArea::reloadIncompleteStrips() {
-    constexpr tq::TypeId kStrip = tq::hashTypeName("TiledStrip");
-    const tq::ResourceManager::DirectoryScope directory(getPath(), !getPath().empty());
-    for (tq::Resource* item : dependents())
-        if (item->typeId() == kStrip && item->state() == tq::ResourceState::Incomplete)
-            item->reload(tq::ResourceState::LoadRequested, &manager);
 }
 
 // Keeps a random subset of the group's members; the others leave the area before they load.

@@ -75,9 +75,8 @@ public:
     bool isKindOf(tq::TypeId id) const override { return id == tq::WorldArea::kTypeId; }
     tq::ResourceState reload(tq::ResourceState requested, tq::ResourceManager* loader) override;
 
-    // The held-back items loaded and the tiled strips read without a GL context read again, then
-    // the tints and moves; nothing when they are done. Needs a current GL context when items were
-    // held back.
+    // The held-back items loaded, then the tints and moves; nothing when they are done. Needs a
+    // current GL context when items were held back.
     void finishLoad();
     bool finished() const { return !pending_; }
     // The hue, saturation and lightness the last "Grass" tint gave; none before one.
@@ -92,9 +91,6 @@ private:
     // them alone.
     void holdBackDrawnItems(const tinyxml2::XMLElement& root);
     void loadHeldBack();
-    // A tiled strip whose prototype is a file of its own is not held back: read where no GL
-    // context was current, it kept its mesh but made nothing to draw (Incomplete).
-    void reloadIncompleteStrips();
 
     tq::Random random_;
     MatchContext* match_ = nullptr;

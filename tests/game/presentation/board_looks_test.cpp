@@ -2,7 +2,6 @@
 #include "game/presentation/look_parts.h"
 #include "game/presentation/scenery_seed.h"
 #include "game/presentation/stone_path.h"
-#include "game/presentation/tiled_strip.h"
 #include "game/rules/game_area.h"
 #include "game/rules/board_lane.h"
 #include "game/rules/game_player.h"
@@ -257,38 +256,19 @@ TEST_F(BoardLooksGlTest, MarkersStandOnTheLaneStartsWithTheirPictures) {
     }
 }
 
-// The world's worker reads the grass strips without a GL context; finishing the area on this
-// thread, as the match's window does, makes them and has the lanes load their markers. The
-// horizon's grass then stands behind the board and the low grass along the path.
-TEST_F(BoardLooksGlTest, FinishingTheAreaMakesTheGrassAndTheMarkers) {
+// Finishing the area on this thread, as the match's window does, tints the grass and has the
+// lanes load their markers; the lane buffs' rows have their place.
+TEST_F(BoardLooksGlTest, FinishingTheAreaLoadsTheMarkers) {
     GameArea* area = nullptr;
     for (tq::WorldZone* zone : context().worldManager->zones)
         if (auto* found = zone->content ? dynamic_cast<GameArea*>(zone->content) : nullptr)
             area = found;
     ASSERT_NE(area, nullptr);
-    const auto strip = [&](const char* name) { return dynamic_cast<TiledStrip*>(area->findItem(tq::hashString(name))); };
-    ASSERT_NE(strip("HorizonGrass"), nullptr);
-    ASSERT_NE(strip("StonepathGrass"), nullptr);
-    EXPECT_EQ(strip("HorizonGrass")->state(), tq::ResourceState::Incomplete);
     EXPECT_NE(area->findItem(tq::hashString("BuffRowProxy")), nullptr);
-
+    EXPECT_EQ(looksOf(1).marker(), nullptr);
     area->finishLoad();
-    for (const char* name : {"HorizonGrass", "StonepathGrass"}) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(strip(name)->state(), tq::ResourceState::Loaded);
-        EXPECT_GT(strip(name)->vertexArray().vertexCount(), 0u);
-        looks->presentation.shownBoard().add(*strip(name));
-    }
     EXPECT_TRUE(area->grassTint());
     EXPECT_NE(looksOf(1).marker(), nullptr);
-    drawBoard();
-    for (const char* name : {"HorizonGrass", "StonepathGrass"})
-        looks->presentation.shownBoard().remove(*strip(name));
-    const auto greenish = [](Rgba p) { return p.a > 200 && p.g > p.r + 20 && p.g > p.b + 20; };
-    EXPECT_GT(countAround(-5, 0.5f, 0.15f, greenish), 12);
-    EXPECT_GT(countAround(-5, -0.2f, 0.05f, greenish), 0);
-    // The harness's worker has no GL context to let go of what the strips made: let go here.
-    area->resetContents();
 }
 
 } // namespace
