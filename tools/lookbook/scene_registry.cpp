@@ -1,5 +1,6 @@
 #include "tools/lookbook/scene.h"
 
+#include "tools/lookbook/board_scenes.h"
 #include "tools/lookbook/control_selection_scenes.h"
 #include "tools/lookbook/draft_scenes.h"
 #include "tools/lookbook/spellbook_scenes.h"
@@ -74,6 +75,7 @@ SceneRegistry builtInScenes() {
     addParticleScenes(registry);
     addLobbyScenes(registry);
     addEffectScenes(registry);
+    addBoardScenes(registry);
     addMenuScenes(registry);
     addControlSelectionScenes(registry);
     addPlayMenuScenes(registry);

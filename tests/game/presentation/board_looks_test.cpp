@@ -2,6 +2,7 @@
 #include "game/presentation/look_parts.h"
 #include "game/presentation/scenery_seed.h"
 #include "game/presentation/stone_path.h"
+#include "game/rules/game_area.h"
 #include "game/rules/board_lane.h"
 #include "game/rules/game_player.h"
 #include "tests/game/presentation/looks_fixture.h"
@@ -214,6 +215,60 @@ TEST_F(BoardLooksGlTest, TheBannerShowsWhoHoldsTheLane) {
     ASSERT_EQ(other.loadFromFile(LaneLooksBody::kBannerFile, &harness().resources), tq::ResourceState::Loaded);
     ASSERT_NE(other.banner, nullptr);
     EXPECT_EQ(lookProperty(*other.banner, tq::hashString("phase")), lookProperty(cloth, tq::hashString("phase")));
+}
+
+// Every lane but the first shows a stone marker on its start boundary, with the picture the board
+// drew for it; the grass's tint darkens it. By night the six pictures repeat.
+TEST_F(BoardLooksGlTest, MarkersStandOnTheLaneStartsWithTheirPictures) {
+    for (size_t i = 0; i < 3; ++i)
+        lane(i).loadLooks();
+    context().board.buildFromWorld();
+    const float markerY = 0.6f;
+    drawBoard();
+    EXPECT_FALSE(looks->presentation.shownBoard().holds(*looksOf(0).marker()));
+    std::vector<Rgba> untinted;
+    for (size_t i = 1; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_NE(looksOf(i).marker(), nullptr);
+        EXPECT_EQ(looksOf(i).markerPicture(), static_cast<float>(lane(i).markerIndex));
+        EXPECT_GT(litAround(lane(i).xStart, markerY, 0.1f), 12);
+        untinted.push_back(pixelAt(lane(i).xStart - 0.2f, markerY));
+    }
+    for (size_t i = 1; i < 3; ++i)
+        looksOf(i).tintMarker({0, 0, -0.3f});
+    drawBoard();
+    for (size_t i = 1; i < 3; ++i) {
+        const Rgba tinted = pixelAt(lane(i).xStart - 0.2f, markerY);
+        EXPECT_LT(tinted.r + tinted.g + tinted.b + 60, untinted[i - 1].r + untinted[i - 1].g + untinted[i - 1].b);
+    }
+
+    struct Case {
+        bool night;
+        uint32_t index;
+        float shown;
+    };
+    for (const Case& c : {Case{false, 13, 13}, Case{true, 13, 1}, Case{true, 23, 5}, Case{false, 0, 0}}) {
+        SCOPED_TRACE(c.index);
+        LaneLooksBody body(lane(1), looks->presentation);
+        body.loadLooks(c.night);
+        body.setMarkerPicture(c.index);
+        EXPECT_EQ(body.markerPicture(), c.shown);
+    }
+}
+
+// Finishing the area on this thread, as the match's window does, tints the grass and has the
+// lanes load their markers; the lane buffs' rows have their place.
+TEST_F(BoardLooksGlTest, FinishingTheAreaLoadsTheMarkers) {
+    GameArea* area = nullptr;
+    for (tq::WorldZone* zone : context().worldManager->zones)
+        if (auto* found = zone->content ? dynamic_cast<GameArea*>(zone->content) : nullptr)
+            area = found;
+    ASSERT_NE(area, nullptr);
+    EXPECT_NE(area->findItem(tq::hashString("BuffRowProxy")), nullptr);
+    EXPECT_EQ(looksOf(1).marker(), nullptr);
+    area->finishLoad();
+    EXPECT_TRUE(area->grassTint());
+    EXPECT_NE(looksOf(1).marker(), nullptr);
 }
 
 } // namespace

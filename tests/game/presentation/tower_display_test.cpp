@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -150,6 +151,56 @@ TEST_F(TowerDisplayGlTest, HitsSoundOnFiveSources) {
     EXPECT_EQ(sources.size(), 5u);
     shown.playHitSound("Hit", 5);
     shown.playHitSound("Missing", 0);
+}
+
+// The game's tower, moved to the first lane's middle: each damage level darkens its stone and
+// opens more cracks, its door lights half-way through a flash, and a lost match topples it.
+TEST_F(TowerDisplayGlTest, TheGamesTowerShowsItsDamageLightsAndFall) {
+    TowerDisplayBody& shown = display("data/gfx/tower/towerp1.xml");
+    ASSERT_NE(shown.look(), nullptr);
+    EXPECT_GT(shown.hitClipLength(), 0);
+    const float x = -6;
+    tower_->transform().moveTo({x, 0, 0});
+    const auto drawTower = [&] {
+        frames(2);
+        target.clear();
+        looks->lookAt(kCentreX, kCentreY, kHigh, kWidth, kHeight);
+        looks->drawBoard();
+    };
+    const auto brightness = [](tq::test::Rgba p) { return p.r + p.g + p.b; };
+
+    int lastLight = std::numeric_limits<int>::max();
+    int lastCracks = -1;
+    for (float level : {0.0f, 5.0f, 10.0f}) {
+        SCOPED_TRACE(level);
+        shown.showDamage(level, level);
+        drawTower();
+        int light = 0;
+        for (float y = 0.5f; y < 4.5f; y += 0.5f)
+            light += brightness(pixelAt(x - 0.6f, y)) + brightness(pixelAt(x + 0.6f, y));
+        const int cracks = countAround(x, 2.4f, 1.1f, [](tq::test::Rgba p) { return p.a > 200 && p.r + p.g + p.b < 100; });
+        EXPECT_LT(light, lastLight);
+        EXPECT_GT(cracks, lastCracks);
+        lastLight = light;
+        lastCracks = cracks;
+    }
+
+    shown.showDamage(0, 0);
+    const float doorY = 0.3f;
+    drawTower();
+    const tq::test::Rgba dark = pixelAt(x, doorY);
+    shown.flashLight(TowerLight::Bottom, 0.5f);
+    frames(28);
+    drawTower();
+    const tq::test::Rgba lit = pixelAt(x, doorY);
+    EXPECT_GT(lit.r, dark.r + 120);
+    EXPECT_GT(lit.r, lit.b + 60);
+
+    EXPECT_GT(litAround(x, 4.4f, 0.3f), 0);
+    shown.playDefeat();
+    frames(90);
+    drawTower();
+    EXPECT_EQ(litAround(x, 4.4f, 0.3f), 0);
 }
 
 } // namespace
