@@ -82,6 +82,7 @@ SceneRegistry builtInScenes() {
     addMatchScreenScenes(registry);
     addTutorialScenes(registry);
     addHudScenes(registry);
+    addMarkerScenes(registry);
     addUnitScenes(registry);
     return registry;
 }
