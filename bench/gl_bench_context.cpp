@@ -1,5 +1,6 @@
 #include "bench/gl_bench_context.h"
 
+#include "engine/platform/driver_heap.h"
 #include "engine/platform/glx_support.h"
 
 #include <cstdio>
@@ -8,6 +9,8 @@ namespace tq::bench {
 
 bool makeGlContextCurrent() {
     static const bool current = [] {
+        // The heap the game draws with (see keepHeapForDriver).
+        tq::keepHeapForDriver();
         Display* display = XOpenDisplay(nullptr);
         if (!display) {
             std::fprintf(stderr, "no X display: the GL benchmarks skip\n");

@@ -1,6 +1,7 @@
 #include "game/app/process_entry.h"
 
 #include "engine/platform/crash_handler.h"
+#include "engine/platform/driver_heap.h"
 #include "game/app/main_window.h"
 
 #include <fcntl.h>
@@ -39,6 +40,7 @@ void createEmpty(const char* path) {
 int WinMain(void* instance, void*, const char*, int) {
     tq::crashDumpMode = TQ_CRASH_DUMP_MODE;
     tq::installCrashHandler();
+    tq::keepHeapForDriver();
     redirectStandardOutput(kDebugLog);
     // Every line reaches the file at once, so that a crash report finds the log complete.
     std::setvbuf(stdout, nullptr, _IONBF, 0);

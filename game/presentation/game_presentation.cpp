@@ -5,6 +5,7 @@
 #include "engine/ui/ui_manager.h"
 #include "game/presentation/generic_attachment_fx.h"
 #include "game/presentation/hud_skill_bar_body.h"
+#include "game/presentation/hud_target.h"
 #include "game/presentation/generic_elemental_fx.h"
 #include "game/presentation/visual_entity_body.h"
 #include "game/rules/board_fx.h"
@@ -75,6 +76,19 @@ std::unique_ptr<SkillBarView> GamePresentation::makeSkillBar(GamePlayer& side) {
     std::unique_ptr<SkillBarView> body =
         SkillBarBody::make(side, {.resources = resources_, .ui = ui_, .padLayout = padLayout_});
     return body ? std::move(body) : nulls_.makeSkillBar(side);
+}
+
+std::unique_ptr<TargetMarkerView> GamePresentation::makeTargetMarker(GamePlayer& side) {
+    constexpr const char* kPath = "data/ui/InGame/Target/Target.xml";
+    std::unique_ptr<tq::Resource> made(
+        resources_ ? resources_->createInstance(kPath, false, tq::ResourceOwnership::Caller) : nullptr);
+    if (!tq::resourceCast<HUDTarget>(made.get())) {
+        tq::logLine("%s holds no target marker; side %d plays without one", kPath, side.side);
+        return nulls_.makeTargetMarker(side);
+    }
+    std::unique_ptr<HUDTarget> marker(static_cast<HUDTarget*>(made.release()));
+    marker->padLayout = padLayout_;
+    return marker;
 }
 
 std::unique_ptr<MatchScreens> GamePresentation::makeScreens() {

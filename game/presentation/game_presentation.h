@@ -70,6 +70,8 @@ public:
 
     // The side's HUD bar over its skills (a SkillBarBody); without a layout a bar showing nothing.
     std::unique_ptr<SkillBarView> makeSkillBar(GamePlayer& side) override;
+    // "data/ui/InGame/Target/Target.xml"; without it (one log line) a marker that shows nothing.
+    std::unique_ptr<TargetMarkerView> makeTargetMarker(GamePlayer& side) override;
     std::unique_ptr<MatchScreens> makeScreens() override;
     MatchSounds& sounds() override;
     ScreenShake& shake() override;

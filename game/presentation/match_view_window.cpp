@@ -4,6 +4,7 @@
 #include "engine/scene/world_manager.h"
 #include "engine/scene/world_zone.h"
 #include "game/rules/game_area.h"
+#include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
 #include "game/rules/match_world.h"
 
@@ -51,6 +52,12 @@ void MatchViewWindow::begin(MatchContext& match, std::array<bool, 2> localSides)
     match_ = &match;
     view_.drawMarkerSide1 = localSides[0];
     view_.drawMarkerSide2 = localSides[1];
+    // Each local side's marker follows the skill it selects, over the scene.
+    for (int side = 1; side <= 2; ++side)
+        view_.setMarkerPass(side, [&match, side] {
+            if (GamePlayer* player = match.player(side))
+                player->updateTargetMarker();
+        });
     view_.forgetSun();
     if (sceneViews_) {
         sceneViews_->clearViews();
@@ -98,6 +105,8 @@ void MatchViewWindow::finishScenery(MatchContext& match) {
 }
 
 void MatchViewWindow::end() {
+    for (int side = 1; side <= 2; ++side)
+        view_.setMarkerPass(side, {});
     if (sceneViews_)
         sceneViews_->clearViews();
     view_.forgetSun();

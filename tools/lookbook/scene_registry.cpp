@@ -86,6 +86,7 @@ SceneRegistry builtInScenes() {
     addTutorialScenes(registry);
     addHudScenes(registry);
     addMatchViewScenes(registry);
+    addMarkerScenes(registry);
     addUnitScenes(registry);
     return registry;
 }

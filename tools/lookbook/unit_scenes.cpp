@@ -9,6 +9,7 @@
 #include "game/presentation/game_presentation.h"
 #include "game/presentation/generic_attachment_fx.h"
 #include "game/presentation/generic_elemental_fx.h"
+#include "game/presentation/hud_target.h"
 #include "game/presentation/particles_proxy.h"
 #include "game/rules/elemental.h"
 #include "game/rules/game_player.h"
@@ -324,6 +325,62 @@ private:
     int frames_ = 0;
 };
 
+
+// A side's target marker where a selected skill lands, drawn over the units as the match's
+// overlay draws it: sized and placed the way the side's controls size and place it.
+class MarkerScene : public UnitScene {
+public:
+    void draw(Stage& stage) override {
+        UnitScene::draw(stage);
+        marker_->draw();
+    }
+
+protected:
+    // The marker of the side, or false with the reason.
+    bool makeMarker(int side, std::string& why) {
+        marker_.reset(resourceCast<HUDTarget>(
+            match().resources->createInstance(kMarkerPath, false, ResourceOwnership::Caller)));
+        if (!marker_) {
+            why = std::string("no target marker in ") + kMarkerPath;
+            return false;
+        }
+        marker_->setState(true, side);
+        return true;
+    }
+
+    std::unique_ptr<HUDTarget> marker_;
+
+private:
+    static constexpr const char* kMarkerPath = "data/ui/InGame/Target/Target.xml";
+};
+
+// Where the lane scene's lane runs.
+constexpr float kLaneStart = 2;
+constexpr float kLaneEnd = 6;
+
+// Side 1's marker round a unit, a tenth of a unit wider than the unit on each side.
+class MarkerOnUnit : public MarkerScene {
+    bool show(std::string& why) override {
+        Figure* target = figure(103, 2, -3, kLowerRow, why);
+        if (!target || !makeMarker(1, why))
+            return false;
+        marker_->placeAt(target->place->position);
+        marker_->setSize(target->place->scale.x + 0.2f, target->place->scale.y + 0.2f);
+        return true;
+    }
+};
+
+// Side 2's marker round a lane, five units high round its middle, as a lane skill marks it.
+class MarkerOnLane : public MarkerScene {
+    bool show(std::string& why) override {
+        if (!figure(104, 1, kLaneStart + 1, kLowerRow, why) || !makeMarker(2, why))
+            return false;
+        marker_->placeAt({(kLaneStart + kLaneEnd) / 2, 1.5f, 0});
+        marker_->setSize(kLaneEnd - kLaneStart, 5.0f);
+        return true;
+    }
+};
+
 template <int kKey>
 SceneEntry kindEntry() {
     char name[32];
@@ -376,6 +433,25 @@ void addUnitScenes(SceneRegistry& registry) {
         "units/graveyard",
         "Side 2's air, water, fire and earth units collected by a graveyard: each bursts motes of its element.",
         {"half a second after the burst", 70}, std::move(motes)));
+}
+
+void addMarkerScenes(SceneRegistry& registry) {
+    // The unit's frame reaches 0.6 either side of its place at (-3, 0.5); the lane's spans x 2..6
+    // and y -1..4, 0.4 thick.
+    registry.add(sceneEntry<MarkerOnUnit>(
+        "marker-unit", "Side 1's blue target marker framing a side-2 unit a skill will land on.",
+        {"a second and a sixth in", 70},
+        {litPixels("the frame's left side", around(-3.54f, 0.5f, 0.03f), 0.9f, 1),
+         litPixels("the frame's right side", around(-2.46f, 0.5f, 0.03f), 0.9f, 1),
+         litPixels("the frame's top", around(-3, 1.04f, 0.03f), 0.9f, 1),
+         litPixels("nothing beside it", around(-4.3f, 0.5f, 0.2f), 0, 0)}));
+    registry.add(sceneEntry<MarkerOnLane>(
+        "marker-lane", "Side 2's red target marker framing a lane a skill will land on.", {"a second and a sixth in", 70},
+        {litPixels("the frame's top", around(4, 3.8f, 0.1f), 0.9f, 1),
+         litPixels("the frame's left side", around(2.2f, 2.5f, 0.1f), 0.9f, 1),
+         litPixels("the frame's right side", around(5.8f, 2.5f, 0.1f), 0.9f, 1),
+         litPixels("inside the frame", around(4, 3, 0.3f), 0, 0),
+         litPixels("nothing beyond it", around(4, 4.6f, 0.2f), 0, 0)}));
 }
 
 } // namespace tq::lookbook

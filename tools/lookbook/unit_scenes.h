@@ -9,4 +9,7 @@ class SceneRegistry;
 // strike, and the visuals effects hang on units and a tower.
 void addUnitScenes(SceneRegistry& registry);
 
+// A side's target marker framing a unit ("marker-unit") and a lane ("marker-lane").
+void addMarkerScenes(SceneRegistry& registry);
+
 } // namespace tq::lookbook

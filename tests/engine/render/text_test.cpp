@@ -13,6 +13,7 @@
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,27 @@ TEST_F(TextGlTest, AnEmptyStringOrACopyDrawsNothingUntilRebuilt) {
     copy.draw();
     pixels_.clear();
     EXPECT_NE(pixel(11, 11), kBlack);
+}
+
+// A text keeps its buffers from one string to the next: what is drawn is always the last string,
+// whether it grew, shrank or kept its length with other glyphs.
+TEST_F(TextGlTest, ANewStringDrawsItsOwnGlyphsOnly) {
+    // Inside the fill square of a glyph at x 8, 18 and 22 (advance 10, space 4).
+    constexpr int kColumns[] = {11, 21, 25};
+    struct Case {
+        const char* before;
+        const char* after;
+        std::array<bool, 3> lit;
+    };
+    for (const Case& c : {Case{"A", "A A", {true, false, true}}, Case{"A A", "A", {true, false, false}},
+                          Case{"A A", "AA ", {true, true, false}}, Case{"A A", " ", {false, false, false}}}) {
+        text_.setText(c.before);
+        redraw();
+        text_.setText(c.after);
+        redraw();
+        for (size_t i = 0; i < c.lit.size(); ++i)
+            EXPECT_EQ(pixel(kColumns[i], 11) != kBlack, c.lit[i]) << c.before << " -> " << c.after << " at " << kColumns[i];
+    }
 }
 
 // A string whose quads would not fit the 32-bit buffer sizes is refused before any buffer is

@@ -14,6 +14,7 @@
 #include "game/presentation/game_presentation.h"
 #include "game/presentation/hud_buff_bar.h"
 #include "game/presentation/hud_skill_bar_body.h"
+#include "game/presentation/hud_target.h"
 #include "game/rules/effect.h"
 #include "game/rules/match_context.h"
 #include "game/rules/skill.h"
@@ -468,6 +469,44 @@ TEST_F(HudBuffBarGlTest, CountdownAndStackDigitsDrawOverTheIconOnTheMatchClock) 
     const std::vector<uint32_t> two = drawn({12, 12});
     EXPECT_GT(differing(plain, two), 3) << "stack count 2";
     EXPECT_GT(differing(two, drawn({12, 12, 12})), 3) << "stack count 3";
+}
+
+// The marker a match's presentation makes for a side tells its material the frame's size, whether
+// the skill can be cast, the side and the pad's layout.
+TEST_F(HudSkillBarGlTest, TheMarkerTellsItsMaterialFrameSideAndPad) {
+    int32_t layout = 3;
+    GamePresentation presentation{{.resources = &rig->resources, .ui = &rig->ui, .padLayout = [&](int) { return layout; }}};
+    MatchContext match{{.clock = tq::GameClock::instance(), .bus = rig->bus, .resources = &rig->resources, .presentation = &presentation}};
+    std::unique_ptr<TargetMarkerView> view = presentation.makeTargetMarker(*match.player(2));
+    auto* marker = dynamic_cast<HUDTarget*>(view.get());
+    ASSERT_NE(marker, nullptr);
+    ASSERT_NE(marker->markerMaterial, nullptr);
+    const auto value = [&](const char* name) {
+        tq::PropertyBase* held = marker->markerMaterial->findProperty(tq::hashString(name));
+        return held ? held->as<float>()->value() : -99.0f;
+    };
+    marker->setState(true, 1);
+    EXPECT_EQ(value("playerID"), 0.0f);
+    EXPECT_EQ(value("xboxLayout"), -1.0f);
+    EXPECT_EQ(value("enabled"), 1.0f);
+    struct Case {
+        int side;
+        int32_t layout;
+        bool pad;
+        float playerId, xbox;
+    };
+    for (const Case& c : {Case{2, 3, true, 1, 1}, Case{2, 0, true, 1, 0}, Case{1, 3, false, 0, -1}}) {
+        layout = c.layout;
+        marker->setState(true, c.side);
+        marker->setGamepad(c.pad);
+        EXPECT_EQ(value("playerID"), c.playerId) << c.side << " " << c.layout;
+        EXPECT_EQ(value("xboxLayout"), c.xbox) << c.side << " " << c.layout;
+    }
+    marker->setState(false, 1);
+    EXPECT_EQ(value("enabled"), 0.0f);
+    marker->setSize(3, 4);
+    EXPECT_EQ(value("width"), 3.0f);
+    EXPECT_EQ(value("height"), 4.0f);
 }
 
 TEST_F(HudSkillBarGlTest, MissingRequiredPartsAreLoggedAndDoneWithout) {
