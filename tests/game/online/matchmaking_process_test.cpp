@@ -31,9 +31,7 @@ bool inOrder(const std::string& text, const std::vector<std::string>& lines) {
     return true;
 }
 
-// In the long runs only: when both games join each other's lobbies at once, one of them can still
-// be left unpaired on a loaded machine.
-TEST(MatchmakingProcessLongTest, TwoGamesClickingAtOnceEndAsOneHostAndOneGuest) {
+TEST(MatchmakingProcessGlTest, TwoGamesClickingAtOnceEndAsOneHostAndOneGuest) {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "no display";
     const tq::test::TempDir dir;
