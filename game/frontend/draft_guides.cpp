@@ -166,16 +166,7 @@ bool DraftMenu::chooseLocalGame(int32_t index) {
         match.reset(KeepSkills::No);
         match.players[0].victories = victories[0];
         match.players[1].victories = victories[1];
-        const char* path = kLocalGames[index];
-        match.matchId = tq::hashTypeName(path);
-        match.matchFile = path;
-        match.load(services_.resources, path);
-        clearSlots();
-        for (PlayerSetup& side : match.players)
-            side.skills.clear();
-        match.globalEffects.clear();
-        match.fixedGlobalEffect = match.redrafted = false;
-        publishGameDefinition(path);
+        loadChosenGame(kLocalGames[index], KeepSkills::No);
     } else {
         match.fixedGlobalEffect = match.redrafted = true;
     }
@@ -200,8 +191,19 @@ bool DraftMenu::chooseLocalGame(int32_t index) {
     return true;
 }
 
-// The definition's name and description, and the names of the profile's game mode.
-void DraftMenu::publishGameDefinition(const std::string& path) {
+// The game's definition read into the match, its slots emptied and its effects to be chosen
+// again; the definition's name and description, and the names of its game mode, shown.
+void DraftMenu::loadChosenGame(const char* path, KeepSkills keep) {
+    GameProfile& match = *matchProfile;
+    match.matchId = tq::hashTypeName(path);
+    match.matchFile = path;
+    match.load(services_.resources, path);
+    clearSlots();
+    if (keep == KeepSkills::No)
+        for (PlayerSetup& side : match.players)
+            side.skills.clear();
+    match.globalEffects.clear();
+    match.fixedGlobalEffect = match.redrafted = false;
     const tinyxml2::XMLElement* definition = documentRoot(path);
     publish("TooltipTitle", rootName(definition));
     publish("GameDescription", childText(definition, "description"));

@@ -33,6 +33,7 @@ class PlayerProfile;
 class QuorvyData;
 class UISkillButton;
 struct GameProfile;
+enum class KeepSkills : bool;
 
 // The draft: before a match each human side picks its skills. The screen lists every skill the
 // player knows and may draft as a skill tile, ordered by tier, element or category in groups
@@ -310,7 +311,7 @@ private:
     void onOnlineGameButton(int32_t index);
     // Online play ends here: every peer disconnected and the lobby told.
     void closeOnlineLobby();
-    void publishGameDefinition(const std::string& path);
+    void loadChosenGame(const char* path, KeepSkills keep);
     void publishChosenGame(const std::string& zones, const char* difficulty);
     void stopAnswering();
     // Part of the layout, by name; null when it lacks it.

@@ -233,17 +233,7 @@ void DraftMenu::chooseOnlineGame(int32_t mode, bool keep) {
         return;
     GameProfile& match = *matchProfile;
     if (mode >= 0 && mode < kOnlineModes) {
-        const char* path = kOnlineGames[mode];
-        match.matchId = tq::hashTypeName(path);
-        match.matchFile = path;
-        match.load(services_.resources, path);
-        clearSlots();
-        if (!keep)
-            for (PlayerSetup& side : match.players)
-                side.skills.clear();
-        match.globalEffects.clear();
-        match.fixedGlobalEffect = match.redrafted = false;
-        publishGameDefinition(path);
+        loadChosenGame(kOnlineGames[mode], keep ? KeepSkills::Yes : KeepSkills::No);
     } else {
         match.fixedGlobalEffect = match.redrafted = true;
     }
