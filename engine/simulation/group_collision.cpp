@@ -6,6 +6,7 @@
 #include "engine/scene/bsph.h"
 #include "engine/scene/bvh.h"
 #include "engine/scene/quadtree.h"
+#include "engine/simulation/swept_pairs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -795,9 +796,17 @@ void sweepGroup(CollisionGroup& group, float dt, ContactList& out) {
     walkGroup(group, PairCall{sweptPair, &target});
 }
 
+// Two lists would be walked pair by pair: their sort and sweep hands over only the pairs that
+// may meet within the step, in the same order.
 void sweepGroups(CollisionGroup& a, CollisionGroup& b, float dt, ContactList& out) {
     ListAndStep target{out, dt};
-    walkGroups(a, b, PairCall{sweptPair, &target});
+    const PairCall pairCall{sweptPair, &target};
+    if (&a != &b && a.kind() == PartitionKind::Linear && b.kind() == PartitionKind::Linear) {
+        thread_local SweptPairFinder finder;
+        finder.find(a.items, b.items, dt, pairCall);
+        return;
+    }
+    walkGroups(a, b, pairCall);
 }
 
 } // namespace tq

@@ -70,7 +70,7 @@ TEST_F(AIBrainMatchTest, ABrainOfASideThePlayerPlaysIsMadeButNotStepped) {
     ASSERT_TRUE(start("data/ai/brains/rusher.xml", false, "data/ai/brains/balanced.xml", true));
     ASSERT_NE(brainOf(1), nullptr);
     EXPECT_FALSE(stepped(1));
-    EXPECT_EQ(brainOf(1)->type, 1);
+    EXPECT_FLOAT_EQ(brainOf(1)->decisiontime, 1.5f);
     EXPECT_TRUE(stepped(2));
 }
 
@@ -107,8 +107,10 @@ TEST_F(AIBrainMatchTest, AComputerSideWithoutSkillsPlaysASpellBuild) {
     std::vector<SkillKey> keys;
     for (const std::unique_ptr<Skill>& skill : harness.match().player(2)->skills)
         keys.push_back(skill->key());
-    EXPECT_EQ(keys, (std::vector<SkillKey>{101, 102, 103, 104}));
-    EXPECT_EQ(brainOf(2)->skills.records.size(), 4u);
+    // Every build starts with the four tier-1 units, and the brain describes each skill it holds.
+    ASSERT_GT(keys.size(), 4u);
+    EXPECT_EQ(std::vector<SkillKey>(keys.begin(), keys.begin() + 4), (std::vector<SkillKey>{101, 102, 103, 104}));
+    EXPECT_EQ(brainOf(2)->skills.records.size(), keys.size());
 }
 
 // What a run of the computer did: at every frame that made a decision, the frame, the sorted

@@ -1,6 +1,7 @@
 #include "game/ai/ai_brain.h"
 
 #include "engine/core/random.h"
+#include "game/rules/factory_registries.h"
 #include "tests/game/ai/ai_fixture.h"
 #include "tests/support/log_capture.h"
 
@@ -211,33 +212,23 @@ TEST_F(AIBrainTest, CastsByTargetKind) {
     EXPECT_TRUE(brain.castPlain(3));
 }
 
-// Every key the game ships a skill or a spell build for has a record in each shipped brain, but
-// for the listed ones, which the brains do not describe yet (the computer holds them uncast). The
-// folders of category 99 hold the effects the rules make themselves, which no side casts.
-TEST_F(AIBrainTest, TheShippedBrainsDescribeEveryShippedKey) {
-    const std::set<SkillKey> awaitingRecords = {205, 209, 302, 305, 306, 307, 310, 403, 404, 410, 414, 416,
-                                                502, 506, 508, 511, 604, 605, 608, 609, 701, 902, 904, 1002};
+// Every key a side can draft (the registered keys of the player categories) has a record in
+// every shipped brain: a skill without one is never cast by the computer, not even by key.
+TEST_F(AIBrainTest, EveryShippedBrainDescribesEveryDraftableKey) {
     std::set<SkillKey> keys;
-    for (const auto& entry : std::filesystem::directory_iterator("data/skills")) {
-        const std::string name = entry.path().filename().string();
-        if (entry.is_directory() && name.size() == 5 && name[2] == '_' && name.substr(0, 2) != "99" &&
-            std::filesystem::exists(entry.path() / "skill.xml"))
-            keys.insert(std::stoi(name.substr(0, 2)) * 100 + std::stoi(name.substr(3)));
+    for (SkillKey key = 100; key < 1200; ++key) {
+        if (EffectFactoryRegistry::instance().contains(key) || ElementalFactoryRegistry::instance().contains(key))
+            keys.insert(key);
     }
-    for (const auto& entry : std::filesystem::directory_iterator("data/ai/spellbuilds")) {
-        tinyxml2::XMLDocument build;
-        ASSERT_EQ(build.LoadFile(entry.path().c_str()), tinyxml2::XML_SUCCESS) << entry.path();
-        for (const tinyxml2::XMLElement* player = build.RootElement()->FirstChildElement("player"); player;
-             player = player->NextSiblingElement("player")) {
-            for (const tinyxml2::XMLElement* s = player->FirstChildElement("skill"); s; s = s->NextSiblingElement("skill"))
-                keys.insert(s->IntAttribute("tier") * 100 + s->IntAttribute("number"));
-        }
-    }
-    ASSERT_FALSE(keys.empty());
+    ASSERT_EQ(keys.size(), 77u);
     int slot = 0;
     for (SkillKey key : keys)
         skill(1, slot++, key);
-    for (const char* file : {"data/ai/brains/balanced.xml", "data/ai/brains/rusher.xml"}) {
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator("data/ai/brains"))
+        files.insert(entry.path().string());
+    ASSERT_EQ(files.size(), 6u);
+    for (const std::string& file : files) {
         tq::test::LogCapture log;
         AIBrain shipped;
         shipped.setPath(file);
@@ -247,10 +238,10 @@ TEST_F(AIBrainTest, TheShippedBrainsDescribeEveryShippedKey) {
         std::set<SkillKey> described;
         for (const AISkillProperties& record : shipped.skills.records)
             described.insert(record.key);
-        std::set<SkillKey> expected;
-        std::set_difference(keys.begin(), keys.end(), awaitingRecords.begin(), awaitingRecords.end(),
-                            std::inserter(expected, expected.end()));
-        EXPECT_EQ(described, expected) << file;
+        std::set<SkillKey> missing;
+        std::set_difference(keys.begin(), keys.end(), described.begin(), described.end(),
+                            std::inserter(missing, missing.end()));
+        EXPECT_EQ(missing, std::set<SkillKey>{}) << file;
     }
 }
 
@@ -261,7 +252,7 @@ TEST_F(AIBrainTest, TheShippedPersonalities) {
     EXPECT_FLOAT_EQ(brain.decisiontime, 1.2f);
     EXPECT_EQ(brain.drunkAt, kNeverDrunk);
     bindTo("data/ai/brains/rusher.xml");
-    EXPECT_EQ(brain.type, 1);
+    EXPECT_EQ(brain.type, 0);
     EXPECT_FLOAT_EQ(brain.decisiontime, 1.5f);
     EXPECT_FLOAT_EQ(brain.aggresiveness, 3);
     EXPECT_FLOAT_EQ(brain.attackweight, 14);

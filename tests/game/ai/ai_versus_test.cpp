@@ -168,6 +168,41 @@ INSTANTIATE_TEST_SUITE_P(Modes, AIVersusModes,
                                            ModeRun{"Endless", "data/bralls/test/endless.xml", MustEnd::No, Repeat::Once}),
                          [](const ::testing::TestParamInfo<ModeRun>& info) { return std::string(info.param.name); });
 
+// A shipped brain and a test match of the mode it is shipped for.
+struct ShippedBrain {
+    const char* brain;
+    const char* profile;
+};
+
+// Against a side that never casts there is nothing to answer: every shipped brain must start
+// sending units of its own, or two of it would wait for each other for ever (the rusher once was
+// of the personality that keeps no attack list and never pushes).
+TEST_F(AIVersus, EveryShippedBrainSendsUnitsAgainstASideThatWaits) {
+    const ShippedBrain shipped[] = {{"balanced", kProfile},
+                                    {"defender", "data/bralls/test/attack.xml"},
+                                    {"gentle", kProfile},
+                                    {"runner", "data/bralls/test/capture.xml"},
+                                    {"rusher", kProfile},
+                                    {"warden", "data/bralls/test/king.xml"}};
+    constexpr int kFrames = 1'800;
+    for (const ShippedBrain& entry : shipped) {
+        ASSERT_TRUE(harness.readProfile(entry.profile));
+        GameProfile& profile = harness.profile;
+        profile.players[0].ai = false;
+        profile.players[0].aiBrainFile.clear();
+        profile.players[1].ai = true;
+        profile.players[1].aiBrainFile = std::string("data/ai/brains/") + entry.brain + ".xml";
+        ASSERT_TRUE(harness.startMatch(1) && harness.begin()) << entry.brain;
+        size_t sent = 0;
+        for (int frame = 0; frame < kFrames && harness.match().inProgress && sent == 0; ++frame) {
+            harness.frame();
+            sent = harness.figures().units[1];
+        }
+        EXPECT_GT(sent, 0u) << entry.brain << " sent nothing in " << kFrames << " frames";
+        harness.unload();
+    }
+}
+
 // Side 1 follows a script of units; side 2 is the computer's, its build drawn at the start.
 TEST_F(AIVersus, AScriptedSideAgainstAComputerWithADrawnBuild) {
     ASSERT_TRUE(harness.readProfile(kProfile));

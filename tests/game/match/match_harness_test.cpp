@@ -115,8 +115,8 @@ BoardAndEnd playTwoBoards(const std::string& profile, uint32_t seed) {
 // The board is drawn from the match's seed, not when the file is read: one seed gives one board
 // and one match wherever it is played; over seeds every board comes.
 TEST_F(MatchHarnessTest, ASeedChoosesTheBoardOfAMatchFileNamingTwo) {
-    // The balanced brain against the rusher: two rushers wait for each other and two balanced
-    // brains mirror each other, and neither pair ends a match.
+    // The balanced brain against the rusher, a pair that ends its match on either board (two
+    // balanced brains answer each other's every unit and may not end one).
     const auto computer = [](int id, const char* brain) {
         return "<player id=\"" + std::to_string(id) + R"(" towerhp="1" ai="1">
             <resources air="12" water="12" fire="12" earth="12"/>

@@ -225,12 +225,12 @@ std::set<std::vector<int>> shippedBuildsFor(int mode, int difficulty) {
     return builds;
 }
 
-// Forty seeds draw every build that suits a combat match of the difficulty, and nothing else.
+// Two hundred seeds draw every build that suits a combat match of the difficulty, and nothing else.
 TEST(SpellBuildDataTest, TheCombatBuildsByDifficulty) {
     tq::test::GameDataFolder data;
     for (int difficulty = 0; difficulty <= 2; ++difficulty) {
         std::set<std::vector<int>> drafts;
-        for (uint32_t seed = 0; seed < 40; ++seed) {
+        for (uint32_t seed = 0; seed < 200; ++seed) {
             GameProfile profile;
             profile.gameMode = 1;
             profile.difficulty = difficulty;
@@ -247,8 +247,9 @@ TEST(SpellBuildDataTest, TheCombatBuildsByDifficulty) {
     }
 }
 
-// The builds of each mode and difficulty together hold every skill a draft can hold.
-TEST(SpellBuildDataTest, TheBuildsDrawOnEverySkill) {
+// Whatever the mode and the difficulty, the builds that suit the match together hold every skill a
+// draft can hold, and nothing else: the computer may meet a player with any of them.
+TEST(SpellBuildDataTest, TheBuildsOfEachModeAndDifficultyDrawOnEverySkill) {
     tq::test::GameDataFolder data;
     std::set<int> drafted;
     tinyxml2::XMLDocument recipes;
@@ -259,16 +260,16 @@ TEST(SpellBuildDataTest, TheBuildsDrawOnEverySkill) {
         if (category == "Elemental" || category == "Spell" || category == "Enchant" || category == "Buff")
             drafted.insert(r->IntAttribute("result"));
     }
-    std::set<int> held;
     for (int mode = 1; mode <= 5; ++mode) {
         for (int difficulty = 0; difficulty <= 2; ++difficulty) {
-            const std::set<std::vector<int>> builds = shippedBuildsFor(mode, difficulty);
-            EXPECT_FALSE(builds.empty()) << "mode " << mode << ", difficulty " << difficulty;
-            for (const std::vector<int>& keys : builds)
+            std::set<int> held;
+            for (const std::vector<int>& keys : shippedBuildsFor(mode, difficulty)) {
+                EXPECT_LE(keys.size(), 12u) << "a build holds more than a draft's slots";
                 held.insert(keys.begin(), keys.end());
+            }
+            EXPECT_EQ(held, drafted) << "mode " << mode << ", difficulty " << difficulty;
         }
     }
-    EXPECT_EQ(held, drafted);
 }
 
 } // namespace

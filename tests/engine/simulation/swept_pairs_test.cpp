@@ -1,0 +1,150 @@
+#include "engine/simulation/group_collision.h"
+
+#include "engine/physics/aligned_box.h"
+#include "engine/physics/contact_dispatch.h"
+#include "engine/scene/linear_space.h"
+#include "tests/engine/scene/scene_builders.h"
+#include "tests/engine/simulation/collision_items.h"
+#include "tests/support/allocations.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <limits>
+#include <memory>
+#include <random>
+#include <string>
+
+namespace {
+
+using tq::Vector3;
+using tq::test::BodyItem;
+using Item = tq::CollisionableInterface*;
+
+constexpr float kStep = 1.0f / 60;
+
+// Two lists of the swept family, as the match's sides are: walked pair by pair, every pair of
+// the two lists meets the dispatcher.
+struct Sides {
+    std::deque<BodyItem> items;
+    tq::LinearSpace<Item> groups[2];
+
+    BodyItem& add(int side, const Vector3& at, const Vector3& velocity, std::unique_ptr<tq::Collider> shape) {
+        BodyItem& item = items.emplace_back(at, std::move(shape));
+        item.actor.linearVelocity = velocity;
+        item.updateColliders();
+        groups[side].add(&item);
+        return item;
+    }
+
+    BodyItem& box(int side, const Vector3& at, const Vector3& velocity, const Vector3& half = {0.25f, 0.5f, 0.5f}) {
+        return add(side, at, velocity, tq::test::makeAlignedBox({}, half));
+    }
+
+    tq::ContactList allPairs(float dt) {
+        tq::ContactList out;
+        for (Item a : groups[0].items)
+            for (Item b : groups[1].items)
+                tq::generateItemSweptContacts(a, b, dt, out);
+        return out;
+    }
+};
+
+void expectSameContacts(const tq::ContactList& made, const tq::ContactList& oracle, const std::string& name) {
+    ASSERT_EQ(made.size(), oracle.size()) << name;
+    for (size_t i = 0; i < made.size(); ++i) {
+        const tq::Contact& m = made[i];
+        const tq::Contact& o = oracle[i];
+        EXPECT_EQ(m.itemA, o.itemA) << name << ", contact " << i;
+        EXPECT_EQ(m.itemB, o.itemB) << name << ", contact " << i;
+        // Bit for bit: a NaN point or normal is the same NaN.
+        EXPECT_EQ(std::memcmp(&m.points[0], &o.points[0], sizeof(m.points[0])), 0) << name << ", contact " << i;
+        EXPECT_EQ(std::memcmp(&m.normal, &o.normal, sizeof(m.normal)), 0) << name << ", contact " << i;
+        EXPECT_EQ(m.firstTime, o.firstTime) << name << ", contact " << i;
+        EXPECT_EQ(m.lastTime, o.lastTime) << name << ", contact " << i;
+    }
+}
+
+// Lanes of boxes of both sides, close on x and moving towards each other at the speeds of units
+// and of pushes, spread over five rows on y, with spheres, boxes without an actor and items without
+// a collider among them: the sweep finds the nested loops' contacts, in their order, step after
+// step as the items move.
+TEST(SweptPairsTest, TheSweepFindsTheNestedLoopsContactsInTheirOrder) {
+    std::mt19937 random(3);
+    Sides sides;
+    for (int i = 0; i < 400; ++i) {
+        const int side = i % 2;
+        const Vector3 at{tq::test::uniform(random, -10, 10), 2.0f * static_cast<float>(i % 5), 0};
+        const Vector3 velocity{(side == 0 ? 1.0f : -1.0f) * tq::test::uniform(random, 0, 40), 0, 0};
+        if (i % 37 == 0)
+            sides.add(side, at, velocity, std::make_unique<tq::Sphere>(0.4f));
+        else if (i % 41 == 0)
+            sides.add(side, at, velocity, nullptr);
+        else
+            sides.box(side, at, velocity).hasActor = i % 29 != 0;
+    }
+    size_t total = 0;
+    for (int step = 0; step < 30; ++step) {
+        tq::ContactList made;
+        tq::sweepGroups(sides.groups[0], sides.groups[1], kStep, made);
+        expectSameContacts(made, sides.allPairs(kStep), "step " + std::to_string(step));
+        total += made.size();
+        for (BodyItem& item : sides.items) {
+            item.placement.moveTo(item.placement.position + item.actor.linearVelocity * kStep);
+            item.updateColliders();
+        }
+    }
+    EXPECT_GT(total, 1000u);
+}
+
+// Pairs at the edges of what the routines find: boxes that meet exactly at the end of the step or
+// touch face to face, far from the origin, with a NaN or an endless speed; each row one pair.
+TEST(SweptPairsTest, EdgeCasesGiveTheNestedLoopsContacts) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kEndless = std::numeric_limits<float>::infinity();
+    struct Row {
+        const char* name;
+        Vector3 a, velocityA, b, velocityB;
+    };
+    const Row rows[] = {
+        {"meeting as the step ends", {0, 0, 0}, {}, {1.5f, 0, 0}, {-60, 0, 0}},
+        {"missing by a hair", {0, 0, 0}, {}, {1.5f, 0, 0}, {-59.99f, 0, 0}},
+        {"face to face at rest", {0, 0, 0}, {}, {0.5f, 0, 0}, {}},
+        {"passing through within the step", {-3, 0, 0}, {200, 0, 0}, {3, 0, 0}, {-200, 0, 0}},
+        {"side by side on y", {0, 0, 0}, {}, {0, 1, 0}, {}},
+        {"far from the origin", {30000, 0, 0}, {60, 0, 0}, {30001, 0, 0}, {}},
+        {"a NaN position", {kNaN, 0, 0}, {}, {100, 0, 0}, {}},
+        {"a NaN speed", {0, 0, 0}, {kNaN, 0, 0}, {100, 0, 0}, {}},
+        {"an endless speed", {0, 0, 0}, {kEndless, 0, 0}, {100, 0, 0}, {}},
+    };
+    for (const Row& row : rows) {
+        Sides sides;
+        sides.box(0, row.a, row.velocityA);
+        sides.box(1, row.b, row.velocityB);
+        // Bystanders far away on both sides, so that the sweep has something to leave out.
+        sides.box(0, {-500, 0, 0}, {});
+        sides.box(1, {500, 0, 0}, {});
+        tq::ContactList made;
+        tq::sweepGroups(sides.groups[0], sides.groups[1], kStep, made);
+        expectSameContacts(made, sides.allPairs(kStep), row.name);
+    }
+}
+
+TEST(SweptPairsTest, TheSweepAllocatesNothingOnceItsListsHaveRoom) {
+    std::mt19937 random(4);
+    Sides sides;
+    for (int i = 0; i < 200; ++i)
+        sides.box(i % 2, {tq::test::uniform(random, -10, 10), 0, 0}, {tq::test::uniform(random, -5, 5), 0, 0});
+    tq::ContactList contacts;
+    tq::sweepGroups(sides.groups[0], sides.groups[1], kStep, contacts);
+    const size_t made = contacts.size();
+    contacts.clear();
+    const long before = tq::test::allocations();
+    tq::sweepGroups(sides.groups[0], sides.groups[1], kStep, contacts);
+    EXPECT_EQ(tq::test::allocations() - before, 0);
+    EXPECT_EQ(contacts.size(), made);
+    EXPECT_GT(made, 0u);
+}
+
+} // namespace
