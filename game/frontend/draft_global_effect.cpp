@@ -114,6 +114,16 @@ void DraftMenu::pickGlobalEffect(int32_t effect) {
     if (!popup)
         return;
     if (popup->isActive()) {
+        if (matchProfile->online) {
+            if (!linkUp())
+                return;
+            requestGlobalEffect(effect);
+            chooseGlobalEffect(effect, false);
+            showOnlineSidePopup();
+            stopCountdown();
+            closeGlobalEffectChooser();
+            return;
+        }
         chooseGlobalEffect(effect, false);
         closeGlobalEffectChooser();
         if (versusPhase == -1) {

@@ -166,32 +166,13 @@ bool DraftMenu::chooseLocalGame(int32_t index) {
         match.reset(KeepSkills::No);
         match.players[0].victories = victories[0];
         match.players[1].victories = victories[1];
-        const char* path = kLocalGames[index];
-        match.matchId = tq::hashTypeName(path);
-        match.matchFile = path;
-        match.load(services_.resources, path);
-        clearSlots();
-        for (PlayerSetup& side : match.players)
-            side.skills.clear();
-        match.globalEffects.clear();
-        match.fixedGlobalEffect = match.redrafted = false;
-        const tinyxml2::XMLElement* definition = documentRoot(path);
-        publish("TooltipTitle", rootName(definition));
-        publish("GameDescription", childText(definition, "description"));
-        const bool known = match.gameMode >= 0 && match.gameMode < 6;
-        publish("GameModeName", known ? kModeNames[match.gameMode] : "");
-        publish("GameModeDescription", known ? kModeDescriptions[match.gameMode] : "");
+        loadChosenGame(kLocalGames[index], KeepSkills::No);
     } else {
         match.fixedGlobalEffect = match.redrafted = true;
     }
     match.eliteMatch = match.confirmRestart = false;
     const tinyxml2::XMLElement* board = match.boards.empty() ? nullptr : documentRoot(match.boards.front());
-    publish("MapZones", std::to_string(boardZoneCount(board)));
-    publish("GameModeName", rootName(documentRoot(match.gameModeFile)));
-    publish("GameType", rootName(documentRoot(match.matchFile)));
-    publish("GameDifficulty", "@ArcadeBrallDifficulty@");
-    for (const char* text : {"DraftMenu_ZonesResultText", "DraftMenu_ModeResultText", "DraftMenu_GameResultText"})
-        refreshTexts(text);
+    publishChosenGame(std::to_string(boardZoneCount(board)), "@ArcadeBrallDifficulty@");
     if (index == kSameGame) {
         versusPhase = 0;
         commitAndSwitchSide();
@@ -208,6 +189,39 @@ bool DraftMenu::chooseLocalGame(int32_t index) {
         close->fadeHSL(close->hslFadeTime, true);
     }
     return true;
+}
+
+// The game's definition read into the match, its slots emptied and its effects to be chosen
+// again; the definition's name and description, and the names of its game mode, shown.
+void DraftMenu::loadChosenGame(const char* path, KeepSkills keep) {
+    GameProfile& match = *matchProfile;
+    match.matchId = tq::hashTypeName(path);
+    match.matchFile = path;
+    match.load(services_.resources, path);
+    clearSlots();
+    if (keep == KeepSkills::No)
+        for (PlayerSetup& side : match.players)
+            side.skills.clear();
+    match.globalEffects.clear();
+    match.fixedGlobalEffect = match.redrafted = false;
+    const tinyxml2::XMLElement* definition = documentRoot(path);
+    publish("TooltipTitle", rootName(definition));
+    publish("GameDescription", childText(definition, "description"));
+    const int32_t mode = matchProfile->gameMode;
+    const bool known = mode >= 0 && mode < 6;
+    publish("GameModeName", known ? kModeNames[mode] : "");
+    publish("GameModeDescription", known ? kModeDescriptions[mode] : "");
+}
+
+// What the result texts show of the chosen game.
+void DraftMenu::publishChosenGame(const std::string& zones, const char* difficulty) {
+    const GameProfile& match = *matchProfile;
+    publish("MapZones", zones);
+    publish("GameModeName", rootName(documentRoot(match.gameModeFile)));
+    publish("GameType", rootName(documentRoot(match.matchFile)));
+    publish("GameDifficulty", difficulty);
+    for (const char* text : {"DraftMenu_ZonesResultText", "DraftMenu_ModeResultText", "DraftMenu_GameResultText"})
+        refreshTexts(text);
 }
 
 // ---------------------------------------------------------------------------------------------

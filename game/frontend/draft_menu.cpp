@@ -309,6 +309,9 @@ void DraftMenu::release() {
     slotPlus_.clear();
     tipTimer.stop();
     popupTimer.stop();
+    draftSendTimer.stop();
+    countdownEndTimer.stop();
+    pendingDraft_.clear();
     answering_ = false;
     if (tq::TweenManager* tweens = countdownTween.getManager())
         tweens->remove(&countdownTween);

@@ -28,10 +28,12 @@ class UITextComponent;
 struct Message;
 } // namespace tq
 
+class NetSystem;
 class PlayerProfile;
 class QuorvyData;
 class UISkillButton;
 struct GameProfile;
+enum class KeepSkills : bool;
 
 // The draft: before a match each human side picks its skills. The screen lists every skill the
 // player knows and may draft as a skill tile, ordered by tier, element or category in groups
@@ -214,6 +216,38 @@ public:
     // The selected skill's look switched, and its big picture shown again.
     void toggleDisguise();
 
+    // The online draft (draft_menu_online.cpp). Each phase waits at most this long.
+    static constexpr float kOnlineCountdownSeconds = 45.0f;
+    // The draft sent leaves this long after the fight button.
+    static constexpr double kDraftSendDelay = 1.0;
+    // The definitions of the online modes 0 combat, 1 king, 2 capture.
+    static constexpr const char* kOnlineGames[] = {"data/bralls/online/combat.xml", "data/bralls/online/king.xml",
+                                                   "data/bralls/online/capture.xml"};
+    // The chooser's mode buttons or, for another slot, the waiting popup; only while online play
+    // is ready or a match runs.
+    void showOnlinePhasePopup(int32_t chooser);
+    void hideOnlinePhasePopups();
+    // The 45-second countdown (re)started on the interface's channel; stopped with its big clock.
+    void startCountdown();
+    void stopCountdown();
+    // Modes 0 to 2 load their online definition; 3 and above keep the game as it is.
+    void chooseOnlineGame(int32_t mode, bool keep);
+    // The local side written and encoded, then sent a second later unless the draft has left.
+    void sendDraft();
+    void requestGameMode(int32_t mode, bool keep);
+    void requestGlobalEffect(int32_t effect);
+    // The overlay of the remote side and the side popup, for 3 s.
+    void showOnlineSidePopup();
+    // The slot of this machine's side: 1 when side 1 is remote, else 0.
+    int32_t localSlot() const;
+    bool localChooses() const { return draftingSide == localSlot(); }
+    // The link of an online draft: as host both peers connected, as guest its peer.
+    bool linkUp() const;
+    // The network system of the online draft (null: none, every online draft ends at once).
+    NetSystem* net = nullptr;
+    tq::MessageTimer draftSendTimer;
+    tq::MessageTimer countdownEndTimer;
+
     // What the lobby plugs in: the music switch (a path and the fade's seconds), and the generator
     // of the first side of two and of the computer's spell build.
     std::function<void(std::string_view, float)> playMusic;
@@ -265,6 +299,20 @@ private:
     void listenClick(std::string_view sender, std::function<void()> handler);
     void wireFlows();
     void wireGameChoice();
+    void wireOnline();
+    void onDraftBegin(const tq::Message& message);
+    void onDraftGameMode(const tq::Message& message);
+    void onDraftBeginSkills(const tq::Message& message);
+    void onDraftCountdown();
+    void onOnlinePeerLost(const tq::Message& message);
+    void onCountdownUpdate(float seconds);
+    void onCountdownEnd();
+    // The online game buttons: modes 0 to 2, or the same game again.
+    void onOnlineGameButton(int32_t index);
+    // Online play ends here: every peer disconnected and the lobby told.
+    void closeOnlineLobby();
+    void loadChosenGame(const char* path, KeepSkills keep);
+    void publishChosenGame(const std::string& zones, const char* difficulty);
     void stopAnswering();
     // Part of the layout, by name; null when it lacks it.
     tq::UIComponent* part(std::string_view name) const;
@@ -335,4 +383,6 @@ private:
     // headers whose group changed.
     std::array<std::string, kHeaders> headerCaptions_;
     std::string captionBuffer_;
+    // The encoded draft waiting for its delayed send.
+    std::vector<uint8_t> pendingDraft_;
 };

@@ -15,6 +15,7 @@
 #include "engine/ui/ui_text_component.h"
 #include "game/frontend/draft_files.h"
 #include "game/match/game_profile.h"
+#include "game/online/net_system.h"
 #include "game/player/player_profile.h"
 #include "game/player/quorvy_data.h"
 #include "game/presentation/ui_skill_button.h"
@@ -159,10 +160,6 @@ void DraftMenu::enterVersus() {
         playMusic(kSpellbookMusicPath, kMusicFade);
 }
 
-// The online draft is played through the network, which this build does not have: the screen
-// shows itself and waits.
-void DraftMenu::enterOnline() { show(); }
-
 void DraftMenu::showCampfire(int32_t side) {
     auto* button = tq::componentCast<UISkillButton>(part("DraftMenu_PlayerStatsBackground_Campfire"));
     if (!button || !matchProfile)
@@ -244,7 +241,9 @@ void DraftMenu::fight() {
 }
 
 void DraftMenu::proceed() {
-    if (versusPhase == 0) {
+    if (matchProfile && matchProfile->online) {
+        sendDraft();
+    } else if (versusPhase == 0) {
         versusPhase = 1;
         commitAndSwitchSide();
         beginSideTurn();
@@ -268,10 +267,15 @@ void DraftMenu::stopAnswering() {
     inputs.suspend();
     tipTimer.stop();
     popupTimer.stop();
+    draftSendTimer.stop();
+    countdownEndTimer.stop();
+    pendingDraft_.clear();
 }
 
 void DraftMenu::goBack() {
     stopAnswering();
+    if (net)
+        net->disconnectAll();
     services_.bus.send(tq::Message("DraftMenu_Back"));
 }
 
@@ -318,6 +322,7 @@ void DraftMenu::wireFlows() {
     });
     listenClick("DraftMenu_ModifyBtn", [this] { showGameChoice(); });
     wireGameChoice();
+    wireOnline();
     inputs.subscribe(services_.actions, "SaveDraft", [this](const tq::InputEvent&) {
         saveDraft();
         return true;
@@ -347,13 +352,18 @@ void DraftMenu::wireGameChoice() {
                            "DraftMenu_RestartBtn"};
     for (int32_t index = 0; index <= kSameGame; ++index)
         choice(games[index], [this, index] {
-            if (chooseLocalGame(index))
+            if (matchProfile && matchProfile->online)
+                onOnlineGameButton(index);
+            else if (chooseLocalGame(index))
                 hideGameChoice();
         });
     choice("DraftMenu_ChangePvPBtn", [this] { services_.bus.send(tq::Message("DraftPvP_ControlSelect")); });
     choice("DraftMenu_FinishPvPBtn", [this] {
+        const bool online = matchProfile && matchProfile->online;
         stopAnswering();
-        services_.bus.send(tq::Message("DraftPvP_Back"));
+        if (net)
+            net->disconnectAll();
+        services_.bus.send(tq::Message(online ? "DraftPvPOnline_Back" : "DraftPvP_Back"));
     });
     choice("DraftMenu_ClosePvPBtn", [this] { hideGameChoice(); });
     choice("DraftMenu_SkillsPvPPopup", [this] {

@@ -80,6 +80,7 @@ LobbyModule::LobbyModule(const LobbyServices& services)
 
 void LobbyModule::attachDraft() {
     draftMenu.random = &draftRandom;
+    draftMenu.net = services_.net;
     draftMenu.playMusic = [this](std::string_view path, float seconds) { playMusic(path, seconds); };
     draftMenu.gamepadLayout = [this](int32_t player) {
         return services_.gamepads.layoutOf(static_cast<uint16_t>(kFirstGamepad + player - 1));

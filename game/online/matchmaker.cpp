@@ -297,7 +297,8 @@ bool Matchmaker::joinFriendsLobby() {
         if (lobbyCreated_ && lobby == lobbyId_)
             continue;
         if (store.getNumLobbyMembers(lobby) > 0 && store.getLobbyData(lobby, "type").starts_with('f')) {
-            watch(store.joinLobby(lobby), [this](const tq::StoreCallResultData& entered) { onLobbyEntered(entered); });
+            const uint64_t owner = store.getLobbyOwner(lobby);
+            join(lobby, owner != 0 ? owner : store.getFriendByIndex(i));
             return true;
         }
     }
@@ -313,7 +314,7 @@ bool Matchmaker::joinAnyLobby() {
             return false;
         if (store.getLobbyOwner(lobby) != self && store.getNumLobbyMembers(lobby) > 0 &&
             store.getLobbyData(lobby, "type").starts_with('p')) {
-            watch(store.joinLobby(lobby), [this](const tq::StoreCallResultData& entered) { onLobbyEntered(entered); });
+            join(lobby, store.getLobbyOwner(lobby));
             return true;
         }
     }
@@ -334,30 +335,30 @@ void Matchmaker::onLobbyCreated(const tq::StoreCallResultData& result) {
     store.setLobbyData(lobbyId_, "type", friendsSearch_ ? "friends" : "public");
 }
 
+// A lobby that lets a player in holds only its maker, so the owner seen when joining is the host
+// of the pairing. The lobby's state read at the entry may already be newer: the owner, paired by
+// this entry, can have left it, which hands it to this machine.
+void Matchmaker::join(uint64_t lobby, uint64_t owner) {
+    watch(services_->store->joinLobby(lobby),
+          [this, owner](const tq::StoreCallResultData& entered) { onLobbyEntered(entered, owner); });
+}
+
 // Entering another's lobby makes this machine its guest: its own lobby, left by the entry, no
 // longer makes it a host.
-void Matchmaker::onLobbyEntered(const tq::StoreCallResultData& result) {
+void Matchmaker::onLobbyEntered(const tq::StoreCallResultData& result, uint64_t owner) {
     if (result.ioFailure || result.enterResponse != 1) {
         if (!paired_)
             search(friendsSearch_);
         return;
     }
-    // When both searched at once, the other may have left the lobby entered here for ours, which
-    // makes this machine its owner: that lobby pairs nobody (taken for a guest's entry, this
-    // machine paired with itself); the pairing comes from the members of our own lobby.
-    if (services_->store->getLobbyOwner(result.lobbyId) == services_->store->userId()) {
-        if (result.lobbyId != lobbyId_)
-            services_->store->leaveLobby(result.lobbyId);
-        return;
-    }
     // Paired meanwhile in its own lobby: this entry came too late, and the machine stays the host.
-    if (paired_) {
+    if (paired_ || owner == 0 || owner == services_->store->userId()) {
         services_->store->leaveLobby(result.lobbyId);
         return;
     }
     lobbyCreated_ = false;
     lobbyId_ = result.lobbyId;
-    pair(services_->store->getLobbyOwner(result.lobbyId));
+    pair(owner);
 }
 
 void Matchmaker::onLobbyChatUpdate(const tq::StoreCallbackData& data) {

@@ -138,7 +138,8 @@ private:
     bool joinFriendsLobby();
     bool joinAnyLobby();
     void onLobbyCreated(const tq::StoreCallResultData& result);
-    void onLobbyEntered(const tq::StoreCallResultData& result);
+    void join(uint64_t lobby, uint64_t owner);
+    void onLobbyEntered(const tq::StoreCallResultData& result, uint64_t owner);
     void onLobbyChatUpdate(const tq::StoreCallbackData& data);
     void onPersonaStateChange(const tq::StoreCallbackData& data);
     void onP2PSessionRequest(const tq::StoreCallbackData& data);

@@ -293,6 +293,32 @@ TEST_F(MatchmakerGlTest, TwoCreatorsPairAsOneHostAndOneGuest) {
     EXPECT_NE(text.find("\nConnected to server."), std::string::npos) << text;
 }
 
+// Bo, the owner, pairs as soon as Ann enters his lobby and leaves it, which hands it to Ann; her
+// client hears of the hand-over in the same round as of her entry. She is still Bo's guest.
+TEST_F(MatchmakerGlTest, AnEntryStaysTheGuestOfAnOwnerWhoLeftAtOnce) {
+    ScriptedPeer& bo = peerWithLobby("public");
+    const uint64_t lobby = lobbyOf[&bo];
+    openReady();
+    service.stopPumping(*ann);
+    click("PlayMenu_AnyoneBtn");
+    const auto members = [&] { return service.server.service().lobby(lobby)->members.size(); };
+    // Ann's client runs until the service has let her in, and not after.
+    ASSERT_TRUE(tq::test::pollUntil([&] {
+        service.pumpOnce();
+        if (members() == 2)
+            return true;
+        ann->store.runCallbacks();
+        rig().frame();
+        return false;
+    }));
+    bo.online.store.leaveLobby(lobby);
+    ASSERT_TRUE(service.pumpUntil([&] { return service.server.service().lobby(lobby)->owner == kAnn; }));
+    service.pumped.push_back(ann);
+    ASSERT_TRUE(framesUntil([&] { return matchmaker->paired(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(matchmaker->opponentId(), kBo);
+    EXPECT_FALSE(matchmaker->lobbyCreated());
+}
+
 // The negotiation's lines in order, and the ports: the host binds the port the guest saw it on, and
 // the guest connects to exactly that port from its own.
 TEST_F(MatchmakerGlTest, NegotiationTradesPortsAndOpensTheLink) {
@@ -561,6 +587,48 @@ TEST_F(MatchmakerGlTest, GameDraftWithoutASlotIsRefused) {
     rig().bus.send(draft);
     EXPECT_EQ(log.take(), "\nMatchmaker: a game draft came while no slot is assigned; refused");
     EXPECT_TRUE(gameProfile.players[0].remote);
+}
+
+// Slot 1 assigned, the host's copy replaces the match being prepared: this machine's side is the
+// second, the first is remote, the victories stay this machine's, and the match starts.
+TEST_F(MatchmakerGlTest, GameDraftOfTheHostLoadsItsCopyForTheAssignedSlot) {
+    openReady();
+    GameProfile host;
+    ASSERT_TRUE(host.load(rig().resources, "data/bralls/online/king.xml"));
+    host.players[0].victories = 7;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(host.writeServerCopy(bytes));
+    gameProfile.players[0].victories = 1;
+    gameProfile.players[1].victories = 2;
+    gameProfile.players[1].remote = true;
+    size_t starts = 0;
+    const tq::Subscription start = rig().bus.subscribe("DraftMenu_StartGame", [&](const tq::Message&) {
+        ++starts;
+        return true;
+    });
+
+    tq::Message paired("SeverPlayersPaired");
+    const int32_t slot = 1;
+    std::memcpy(paired.payload, &slot, sizeof slot);
+    paired.size = sizeof slot;
+    rig().bus.send(paired);
+    ASSERT_EQ(matchmaker->assignedIndex(), 1);
+    NetBytesReference reference{bytes.data(), bytes.size()};
+    tq::Message draft("ServerGameDraft");
+    std::memcpy(draft.payload, &reference, sizeof reference);
+    draft.size = sizeof reference;
+    rig().bus.send(draft);
+    ASSERT_TRUE(framesUntil([&] { return starts > 0; }, std::chrono::seconds(5)));
+
+    EXPECT_EQ(starts, 1u);
+    EXPECT_TRUE(gameProfile.online);
+    EXPECT_EQ(gameProfile.gameMode, host.gameMode);
+    EXPECT_EQ(gameProfile.matchFile, host.matchFile);
+    EXPECT_TRUE(gameProfile.players[0].remote);
+    EXPECT_FALSE(gameProfile.players[1].remote);
+    EXPECT_EQ(gameProfile.players[0].victories, 1);
+    EXPECT_EQ(gameProfile.players[1].victories, 2);
+    EXPECT_FALSE(matchmaker->screenOpen());
 }
 
 } // namespace

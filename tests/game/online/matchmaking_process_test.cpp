@@ -31,8 +31,8 @@ bool inOrder(const std::string& text, const std::vector<std::string>& lines) {
     return true;
 }
 
-// In the long runs only: when both games join each other's lobbies at once, one of them can still
-// be left unpaired on a loaded machine.
+// In the long runs only: on a heavily loaded machine one game can still be left without its
+// pairing now and then.
 TEST(MatchmakingProcessLongTest, TwoGamesClickingAtOnceEndAsOneHostAndOneGuest) {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "no display";

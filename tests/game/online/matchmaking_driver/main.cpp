@@ -66,7 +66,11 @@ int play(tq::StoreClient& store) {
         tq::test::InterfaceRig::setInterfaceTime(startTime +
                                                  std::chrono::duration<double>(Clock::now() - start).count());
         rig.frame();
-        if (!clicked && matchmaker.shownState() == Matchmaker::kReady && wallSeconds() >= clickAt) {
+        // A player clicks once the game is online: on a loaded machine a driver's start-up can
+        // take longer than the time left before the click, and a search made before the store
+        // client has reached the service fails at once.
+        if (!clicked && matchmaker.shownState() == Matchmaker::kReady && store.onlineConnected() &&
+            wallSeconds() >= clickAt) {
             rig.click(matchmaker.screen->findByName<tq::UIComponent>("PlayMenu_AnyoneBtn"));
             clicked = true;
         }
