@@ -24,19 +24,11 @@ namespace {
 
 using State = LobbyState;
 
-class TutorialMatchGlTest : public tq::test::PlayMenuFixture {
+class TutorialMatchGlTest : public tq::test::WindowedMatchFixture {
 protected:
-    // As the game's thread starts: the frame's transforms, which the match view draws with.
-    void SetUp() override {
-        PlayMenuFixture::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
-        app_->loadTransformState();
-        ASSERT_NE(app_->transformState(), nullptr);
-    }
     void TearDown() override {
         setMatchScale(1.0f);
-        PlayMenuFixture::TearDown();
+        WindowedMatchFixture::TearDown();
     }
 
     // The play menu after the first tutorial selects the second; its normal button starts it
@@ -126,7 +118,7 @@ protected:
 
 // The skill key casts until page a shows; page a then stands over the drawn match, which stands
 // still; OK, the skill key and OK again turn a, b and c without a cast; the match runs on and a
-// fourth turn does nothing.
+// fourth turn does nothing; the unload leaves no panel behind.
 TEST_F(TutorialMatchGlTest, PagesStandOverTheMatchAndTurnByMouseAndKey) {
     enterSecondTutorial();
     // The Right key takes side 1 into key selection on its second skill, a unit without air.
@@ -181,6 +173,10 @@ TEST_F(TutorialMatchGlTest, PagesStandOverTheMatchAndTurnByMouseAndKey) {
     EXPECT_EQ(stage_->step, 4) << "a fourth turn does nothing";
     EXPECT_FALSE(module().paused);
     EXPECT_EQ(side(1).unitsSpawned, cast + 1);
+
+    module().unload();
+    EXPECT_EQ(provider_.uiManager.root.findByName<tq::UIComponent>("TutorialStage1CombatWheel"), nullptr)
+        << "the unload took the stage's panel from the interface";
 }
 
 } // namespace
