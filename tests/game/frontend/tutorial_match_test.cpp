@@ -71,8 +71,8 @@ protected:
     tq::UIComponent* page(const char* name) { return stage_->ui()->findByName<tq::UIComponent>(name); }
     static bool shown(const tq::UIComponent* c) { return c && c->isActive() && c->alpha > 0.95f; }
 
-    // The match's channels (the stages' timers on 1, the simulation, units and play) run twenty
-    // times as fast, so that seconds of play take few frames.
+    // The match's channels (the stages' timers on 1, the simulation, units and play) run at the
+    // scale of the wall clock's time.
     static void setMatchScale(float scale) {
         for (const uint32_t channel : {1u, 3u, 7u, SystemProviderWin32::kSimulationChannel})
             tq::GameClock::instance().channels[channel].scale = scale;
@@ -121,6 +121,8 @@ protected:
 // fourth turn does nothing; the unload leaves no panel behind.
 TEST_F(TutorialMatchGlTest, PagesStandOverTheMatchAndTurnByMouseAndKey) {
     enterSecondTutorial();
+    // Slowly, so that on a busy machine no unit of the computer's brings page a before the key.
+    setMatchScale(0.05f);
     // The Right key takes side 1 into key selection on its second skill, a unit without air.
     readySideOne();
     pressKey(tq::vk::kRight);
