@@ -40,12 +40,12 @@ void emitAt(vec2 offset, float side) {
 }
 
 void main() {
-    vec2 half = vec2(width, height) * 0.5;
+    vec2 halfSize = vec2(width, height) * 0.5;
     float thickness = 0.1 * min(width, height);
-    vec2 in_ = max(half - vec2(thickness), vec2(0.0));
+    vec2 in_ = max(halfSize - vec2(thickness), vec2(0.0));
     const vec2 corners[5] = vec2[](vec2(-1, -1), vec2(1, -1), vec2(1, 1), vec2(-1, 1), vec2(-1, -1));
     for (int i = 0; i < 5; ++i) {
-        emitAt(corners[i] * half, 0.0);
+        emitAt(corners[i] * halfSize, 0.0);
         emitAt(corners[i] * in_, 1.0);
     }
     EndPrimitive();

@@ -188,6 +188,8 @@ void SolumApp::run(MainWindow& window) {
     // The match module goes before the services it uses.
     tq::logLine("Shutting down GameModule...");
     deleteGameModule();
+    // A match made the match view's framebuffers: they go while this thread's context is current.
+    presentation_.reset();
     provider_->shutDown();
     transformState_ = nullptr;
     tq::GLContextPool::instance().release();

@@ -15,10 +15,12 @@ extern char** environ;
 
 namespace tq::test {
 
-// A program with variables added to the test's environment, its output in a file.
+// A program with variables added to the test's environment, its output in a file, started in the
+// folder given (the test's own when empty).
 class Process {
 public:
-    Process(std::vector<std::string> args, const std::vector<std::string>& variables, const std::string& output) {
+    Process(std::vector<std::string> args, const std::vector<std::string>& variables, const std::string& output,
+            const std::string& folder = "") {
         std::vector<std::string> environment(variables);
         for (char** variable = environ; *variable; ++variable)
             environment.emplace_back(*variable);
@@ -36,7 +38,8 @@ public:
                 dup2(fd, STDOUT_FILENO);
                 dup2(fd, STDERR_FILENO);
             }
-            execve(argv[0], argv.data(), envp.data());
+            if (folder.empty() || chdir(folder.c_str()) == 0)
+                execve(argv[0], argv.data(), envp.data());
             _exit(127);
         }
     }

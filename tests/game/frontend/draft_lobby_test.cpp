@@ -296,6 +296,20 @@ TEST_F(DraftLobbyGlTest, AloneFromThePlayMenuIntoAMatchAndBack) {
     EXPECT_EQ(entry("TowerHP"), std::to_string(towerHp));
 }
 
+// A new profile's Play goes straight on into the first tutorial behind the closed curtain; once
+// the match begins the curtain opens over it and its prompt goes with it.
+TEST_F(DraftLobbyGlTest, ANewProfileSeesItsFirstMatchBegin) {
+    clickHit(provider_.uiManager.root.findByName<tq::UIComponent>("MainPSIntro_Background"));
+    advance(0.6);
+    profile().pve = 0;
+    menu().unload();
+    lobby().beginTransition(State::ToPlayMenu);
+    ASSERT_TRUE(reach(State::InMatch));
+    EXPECT_TRUE(GameModule::instance().running);
+    EXPECT_FALSE(lobby().curtain->isActive() && lobby().curtain->alpha > 0.0f) << lobby().curtain->alpha;
+    EXPECT_FALSE(lobby().curtainPrompt->isActive() && lobby().curtainPrompt->alpha > 0.0f);
+}
+
 // The campaign's first battle won for real: chosen in the play menu after the three tutorials,
 // drafted, fought until red's tower falls; the end screen pays its stars and the profile keeps the
 // record; its menu button leads back to the play menu, where the matches it unlocks are open and

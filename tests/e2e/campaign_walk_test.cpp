@@ -1,0 +1,107 @@
+// The campaign as a new player meets it: past the intro, the first profile slot chosen, Play,
+// which takes a new profile straight into its first match; skills cast with the number keys and
+// the pointer on the lanes until the match ends; the results; the end screen's Menu to the play
+// menu, Back and the main menu's Exit. The game ends with status 0, no dump and no failure in its
+// log, and the slot's profile holds the match and its experience.
+#include "engine/core/platform_settings.h"
+#include "game/player/player_profile.h"
+#include "tests/e2e/game_walk.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <string>
+
+namespace {
+
+using namespace std::chrono_literals;
+using tq::test::WalkShot;
+using tq::test::around;
+using tq::test::isTeal;
+using tq::test::kPlay;
+
+// The profile slots' Reset buttons: orange.
+bool isOrange(const uint8_t* bgra) { return bgra[2] > 200 && bgra[1] > 90 && bgra[1] < 170 && bgra[0] < 80; }
+
+// Points of the 1280x720 screen: the main menu's Change profile, the first profile slot and its Reset button, the end screen's Menu, the three lanes.
+constexpr int kChangeProfile[2] = {640, 396};
+constexpr int kFirstSlot[2] = {236, 340};
+constexpr int kFirstSlotReset[2] = {236, 554};
+constexpr int kEndMenu[2] = {448, 504};
+constexpr int kPlayMenuBack[2] = {100, 680};
+constexpr int kLanes[3][2] = {{640, 250}, {640, 400}, {640, 550}};
+
+class CampaignWalkLongTest : public tq::test::GameWalk {};
+
+TEST_F(CampaignWalkLongTest, ANewPlayerPlaysTheFirstMatchToItsResults) {
+    startGame();
+    ASSERT_NO_FATAL_FAILURE(reachMainMenu("main-menu"));
+
+    enter("profile slots");
+    ASSERT_TRUE(until([&] { clickAt(kChangeProfile[0], kChangeProfile[1]); },
+                      [](const WalkShot& s) { return around(s, kFirstSlotReset, isOrange); }));
+    keepStage("profiles");
+    ASSERT_TRUE(until([&] { clickAt(kFirstSlot[0], kFirstSlot[1]); },
+                      [](const WalkShot& s) { return !around(s, kFirstSlotReset, isOrange) && around(s, kPlay, isTeal); }));
+
+    // Play is answered once the start-up's loading is done: it is pressed until the menu goes.
+    enter("first match");
+    ASSERT_TRUE(until([&] { clickAt(kPlay[0], kPlay[1]); }, [](const WalkShot& s) { return !around(s, kPlay, isTeal); }));
+    ASSERT_TRUE(awaitLog("\nZone load finished: MainArea")) << log();
+
+    // Player 1's skill keys in turn, each unit sent down a lane by a click, until the end screen
+    // shows its Menu button. The first shot past the entry countdown is the match's picture.
+    const KeySym skills[4] = {XK_1, XK_2, XK_3, XK_4};
+    int cast = 0;
+    const auto begun = std::chrono::steady_clock::now();
+    bool matchKept = false;
+    const auto castOnce = [&] {
+        tap(skills[cast % 4]);
+        clickAt(kLanes[cast % 3][0], kLanes[cast % 3][1]);
+        ++cast;
+    };
+    const bool ended = until(castOnce, [&](const WalkShot& s) {
+        if (!matchKept && std::chrono::steady_clock::now() - begun > 5s) {
+            matchKept = true;
+            keepStage("match");
+            EXPECT_LT(s.share(0, 0, WalkShot::kWidth, WalkShot::kHeight, tq::test::isPureBlack), 0.5)
+                << "the match is hidden";
+        }
+        return around(s, kEndMenu, isTeal);
+    });
+    std::cout << "The first match took " << std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count()
+              << " s and " << cast << " casts" << std::endl;
+    ASSERT_TRUE(ended);
+    enter("results");
+    keepStage("results");
+
+    enter("back from the results");
+    ASSERT_TRUE(until([&] { clickAt(kEndMenu[0], kEndMenu[1]); }, [](const WalkShot& s) { return !around(s, kEndMenu, isTeal); }));
+    enter("play menu");
+    ASSERT_TRUE(until([] {}, [](const WalkShot& s) {
+        return s.share(0, 0, WalkShot::kWidth, WalkShot::kHeight, tq::test::isPureBlack) < 0.5;
+    }));
+    keepStage("play-menu");
+
+    enter("main menu again");
+    ASSERT_TRUE(until([&] { clickAt(kPlayMenuBack[0], kPlayMenuBack[1]); },
+                      [](const WalkShot& s) { return around(s, kPlay, isTeal); }));
+    exitFromMainMenu();
+    EXPECT_TRUE(dir_.exists("user/config/Ostrevane/QuorvicBralls/qboptions"));
+    expectNoFailureLines();
+
+    // The slot keeps the match's record and the experience it paid.
+    const std::string userFolder = tq::platformSettings().userFolder;
+    tq::platformSettings().userFolder = dir_.file("user");
+    PlayerProfile water;
+    water.loadForUser("Water");
+    water.waitForSave();
+    tq::platformSettings().userFolder = userFolder;
+    ASSERT_EQ(water.matches.size(), 1u);
+    EXPECT_EQ(water.matches[0].matchResultCode, 1);
+    EXPECT_EQ(water.pve, 90u) << "the first tutorial's reward on normal";
+}
+
+} // namespace

@@ -1,0 +1,272 @@
+#pragma once
+
+// The game walked as a player walks it: the built game started on an X server of the walk's own
+// (1280x720x24) with a fresh user folder, driven only by XTest keys, clicks and motion, read only
+// through its screenshots (Print Screen) and its log. Each stage's screenshot is kept under the
+// build folder; a failure names the stage it stopped at, the last screenshot and the log's tail.
+
+#include "tests/support/child_process.h"
+#include "tests/support/poll_until.h"
+#include "tests/support/private_x_server.h"
+#include "tests/support/source_dir.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tq::test {
+
+using namespace std::chrono_literals;
+
+inline std::string readWholeFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A Print Screen of the game: a 1280x720 TGA, rows from the bottom, each pixel blue, green, red
+// and alpha.
+struct WalkShot {
+    static constexpr size_t kWidth = 1280, kHeight = 720;
+    std::string tga;
+
+    bool complete() const { return tga.size() == 18 + kWidth * kHeight * 4; }
+    // The pixel at (x, y) from the top left.
+    const uint8_t* at(size_t x, size_t y) const {
+        return reinterpret_cast<const uint8_t*>(tga.data()) + 18 + ((kHeight - 1 - y) * kWidth + x) * 4;
+    }
+    // The colours of every fourth pixel of every fourth row.
+    size_t colours() const {
+        std::set<uint32_t> seen;
+        for (size_t y = 0; y < kHeight; y += 4)
+            for (size_t x = 0; x < kWidth; x += 4) {
+                const uint8_t* p = at(x, y);
+                seen.insert(p[0] | p[1] << 8 | p[2] << 16);
+            }
+        return seen.size();
+    }
+    // The share of the box's pixels (every second one) that pass the test, 0 to 1.
+    double share(size_t left, size_t top, size_t right, size_t bottom,
+                 const std::function<bool(const uint8_t*)>& test) const {
+        size_t n = 0, all = 0;
+        for (size_t y = top; y < bottom; y += 2)
+            for (size_t x = left; x < right; x += 2, ++all)
+                n += test(at(x, y)) ? 1 : 0;
+        return all ? static_cast<double>(n) / static_cast<double>(all) : 0.0;
+    }
+    // The share of pixels (every seventh) that differ from the other shot's.
+    double differenceFrom(const WalkShot& other) const {
+        size_t n = 0, all = 0;
+        for (size_t i = 18; i + 3 <= tga.size() && i + 3 <= other.tga.size(); i += 4 * 7, ++all)
+            n += tga.compare(i, 3, other.tga, i, 3) != 0 ? 1 : 0;
+        return all ? static_cast<double>(n) / static_cast<double>(all) : 1.0;
+    }
+};
+
+inline bool isPureBlack(const uint8_t* bgra) { return bgra[0] == 0 && bgra[1] == 0 && bgra[2] == 0; }
+// The menus' buttons: teal.
+inline bool isTeal(const uint8_t* bgra) { return bgra[2] < 80 && bgra[1] > 120 && bgra[0] > 130; }
+
+// Whether most of a small box around the point (from the top left) passes the test.
+inline bool around(const WalkShot& shot, const int (&point)[2], bool (*test)(const uint8_t*)) {
+    const size_t x = static_cast<size_t>(point[0]), y = static_cast<size_t>(point[1]);
+    return shot.share(x - 40, y - 6, x + 40, y + 6, test) > 0.5;
+}
+
+// Points of the 1280x720 screen: the intro's background, the main menu's Play, Options and Exit.
+constexpr int kIntro[2] = {100, 360};
+constexpr int kPlay[2] = {640, 262};
+constexpr int kOptions[2] = {640, 464};
+constexpr int kExit[2] = {640, 601};
+
+class GameWalk : public testing::Test {
+protected:
+    static constexpr auto kTimeout = 120s;
+    static constexpr auto kPoll = 50ms;
+    static constexpr auto kPressAgain = 10s;
+    // A stage whose screenshot shows fewer colours than this is blank.
+    static constexpr size_t kFewColours = 8;
+
+    void SetUp() override {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) {
+            if (std::getenv("TQ_REQUIRE_GL"))
+                FAIL() << "no display";
+            GTEST_SKIP() << "no display";
+        }
+        server_ = std::make_unique<PrivateXServer>();
+        ASSERT_TRUE(server_->started());
+        std::filesystem::create_directory_symlink(std::filesystem::path(sourceDir()) / "data", dir_.path() / "data");
+        const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+        shots_ = std::filesystem::path(TQ_WALK_SHOTS) / test->name();
+        std::filesystem::remove_all(shots_);
+        std::filesystem::create_directories(shots_);
+    }
+    void TearDown() override {
+        if (HasFailure() && !last_.tga.empty()) {
+            lastShotFile_ = shots_ / ("stopped-" + std::to_string(kept_) + ".tga");
+            std::ofstream(lastShotFile_, std::ios::binary) << last_.tga;
+        }
+        if (HasFailure())
+            std::cout << "Walk stopped at stage \"" << stage_ << "\"; last screenshot: "
+                      << (lastShotFile_.empty() ? std::string("none") : lastShotFile_.string()) << "\nLog's tail:\n"
+                      << logTail(40) << "\nIts standard output's tail:\n" << tailOf(readWholeFile(dir_.path() / "_output.txt"), 60)
+                      << std::endl;
+        if (driver_)
+            XCloseDisplay(driver_);
+        game_.reset();
+        if (server_)
+            server_->stop();
+    }
+
+    void startGame() {
+        if (driver_)
+            XCloseDisplay(driver_);
+        // The log of an earlier start would answer the new start's awaited lines.
+        std::filesystem::remove(dir_.path() / "_debug.log");
+        game_ = std::make_unique<Process>(std::vector<std::string>{TQ_GAME_BINARY},
+                                          std::vector<std::string>{"TQ_USER_FOLDER=" + dir_.file("user"),
+                                                                   "ALSOFT_DRIVERS=null", "DISPLAY=" + server_->display()},
+                                          dir_.file("_output.txt"), dir_.path().string());
+        driver_ = XOpenDisplay(server_->display().c_str());
+        ASSERT_NE(driver_, nullptr);
+    }
+    // The stage the walk is at, for the failure report.
+    void enter(const std::string& stage) { stage_ = stage; }
+
+    std::string log() const { return readWholeFile(dir_.path() / "_debug.log"); }
+    std::string logTail(size_t lines) const { return tailOf(log(), lines); }
+    static std::string tailOf(const std::string& text, size_t lines) {
+        size_t at = text.size();
+        for (size_t n = 0; n <= lines && at != std::string::npos && at > 0; ++n)
+            at = text.rfind('\n', at - 1);
+        return at == std::string::npos ? text : text.substr(at);
+    }
+    bool awaitLog(const std::string& line) {
+        return pollUntil([&] { return log().find(line) != std::string::npos; }, kTimeout, kPoll);
+    }
+
+    // Words of a failure line. A start, a walk and a shut-down of the game log none of them.
+    void expectNoFailureLines() const {
+        static const char* const kFailureWords[] = {"fail", "error", "missing", "cannot", "refused",
+                                                    "not found", "no image read", "unreadable", "unknown"};
+        std::istringstream lines(log());
+        std::string line;
+        while (std::getline(lines, line)) {
+            std::string lower = line;
+            for (char& c : lower)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            for (const char* word : kFailureWords)
+                EXPECT_EQ(lower.find(word), std::string::npos) << "failure line: " << line;
+        }
+    }
+
+    void tap(KeySym symbol) {
+        XTestFakeKeyEvent(driver_, XKeysymToKeycode(driver_, symbol), True, CurrentTime);
+        XSync(driver_, False);
+        XTestFakeKeyEvent(driver_, XKeysymToKeycode(driver_, symbol), False, CurrentTime);
+        XSync(driver_, False);
+    }
+    // The pointer moved by XTest motion (raw input ignores a warped pointer) and the first button
+    // clicked there.
+    void clickAt(int x, int y) {
+        XTestFakeMotionEvent(driver_, 0, x, y, CurrentTime);
+        XSync(driver_, False);
+        XTestFakeButtonEvent(driver_, 1, True, CurrentTime);
+        XSync(driver_, False);
+        XTestFakeButtonEvent(driver_, 1, False, CurrentTime);
+        XSync(driver_, False);
+    }
+
+    std::filesystem::path screenshotFolder() const { return dir_.path() / "user/documents/QuorvicBralls/Screenshots"; }
+
+    // Print Screen and the complete screenshot it wrote, taken out of the game's folder. A busy
+    // game may miss a press: it is pressed again every few seconds.
+    bool screenshot(WalkShot& out) {
+        auto pressed = std::chrono::steady_clock::now() - kPressAgain;
+        return pollUntil([&] {
+            if (std::chrono::steady_clock::now() - pressed >= kPressAgain) {
+                tap(XK_Print);
+                pressed = std::chrono::steady_clock::now();
+            }
+            std::error_code error;
+            for (const auto& entry : std::filesystem::directory_iterator(screenshotFolder(), error)) {
+                if (entry.path().extension() != ".tga")
+                    continue;
+                out.tga = readWholeFile(entry.path());
+                if (out.complete())
+                    return std::filesystem::remove(entry.path());
+            }
+            return false;
+        }, kTimeout, kPoll);
+    }
+    // Past the intro to the main menu, whose shot is kept as the stage's.
+    void reachMainMenu(const std::string& stage) {
+        enter(stage);
+        ASSERT_TRUE(awaitLog("\nGPURenderer: ")) << log();
+        ASSERT_TRUE(until([&] { clickAt(kIntro[0], kIntro[1]); }, [](const WalkShot& s) { return around(s, kPlay, isTeal); }));
+        keepStage(stage);
+    }
+    // The main menu's Exit: the game ends with status 0 and no dump.
+    void exitFromMainMenu() {
+        enter("exit");
+        clickAt(kExit[0], kExit[1]);
+        EXPECT_EQ(game_->wait(kTimeout), 0);
+        for (const char* dump : {"fulldump.dmp", "minidump.dmp"})
+            EXPECT_FALSE(dir_.exists(dump)) << dump;
+        game_.reset();
+    }
+
+    // Acts, then takes shots until one shows what is awaited or time runs out; the last is kept.
+    bool until(const std::function<void()>& act, const std::function<bool(const WalkShot&)>& shows) {
+        const auto end = std::chrono::steady_clock::now() + kTimeout;
+        while (std::chrono::steady_clock::now() < end) {
+            act();
+            if (screenshot(last_) && shows(last_))
+                return true;
+        }
+        return false;
+    }
+    // The last shot kept as the stage's picture: not blank, and unlike the stage's before.
+    void keepStage(const std::string& name) {
+        lastShotFile_ = shots_ / (std::to_string(++kept_) + "-" + name + ".tga");
+        std::ofstream(lastShotFile_, std::ios::binary) << last_.tga;
+        EXPECT_GT(last_.colours(), kFewColours) << name << " looks blank";
+        if (!stageShot_.tga.empty())
+            EXPECT_GT(last_.differenceFrom(stageShot_), 0.01) << name << " looks like the stage before";
+        stageShot_ = last_;
+    }
+
+    TempDir dir_;
+    std::unique_ptr<PrivateXServer> server_;
+    std::unique_ptr<Process> game_;
+    Display* driver_ = nullptr;
+    WalkShot last_;
+
+private:
+    std::filesystem::path shots_;
+    std::filesystem::path lastShotFile_;
+    WalkShot stageShot_;
+    std::string stage_ = "start";
+    int kept_ = 0;
+};
+
+} // namespace tq::test
