@@ -102,7 +102,8 @@ MatchEnvironment matchEnvironmentOf(SystemProviderWin32& provider, MatchPresenta
             .mouse = &provider.mouseFeed,
             .ui = &provider.uiManager,
             .playerProfile = &provider.currentProfile,
-            .presentation = &presentation};
+            .presentation = &presentation,
+            .uiRoot = &provider.uiManager.root};
 }
 
 } // namespace

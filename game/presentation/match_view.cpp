@@ -252,8 +252,13 @@ void MatchView::resolveAndPostEffect() {
     glBindTextureUnit(0, resolveTexture_.glName());
     glDisable(GL_MULTISAMPLE);
     glViewport(0, 0, static_cast<GLsizei>(screenWidth_), static_cast<GLsizei>(screenHeight_));
-    if (!sun_ || !postFxMaterial_)
+    if (!sun_ || !postFxMaterial_) {
+        // No quad covers the window this frame: what the last frames left there must not show
+        // under the overlay (a panel faded out would stay drawn).
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
         return;
+    }
     postFxMaterial_->bind(tq::MaterialBind::kAll);
     glBindTextureUnit(0, resolveTexture_.glName());
     glBindVertexArray(quadArray_);

@@ -27,16 +27,8 @@ namespace {
 
 using State = LobbyState;
 
-class DraftLobbyGlTest : public tq::test::PlayMenuFixture {
+class DraftLobbyGlTest : public tq::test::WindowedMatchFixture {
 protected:
-    // As the game's thread starts: the frame's transforms, which the match view draws with.
-    void SetUp() override {
-        PlayMenuFixture::SetUp();
-        if (HasFatalFailure() || IsSkipped())
-            return;
-        app_->loadTransformState();
-        ASSERT_NE(app_->transformState(), nullptr);
-    }
     DraftMenu& draft() { return lobby().draftMenu; }
     GameProfile& match() { return lobby().gameProfile; }
     tq::UIComponent* draftPart(const char* name) { return draft().root->findByName<tq::UIComponent>(name); }

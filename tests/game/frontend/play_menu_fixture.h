@@ -106,4 +106,17 @@ private:
     std::vector<Subscription> recorders_;
 };
 
+// The play menu with the frame's transforms loaded as the game's thread loads them at its start,
+// so that a match entered from it is drawn by its match view in the window.
+class WindowedMatchFixture : public PlayMenuFixture {
+protected:
+    void SetUp() override {
+        PlayMenuFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        app_->loadTransformState();
+        ASSERT_NE(app_->transformState(), nullptr);
+    }
+};
+
 } // namespace tq::test

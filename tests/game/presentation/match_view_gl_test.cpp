@@ -238,6 +238,16 @@ TEST_F(MatchViewGlTest, WithoutASunOnlyTheOverlayShows) {
     expectNear(centre(), {0, 0, 255, 255}, 0, "overlay");
 }
 
+// What an earlier frame left in the window does not show through a frame without a sun.
+TEST_F(MatchViewGlTest, WithoutASunTheWindowIsClearedUnderTheOverlay) {
+    load(&world_);
+    glBindFramebuffer(GL_FRAMEBUFFER, window_.framebuffer.glName());
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    render();
+    expectNear(centre(), {0, 0, 0, 255}, 0, "cleared");
+}
+
 TEST_F(MatchViewGlTest, SunTexturesReachTheirUnitsOnly) {
     addSuns({std::string("<texture rid=\"file://") + (temp_.path() / "tile.tex").string() + "\" tiu=\"1\"/>" +
              "<texture rid=\"file://" + (temp_.path() / "tile.tex").string() + "\" tiu=\"3\"/>" + kNeutralSun});
