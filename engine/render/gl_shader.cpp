@@ -4,6 +4,7 @@
 #include "engine/core/resource_path.h"
 #include "engine/core/resource_type_registry.h"
 #include "engine/core/text_utils.h"
+#include "engine/platform/gl_current.h"
 #include "engine/render/shader_preparser.h"
 #include "engine/render/shader_source_file.h"
 #include "engine/render/source_stream.h"
@@ -85,6 +86,10 @@ bool compiled(GLuint object) {
 GLShader::~GLShader() { clear(); }
 
 void GLShader::clear() {
+    if ((program_ != 0 || !stages_.empty()) && !canDeleteGlObjects()) {
+        stages_.clear();
+        program_ = 0;
+    }
     for (const Stage& stage : stages_)
         for (uint32_t object : stage.second)
             glDeleteShader(object);

@@ -1,5 +1,6 @@
 #include "engine/render/gl_texture.h"
 
+#include "engine/platform/gl_current.h"
 #include "engine/render/texture_upload.h"
 
 #include <epoxy/gl.h>
@@ -27,7 +28,7 @@ bool GLTexture::beginCreate(uint32_t target, const SamplerSettings& settings, bo
 }
 
 void GLTexture::deleteTexture() {
-    if (glName_ != 0)
+    if (glName_ != 0 && canDeleteGlObjects())
         glDeleteTextures(1, &glName_);
     glName_ = 0;
 }

@@ -2,6 +2,7 @@
 #include "engine/core/log.h"
 
 #include "engine/core/resource_type_registry.h"
+#include "engine/platform/gl_current.h"
 #include "engine/render/mesh_culling_record.h"
 #include "engine/render/mesh_data.h"
 
@@ -65,6 +66,11 @@ GLVertexArray::~GLVertexArray() { clear(); }
 bool GLVertexArray::isType(TypeId id) const { return id == kTypeId || id == MeshData::kTypeId; }
 
 void GLVertexArray::clear() {
+    if ((vao_ || indexBuffer_.name || !vertexBuffers_.empty()) && !canDeleteGlObjects()) {
+        vao_ = 0;
+        indexBuffer_ = {};
+        vertexBuffers_.clear();
+    }
     if (vao_)
         glDeleteVertexArrays(1, &vao_);
     if (indexBuffer_.name)

@@ -1,4 +1,5 @@
 #include "engine/render/shader_state_interface.h"
+#include "engine/platform/gl_current.h"
 
 #include <epoxy/gl.h>
 #include <tinyxml2.h>
@@ -24,7 +25,7 @@ void ShaderStateInterface::createBuffer(size_t size, const void* data, uint32_t 
 }
 
 void ShaderStateInterface::deleteBuffer() {
-    if (buffer_ != 0)
+    if (buffer_ != 0 && canDeleteGlObjects())
         glDeleteBuffers(1, &buffer_);
     buffer_ = 0;
 }

@@ -13,6 +13,7 @@
 
 #include <map>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -236,6 +237,18 @@ TEST_F(GLShaderGlTest, ClearKeepsTheLinkCountAndStartsANewUniformGeneration) {
     EXPECT_EQ(shader->linkCount(), 1u);
     EXPECT_FALSE(glIsProgram(program));
     EXPECT_EQ(shader->buildLog(), "Compiler log: \n--------------\nBuild results:\nNo build performed.\n");
+}
+
+// A world worker given no context may clear art that the game thread made: the shader is let go
+// without a GL call (the loader would abort) and its program stays the context's.
+TEST_F(GLShaderGlTest, LetGoOnAThreadWithoutAContextItLeavesItsProgramToTheContext) {
+    auto shader = loadFromXmlText<GLShader>(
+        shaderXml(source("vertex", tq::test::kQuadVertexSource) + source("fragment", kFragmentAllTypes)));
+    const GLuint program = shader->program();
+    ASSERT_NE(program, 0u);
+    std::thread([&shader] { shader.reset(); }).join();
+    EXPECT_TRUE(glIsProgram(program));
+    glDeleteProgram(program);
 }
 
 TEST(GLShaderTest, SourceFileRefusesWhatIsNoRegularFile) {

@@ -283,6 +283,9 @@ TEST_F(LobbyModuleGlTest, WalkThroughEveryState) {
         prepareMatch("data/bralls/test/duel.xml", true);
         EXPECT_EQ(walk(localSide(0), State::OnlineDraftShown),
                   (std::vector<State>{State::ToOnlineDraft, State::OnlineDraftShown}));
+        // No network system is connected here, so the online draft says at once that the peer is gone.
+        EXPECT_EQ(disconnections, (std::vector<uint8_t>{0}));
+        disconnections.clear();
         GameProfile& online = lobby().gameProfile;
         EXPECT_FALSE(online.players[0].ai || online.players[1].ai);
         EXPECT_FALSE(online.players[0].remote);

@@ -103,14 +103,25 @@ protected:
         for (int f = 0; f < 20; ++f)
             advance(0.05);
     }
-    // The drawn frame's pixels lit in every channel, in the page's middle, a tenth of the view
-    // wide and high.
-    int litInMiddleOf(tq::UIComponent* c) {
+    // The drawn frame's pixels in the page's middle, a tenth of the view wide and high.
+    std::vector<uint8_t> middleOf(tq::UIComponent* c) {
         c->refreshHitBox();
         const tq::Vector3 p = c->hitBox.worldTransform().position;
         const int x = static_cast<int>(p.x / provider_.uiManager.viewAspect * kWidth);
         const int y = static_cast<int>(p.y * kHeight);
-        return litPixels(x - kWidth / 20, y - kHeight / 20, x + kWidth / 20, y + kHeight / 20);
+        const int w = kWidth / 10, h = kHeight / 10;
+        std::vector<uint8_t> rgba(static_cast<size_t>(w * h * 4));
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadBuffer(GL_BACK);
+        glReadPixels(x - w / 2, y - h / 2, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        return rgba;
+    }
+    // Pixels of two readbacks that differ clearly (the scenery under the page is not black).
+    static int changedPixels(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+        int changed = 0;
+        for (size_t i = 0; i + 3 < a.size() && i + 3 < b.size(); i += 4)
+            changed += std::abs(a[i] - b[i]) + std::abs(a[i + 1] - b[i + 1]) + std::abs(a[i + 2] - b[i + 2]) > 48;
+        return changed;
     }
 
     GETutorial2* stage_ = nullptr;
@@ -133,7 +144,7 @@ TEST_F(TutorialMatchGlTest, PagesStandOverTheMatchAndTurnByMouseAndKey) {
     EXPECT_LT(side(1).skills[1]->charge, 1.0f);
 
     frame();
-    const int litBefore = litInMiddleOf(page("TutorialStage2a"));
+    const std::vector<uint8_t> before = middleOf(page("TutorialStage2a"));
     setMatchScale(20.0f);
     ASSERT_TRUE(advanceUntil([&] { return module().paused; }));
     setMatchScale(1.0f);
@@ -148,8 +159,9 @@ TEST_F(TutorialMatchGlTest, PagesStandOverTheMatchAndTurnByMouseAndKey) {
     for (int f = 0; f < 120; ++f)
         frame();
     EXPECT_EQ(tq::GameClock::instance().channelTime(7), played) << "the match stands while the page waits";
-    const int litWithPage = litInMiddleOf(pageA);
-    EXPECT_GT(litWithPage, litBefore + 10) << "page a lights its region of the drawn match";
+    const std::vector<uint8_t> withPage = middleOf(pageA);
+    const int pageChanged = changedPixels(before, withPage);
+    EXPECT_GT(pageChanged, static_cast<int>(before.size() / 4 / 4)) << "page a covers its region of the drawn match";
 
     clickOk("TutorialStage2a");
     EXPECT_EQ(stage_->step, 2);
@@ -164,11 +176,15 @@ TEST_F(TutorialMatchGlTest, PagesStandOverTheMatchAndTurnByMouseAndKey) {
     EXPECT_EQ(side(1).skills[1]->charge, charges[1]);
     EXPECT_TRUE(module().paused);
 
+    frame();
+    const std::vector<uint8_t> withPageC = middleOf(pageA);
     clickOk("TutorialStage2c");
     EXPECT_EQ(stage_->step, 4);
     EXPECT_FALSE(module().paused);
     EXPECT_GT(tq::GameClock::instance().channelTime(7), played);
-    EXPECT_LT(litInMiddleOf(pageA), litWithPage / 2) << "the pages are gone from the drawn frame";
+    const std::vector<uint8_t> after = middleOf(pageA);
+    EXPECT_GT(changedPixels(withPage, after), pageChanged / 2) << "the pages are gone from the drawn frame";
+    EXPECT_GT(changedPixels(withPageC, after), pageChanged / 2) << "the pages are gone from the drawn frame";
     // The key is the controls' again.
     readySideOne();
     pressKey(tq::vk::kSpace);
