@@ -71,8 +71,11 @@ void turnHalfRound(tq::Transform& transform) {
     ++transform.version;
 }
 
-float drawBetween(tq::Random& random, float low, float high) {
-    return std::clamp(low + random.unit() * (high - low), low, high);
+// Between the two ends in whichever order a file gives them (clamping to a reversed range is
+// undefined).
+float drawBetween(tq::Random& random, float from, float to) {
+    const auto [low, high] = std::minmax(from, to);
+    return std::clamp(from + random.unit() * (to - from), low, high);
 }
 
 } // namespace
@@ -275,17 +278,21 @@ void GenericGroundFX::enter(Effect& shown) {
     if (auto* grass = firstItem<tq::EntityInterface>(*match(), "StonepathGrass")) {
         raisedHeight = grass->transform().position.z + kStonesOverGrass;
         raisedPath_ = path;
+        keepStonesRaised();
+    }
+}
+
+void GenericGroundFX::keepStonesRaised() {
+    tq::HierarchyTransform& transform = raisedPath_->transform();
+    if (transform.position.z != raisedHeight) {
+        transform.position.z = raisedHeight;
+        ++transform.version;
     }
 }
 
 void GenericGroundFX::update() {
-    if (raisedPath_ && !exitPathsOver()) {
-        tq::HierarchyTransform& transform = raisedPath_->transform();
-        if (transform.position.z != raisedHeight) {
-            transform.position.z = raisedHeight;
-            ++transform.version;
-        }
-    }
+    if (raisedPath_ && !exitPathsOver())
+        keepStonesRaised();
     GenericBoardFX::update();
 }
 

@@ -137,6 +137,8 @@ protected:
 
 private:
     void followPaths(tq::NameId path);
+    // The raised path at its height, from the entry until the exit paths are over.
+    void keepStonesRaised();
 
     // The path raised while the look lives.
     StonePath* raisedPath_ = nullptr;
