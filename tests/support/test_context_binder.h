@@ -58,16 +58,13 @@ public:
 // which stays current on the calling thread.
 class SharedContextPool {
 public:
-    explicit SharedContextPool(GlTestContext& main) : worker(&main) {
-        worker.releaseCurrent();
-        main.makeCurrent();
-        pool.setBinder(&binder);
-        pool.entries().push_back({0, &worker, nullptr, 0});
-    }
+    explicit SharedContextPool(GlTestContext& main)
+        : spare(main, pool, 1), worker(*spare.contexts.front()), binder(spare.binder) {}
 
-    GlTestContext worker;
-    TestContextBinder binder;
     GLContextPool pool;
+    SpareContexts spare;
+    GlTestContext& worker;
+    TestContextBinder& binder;
 };
 
 } // namespace tq::test

@@ -1,7 +1,8 @@
 // A match shown in a window starts as the game starts it: the view is prepared on the game
-// thread, the match is loaded and started on a loader thread with a spare context of its own
-// (the world's worker streams the area with the other) while the game thread keeps drawing the
-// view's frames, and the begin comes on the game thread.
+// thread; the match is loaded and started on a loader thread with a spare context of its own
+// while the game thread draws its loading frames, which write and upload the shared transform
+// block; the world's worker streams the area with the other spare context while the game thread
+// draws the view's frames; and the begin comes on the game thread.
 #include "game/presentation/match_view_window.h"
 
 #include "engine/render/transform_state.h"
@@ -29,8 +30,7 @@ protected:
             tq::ParticleGpu::Skip,
             [this] {
                 return MatchViewDef{.resources = &harness().resources,
-                                    .transformState = tq::resourceCast<tq::TransformState>(
-                                        harness().resources.get("data/shaderstates/transforms.txstate")),
+                                    .transformState = transforms(),
                                     .world = &harness().world,
                                     .windowWidth = kWidth,
                                     .windowHeight = kHeight};
@@ -43,12 +43,27 @@ protected:
     }
 
     MatchViewWindow& window() { return *looks->presentation.matchWindow(); }
+    tq::TransformState* transforms() {
+        return tq::resourceCast<tq::TransformState>(harness().resources.get("data/shaderstates/transforms.txstate"));
+    }
+
+    // A frame of the game while the match loads, as the application draws it: the shared
+    // transform block's frame count written and uploaded, the picture cleared where the front
+    // end draws. The world and the match view are left to the loader until it is done.
+    static void loadingFrame(tq::TransformState& state, uint32_t frame, tq::test::ColourTarget& picture) {
+        state.block().frameCount = frame;
+        state.upload();
+        picture.clear();
+        glFinish();
+    }
 
     // A frame of the view as the game thread draws it, then the picture bound for reading.
     void render() {
         window().view().windowFramebuffer = target.framebuffer.glName();
         sceneViews_.update();
         window().view().render(sceneViews_.views());
+        // As the swap would, the frame waits for the drawing: the loader is not starved.
+        glFinish();
         glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer.glName());
     }
     Rgba sky() { return meanOfRows(kHeight - 20, kHeight); }
@@ -62,6 +77,8 @@ TEST_F(GameModuleThreadsTest, FramesGoOnWhileTheMatchLoadsThenTheBegunMatchDraws
     ASSERT_TRUE(harness().prepareMatch(17));
     ASSERT_NE(looks->presentation.matchWindow(), nullptr);
     ASSERT_TRUE(window().shown());
+    tq::TransformState* state = transforms();
+    ASSERT_NE(state, nullptr);
 
     std::atomic<int> frames{0};
     std::atomic<bool> loaded{false};
@@ -79,14 +96,14 @@ TEST_F(GameModuleThreadsTest, FramesGoOnWhileTheMatchLoadsThenTheBegunMatchDraws
         loaded = true;
     });
     while (!loaded) {
-        render();
+        loadingFrame(*state, static_cast<uint32_t>(frames.load()), target);
         frames.fetch_add(1);
         frames.notify_one();
     }
     loader.join();
     ASSERT_TRUE(started);
     EXPECT_GE(frames.load(), 1);
-    // The world's worker streams the area while the frames go on.
+    // The world's worker streams the area while the view's frames go on.
     ASSERT_TRUE(harness().awaitReady([this] { render(); }));
     const Rgba waiting = sky();
 
