@@ -124,6 +124,9 @@ protected:
         if (HasFailure() && !last_.tga.empty()) {
             lastShotFile_ = shots_ / ("stopped-" + std::to_string(kept_) + ".tga");
             std::ofstream(lastShotFile_, std::ios::binary) << last_.tga;
+            std::error_code none;
+            std::filesystem::copy_file(dir_.path() / "_debug.log", shots_ / "stopped.log",
+                                       std::filesystem::copy_options::overwrite_existing, none);
         }
         if (HasFailure())
             std::cout << "Walk stopped at stage \"" << stage_ << "\"; last screenshot: "
@@ -198,11 +201,27 @@ protected:
 
     std::filesystem::path screenshotFolder() const { return dir_.path() / "user/documents/QuorvicBralls/Screenshots"; }
 
+    // Whether the game still runs; a game that ended on its own is a failure that names how it
+    // ended and its dumps, rather than a wait for screenshots that never come.
+    bool gameRuns() {
+        if (!game_ || game_->running())
+            return true;
+        ADD_FAILURE() << "the game ended by itself: status " << game_->wait() << ", signal " << game_->endingSignal()
+                      << (dir_.exists("minidump.dmp") ? "; its crash report: minidump.dmp (kept beside the shots)" : "");
+        std::error_code none;
+        std::filesystem::copy_file(dir_.path() / "minidump.dmp", shots_ / "minidump.dmp",
+                                   std::filesystem::copy_options::overwrite_existing, none);
+        game_.reset();
+        return false;
+    }
+
     // Print Screen and the complete screenshot it wrote, taken out of the game's folder. A busy
     // game may miss a press: it is pressed again every few seconds.
     bool screenshot(WalkShot& out) {
         auto pressed = std::chrono::steady_clock::now() - kPressAgain;
         return pollUntil([&] {
+            if (!gameRuns())
+                return true;
             if (std::chrono::steady_clock::now() - pressed >= kPressAgain) {
                 tap(XK_Print);
                 pressed = std::chrono::steady_clock::now();
@@ -216,7 +235,7 @@ protected:
                     return std::filesystem::remove(entry.path());
             }
             return false;
-        }, kTimeout, kPoll);
+        }, kTimeout, kPoll) && game_;
     }
     // Past the intro to the main menu, whose shot is kept as the stage's.
     void reachMainMenu(const std::string& stage) {
@@ -238,7 +257,7 @@ protected:
     // Acts, then takes shots until one shows what is awaited or time runs out; the last is kept.
     bool until(const std::function<void()>& act, const std::function<bool(const WalkShot&)>& shows) {
         const auto end = std::chrono::steady_clock::now() + kTimeout;
-        while (std::chrono::steady_clock::now() < end) {
+        while (std::chrono::steady_clock::now() < end && game_) {
             act();
             if (screenshot(last_) && shows(last_))
                 return true;

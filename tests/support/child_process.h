@@ -53,18 +53,24 @@ public:
     Process& operator=(const Process&) = delete;
 
     void signal(int number) const { kill(pid_, number); }
+    // Whether it still runs; once it has ended, its status is kept for wait.
+    bool running() {
+        if (!reaped_ && waitpid(pid_, &status_, WNOHANG) == pid_)
+            reaped_ = true;
+        return !reaped_;
+    }
     // The exit status; -1 when it did not end in time or was killed.
     int wait(std::chrono::milliseconds timeout = std::chrono::seconds(40)) {
-        int status = 0;
-        if (!pollUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, timeout,
-                                 std::chrono::milliseconds(5)))
+        if (!pollUntil([&] { return !running(); }, timeout, std::chrono::milliseconds(5)))
             return -1;
-        reaped_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
     }
+    // The signal that ended it; 0 when it exited or still runs.
+    int endingSignal() const { return reaped_ && WIFSIGNALED(status_) ? WTERMSIG(status_) : 0; }
 
 private:
     pid_t pid_ = -1;
+    int status_ = 0;
     bool reaped_ = false;
 };
 

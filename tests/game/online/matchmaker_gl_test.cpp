@@ -434,14 +434,21 @@ TEST_F(MatchmakerGlTest, ATakenPortEndsInTheErrorState) {
     EXPECT_FALSE(net->runsServer() && net->serverPort() != 0);
 }
 
-// A guest whose host never opens a server: the link is made on its side, but no pairing comes, and
-// after the bound the popup shows its error.
+// A host whose guest never comes to its server: the link is made, but no pairing comes, and after
+// the bound the popup shows its error.
 TEST_F(MatchmakerGlTest, NoPairingFromTheServerEndsInTheErrorState) {
-    ScriptedPeer& bo = peerWithLobby("public");
+    // Ann hosts: her own client reaches her server over loopback and the link holds however long
+    // the frames take (a guest's client towards a port where nobody listens would give up on the
+    // network's own clock first).
+    ScriptedPeer& bo = addPeer();
     openReady();
     click("PlayMenu_AnyoneBtn");
+    ASSERT_TRUE(framesUntil([&] { return matchmaker->lobbyCreated(); }));
+    const uint64_t lobby = matchmaker->lobbyId();
+    ASSERT_TRUE(framesUntil([&] { return service.server.service().lobby(lobby)->data.size() == 2; }));
+    ASSERT_TRUE(service.answer(bo.online, bo.online.store.joinLobby(lobby)).has_value());
     ASSERT_TRUE(framesUntil([&] { return matchmaker->paired(); }));
-    // Bo greets and tells Ann her port, and opens nothing.
+    // Bo greets and tells Ann her port, and never comes to her server.
     bo.online.store.acceptP2PSessionWithUser(kAnn);
     bo.online.store.sendP2PPacket(kAnn, peer_packets::kGreeting.data(), peer_packets::kGreeting.size());
     const auto notice = peer_packets::portNotice(service.server.service().user(kAnn)->linkPort);
@@ -449,7 +456,7 @@ TEST_F(MatchmakerGlTest, NoPairingFromTheServerEndsInTheErrorState) {
     for (int i = 0; i < 80 && matchmaker->negotiation()->running(); ++i)
         advance(0.1);
     ASSERT_FALSE(matchmaker->negotiation()->running());
-    EXPECT_FALSE(net->runsServer());
+    EXPECT_TRUE(net->runsServer());
     advance(Matchmaker::kPairingBoundSeconds - 0.5);
     EXPECT_NE(matchmaker->shownState(), Matchmaker::kError);
     tq::test::LogCapture log;
