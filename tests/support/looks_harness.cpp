@@ -11,9 +11,9 @@ constexpr double kDepth = 100;
 
 } // namespace
 
-LooksHarness::LooksHarness(ParticleGpu particleGpu)
+LooksHarness::LooksHarness(ParticleGpu particleGpu, const MatchViewWindow::Settings& view, SceneViewManager* sceneViews)
     : presentation({.particles = &particles, .effectsVolume = &effectsVolume, .masterVolume = &masterVolume,
-                    .seed = kLooksSeed}),
+                    .seed = kLooksSeed, .viewSettings = view, .sceneViews = sceneViews}),
       harness(&presentation, this), previousSounds_(SoundManager::current.exchange(&sounds)) {
     particles.init(harness.resources, pool, particleGpu);
     harness.resources.registerResource(&particles, ParticleSystemPair::kResourceId, ResourceOwnership::Caller);

@@ -11,6 +11,7 @@
 #include <vector>
 
 namespace tq {
+class SceneViewManager;
 class TransformState;
 }
 
@@ -33,7 +34,9 @@ public:
 
     // Tests that draw no particles may spare the systems their buffers, the slowest part of a
     // start under the software renderer.
-    explicit LooksHarness(ParticleGpu particleGpu = ParticleGpu::Create);
+    // With view settings the match is shown in a window whose scene view goes to `sceneViews`.
+    explicit LooksHarness(ParticleGpu particleGpu = ParticleGpu::Create, const MatchViewWindow::Settings& view = {},
+                          SceneViewManager* sceneViews = nullptr);
     ~LooksHarness() override;
     LooksHarness(const LooksHarness&) = delete;
     LooksHarness& operator=(const LooksHarness&) = delete;

@@ -70,7 +70,9 @@ bool MatchHarness::readProfile(const std::string& profilePath) {
     return profile.load(resources, profilePath);
 }
 
-bool MatchHarness::startMatch(uint32_t seed) {
+bool MatchHarness::startMatch(uint32_t seed) { return prepareMatch(seed) && loadAndStart() && awaitReady(); }
+
+bool MatchHarness::prepareMatch(uint32_t seed) {
     // Every match starts from the clock's beginning: frames then fall on the same milliseconds.
     ticks = 0;
     clock.reset();
@@ -85,12 +87,18 @@ bool MatchHarness::startMatch(uint32_t seed) {
         ready_ = true;
         return true;
     });
-    if (!module.prepare() || !module.load() || !module.start(profile))
-        return false;
+    return module.prepare();
+}
+
+bool MatchHarness::loadAndStart() { return module.load() && module.start(profile); }
+
+bool MatchHarness::awaitReady(const std::function<void()>& eachPass) {
     // The world streams its area on its worker: the bus is pumped, the clock left alone, until the
     // worker is done or a generous wall-clock bound has passed (a busy machine may be slow).
     const auto deadline = std::chrono::steady_clock::now() + kReadyWait;
     while (!ready_ && std::chrono::steady_clock::now() < deadline) {
+        if (eachPass)
+            eachPass();
         world.update({0, 0, 0});
         bus.pump();
         if (!ready_)

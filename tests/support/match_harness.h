@@ -97,11 +97,16 @@ public:
     bool load(const std::string& profilePath, uint32_t seed);
     // Reads the match definition into `profile`.
     bool readProfile(const std::string& profilePath);
-    // The seed into the match's generator; a spell build for a computer's side 2 without skills
-    // (drawn from that generator); prepare, load and start with `profile`; then the bus
-    // pumped without ticking until "GameModule_Ready" (bounded). False when a step fails or Ready
-    // does not come.
+    // prepareMatch, loadAndStart, then awaitReady. False when a step fails or Ready does not come.
     bool startMatch(uint32_t seed);
+    // The game thread's part of a start: the seed into the match's generator, a spell build for a
+    // computer's side 2 without skills (drawn from that generator), then prepare.
+    bool prepareMatch(uint32_t seed);
+    // A loader's part: load and start with `profile`.
+    bool loadAndStart();
+    // The bus pumped without ticking until "GameModule_Ready" (bounded), the world updated and
+    // `eachPass` called before each pump. False when Ready does not come.
+    bool awaitReady(const std::function<void()>& eachPass = {});
     // beginMatch: frame 0 of play.
     bool begin();
     // One frame.

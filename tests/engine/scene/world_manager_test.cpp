@@ -591,7 +591,7 @@ TEST_F(WorldManagerGlTest, TheWorkerUploadsWithItsOwnContextForTheGameThreadToUs
             global.bus.pump();
             return loaded && code == 1;
         }));
-        EXPECT_NE(shared.binder.boundOn, std::this_thread::get_id());
+        EXPECT_NE(shared.binder.boundOn.load(), std::this_thread::get_id());
         auto* crate = dynamic_cast<tq::Entity*>(area->findItem(tq::hashString("crate")));
         ASSERT_NE(crate, nullptr);
         ASSERT_NE(crate->transformState(), nullptr);

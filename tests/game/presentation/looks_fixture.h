@@ -102,6 +102,20 @@ protected:
         return countAround(x, y, half, [](Rgba pixel) { return pixel.a > 64; });
     }
 
+    // The mean colour of the picture's rows [y0, y1) (pixel rows from the bottom).
+    Rgba meanOfRows(int y0, int y1) {
+        uint64_t sum[3] = {};
+        for (int y = y0; y < y1; ++y)
+            for (int x = 0; x < static_cast<int>(kWidth); ++x) {
+                const uint32_t bgra = target.pixel(x, y);
+                sum[0] += (bgra >> 16) & 0xFF;
+                sum[1] += (bgra >> 8) & 0xFF;
+                sum[2] += bgra & 0xFF;
+            }
+        const uint64_t n = static_cast<uint64_t>(y1 - y0) * kWidth;
+        return {static_cast<uint8_t>(sum[0] / n), static_cast<uint8_t>(sum[1] / n), static_cast<uint8_t>(sum[2] / n), 255};
+    }
+
     WorkingDirectory cwd{sourceDir()};
     std::unique_ptr<LooksHarness> looks;
     ColourTarget target;

@@ -35,12 +35,8 @@ protected:
         GlFixture::SetUp();
         if (IsSkipped())
             return;
-        worker_ = std::make_unique<tq::test::GlTestContext>(&gl_);
-        worker_->releaseCurrent();
-        gl_.makeCurrent();
         looks = std::make_unique<tq::test::LooksHarness>(tq::ParticleGpu::Skip);
-        harness().contexts.setBinder(&binder_);
-        harness().contexts.entries().push_back({0, worker_.get(), nullptr, 0});
+        worker_ = std::make_unique<tq::test::SpareContexts>(gl_, harness().contexts, 1);
         ASSERT_TRUE(looks->audio.ready());
         ASSERT_TRUE(harness().load(profilePath(), 17));
         ASSERT_TRUE(harness().begin());
@@ -90,22 +86,7 @@ protected:
         harness().world.findItems(tq::hashString(name), found);
         return found.empty() ? nullptr : dynamic_cast<T*>(found.front());
     }
-    // The mean colour of the picture's rows [y0, y1) (pixel rows from the bottom).
-    Rgba meanOfRows(int y0, int y1) {
-        uint64_t sum[3] = {};
-        for (int y = y0; y < y1; ++y)
-            for (int x = 0; x < static_cast<int>(kWidth); ++x) {
-                const uint32_t bgra = target.pixel(x, y);
-                sum[0] += (bgra >> 16) & 0xFF;
-                sum[1] += (bgra >> 8) & 0xFF;
-                sum[2] += bgra & 0xFF;
-            }
-        const uint64_t n = static_cast<uint64_t>(y1 - y0) * kWidth;
-        return {static_cast<uint8_t>(sum[0] / n), static_cast<uint8_t>(sum[1] / n), static_cast<uint8_t>(sum[2] / n), 255};
-    }
-
-    std::unique_ptr<tq::test::GlTestContext> worker_;
-    tq::test::TestContextBinder binder_;
+    std::unique_ptr<tq::test::SpareContexts> worker_;
     tq::SceneViewManager sceneViews_;
     std::unique_ptr<MatchViewWindow> window_;
 };
