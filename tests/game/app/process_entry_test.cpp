@@ -4,6 +4,7 @@
 #include "game/app/solum_app.h"
 #include "game/player/player_options.h"
 
+#include "tests/support/game_screenshot.h"
 #include "tests/support/poll_until.h"
 #include "tests/support/private_x_server.h"
 #include "tests/support/source_dir.h"
@@ -387,27 +388,7 @@ TEST_F(ProcessEntryGlTest, QuitSignalsEndTheGameInOrder) {
     }
 }
 
-// A screenshot of the game: 1280x720 (the screen, covered by the first-run window), rows from the
-// bottom, each pixel blue, green, red and alpha.
-struct Screenshot {
-    static constexpr size_t kWidth = 1280, kHeight = 720;
-    std::string tga;
-
-    bool complete() const { return tga.size() == 18 + kWidth * kHeight * 4; }
-    // The pixel at (x, y) counted from the top left of the screen.
-    const uint8_t* at(size_t x, size_t y) const {
-        return reinterpret_cast<const uint8_t*>(tga.data()) + 18 + ((kHeight - 1 - y) * kWidth + x) * 4;
-    }
-    // How many pixels of the box (from the top left, ends excluded) pass the test.
-    size_t count(size_t left, size_t top, size_t right, size_t bottom,
-                 const std::function<bool(const uint8_t*)>& test) const {
-        size_t n = 0;
-        for (size_t y = top; y < bottom; ++y)
-            for (size_t x = left; x < right; ++x)
-                n += test(at(x, y)) ? 1 : 0;
-        return n;
-    }
-};
+using Screenshot = tq::test::GameScreenshot;
 
 bool isBlack(const uint8_t* bgra) { return bgra[0] == 0 && bgra[1] == 0 && bgra[2] == 0; }
 // The info block's text over its cyan background, and the pointer's arrow.
