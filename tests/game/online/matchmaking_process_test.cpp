@@ -31,9 +31,7 @@ bool inOrder(const std::string& text, const std::vector<std::string>& lines) {
     return true;
 }
 
-// In the long runs only: on a heavily loaded machine one game can still be left without its
-// pairing now and then.
-TEST(MatchmakingProcessLongTest, TwoGamesClickingAtOnceEndAsOneHostAndOneGuest) {
+TEST(MatchmakingProcessGlTest, TwoGamesClickingAtOnceEndAsOneHostAndOneGuest) {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "no display";
     const tq::test::TempDir dir;
