@@ -1,8 +1,24 @@
 #include "engine/core/hierarchy_transform.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tq {
+namespace {
+
+// A rebuild whose product turns and scales exactly as the last one did (only a position moved, as
+// with a unit's collider) takes the new position alone: taking the product apart again would give
+// the same rotation and scale, bit for bit. The world's matrix is the last product as long as its
+// version is the matrix's: every rebuild sets both, and any other change to the world moves the
+// version on.
+bool sameTurnAndScale(const Matrix4x4& a, const Matrix4x4& b) {
+    for (int r = 0; r < 3; ++r)
+        if (std::memcmp(&a.m[r * 4], &b.m[r * 4], 3 * sizeof(float)) != 0)
+            return false;
+    return true;
+}
+
+} // namespace
 
 HierarchyTransform::HierarchyTransform(const HierarchyTransform& other)
     : Transform(other),
@@ -28,7 +44,15 @@ Transform& HierarchyTransform::world() {
     Transform& parentWorld = parent_->world();
     if (parentWorld.version == parentVersionSeen_ && version == localVersionSeen_)
         return world_;
-    world_.setMatrix(currentMatrix() * parentWorld.currentMatrix());
+    const Matrix4x4 product = currentMatrix() * parentWorld.currentMatrix();
+    if (world_.matrixVersion == world_.version && sameTurnAndScale(world_.matrix, product)) {
+        world_.position = {product(3, 0), product(3, 1), product(3, 2)};
+        ++world_.version;
+        world_.matrix = product;
+        world_.matrixVersion = world_.version;
+    } else {
+        world_.setMatrix(product);
+    }
     localVersionSeen_ = version;
     parentVersionSeen_ = parentWorld.version;
     return world_;

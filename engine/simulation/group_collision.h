@@ -30,7 +30,9 @@ void walkGroups(CollisionGroup& a, CollisionGroup& b, const PairCall& pairCall);
 void collideGroup(CollisionGroup& group, float dt, ContactList& out);
 void collideGroups(CollisionGroup& a, CollisionGroup& b, float dt, ContactList& out);
 // The same walks with the swept family's pair call (generateItemSweptContacts) over the step
-// dt; the pruning uses the items' present bounds, not their bounds swept over the step.
+// dt; the pruning uses the items' present bounds, not their bounds swept over the step. Two linear
+// groups are not walked pair by pair but swept along x (SweptPairFinder): the same contacts, in
+// the same order.
 void sweepGroup(CollisionGroup& group, float dt, ContactList& out);
 void sweepGroups(CollisionGroup& a, CollisionGroup& b, float dt, ContactList& out);
 

@@ -246,6 +246,24 @@ void CombatPrompt::restartShake() {
     shaker.update();
 }
 
+namespace {
+
+// Combat visuals are made by the hundred a minute: each reads the manager's cached document of its
+// file, which is read from disk only the first time.
+void readDefinition(VisualFX& fx, tq::ResourceManager& resources) {
+    const std::string path = fx.getPath();
+    const std::string& key = resources.xmlKey();
+    const tinyxml2::XMLDocument* document = resources.getXmlDocument(path, key.data(), key.size(), false, false);
+    if (!document || !document->RootElement()) {
+        fx.loadFromFile(path, &resources);
+        return;
+    }
+    const tq::ResourceManager::DirectoryScope directory(path, true);
+    fx.loadFromXml(document->RootElement(), &resources);
+}
+
+} // namespace
+
 // Made unread, so that it reads knowing its match's looks.
 VisualFX* createVisualFX(MatchContext& match, const std::string& path) {
     tq::ResourceManager* resources = match.resources;
@@ -261,6 +279,6 @@ VisualFX* createVisualFX(MatchContext& match, const std::string& path) {
         return nullptr;
     }
     fx->bindMatch(match);
-    fx->loadFromFile(fx->getPath(), resources);
+    readDefinition(*fx, *resources);
     return fx;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <numbers>
 
 namespace {
@@ -51,6 +52,35 @@ TEST(HierarchyTransformTest, WorldComposesRotationAndScale) {
     EXPECT_TRUE(isNear(world.position, Vector3{5, 2, 0}));
     EXPECT_TRUE(isNear(world.scale, Vector3{2, 2, 2}));
     EXPECT_TRUE(isNear(world.rotationMatrix.row(0), Vector3{0, 1, 0}));
+}
+
+// A world rebuilt after moves of a turned, scaled parent, after the child's own moves and after a
+// turn of the parent equals, bit for bit, the product taken apart afresh.
+TEST(HierarchyTransformTest, RebuiltWorldsEqualTheProductTakenApartBitForBit) {
+    Transform parent;
+    parent.rotation = Quaternion::fromEuler(0.3f, 1.1f, -0.7f);
+    parent.scale = {1.5f, 0.75f, 2};
+    parent.moveTo({3, -2, 1});
+    HierarchyTransform child;
+    child.rotation = Quaternion::fromEuler(0.2f, 0, 0.4f);
+    child.moveTo({0.25f, 0.5f, 0});
+    child.setParent(&parent);
+    const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+    for (int step = 0; step < 40; ++step) {
+        if (step % 10 == 9)
+            parent.rotation = Quaternion::fromEuler(0.1f * static_cast<float>(step), 0.5f, 0);
+        if (step % 7 == 6)
+            child.moveTo(child.position + Vector3{0.125f, 0, 0});
+        parent.moveTo(parent.position + Vector3{0.1f, 0.01f * static_cast<float>(step), -0.3f});
+        Transform fresh;
+        fresh.setMatrix(child.currentMatrix() * parent.currentMatrix());
+        Transform& world = child.world();
+        EXPECT_TRUE(same(world.position, fresh.position)) << step;
+        EXPECT_TRUE(same(world.rotation, fresh.rotation)) << step;
+        EXPECT_TRUE(same(world.scale, fresh.scale)) << step;
+        EXPECT_TRUE(same(world.rotationMatrix, fresh.rotationMatrix)) << step;
+        EXPECT_TRUE(same(world.currentMatrix(), fresh.currentMatrix())) << step;
+    }
 }
 
 TEST(HierarchyTransformTest, ChangesPassDownAChainThroughVersions) {

@@ -1,0 +1,88 @@
+#include "engine/physics/contact_dispatch.h"
+#include "engine/simulation/group_collision.h"
+#include "game/match/game_module.h"
+#include "game/rules/elemental.h"
+#include "game/rules/game_player.h"
+#include "tests/game/match/harness_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct Oracle {
+    tq::ContactList* out;
+    float dt;
+};
+
+// The contacts of every rule the match runs, each against the walk of every pair of its two
+// groups made right after the frame's detection.
+void expectAllPairsContacts(tq::test::MatchHarness& harness, int frame) {
+    for (const tq::GroupCollisionRule& rule : harness.detector.persistentRules()) {
+        ASSERT_TRUE(rule.groupA && rule.groupB);
+        tq::ContactList oracle;
+        Oracle target{&oracle, harness.detector.stepTime()};
+        tq::walkGroups(*rule.groupA, *rule.groupB,
+                       {[](void* context, tq::CollisionableInterface* a, tq::CollisionableInterface* b) {
+                            auto* o = static_cast<Oracle*>(context);
+                            tq::generateItemSweptContacts(a, b, o->dt, *o->out);
+                        },
+                        &target});
+        const tq::ContactList& made = rule.result->contacts(rule.id);
+        ASSERT_EQ(made.size(), oracle.size()) << "frame " << frame << ", rule " << rule.id;
+        for (size_t i = 0; i < made.size(); ++i) {
+            const tq::Contact& m = made[i];
+            const tq::Contact& o = oracle[i];
+            const std::string at = "frame " + std::to_string(frame) + ", rule " + std::to_string(rule.id) +
+                                   ", contact " + std::to_string(i);
+            ASSERT_EQ(m.itemA, o.itemA) << at;
+            ASSERT_EQ(m.itemB, o.itemB) << at;
+            ASSERT_EQ(m.pointCount, o.pointCount) << at;
+            ASSERT_EQ(std::memcmp(&m.points[0], &o.points[0], sizeof(m.points[0])), 0) << at;
+            ASSERT_EQ(std::memcmp(&m.normal, &o.normal, sizeof(m.normal)), 0) << at;
+            ASSERT_EQ(m.firstTime, o.firstTime) << at;
+            ASSERT_EQ(m.lastTime, o.lastTime) << at;
+            ASSERT_EQ(m.restitution, o.restitution) << at;
+        }
+    }
+}
+
+// The busy match on five lanes (towers that do not fall), each side making a tier-1 unit every
+// six frames (about 220 units on the board once full): every frame's contacts of every rule, in
+// their order, are the all-pairs walk's. Returns the most units seen.
+size_t playCheckingContacts(int frames) {
+    tq::test::MatchHarness harness;
+    EXPECT_TRUE(harness.load("data/bralls/test/busy.xml", 7));
+    EXPECT_TRUE(harness.begin());
+    GameModule& match = harness.match();
+    int frame = 0;
+    harness.onStep = [&](const char* step) {
+        if (std::strcmp(step, "detect") == 0)
+            expectAllPairsContacts(harness, frame);
+    };
+    size_t peak = 0;
+    for (; frame < frames && !::testing::Test::HasFatalFailure(); ++frame) {
+        if (frame % 6 == 0)
+            for (int side = 1; side <= 2; ++side)
+                match.world().createElemental(1, 1 + (frame / 6 + side) % 4, false, 0, match.player(side), false);
+        harness.frame();
+        peak = std::max(peak, match.player(1)->units().size() + match.player(2)->units().size());
+    }
+    harness.onStep = nullptr;
+    EXPECT_TRUE(match.inProgress);
+    return peak;
+}
+
+TEST(MatchContactsTest, EveryFrameFindsTheAllPairsContactsInTheirOrder) {
+    tq::test::WorkingDirectory cwd{tq::test::sourceDir()};
+    EXPECT_GT(playCheckingContacts(40 * 60), 150u);
+}
+
+TEST(MatchContactsLongTest, TwentyMinutesFindTheAllPairsContactsInTheirOrder) {
+    tq::test::WorkingDirectory cwd{tq::test::sourceDir()};
+    EXPECT_GT(playCheckingContacts(20 * 60 * 60), 150u);
+}
+
+} // namespace
