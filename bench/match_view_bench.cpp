@@ -6,8 +6,8 @@
 // Each density is one benchmark: its time is the game thread's CPU time of the view's frame (the
 // thread's own clock, before the frame is waited for), the figures the game thread leaves to the
 // driver's threads are counters: the draw calls of a frame, the whole frame (the match's frame,
-// the view's, then glFinish) in wall time and as frames a second, and the allocations of the
-// view's steady frames.
+// the view's, then glFinish) in wall time and as frames a second, the match's frame and the wait
+// for the driver apart, and the allocations of the view's frames.
 #include "bench/bench_compare.h"
 #include "bench/gl_bench_context.h"
 #include "engine/animation/skeletal_animation_system.h"
@@ -217,10 +217,13 @@ void BM_MatchView(benchmark::State& state) {
     long allocations = 0;
     long allThreadsAllocations = 0;
     double frames = 0;
+    double playing = 0;
+    double finishing = 0;
     size_t peakUnits = 0;
     for (auto _ : state) {
         const double frameStart = wallSeconds();
         scene.play();
+        const double played = wallSeconds();
         const uint64_t drawsBefore = DrawCalls::count;
         const long allocationsBefore = tq::test::allocations();
         const long allThreadsBefore = tq::test::allThreadsAllocations();
@@ -230,8 +233,12 @@ void BM_MatchView(benchmark::State& state) {
         allocations += tq::test::allocations() - allocationsBefore;
         allThreadsAllocations += tq::test::allThreadsAllocations() - allThreadsBefore;
         draws += DrawCalls::count - drawsBefore;
+        const double drawn = wallSeconds();
         glFinish();
-        frames += wallSeconds() - frameStart;
+        const double finished = wallSeconds();
+        frames += finished - frameStart;
+        playing += played - frameStart;
+        finishing += finished - drawn;
         peakUnits = std::max(peakUnits, scene.units());
     }
     if (!scene.inProgress())
@@ -241,6 +248,8 @@ void BM_MatchView(benchmark::State& state) {
     state.counters["draws"] = perFrame(static_cast<double>(draws));
     state.counters["frame_ms"] = perFrame(frames) * 1e3;
     state.counters["fps"] = static_cast<double>(state.iterations()) / frames;
+    state.counters["match_ms"] = perFrame(playing) * 1e3;
+    state.counters["finish_ms"] = perFrame(finishing) * 1e3;
     state.counters["allocs"] = perFrame(static_cast<double>(allocations));
     state.counters["allocs_all"] = perFrame(static_cast<double>(allThreadsAllocations));
 }
