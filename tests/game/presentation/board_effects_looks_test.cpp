@@ -4,6 +4,8 @@
 #include "engine/render/property_bind.h"
 #include "engine/render/renderable.h"
 #include "engine/scene/world_manager.h"
+#include "engine/sound/sound_buffer.h"
+#include "engine/sound/sound_map.h"
 #include "game/presentation/board_fx_reader.h"
 #include "game/presentation/generic_board_fx.h"
 #include "game/presentation/lane_looks_body.h"
@@ -19,6 +21,7 @@
 #include <tinyxml2.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace {
@@ -94,13 +97,31 @@ int readEveryBoardLook(tq::ResourceManager& manager, GamePresentation* presentat
     return read;
 }
 
-// Every look of data/gfx/board reads with its entities and its sound.
+// Every look of data/gfx/board reads with its entities, its sound, and a table holding loaded
+// sounds of its own for what its kind plays: a spell enters, a buff enters and leaves, a ground
+// also pushes.
 TEST_F(BoardEffectsGlTest, EveryBoardLookReads) {
-    EXPECT_EQ(readEveryBoardLook(harness().resources, &looks->presentation, [](const GenericBoardFX& look) {
+    std::set<tq::SoundBuffer*> entries;
+    EXPECT_EQ(readEveryBoardLook(harness().resources, &looks->presentation, [&](const GenericBoardFX& look) {
                   EXPECT_FALSE(look.entities.empty());
                   EXPECT_NE(look.sound.source, nullptr);
+                  ASSERT_NE(look.sound.table, nullptr);
+                  std::vector<std::string> lists{"Entry"};
+                  if (!dynamic_cast<const GenericSpellFX*>(&look))
+                      lists.push_back("Exit");
+                  if (dynamic_cast<const GenericGroundFX*>(&look))
+                      lists.push_back("Action");
+                  for (const std::string& list : lists) {
+                      SCOPED_TRACE(list);
+                      const std::vector<tq::SoundBuffer*>& buffers = look.sound.table->lookup(list);
+                      ASSERT_FALSE(buffers.empty());
+                      EXPECT_EQ(buffers.front()->state(), tq::ResourceState::Loaded);
+                  }
+                  entries.insert(look.sound.table->lookup("Entry").front());
               }),
               10);
+    // Buffs, grounds and spells each sound their own entry.
+    EXPECT_EQ(entries.size(), 3u);
 }
 
 // Headless, every look reads without entities or sounds.
