@@ -11,6 +11,7 @@
 #include "game/rules/match_world.h"
 #include "tests/support/looks_harness.h"
 #include "tests/support/temp_dir.h"
+#include "tools/lookbook/board_framing.h"
 #include "tools/lookbook/scene.h"
 
 #include <array>
@@ -30,25 +31,12 @@ constexpr uint32_t kMatchSeed = 17;
 constexpr uint32_t kScenerySeed = 11;
 // Frames played before a scene acts: the countdown's first second, the home lanes' stones turned.
 constexpr int kSettleFrames = 60;
-constexpr Colour kGround{52, 46, 44, 255};
-
 // The boards span [-9, 9] to [-10.5, 10.5]: the camera shows the widest whole, the towers at its
 // ends and room above them.
-struct Framing {
-    float x = 0;
-    float y = 4;
-    float high = 13;
-};
-constexpr Framing kWhole{};
+constexpr Framing kWhole{.x = 0, .y = 4, .high = 13};
 
-// The picture's region around a board point, `halfX` and `halfY` units either way.
-Region around(float x, float y, float halfX, float halfY, Framing framing = kWhole) {
-    const float wide = framing.high * 16 / 9;
-    const float left = framing.x - wide / 2;
-    const float top = framing.y + framing.high / 2;
-    return {(x - halfX - left) / wide, (top - y - halfY) / framing.high, (x + halfX - left) / wide,
-            (top - y + halfY) / framing.high};
-}
+// The picture's region around a point of the whole board.
+Region onBoard(float x, float y, float halfX, float halfY) { return around(x, y, halfX, halfY, kWhole); }
 
 // The test duel (two players, towers of 5, the tier-1 elementals) on one of the game's boards,
 // begun in the tests' match harness in looks mode and played frame by frame to the scene's moment:
@@ -79,7 +67,7 @@ public:
     }
 
     void draw(Stage& stage) override {
-        stage.fillWorldRect(-1000, -1000, 1000, 0, kGround);
+        stage.fillWorldRect(-1000, -1000, 1000, 0, kBoardGround);
         auto* transforms = resourceCast<TransformState>(harness().resources.get(kTransformStatePath));
         if (!transforms)
             return;
@@ -275,20 +263,20 @@ constexpr Colour kRedStone{216, 50, 42, 255};
 constexpr Colour kNeutralStone{140, 140, 132, 255};
 
 std::vector<Probe> towersStand(float x = kTowerX, std::vector<Probe> more = {}) {
-    more.push_back(litPixels("side 1's tower stands", around(-x, 2.2f, 0.6f, 1), 0.9f, 1));
-    more.push_back(litPixels("side 2's tower stands", around(x, 2.2f, 0.6f, 1), 0.9f, 1));
+    more.push_back(litPixels("side 1's tower stands", onBoard(-x, 2.2f, 0.6f, 1), 0.9f, 1));
+    more.push_back(litPixels("side 2's tower stands", onBoard(x, 2.2f, 0.6f, 1), 0.9f, 1));
     return more;
 }
 Probe stone(std::string name, float x, Colour colour) {
-    return regionColour(std::move(name), around(x, kStoneY, 0.06f, 0.04f), colour, 30);
+    return regionColour(std::move(name), onBoard(x, kStoneY, 0.06f, 0.04f), colour, 30);
 }
 // An enchant's ground, seen over the background just above the ground line on one side of the
 // middle lane's middle.
 Probe ground(std::string name, float x, float minShare, float maxShare) {
-    return litPixels(std::move(name), around(x, 0.32f, 0.3f, 0.06f), minShare, maxShare);
+    return litPixels(std::move(name), onBoard(x, 0.32f, 0.3f, 0.06f), minShare, maxShare);
 }
 Probe row(std::string name, float x, float y, Colour colour) {
-    return regionColour(std::move(name), around(x, y, 0.1f, 0.03f), colour, 45);
+    return regionColour(std::move(name), onBoard(x, y, 0.1f, 0.03f), colour, 45);
 }
 
 } // namespace
@@ -332,7 +320,7 @@ void addBoardMatchScenes(SceneRegistry& registry) {
                                         "Side 1's Lightning striking a unit of side 2 in the middle of board b3.",
                                         {"a second and a sixth in", 10},
                                         towersStand(kTowerX, {litPixels("the bolt falls over the unit",
-                                                                        around(0, 2.5f, 0.1f, 0.4f), 0.3f, 1)})));
+                                                                        onBoard(0, 2.5f, 0.1f, 0.4f), 0.3f, 1)})));
 }
 
 } // namespace tq::lookbook
