@@ -12,6 +12,7 @@
 #include "game/presentation/tower_display_body.h"
 #include "game/rules/neutral_object.h"
 #include "game/rules/tower.h"
+#include "tools/lookbook/board_framing.h"
 #include "tools/lookbook/scene.h"
 
 #include <memory>
@@ -26,24 +27,6 @@ constexpr const char* kTowerPath = "data/gfx/tower/towerp1.xml";
 constexpr const char* kNightMarkerPath = "data/gfx/stonemarker/stonemarkerNight.xml";
 constexpr const char* kFlagPath = "data/gfx/neutrals/captureobj/captureobj.xml";
 constexpr const char* kGoalPath = "data/gfx/neutrals/captureobj/goal.xml";
-constexpr Colour kGround{52, 46, 44, 255};
-
-// How a scene frames the board: the centre and height of its camera, 16:9.
-struct Framing {
-    float x = 0;
-    float y = 0;
-    float high = 1;
-};
-
-// The picture's region around a board point, `halfX` and `halfY` units either way.
-Region around(float x, float y, float halfX, float halfY, Framing framing) {
-    const float wide = framing.high * 16 / 9;
-    const float left = framing.x - wide / 2;
-    const float top = framing.y + framing.high / 2;
-    return {(x - halfX - left) / wide, (top - y - halfY) / framing.high, (x + halfX - left) / wide,
-            (top - y + halfY) / framing.high};
-}
-
 // Board pieces read from the game's files and drawn over a plain ground, in the order shown, with
 // the stage's camera; their tweens step with the stage's clock.
 class BoardPieceScene : public Scene {
@@ -64,7 +47,7 @@ public:
     void frame(Stage&) override { tweens_->update(); }
 
     void draw(Stage& stage) override {
-        stage.fillWorldRect(-1000, -1000, 1000, 0, kGround);
+        stage.fillWorldRect(-1000, -1000, 1000, 0, kBoardGround);
         transforms_->block() = stage.transforms.block();
         transforms_->upload();
         shown_.animate(lookTime(services()));

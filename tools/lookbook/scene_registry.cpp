@@ -1,5 +1,6 @@
 #include "tools/lookbook/scene.h"
 
+#include "tools/lookbook/board_match_scenes.h"
 #include "tools/lookbook/board_scenes.h"
 #include "tools/lookbook/control_selection_scenes.h"
 #include "tools/lookbook/draft_scenes.h"
@@ -76,6 +77,7 @@ SceneRegistry builtInScenes() {
     addLobbyScenes(registry);
     addEffectScenes(registry);
     addBoardScenes(registry);
+    addBoardMatchScenes(registry);
     addMenuScenes(registry);
     addControlSelectionScenes(registry);
     addPlayMenuScenes(registry);

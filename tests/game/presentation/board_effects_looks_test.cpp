@@ -4,21 +4,29 @@
 #include "engine/render/property_bind.h"
 #include "engine/render/renderable.h"
 #include "engine/scene/world_manager.h"
+#include "engine/sound/sound_buffer.h"
+#include "engine/sound/sound_map.h"
+#include "engine/sound/sound_source.h"
 #include "game/presentation/board_fx_reader.h"
 #include "game/presentation/generic_board_fx.h"
 #include "game/presentation/lane_looks_body.h"
 #include "game/presentation/stone_path.h"
 #include "game/rules/board_lane.h"
 #include "game/rules/effect.h"
+#include "game/rules/factory_registries.h"
+#include "game/rules/global_cast_effects.h"
 #include "game/rules/game_player.h"
 #include "game/rules/match_world.h"
 #include "tests/game/presentation/looks_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <AL/al.h>
 #include <tinyxml2.h>
 
+#include <array>
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace {
@@ -32,6 +40,8 @@ protected:
     // Swiftness (a lane buff of air) and Gust (a lane enchant of air).
     static constexpr SkillKey kSwiftness = 410;
     static constexpr SkillKey kGust = 709;
+    // The global effect that casts spells for both sides by itself.
+    static constexpr SkillKey kAutoCaster = 10022;
     // Where the world's "BuffRowProxy" stands the rows: half a unit up.
     static constexpr float kRowY = 0.5f;
 
@@ -94,13 +104,31 @@ int readEveryBoardLook(tq::ResourceManager& manager, GamePresentation* presentat
     return read;
 }
 
-// Every look of data/gfx/board reads with its entities and its sound.
+// Every look of data/gfx/board reads with its entities, its sound, and a table holding loaded
+// sounds of its own for what its kind plays: a spell enters, a buff enters and leaves, a ground
+// also pushes.
 TEST_F(BoardEffectsGlTest, EveryBoardLookReads) {
-    EXPECT_EQ(readEveryBoardLook(harness().resources, &looks->presentation, [](const GenericBoardFX& look) {
+    std::set<tq::SoundBuffer*> entries;
+    EXPECT_EQ(readEveryBoardLook(harness().resources, &looks->presentation, [&](const GenericBoardFX& look) {
                   EXPECT_FALSE(look.entities.empty());
                   EXPECT_NE(look.sound.source, nullptr);
+                  ASSERT_NE(look.sound.table, nullptr);
+                  std::vector<std::string> lists{"Entry"};
+                  if (!dynamic_cast<const GenericSpellFX*>(&look))
+                      lists.push_back("Exit");
+                  if (dynamic_cast<const GenericGroundFX*>(&look))
+                      lists.push_back("Action");
+                  for (const std::string& list : lists) {
+                      SCOPED_TRACE(list);
+                      const std::vector<tq::SoundBuffer*>& buffers = look.sound.table->lookup(list);
+                      ASSERT_FALSE(buffers.empty());
+                      EXPECT_EQ(buffers.front()->state(), tq::ResourceState::Loaded);
+                  }
+                  entries.insert(look.sound.table->lookup("Entry").front());
               }),
               10);
+    // Buffs, grounds and spells each sound their own entry.
+    EXPECT_EQ(entries.size(), 3u);
 }
 
 // Headless, every look reads without entities or sounds.
@@ -307,6 +335,59 @@ TEST_F(BoardEffectsGlTest, EntryAndExitSoundsAsTheLookAllows) {
         effect->expire();
         frames(150);
     }
+}
+
+// The match's automatic caster buffs each side's home lane at once: both buffs hold their lanes
+// and show their rows, side 1's entry sounds at the looks' gain and side 2's (a computer's) is
+// silenced before it enters.
+TEST_F(BoardEffectsGlTest, AnAutomaticSideTwoCastShowsButPlaysNoEntrySound) {
+    std::unique_ptr<Effect> made = createEffect(context(), kAutoCaster, Variant::Basic);
+    auto* caster = dynamic_cast<GEAutoCast*>(made.get());
+    ASSERT_NE(caster, nullptr);
+    // Made without its file: it lasts, and casts once on each side's home lane.
+    caster->kind = EffectSlotKind::None;
+    caster->duration = -1;
+    caster->spells = {{.id = kSwiftness, .count = 1, .mode = 1}};
+    caster->loop = 100;
+    caster->delay = 0.5f;
+    match().world().addEffect(std::move(made))->cast(nullptr, nullptr, nullptr, nullptr);
+    // The caster's clock runs once the match's opening countdown is over.
+    const size_t castAt = mixFrames();
+    const auto casts = [&] {
+        return std::count_if(match().world().effects().begin(), match().world().effects().end(),
+                             [](const std::unique_ptr<Effect>& effect) { return effect->key() == kSwiftness; });
+    };
+    for (int f = 0; f < 600 && casts() == 0; ++f)
+        frames(1);
+    frames(20);
+
+    std::array<int, 2> bySide{};
+    for (const std::unique_ptr<Effect>& effect : match().world().effects()) {
+        if (effect->key() != kSwiftness)
+            continue;
+        ASSERT_NE(effect->owner, nullptr);
+        ASSERT_NE(effect->lane, nullptr);
+        const int side = effect->owner->side;
+        SCOPED_TRACE(testing::Message() << "side " << side << " lane " << effect->lane->index);
+        ++bySide.at(side - 1);
+        auto* look = dynamic_cast<GenericBuffFX*>(effect->visual.get());
+        ASSERT_NE(look, nullptr);
+        EXPECT_FALSE(look->isFinished());
+        ASSERT_FALSE(look->entities.empty());
+        const std::string& state = frontState(*look->entities.front());
+        EXPECT_TRUE(state == "enterstage" || state == "shownstage") << state;
+        EXPECT_EQ(effect->lane->index, side == 1 ? 0u : 2u);
+        ASSERT_NE(look->sound.source, nullptr);
+        EXPECT_EQ(look->sound.muted, side == 2);
+        float gain = -1;
+        alGetSourcef(look->sound.source->source, AL_GAIN, &gain);
+        if (side == 2)
+            EXPECT_EQ(gain, 0.0f);
+        else
+            EXPECT_GT(gain, 0.1f);
+    }
+    EXPECT_EQ(bySide, (std::array<int, 2>{1, 1}));
+    EXPECT_TRUE(soundFrom(castAt));
 }
 
 // The tint is drawn once as the look is read and stays within each of its ranges, in whichever
