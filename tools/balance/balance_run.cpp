@@ -68,7 +68,7 @@ int costElement(int key) {
     if (document.LoadFile(path) != tinyxml2::XML_SUCCESS || !document.RootElement())
         return kNoElement;
     const tinyxml2::XMLElement* cost = document.RootElement()->FirstChildElement("cost");
-    for (int element = 0; cost && element < kElementCount; ++element)
+    for (int element = 0; cost && element < kElements; ++element)
         if (cost->IntAttribute(kCostAttributes[element]) > 0)
             return element;
     return kNoElement;
@@ -139,7 +139,7 @@ struct Tally {
 
 // What the records add up to.
 struct Totals {
-    std::array<Tally, kElementCount + 1> elements{};
+    std::array<Tally, kElements + 1> elements{};
     Tally side1;
     std::map<int, Tally> keys;
     int64_t failing = 0;
@@ -176,7 +176,7 @@ struct Aim {
 std::vector<Aim> aimsOf(const RunSummary& run, const Totals& totals) {
     std::vector<Aim> aims;
     bool elementsMet = true;
-    for (int element = 0; element < kElementCount; ++element)
+    for (int element = 0; element < kElements; ++element)
         elementsMet = elementsMet && within(totals.elements[static_cast<size_t>(element)].rate(), kElementLow, kElementHigh);
     aims.push_back({"each element wins 45-55 % of its decided matches", elementsMet});
     aims.push_back({"side 1 wins 48-52 %", within(totals.side1.rate(), kSideLow, kSideHigh)});
@@ -298,7 +298,7 @@ std::vector<ModePlan> fullRun() {
 std::vector<int> drawBuild(uint32_t seed, std::span<const DraftableKey> pool, std::span<const int> locked) {
     std::mt19937 random(seed);
     const auto size = static_cast<size_t>(kMinBuild) + below(random, kMaxBuild - kMinBuild + 1);
-    const auto lean = static_cast<int>(below(random, kElementCount));
+    const auto lean = static_cast<int>(below(random, kElements));
     std::vector<int> build, leaning, any;
     for (const DraftableKey& entry : pool) {
         if (std::find(locked.begin(), locked.end(), entry.key) != locked.end())
@@ -320,13 +320,13 @@ std::vector<int> drawBuild(uint32_t seed, std::span<const DraftableKey> pool, st
 }
 
 int buildElement(std::span<const int> build, std::span<const DraftableKey> pool) {
-    std::array<int, kElementCount + 1> counts{};
+    std::array<int, kElements + 1> counts{};
     for (int key : build) {
         const auto found = std::find_if(pool.begin(), pool.end(), [key](const DraftableKey& entry) { return entry.key == key; });
         ++counts[static_cast<size_t>(found == pool.end() ? kNoElement : found->element)];
     }
-    const auto most = std::max_element(counts.begin(), counts.begin() + kElementCount);
-    return std::count(counts.begin(), counts.begin() + kElementCount, *most) == 1 ? static_cast<int>(most - counts.begin())
+    const auto most = std::max_element(counts.begin(), counts.begin() + kElements);
+    return std::count(counts.begin(), counts.begin() + kElements, *most) == 1 ? static_cast<int>(most - counts.begin())
                                                                                    : kNoElement;
 }
 

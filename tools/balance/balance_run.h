@@ -15,7 +15,7 @@
 namespace tq::balance {
 
 // 0 air, 1 water, 2 fire, 3 earth; kNoElement for a side whose skills share no one element most.
-inline constexpr int kElementCount = 4;
+inline constexpr int kElements = 4;
 inline constexpr int kNoElement = 4;
 
 // A skill a draft may hold (an elemental, a spell, an enchant or a buff): its key, the element it
