@@ -7,6 +7,7 @@
 #include "game/rules/match_result.h"
 #include "game/rules/skill.h"
 #include "tests/support/failure_lines.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/match_harness.h"
 
 #include <tinyxml2.h>
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
-#include <mutex>
 #include <random>
 #include <set>
 #include <sstream>
@@ -36,29 +36,6 @@ constexpr double kElementLow = 45, kElementHigh = 55;
 constexpr double kSideLow = 48, kSideHigh = 52;
 constexpr double kKeyLow = 35, kKeyHigh = 65;
 constexpr int kKeyMinSides = 100;
-
-// Every line logged while it lives, instead of the previous sink, which comes back at its end.
-class MatchLog {
-public:
-    MatchLog()
-        : previous_(setLogSink([this](std::string_view line) {
-              std::lock_guard lock(mutex_);
-              text_.append(line);
-          })) {}
-    ~MatchLog() { setLogSink(std::move(previous_)); }
-    MatchLog(const MatchLog&) = delete;
-    MatchLog& operator=(const MatchLog&) = delete;
-
-    std::string text() const {
-        std::lock_guard lock(mutex_);
-        return text_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::string text_;
-    LogSink previous_;
-};
 
 // The element a skill file costs: the first of air, water, fire and earth it gives above 0.
 int costElement(int key) {
@@ -345,7 +322,7 @@ MatchPlan planMatch(size_t mode, int number, std::span<const DraftableKey> pool,
 
 MatchRecord playMatch(const ModePlan& mode, MatchPlan plan) {
     MatchRecord record{.plan = std::move(plan)};
-    MatchLog log;
+    tq::test::LogCapture log;
     {
         tq::test::MatchHarness harness;
         if (harness.readProfile(mode.profile)) {
