@@ -103,8 +103,8 @@ TEST_F(BalanceRunTest, TheReportAddsUpTheMatchesAndTheirAims) {
 // Forty of the run's matches: the first twenty of combat, ten of king and ten of capture. None logs
 // a failure line. Each ends with a result within ten minutes of play, but for a few stalls: two
 // balanced brains may trade tier-1 units at the centre of a lane for ever, casting nothing else of
-// their builds (the report's "unfinished": one combat match in seven of the run, one capture match
-// in twelve, no king match). Which seeds stall moves with every change of the data, so the test
+// their builds (the report's "unfinished": about one combat match in eight of the run, one capture
+// match in fifteen, no king match). Which seeds stall moves with every change of the data, so the test
 // bounds their number, at a fifth of the forty, instead of naming them.
 TEST_F(BalanceRunTest, FortyMatchesOfTheRunEndWithAResultAndNoFailureLine) {
     constexpr int kMostStalls = 8;
