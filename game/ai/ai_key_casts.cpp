@@ -590,8 +590,14 @@ bool AIBrain::castHomeEnchant() {
     BoardLane* base = ownBaseLane();
     if (!base || base->laneEnchant)
         return false;
-    const int32_t slot = firstCastable({309, 308, 312});
-    return slot >= 0 && castAt(slot, nullptr, base);
+    // Only a skill aimed at lanes goes there: one of these keys aimed at units is refused any lane,
+    // and casting it at one every decision kept the brain from everything else.
+    for (const SkillKey key : {309, 308, 312}) {
+        const int32_t slot = castableSlot(key);
+        if (slot >= 0 && skillAt(slot)->targetKind == EffectTargetKind::Tile)
+            return castAt(slot, nullptr, base);
+    }
+    return false;
 }
 
 bool AIBrain::cast1005() {

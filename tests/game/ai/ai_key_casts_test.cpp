@@ -588,6 +588,15 @@ TEST_F(AISpecialCastsTest, TheHomeEnchant) {
     EXPECT_FALSE(brain.castHomeEnchant());
 }
 
+// A skill of those keys that is aimed at units never goes to the home lane, which refuses it.
+TEST_F(AISpecialCastsTest, TheHomeEnchantLeavesASpellOnUnits) {
+    hold({{309, EffectTargetKind::Elemental}, {312, EffectTargetKind::Elemental}});
+    EXPECT_FALSE(brain.castHomeEnchant());
+    hold({{309, EffectTargetKind::Elemental}, {308, EffectTargetKind::Tile}});
+    EXPECT_TRUE(brain.castHomeEnchant());
+    EXPECT_EQ(castKeys(), (std::vector<SkillKey>{308}));
+}
+
 TEST_F(AISpecialCastsTest, TheAirStrikeWantsNoEnemyInTheAir) {
     hold({{1005, EffectTargetKind::None}});
     EXPECT_TRUE(brain.cast1005());

@@ -2,8 +2,8 @@
 // casts it at the start and plays on without logging a fault.
 #include "game/match/game_module.h"
 #include "game/rules/effect.h"
-#include "tests/game/match/failure_lines.h"
 #include "tests/game/match/harness_fixture.h"
+#include "tests/support/failure_lines.h"
 #include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>

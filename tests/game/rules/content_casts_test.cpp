@@ -9,8 +9,8 @@
 #include "game/rules/game_player.h"
 #include "game/rules/skill.h"
 #include "game/rules/skill_kinds.h"
-#include "tests/game/match/failure_lines.h"
 #include "tests/game/match/harness_fixture.h"
+#include "tests/support/failure_lines.h"
 #include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>

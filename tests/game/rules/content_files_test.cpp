@@ -18,7 +18,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -151,6 +153,31 @@ TEST_F(ContentFilesTest, EveryDefinitionReads) {
         EXPECT_EQ(global->iconId == 0u, index == 0) << "global effect " << index << " shows no icon";
     }
     EXPECT_EQ(log.text(), "");
+}
+
+// Every effect a cast or another effect makes names a look that exists: its unit's, an attachment
+// on the units or the side it acts on, or a board look. The draft's passives are never cast and
+// show none.
+TEST_F(ContentFilesTest, EveryCastEffectNamesALookThatExists) {
+    const Recipes recipes = readRecipes();
+    const std::regex reference(R"re(<(gfx|attachmentFX|attachmentFXPlayer|boardFX) rid="file://([^"]+)")re");
+    for (SkillKey key : registeredIn(1, kInternalCategory)) {
+        if (recipes.passives.count(key) == 1 && key != kCampfire)
+            continue;
+        for (const char* file : {"effect.xml", "effect+.xml"}) {
+            const std::string path = folderOf(key) + file;
+            std::ifstream in(path);
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            int named = 0;
+            for (std::sregex_iterator it(text.begin(), text.end(), reference), end; it != end; ++it, ++named) {
+                // A reference not below data/ is relative to the definition's folder.
+                const std::string look = (*it)[2];
+                const fs::path resolved = look.rfind("data/", 0) == 0 ? fs::path(look) : fs::path(folderOf(key)) / look;
+                EXPECT_TRUE(fs::is_regular_file(resolved)) << path << " names " << look;
+            }
+            EXPECT_GT(named, 0) << path << " names no look";
+        }
+    }
 }
 
 // The numbers a list of at most ten integers separated by commas or blanks gives.
