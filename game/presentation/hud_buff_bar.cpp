@@ -13,7 +13,6 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 
 TQ_REGISTER_RESOURCE(UIBuffBar);
@@ -163,51 +162,26 @@ void UIBuffBar::draw() {
         return;
     const double now = matchChannel_ ? matchChannel_->time.load()
                                      : tq::GameClock::instance().channelTime(kMatchChannel);
-    // Icons whose boxes (digits included) stay apart draw every picture first and every digit
-    // after, so that the digits' draws follow each other on the same font: the same pixels at
-    // a fraction of the driver's state changes. Overlapping icons keep the order icon by icon.
-    const DigitPass pass = iconsApart() ? DigitPass::AfterAllIcons : DigitPass::WithEachIcon;
     for (const Icon& icon : icons)
-        if (const Entry* shown = shownEntry(icon, now))
-            drawIcon(icon, *shown, now, pass);
-    if (pass == DigitPass::WithEachIcon)
-        return;
-    for (const Icon& icon : icons)
-        if (const Entry* shown = shownEntry(icon, now))
-            drawDigits(icon, *shown, now);
+        drawIcon(icon, now);
 }
 
-const UIBuffBar::Entry* UIBuffBar::shownEntry(const Icon& icon, double now) const {
-    for (size_t i = 0; i < icon.count; ++i)
+void UIBuffBar::drawIcon(const Icon& icon, double now) {
+    const Entry* shown = nullptr;
+    for (size_t i = 0; i < icon.count && !shown; ++i)
         if (icon.entries[i].end < 0 || icon.entries[i].end > now)
-            return &icon.entries[i];
-    return nullptr;
-}
-
-// Icons sit one interspace apart along x: they stay apart when the prototype's box with its
-// digits is no wider than that.
-bool UIBuffBar::iconsApart() {
-    tq::UIRect box;
-    protoIcon->getBounds(box);
-    return box.maxX - box.minX <= std::abs(interspace);
-}
-
-void UIBuffBar::drawIcon(const Icon& icon, const Entry& shown, double now, DigitPass pass) {
-    const double elapsed = now - shown.start;
+            shown = &icon.entries[i];
+    if (!shown)
+        return;
+    const double elapsed = now - shown->start;
     // Nothing to sweep over without a length.
-    const float sweep = shown.duration > 0 ? static_cast<float>(elapsed / shown.duration) : 0.0f;
+    const float sweep = shown->duration > 0 ? static_cast<float>(elapsed / shown->duration) : 0.0f;
     setValue(*protoIcon, "radial", sweep);
     setValue(*protoIcon, "texID", static_cast<float>(icon.iconId));
     setValue(*protoIcon, "xmirror", icon.mirrored ? 1.0f : 0.0f);
     placeAt(protoIcon->localTransform, icon.transform);
     protoIcon->draw();
-    if (pass == DigitPass::WithEachIcon)
-        drawDigits(icon, shown, now);
-}
-
-void UIBuffBar::drawDigits(const Icon& icon, const Entry& shown, double now) {
-    placeAt(protoIcon->localTransform, icon.transform);
-    const double remaining = shown.duration - (now - shown.start);
+    const double remaining = shown->duration - elapsed;
     if (remaining >= 0 && remaining < 10)
         timerDigits[static_cast<size_t>(remaining)]->draw();
     if (icon.count >= 2)

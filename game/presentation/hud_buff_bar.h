@@ -74,12 +74,7 @@ class UIBuffBar : public tq::UIComponent, public BuffBarView {
 private:
     void takePrototype(tq::UIStdComponent* proto);
     void relayout(size_t from);
-    enum class DigitPass { WithEachIcon, AfterAllIcons };
-    // The earliest-ending entry still running, or null.
-    const Entry* shownEntry(const Icon& icon, double now) const;
-    bool iconsApart();
-    void drawIcon(const Icon& icon, const Entry& shown, double now, DigitPass pass);
-    void drawDigits(const Icon& icon, const Entry& shown, double now);
+    void drawIcon(const Icon& icon, double now);
 
     std::unique_ptr<tq::UIStdComponent> ownedProto_;
     // A match may run on a clock of its own (the looks harness does).
