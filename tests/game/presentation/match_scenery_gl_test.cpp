@@ -208,8 +208,8 @@ protected:
 };
 
 // While side 1 selects the lane its spell takes, the overlay draws the side's marker over the
-// drawn match, within the lane's columns, lit otherwise while the spell must wait; the selection
-// ended, the frame is the one before it.
+// drawn match within the lane's columns, and draws it otherwise (unlit) while the spell must wait;
+// once the selection ends, the frame is the one before it again.
 TEST_F(TargetMarkerGlTest, TheSelectedLaneShowsTheMarkerOverTheDrawnMatch) {
     show();
     GamePlayer& one = *match().player(1);
