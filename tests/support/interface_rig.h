@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/animation/tween_manager.h"
+#include "engine/core/assert.h"
 #include "engine/core/game_clock.h"
 #include "engine/core/message_bus.h"
 #include "engine/core/resource_manager.h"
@@ -197,7 +198,12 @@ protected:
         InterfaceRig::setInterfaceTime(InterfaceRig::interfaceTime() + 10.0);
     }
 
-    static InterfaceRig& rig() { return *rig_; }
+    // Read only once SetUp has passed (not from a member's initializer): a suite without a
+    // context has no rig.
+    static InterfaceRig& rig() {
+        TQ_ASSERT(rig_);
+        return *rig_;
+    }
 
 private:
     static inline std::unique_ptr<WorkingDirectory> cwd_;

@@ -33,6 +33,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -357,8 +358,17 @@ TEST_F(HudSkillBarGlTest, HotKeyTextsOfKeysAndPads) {
 // Effects of a match of the test's own, as the rules make them.
 class HudBuffBarGlTest : public HudSkillBarGlTest {
 protected:
+    // The match is made over the suite's rig, which is there only once the suite has a context:
+    // without one the test is skipped (or failed) before anything reads the rig.
+    void SetUp() override {
+        HudSkillBarGlTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        match.emplace(MatchEnvironment{.clock = tq::GameClock::instance(), .bus = rig->bus,
+                                       .resources = &rig->resources, .presentation = &presentation});
+    }
     Effect& effect(uint32_t icon, double start, double duration, int ownerSide = 1) {
-        return effectOf(match, icon, start, duration, ownerSide);
+        return effectOf(*match, icon, start, duration, ownerSide);
     }
     Effect& effectOf(MatchContext& of, uint32_t icon, double start, double duration, int ownerSide = 1) {
         auto& made = effects.emplace_back(std::make_unique<Effect>(of, 1, static_cast<int32_t>(icon), Variant::Basic));
@@ -371,8 +381,7 @@ protected:
     }
 
     NullPresentation presentation;
-    MatchContext match{{.clock = tq::GameClock::instance(), .bus = InterfaceGlSuite::rig().bus,
-                        .resources = &InterfaceGlSuite::rig().resources, .presentation = &presentation}};
+    std::optional<MatchContext> match;
     std::vector<std::unique_ptr<Effect>> effects;
 };
 

@@ -1,10 +1,17 @@
+#include "game/presentation/hud_target.h"
 #include "game/presentation/match_view_window.h"
 #include "game/presentation/scenery_seed.h"
 #include "game/presentation/tiled_strip.h"
+#include "game/rules/board_lane.h"
+#include "game/rules/cooldown.h"
 #include "game/rules/game_area.h"
+#include "game/rules/game_player.h"
+#include "game/rules/skill.h"
+#include "engine/core/resource_manager.h"
 #include "engine/render/gl_material.h"
 #include "engine/render/gl_texture.h"
 #include "engine/render/transform_state.h"
+#include "engine/scene/ortho_camera.h"
 #include "engine/scene/scene_view_manager.h"
 #include "engine/scene/world_zone.h"
 #include "tests/game/presentation/looks_fixture.h"
@@ -150,6 +157,101 @@ TEST_F(MatchSceneryGlTest, TheDuelPlaysInTheWindowAsHeadless) {
     EXPECT_GT(step, kFrames - 1);
     EXPECT_EQ(windowed, before);
     EXPECT_EQ(playHeadless(kFrames), before);
+}
+
+// The test duel with a fifth skill for side 1: Swiftness, a spell cast on a lane the side holds.
+class TargetMarkerGlTest : public MatchSceneryGlTest {
+protected:
+    static constexpr size_t kSpellSlot = 4;
+
+    // The presentation reads the sides' markers through the process's resources, as the game's
+    // does; the harness has none of its own to publish.
+    void SetUp() override {
+        previousResources_ = tq::ResourceManager::global.exchange(&markerResources_);
+        MatchSceneryGlTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        // The game reads the markers and the view through one resource manager, so that they
+        // share the frame's transform block: here the marker takes the view's.
+        auto* marker = dynamic_cast<HUDTarget*>(&match().player(1)->targetMarker());
+        ASSERT_NE(marker, nullptr);
+        marker->markerTransformState = transforms();
+    }
+    void TearDown() override {
+        MatchSceneryGlTest::TearDown();
+        markerResources_.clear();
+        tq::ResourceManager::global.store(previousResources_);
+    }
+
+    std::string profilePath() const override {
+        std::ifstream duel("data/bralls/test/duel.xml");
+        std::stringstream text;
+        text << duel.rdbuf();
+        std::string profile = text.str();
+        const std::string lastUnit = R"(<skill tier="1" number="4"/>)";
+        profile.insert(profile.find(lastUnit) + lastUnit.size(), R"(<skill tier="4" number="10"/>)");
+        const std::string path = (temp_.path() / "lane_spell_duel.xml").string();
+        std::ofstream(path) << profile;
+        return path;
+    }
+
+    // The window's pixel column of a board x, through the match's camera.
+    int columnOf(float x) {
+        const tq::OrthoCamera& camera = context().camera;
+        const float across = ((x - camera.position.x) / camera.zoom() - camera.left()) / (camera.right() - camera.left());
+        return static_cast<int>(across * kWidth);
+    }
+
+    tq::test::TempDir temp_;
+    tq::ResourceManager markerResources_;
+    tq::ResourceManager* previousResources_ = nullptr;
+};
+
+// While side 1 selects the lane its spell takes, the overlay draws the side's marker over the
+// drawn match within the lane's columns, and draws it otherwise (unlit) while the spell must wait;
+// once the selection ends, the frame is the one before it again.
+TEST_F(TargetMarkerGlTest, TheSelectedLaneShowsTheMarkerOverTheDrawnMatch) {
+    show();
+    GamePlayer& one = *match().player(1);
+    ASSERT_GT(one.skills.size(), kSpellSlot);
+    ASSERT_NE(one.skills[kSpellSlot], nullptr);
+    Skill& spell = *one.skills[kSpellSlot];
+    spell.charge = 1;
+    spell.cooldown->reset();
+    one.globalCooldown->reset();
+    render();
+    const std::vector<uint32_t> plain = target.image();
+
+    // Keys choose the lane, as a pad's player does.
+    one.keySelection = true;
+    ASSERT_TRUE(one.useSkill(static_cast<int>(kSpellSlot)));
+    ASSERT_EQ(one.activeSlot, static_cast<int>(kSpellSlot));
+    ASSERT_NE(one.targetLane, nullptr);
+    const BoardLane& lane = *one.targetLane;
+    render();
+    const std::vector<uint32_t> marked = target.image();
+    int changed = 0, outside = 0;
+    const int first = columnOf(lane.xStart) - 2, last = columnOf(lane.xEnd) + 2;
+    for (size_t i = 0; i < plain.size(); ++i) {
+        if (plain[i] == marked[i])
+            continue;
+        ++changed;
+        const int column = static_cast<int>(i % kWidth);
+        outside += column < first || column > last;
+    }
+    EXPECT_GT(changed, 100) << "the marker shows over the lane";
+    EXPECT_EQ(outside, 0) << "and nowhere beside it (columns " << first << " to " << last << ")";
+
+    one.globalCooldown->start(5);
+    render();
+    const std::vector<uint32_t> waiting = target.image();
+    EXPECT_NE(waiting, marked) << "a spell that must wait shows an unlit marker";
+    EXPECT_NE(waiting, plain);
+
+    spell.endInteraction(one);
+    EXPECT_EQ(one.activeSlot, -1);
+    render();
+    EXPECT_EQ(target.image(), plain) << "the marker left with the selection";
 }
 
 // The night's map: the match's night flag, and a view far darker than the day's.
