@@ -2,6 +2,8 @@
 // names exists, the screens' layouts hold the parts their screens read, every string token shown
 // is in every language table, and every skill, global effect, achievement and match the menus
 // count on has its files and texts. Each check fails with the list of what is missing.
+#include "engine/core/string_table.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/source_dir.h"
 #include "tests/support/working_directory.h"
 
@@ -47,6 +49,17 @@ const std::map<std::string, const char*> kRunTimeTokens = {
     {"Skill_Tooltip", "the skill tooltips, from the skill's N_N_Tooltip entry"},
     {"CombineFailedMessage", "the spellbook, from the CombineFailedMessageN entries"},
     {"ChallengeText", "the play menu's panel"},
+    {"ChallengeValue", "the play menu's panel, from the match's challenge"},
+    {"BestDifficulty", "the play menu's panel, from the best result"},
+    {"BestScore", "the play menu's panel, from the best result"},
+    {"BestTime", "the play menu's panel, from the best result"},
+    {"EasyVictories", "the play menu's panel, per difficulty"},
+    {"NormalVictories", "the play menu's panel, per difficulty"},
+    {"HardVictories", "the play menu's panel, per difficulty"},
+    {"CluesCount", "the play menu and the spellbook, from the profile"},
+    {"ReagentsCount", "the play menu and the spellbook, from the profile"},
+    {"Log_Slot1", "the spellbook's log, per attempt"},
+    {"Log_Slot2", "the spellbook's log, per attempt"},
     {"GameButtonTitle", "the play menu's match buttons"},
     {"GameDescription", "the play menu and the draft, from the match file"},
     {"GameModeDescription", "the play menu and the draft, from the mode's entry"},
@@ -287,6 +300,44 @@ TEST_F(ContentCompleteTest, EveryTokenShownIsInEveryLanguageTable) {
         if (every.contains(token))
             missing.push_back(token + " is in the tables, yet " + writer + " writes it");
     EXPECT_EQ(listed(missing), "");
+}
+
+// Every text a player may read, expanded as the game expands it in each language with the values
+// the game writes at run time: each table's own texts (which name further tokens) and every text
+// of the screens' layouts. None reaches the screen as a bare token name.
+TEST_F(ContentCompleteTest, EveryTextExpandsWithoutABareToken) {
+    std::vector<std::string> layoutTexts;
+    for (const fs::path& file : xmlFilesUnder("data/ui")) {
+        tinyxml2::XMLDocument document;
+        document.LoadFile(file.c_str());
+        std::vector<const tinyxml2::XMLElement*> open{document.RootElement()};
+        while (!open.empty()) {
+            const tinyxml2::XMLElement* element = open.back();
+            open.pop_back();
+            for (const tinyxml2::XMLElement* child = element ? element->FirstChildElement() : nullptr; child;
+                 child = child->NextSiblingElement())
+                open.push_back(child);
+            if (element && std::string_view(element->Name()) == "text" && element->GetText())
+                layoutTexts.push_back(element->GetText());
+        }
+    }
+    std::string bare;
+    for (const char* path : kLanguageTables) {
+        tinyxml2::XMLDocument document;
+        ASSERT_EQ(document.LoadFile(path), tinyxml2::XML_SUCCESS) << path;
+        tq::StringTable table;
+        table.readXml(document.RootElement(), nullptr);
+        for (const auto& [token, writer] : kRunTimeTokens)
+            table.setValue(token, "1");
+        tq::test::LogCapture log;
+        for (const std::string& token : tokensOf(path))
+            table.expand("@" + token + "@");
+        for (const std::string& text : layoutTexts)
+            table.expand(text);
+        if (const std::string lines = log.take(); !lines.empty())
+            bare += std::string("\n") + path + ":" + lines;
+    }
+    EXPECT_EQ(bare, "");
 }
 
 struct Recipe {
