@@ -390,19 +390,21 @@ void SolumApp::showGlVersion() {
 
 void SolumApp::runFrameLoop() {
     MainWindow& window = *window_.load();
-    lobby_.load();
-    if (tq::StringTable* table = tq::StringTable::current.load())
-        table->setValue("Watermark", " ");
+    // The info block's texts read the renderer and the readouts as the lobby's layouts load.
     if (tq::glVersion().major == 0) {
         window.queryGlVersion();
         showGlVersion();
     }
+    lobby_.load();
+    if (tq::StringTable* table = tq::StringTable::current.load())
+        table->setValue("Watermark", " ");
     FrameReadouts readouts;
+    FrameTimeLog frameTimes;
     tq::DisplayMode display;
     tq::currentDisplayMode(display);
     framePacer_.configure(window.hasSwapControl(), display.refresh);
     while (!window.quitRequested())
-        runFrame(readouts);
+        runFrame(readouts, frameTimes);
     glFlush();
     glFinish();
 }
@@ -421,7 +423,7 @@ void SolumApp::updateFrame() {
     writePendingScreenshot();
 }
 
-void SolumApp::runFrame(FrameReadouts& readouts) {
+void SolumApp::runFrame(FrameReadouts& readouts, FrameTimeLog& frameTimes) {
     MainWindow& window = *window_.load();
     const tq::GameClock& clock = tq::GameClock::instance();
     const int64_t start = tq::performanceCounter();
@@ -434,6 +436,7 @@ void SolumApp::runFrame(FrameReadouts& readouts) {
     if (static_cast<int64_t>(clock.averageFrameTime * 1000.0) == 0)
         std::this_thread::sleep_until(std::chrono::steady_clock::now() + kIdleSleep);
     framePacer_.endFrame();
+    frameTimes.addFrame(drawn - start, tq::performanceCounter());
 }
 
 // The match's update reads the contacts of this frame's collision pass; it guards itself. The

@@ -73,6 +73,7 @@ TEST_F(CampaignWalkLongTest, ANewPlayerPlaysTheFirstMatchToItsResults) {
     });
     std::cout << "The first match took " << std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count()
               << " s and " << cast << " casts" << std::endl;
+    reportFrameTimes("Zone load finished: MainArea");
     ASSERT_TRUE(ended);
     enter("results");
     keepStage("results");

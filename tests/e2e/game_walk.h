@@ -55,6 +55,13 @@ inline bool around(const WalkShot& shot, const int (&point)[2], bool (*test)(con
     return shot.share(x - 40, y - 6, x + 40, y + 6, test) > 0.5;
 }
 
+// The options popup's panel: dark slate blue (26, 36, 61).
+inline bool isOptionsPanel(const uint8_t* bgra) { return bgra[0] == 61 && bgra[1] == 36 && bgra[2] == 26; }
+
+// Points of the options popup: a spot of its panel, OK.
+constexpr int kPanel[2] = {300, 120};
+constexpr int kOk[2] = {640, 590};
+
 // Points of the 1280x720 screen: the intro's background, the main menu's Play, Options and Exit.
 constexpr int kIntro[2] = {100, 360};
 constexpr int kPlay[2] = {640, 262};
@@ -129,6 +136,23 @@ protected:
     }
     bool awaitLog(const std::string& line) {
         return pollUntil([&] { return log().find(line) != std::string::npos; }, kTimeout, kPoll);
+    }
+
+    // The game's frame-time lines logged since the first line holding `since` (all with an empty
+    // one), printed and recorded under the test's name for the figures people compare; the walks
+    // report them and assert nothing of them.
+    std::string reportFrameTimes(const std::string& since) {
+        const std::string text = log();
+        const size_t from = since.empty() ? 0 : text.find(since);
+        std::string lines;
+        std::istringstream in(from == std::string::npos ? std::string() : text.substr(from));
+        for (std::string line; std::getline(in, line);)
+            if (line.starts_with("Frame time: "))
+                lines += line + "\n";
+        std::cout << "Frame times" << (since.empty() ? "" : " since \"" + since + "\"") << ":\n"
+                  << (lines.empty() ? "none logged\n" : lines) << std::flush;
+        RecordProperty("frame_times", lines);
+        return lines;
     }
 
     // Words of a failure line. A start, a walk and a shut-down of the game log none of them.

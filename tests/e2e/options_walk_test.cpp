@@ -12,19 +12,16 @@ namespace {
 
 using tq::test::WalkShot;
 using tq::test::around;
+using tq::test::isOptionsPanel;
+using tq::test::kOk;
+using tq::test::kPanel;
 using tq::test::isTeal;
 using tq::test::kOptions;
 using tq::test::kPlay;
 
-// The options popup's panel: dark slate blue (26, 36, 61).
-bool isOptionsPanel(const uint8_t* bgra) { return bgra[0] == 61 && bgra[1] == 36 && bgra[2] == 26; }
-
-// Points of the options popup: a spot of its panel, the master volume's left arrow, the
-// language's right arrow, OK.
-constexpr int kPanel[2] = {300, 120};
+// Points of the options popup: the master volume's left arrow, the language's right arrow.
 constexpr int kMasterDown[2] = {704, 266};
 constexpr int kNextLanguage[2] = {910, 440};
-constexpr int kOk[2] = {640, 590};
 
 class OptionsWalkLongTest : public tq::test::GameWalk {
 protected:
