@@ -390,14 +390,13 @@ void SolumApp::showGlVersion() {
 
 void SolumApp::runFrameLoop() {
     MainWindow& window = *window_.load();
-    // The info block's texts read the renderer and the readouts as the lobby's layouts load.
+    lobby_.load();
+    if (tq::StringTable* table = tq::StringTable::current.load())
+        table->setValue("Watermark", " ");
     if (tq::glVersion().major == 0) {
         window.queryGlVersion();
         showGlVersion();
     }
-    lobby_.load();
-    if (tq::StringTable* table = tq::StringTable::current.load())
-        table->setValue("Watermark", " ");
     FrameReadouts readouts;
     FrameTimeLog frameTimes;
     tq::DisplayMode display;

@@ -1,7 +1,6 @@
 #include "game/frontend/achievement_popup_body.h"
 
 #include "engine/animation/tween_animator.h"
-#include "engine/core/string_table.h"
 #include "engine/sound/sound_source.h"
 #include "engine/ui/ui_component.h"
 #include "engine/ui/ui_manager.h"
@@ -14,11 +13,6 @@ constexpr uint32_t kInterfaceChannel = 5;
 } // namespace
 
 std::unique_ptr<AchievementPopupBody> AchievementPopupBody::make(tq::ResourceManager& resources, tq::UIManager& ui) {
-    // The layout's texts show the shown achievement's: none until one unlocks.
-    if (tq::StringTable* table = tq::StringTable::current.load()) {
-        table->set("AchievementName", "");
-        table->set("AchievementDesc", "");
-    }
     std::unique_ptr<tq::UIComponent> popup(takeLayout(resources, kLayoutPath));
     if (!popup)
         return nullptr;

@@ -73,8 +73,6 @@ void Matchmaker::load(GameProfile& profile) {
     TQ_ASSERT(services_);
     profile_ = &profile;
     profile.reset(KeepSkills::Yes);
-    // The layout's texts read the opponent's name as they load: none is known yet.
-    publish("OnlineOpponentName", "-");
     tq::UIComponent* loaded = tq::resourceCast<tq::UIComponent>(services_->resources.get(kLayoutPath));
     if (!loaded) {
         tq::logLine("Matchmaker: %s did not load; online play shows nothing", kLayoutPath);
@@ -96,6 +94,7 @@ void Matchmaker::load(GameProfile& profile) {
         showPart(name, false);
     publishStanding();
     publish("PvPOnlineCountdown", "0:00");
+    publish("OnlineOpponentName", "-");
     subscribe();
 }
 

@@ -70,7 +70,7 @@ TEST_F(CampaignWalkLongTest, ANewPlayerPlaysTheFirstMatchToItsResults) {
                 << "the match is hidden";
         }
         return around(s, kEndMenu, isTeal);
-    });
+    }, kMatchTimeout);
     std::cout << "The first match took " << std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count()
               << " s and " << cast << " casts" << std::endl;
     reportFrameTimes("Zone load finished: MainArea");

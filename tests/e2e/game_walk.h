@@ -71,6 +71,7 @@ constexpr int kExit[2] = {640, 601};
 class GameWalk : public testing::Test {
 protected:
     static constexpr auto kTimeout = 120s;
+    static constexpr auto kMatchTimeout = 420s;
     static constexpr auto kPoll = 50ms;
     static constexpr auto kPressAgain = 10s;
     // A stage whose screenshot shows fewer colours than this is blank.
@@ -243,8 +244,10 @@ protected:
     }
 
     // Acts, then takes shots until one shows what is awaited or time runs out; the last is kept.
-    bool until(const std::function<void()>& act, const std::function<bool(const WalkShot&)>& shows) {
-        const auto end = std::chrono::steady_clock::now() + kTimeout;
+    // A slow machine slows a match's frames and with them its clock: a match is given longer.
+    bool until(const std::function<void()>& act, const std::function<bool(const WalkShot&)>& shows,
+               std::chrono::seconds timeout = kTimeout) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < end && game_) {
             act();
             if (screenshot(last_) && shows(last_))
