@@ -60,14 +60,10 @@ TEST_F(CampaignWalkLongTest, ANewPlayerPlaysTheFirstMatchToItsResults) {
     int cast = 0;
     const auto begun = std::chrono::steady_clock::now();
     bool matchKept = false;
-    // Every skill between two shots: on a busy machine a shot takes seconds, and a side that casts
-    // once per shot loses to the computer.
     const auto castOnce = [&] {
-        for (const KeySym skill : skills) {
-            tap(skill);
-            clickAt(kLanes[cast % 3][0], kLanes[cast % 3][1]);
-            ++cast;
-        }
+        tap(skills[cast % 4]);
+        clickAt(kLanes[cast % 3][0], kLanes[cast % 3][1]);
+        ++cast;
     };
     const bool ended = until(castOnce, [&](const WalkShot& s) {
         if (!matchKept && std::chrono::steady_clock::now() - begun > 5s) {
