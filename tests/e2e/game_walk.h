@@ -233,6 +233,13 @@ protected:
         ASSERT_TRUE(until([&] { clickAt(kIntro[0], kIntro[1]); }, [](const WalkShot& s) { return around(s, kPlay, isTeal); }));
         keepStage(stage);
     }
+    // The main menu's Options until its popup shows, and the popup's OK until it goes.
+    bool openOptions() {
+        return until([&] { clickAt(kOptions[0], kOptions[1]); }, [](const WalkShot& s) { return around(s, kPanel, isOptionsPanel); });
+    }
+    bool closeOptions() {
+        return until([&] { clickAt(kOk[0], kOk[1]); }, [](const WalkShot& s) { return !around(s, kPanel, isOptionsPanel); });
+    }
     // The main menu's Exit: the game ends with status 0 and no dump.
     void exitFromMainMenu() {
         enter("exit");

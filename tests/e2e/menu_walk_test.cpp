@@ -7,13 +7,6 @@
 
 namespace {
 
-using tq::test::WalkShot;
-using tq::test::around;
-using tq::test::isOptionsPanel;
-using tq::test::kOk;
-using tq::test::kOptions;
-using tq::test::kPanel;
-
 class MenuWalkGlTest : public tq::test::GameWalk {};
 
 TEST_F(MenuWalkGlTest, IntoTheOptionsAndOut) {
@@ -21,11 +14,10 @@ TEST_F(MenuWalkGlTest, IntoTheOptionsAndOut) {
     ASSERT_NO_FATAL_FAILURE(reachMainMenu("main-menu"));
 
     enter("options");
-    ASSERT_TRUE(until([&] { clickAt(kOptions[0], kOptions[1]); },
-                      [](const WalkShot& s) { return around(s, kPanel, isOptionsPanel); }));
+    ASSERT_TRUE(openOptions());
     keepStage("options");
     enter("back from the options");
-    ASSERT_TRUE(until([&] { clickAt(kOk[0], kOk[1]); }, [](const WalkShot& s) { return !around(s, kPanel, isOptionsPanel); }));
+    ASSERT_TRUE(closeOptions());
     keepStage("main-menu-again");
 
     exitFromMainMenu();
