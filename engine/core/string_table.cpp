@@ -1,5 +1,6 @@
 #include "engine/core/string_table.h"
 
+#include "engine/core/log.h"
 #include "engine/core/resource_type_registry.h"
 
 namespace tq {
@@ -20,6 +21,7 @@ ResourceState StringTable::readXml(const tinyxml2::XMLElement* root, ResourceMan
 void StringTable::clear() {
     LockGuard lock(mutex_);
     entries_.clear();
+    missingLogged_.clear();
 }
 
 void StringTable::set(std::string_view token, std::string text) {
@@ -69,7 +71,7 @@ void StringTable::expandInto(std::string_view source, int depth, int& budget, st
             tokenStart = i + 1;
             continue;
         }
-        const std::string text = lookup(source.substr(tokenStart, i - tokenStart));
+        const std::string text = textToShow(source.substr(tokenStart, i - tokenStart));
         if (depth < kMaxExpandDepth && budget > 0) {
             --budget;
             expandInto(text, depth + 1, budget, result);
@@ -78,6 +80,20 @@ void StringTable::expandInto(std::string_view source, int depth, int& budget, st
         }
         tokenStart = kClosed;
     }
+}
+
+std::string StringTable::textToShow(std::string_view token) const {
+    const NameId id = hashString(token);
+    {
+        LockGuard lock(mutex_);
+        const auto found = entries_.find(id);
+        if (found != entries_.end())
+            return found->second;
+        if (!missingLogged_.insert(id).second)
+            return std::string(token);
+    }
+    logLine("StringTable: missing text for token @%s@, shown as its bare name", escapeForLog(token).c_str());
+    return std::string(token);
 }
 
 template <class T>

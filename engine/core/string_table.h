@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace tq {
 
@@ -40,7 +41,7 @@ class StringTable : public Resource {
     // The number of entries.
     size_t size() const TQ_EXCLUDES(mutex_);
     // The text with every "@Token@" replaced by its expanded text (a missing token by its own
-    // name). A token left open at the end is dropped with what follows its "@". Texts that
+    // name, logged once per table and token: a player would see it raw). A token left open at the end is dropped with what follows its "@". Texts that
     // refer to themselves stop expanding after kMaxExpandDepth levels, and one call expands at
     // most kMaxExpandedTokens tokens: beyond either a token gives its stored text as it is.
     std::string expand(std::string_view source) const;
@@ -62,9 +63,12 @@ private:
     template <class T>
     void formatAndSet(std::string_view token, const T& value) TQ_EXCLUDES(mutex_);
     void expandInto(std::string_view source, int depth, int& budget, std::string& result) const;
+    // The token's text; a missing one gives its own name and is logged the first time.
+    std::string textToShow(std::string_view token) const TQ_EXCLUDES(mutex_);
 
     mutable Mutex mutex_;
     std::unordered_map<NameId, std::string> entries_ TQ_GUARDED_BY(mutex_);
+    mutable std::unordered_set<NameId> missingLogged_ TQ_GUARDED_BY(mutex_);
     std::ostringstream formatter_ TQ_GUARDED_BY(mutex_);
 };
 

@@ -30,3 +30,23 @@ private:
     int64_t cpuMilliseconds_ = 0;
     int64_t gpuMilliseconds_ = 0;
 };
+
+// The frame time as the log records it for people measuring the game: every period, one line with
+// the frames the period held, the mean and the worst time between two frames' ends (pacing
+// included, as a player sees it) and the mean work of a frame up to its swap, in milliseconds.
+class FrameTimeLog {
+public:
+    static constexpr int64_t kPeriodNanoseconds = 5'000'000'000;
+
+    // A frame whose work took workNanoseconds ended at endNanoseconds (the performance counter).
+    void addFrame(int64_t workNanoseconds, int64_t endNanoseconds);
+
+private:
+    void logPeriod(int64_t endNanoseconds);
+
+    int64_t periodStart_ = -1;
+    int64_t previousEnd_ = 0;
+    int64_t frames_ = 0;
+    int64_t worst_ = 0;
+    int64_t workSum_ = 0;
+};

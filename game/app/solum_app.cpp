@@ -398,11 +398,12 @@ void SolumApp::runFrameLoop() {
         showGlVersion();
     }
     FrameReadouts readouts;
+    FrameTimeLog frameTimes;
     tq::DisplayMode display;
     tq::currentDisplayMode(display);
     framePacer_.configure(window.hasSwapControl(), display.refresh);
     while (!window.quitRequested())
-        runFrame(readouts);
+        runFrame(readouts, frameTimes);
     glFlush();
     glFinish();
 }
@@ -421,7 +422,7 @@ void SolumApp::updateFrame() {
     writePendingScreenshot();
 }
 
-void SolumApp::runFrame(FrameReadouts& readouts) {
+void SolumApp::runFrame(FrameReadouts& readouts, FrameTimeLog& frameTimes) {
     MainWindow& window = *window_.load();
     const tq::GameClock& clock = tq::GameClock::instance();
     const int64_t start = tq::performanceCounter();
@@ -434,6 +435,7 @@ void SolumApp::runFrame(FrameReadouts& readouts) {
     if (static_cast<int64_t>(clock.averageFrameTime * 1000.0) == 0)
         std::this_thread::sleep_until(std::chrono::steady_clock::now() + kIdleSleep);
     framePacer_.endFrame();
+    frameTimes.addFrame(drawn - start, tq::performanceCounter());
 }
 
 // The match's update reads the contacts of this frame's collision pass; it guards itself. The

@@ -14,6 +14,7 @@
 #include <string>
 
 class FrameReadouts;
+class FrameTimeLog;
 class GameModule;
 class GamePresentation;
 
@@ -111,7 +112,7 @@ private:
     tq::UIComponent* infoBlock() const;
     void placeListener();
     void showGlVersion();
-    void runFrame(FrameReadouts& readouts);
+    void runFrame(FrameReadouts& readouts, FrameTimeLog& frameTimes);
     void writePendingScreenshot();
     void postWindowResize(uint32_t width, uint32_t height);
 

@@ -17,6 +17,7 @@
 #include "engine/render/gl_texture_2d.h"
 #include "engine/render/transform_state.h"
 #include "engine/sound/sound_buffer.h"
+#include "game/app/run_time_tokens.h"
 #include "game/app/screenshot.h"
 #include "game/frontend/achievement_popup_body.h"
 #include "game/frontend/draft_passives.h"
@@ -388,8 +389,10 @@ void SystemProviderWin32::applyLanguage() {
                     path.c_str());
     else if (stringTable->size() == 0)
         tq::logLine("Language %s: string table \"%s\" is empty", options.languageId.c_str(), path.c_str());
-    if (stringTable)
+    if (stringTable) {
         stringTable->set("LanguageName", language.name);
+        seedRunTimeTokens(*stringTable);
+    }
     tq::StringTable::current = stringTable;
 }
 

@@ -136,11 +136,16 @@ void GETutorial1::onStart() {
         if (show(kBlueTower))
             restart(timerB, 1.0);
     });
+    // The first unit without air hides the start panels for good: a panel still due after it would
+    // stay on screen to the match's end, over its results.
     setAction(timerB, [this] {
-        if (show(kRedTower))
+        if (firstUnit && show(kRedTower))
             restart(timerC, 1.0);
     });
-    setAction(timerC, [this] { show(kSkills); });
+    setAction(timerC, [this] {
+        if (firstUnit)
+            show(kSkills);
+    });
     restart(timerA, 3.0);
 }
 

@@ -1,8 +1,8 @@
 // The campaign as a new player meets it: past the intro, the first profile slot chosen, Play,
 // which takes a new profile straight into its first match; skills cast with the number keys and
-// the pointer on the lanes until the match ends; the results; the end screen's Menu to the play
-// menu, Back and the main menu's Exit. The game ends with status 0, no dump and no failure in its
-// log, and the slot's profile holds the match and its experience.
+// the pointer on the lanes until the match ends; the results, with the experience the match paid;
+// the end screen's Menu to the play menu, Back and the main menu's Exit. The game ends with status
+// 0, no dump and no failure in its log, and the slot's profile holds the match and its experience.
 #include "engine/core/platform_settings.h"
 #include "game/player/player_profile.h"
 #include "tests/e2e/game_walk.h"
@@ -24,6 +24,9 @@ using tq::test::kPlay;
 
 // The profile slots' Reset buttons: orange.
 bool isOrange(const uint8_t* bgra) { return bgra[2] > 200 && bgra[1] > 90 && bgra[1] < 170 && bgra[0] < 80; }
+
+// The end screen's experience bar (from x 448 to 832, y 408 to 428): yellow orange.
+bool isXpFill(const uint8_t* bgra) { return bgra[2] > 200 && bgra[1] > 130 && bgra[1] < 215 && bgra[0] < 110; }
 
 // Points of the 1280x720 screen: the main menu's Change profile, the first profile slot and its Reset button, the end screen's Menu, the three lanes.
 constexpr int kChangeProfile[2] = {640, 396};
@@ -70,11 +73,18 @@ TEST_F(CampaignWalkLongTest, ANewPlayerPlaysTheFirstMatchToItsResults) {
                 << "the match is hidden";
         }
         return around(s, kEndMenu, isTeal);
-    });
+    }, kMatchTimeout);
     std::cout << "The first match took " << std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count()
               << " s and " << cast << " casts" << std::endl;
+    reportFrameTimes("Zone load finished: MainArea");
     ASSERT_TRUE(ended);
     enter("results");
+    // The experience bar rolls up to 90 of level 1's 100 points: filled on both sides of its text,
+    // empty in its last tenth.
+    ASSERT_TRUE(until([] {}, [](const WalkShot& s) {
+        return s.share(452, 412, 580, 424, isXpFill) > 0.8 && s.share(700, 412, 780, 424, isXpFill) > 0.8 &&
+               s.share(806, 412, 828, 424, isXpFill) < 0.2;
+    })) << "the results show no experience of 90 / 100";
     keepStage("results");
 
     enter("back from the results");

@@ -55,6 +55,13 @@ inline bool around(const WalkShot& shot, const int (&point)[2], bool (*test)(con
     return shot.share(x - 40, y - 6, x + 40, y + 6, test) > 0.5;
 }
 
+// The options popup's panel: dark slate blue (26, 36, 61).
+inline bool isOptionsPanel(const uint8_t* bgra) { return bgra[0] == 61 && bgra[1] == 36 && bgra[2] == 26; }
+
+// Points of the options popup: a spot of its panel, OK.
+constexpr int kPanel[2] = {300, 120};
+constexpr int kOk[2] = {640, 590};
+
 // Points of the 1280x720 screen: the intro's background, the main menu's Play, Options and Exit.
 constexpr int kIntro[2] = {100, 360};
 constexpr int kPlay[2] = {640, 262};
@@ -64,6 +71,7 @@ constexpr int kExit[2] = {640, 601};
 class GameWalk : public testing::Test {
 protected:
     static constexpr auto kTimeout = 120s;
+    static constexpr auto kMatchTimeout = 420s;
     static constexpr auto kPoll = 50ms;
     static constexpr auto kPressAgain = 10s;
     // A stage whose screenshot shows fewer colours than this is blank.
@@ -129,6 +137,23 @@ protected:
     }
     bool awaitLog(const std::string& line) {
         return pollUntil([&] { return log().find(line) != std::string::npos; }, kTimeout, kPoll);
+    }
+
+    // The game's frame-time lines logged since the first line holding `since` (all with an empty
+    // one), printed and recorded under the test's name for the figures people compare; the walks
+    // report them and assert nothing of them.
+    std::string reportFrameTimes(const std::string& since) {
+        const std::string text = log();
+        const size_t from = since.empty() ? 0 : text.find(since);
+        std::string lines;
+        std::istringstream in(from == std::string::npos ? std::string() : text.substr(from));
+        for (std::string line; std::getline(in, line);)
+            if (line.starts_with("Frame time: "))
+                lines += line + "\n";
+        std::cout << "Frame times" << (since.empty() ? "" : " since \"" + since + "\"") << ":\n"
+                  << (lines.empty() ? "none logged\n" : lines) << std::flush;
+        RecordProperty("frame_times", lines);
+        return lines;
     }
 
     // Words of a failure line. A start, a walk and a shut-down of the game log none of them.
@@ -208,6 +233,13 @@ protected:
         ASSERT_TRUE(until([&] { clickAt(kIntro[0], kIntro[1]); }, [](const WalkShot& s) { return around(s, kPlay, isTeal); }));
         keepStage(stage);
     }
+    // The main menu's Options until its popup shows, and the popup's OK until it goes.
+    bool openOptions() {
+        return until([&] { clickAt(kOptions[0], kOptions[1]); }, [](const WalkShot& s) { return around(s, kPanel, isOptionsPanel); });
+    }
+    bool closeOptions() {
+        return until([&] { clickAt(kOk[0], kOk[1]); }, [](const WalkShot& s) { return !around(s, kPanel, isOptionsPanel); });
+    }
     // The main menu's Exit: the game ends with status 0 and no dump.
     void exitFromMainMenu() {
         enter("exit");
@@ -219,8 +251,10 @@ protected:
     }
 
     // Acts, then takes shots until one shows what is awaited or time runs out; the last is kept.
-    bool until(const std::function<void()>& act, const std::function<bool(const WalkShot&)>& shows) {
-        const auto end = std::chrono::steady_clock::now() + kTimeout;
+    // A slow machine slows a match's frames and with them its clock: a match is given longer.
+    bool until(const std::function<void()>& act, const std::function<bool(const WalkShot&)>& shows,
+               std::chrono::seconds timeout = kTimeout) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
         while (std::chrono::steady_clock::now() < end && game_) {
             act();
             if (screenshot(last_) && shows(last_))

@@ -11,20 +11,10 @@
 namespace {
 
 using tq::test::WalkShot;
-using tq::test::around;
-using tq::test::isTeal;
-using tq::test::kOptions;
-using tq::test::kPlay;
 
-// The options popup's panel: dark slate blue (26, 36, 61).
-bool isOptionsPanel(const uint8_t* bgra) { return bgra[0] == 61 && bgra[1] == 36 && bgra[2] == 26; }
-
-// Points of the options popup: a spot of its panel, the master volume's left arrow, the
-// language's right arrow, OK.
-constexpr int kPanel[2] = {300, 120};
+// Points of the options popup: the master volume's left arrow, the language's right arrow.
 constexpr int kMasterDown[2] = {704, 266};
 constexpr int kNextLanguage[2] = {910, 440};
-constexpr int kOk[2] = {640, 590};
 
 class OptionsWalkLongTest : public tq::test::GameWalk {
 protected:
@@ -47,8 +37,7 @@ TEST_F(OptionsWalkLongTest, VolumeAndLanguageAreKeptForTheNextStart) {
     ASSERT_NO_FATAL_FAILURE(reachMainMenu("main-menu"));
 
     enter("options");
-    ASSERT_TRUE(until([&] { clickAt(kOptions[0], kOptions[1]); },
-                      [](const WalkShot& s) { return around(s, kPanel, isOptionsPanel); }));
+    ASSERT_TRUE(openOptions());
     keepStage("options");
     // A shot between the clicks lets the game's frames take each alone.
     clickAt(kMasterDown[0], kMasterDown[1]);
@@ -57,7 +46,7 @@ TEST_F(OptionsWalkLongTest, VolumeAndLanguageAreKeptForTheNextStart) {
     ASSERT_TRUE(until([] {}, [](const WalkShot&) { return true; }));
     ASSERT_TRUE(until([] {}, [](const WalkShot&) { return true; }));
     keepStage("options-changed");
-    ASSERT_TRUE(until([&] { clickAt(kOk[0], kOk[1]); }, [](const WalkShot& s) { return !around(s, kPanel, isOptionsPanel); }));
+    ASSERT_TRUE(closeOptions());
     exitFromMainMenu();
     const Saved changed = savedOptions();
     EXPECT_FLOAT_EQ(changed.masterGain, 0.7f);
@@ -66,10 +55,9 @@ TEST_F(OptionsWalkLongTest, VolumeAndLanguageAreKeptForTheNextStart) {
     enter("started again");
     startGame();
     ASSERT_NO_FATAL_FAILURE(reachMainMenu("main-menu-again"));
-    ASSERT_TRUE(until([&] { clickAt(kOptions[0], kOptions[1]); },
-                      [](const WalkShot& s) { return around(s, kPanel, isOptionsPanel); }));
+    ASSERT_TRUE(openOptions());
     keepStage("options-again");
-    ASSERT_TRUE(until([&] { clickAt(kOk[0], kOk[1]); }, [](const WalkShot& s) { return !around(s, kPanel, isOptionsPanel); }));
+    ASSERT_TRUE(closeOptions());
     exitFromMainMenu();
     const Saved kept = savedOptions();
     EXPECT_FLOAT_EQ(kept.masterGain, 0.7f);

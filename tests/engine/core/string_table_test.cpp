@@ -1,6 +1,7 @@
 #include "engine/core/string_table.h"
 
 #include "engine/core/resource_manager.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +52,20 @@ TEST(StringTableTest, SelfReferencesStopExpanding) {
     // A text that doubles at each level is cut by the per-call budget, not by memory.
     table.set("Twice", "@Twice@@Twice@");
     EXPECT_LT(table.expand("@Twice@").size(), size_t{20} * StringTable::kMaxExpandedTokens);
+}
+
+// A token without a text reaches the screen as its bare name: one log line names it, however
+// often it is shown; tokens with texts log nothing.
+TEST(StringTableTest, AMissingTokenIsLoggedOnce) {
+    StringTable table;
+    table.set("Value", "12");
+    tq::test::LogCapture log;
+    EXPECT_EQ(table.expand("@Value@ @Gone@"), "12 Gone");
+    EXPECT_EQ(table.expand("@Gone@"), "Gone");
+    EXPECT_EQ(log.take(), "\nStringTable: missing text for token @Gone@, shown as its bare name");
+    table.set("Gone", "back");
+    EXPECT_EQ(table.expand("@Gone@ @Value@"), "back 12");
+    EXPECT_EQ(log.text(), "");
 }
 
 TEST(StringTableTest, SetLookupContains) {

@@ -2,6 +2,9 @@
 // names exists, the screens' layouts hold the parts their screens read, every string token shown
 // is in every language table, and every skill, global effect, achievement and match the menus
 // count on has its files and texts. Each check fails with the list of what is missing.
+#include "engine/core/string_table.h"
+#include "game/app/run_time_tokens.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/source_dir.h"
 #include "tests/support/working_directory.h"
 
@@ -27,44 +30,10 @@ namespace fs = std::filesystem;
 constexpr const char* kLanguageTables[] = {"data/strings/pc_en.xml", "data/strings/pc_es.xml",
                                            "data/strings/pc_fr.xml", "data/strings/pc_ca.xml"};
 
-// Tokens the game writes into the current table while it runs (the text shown is the value it
-// writes), so that no language table holds them: each with what writes it.
-const std::map<std::string, const char*> kRunTimeTokens = {
-    {"AchievementCount", "the achievements list, per entry"},
-    {"AchievementDesc", "the achievements list, per entry"},
-    {"AchievementName", "the achievements list, per entry"},
-    {"TotalAchievements", "the achievements list"},
-    {"TipQuote", "the tips, from the TipQuoteN entries"},
-    {"CategoryMouseOver", "the draft's skill tooltip"},
-    {"ContextHelp", "the context help, from the hovered component"},
-    {"Separator_Text", "the skill lists' separators"},
-    {"Skill_Category", "the skill tooltips, from the skill's categoryN_N entry"},
-    {"Skill_Cooldown", "the skill tooltips, from the skill's cooldownN_N entry"},
-    {"Skill_Cost", "the skill tooltips, from the skill's costN_N entry"},
-    {"Skill_Element", "the skill tooltips, from the skill's elementN_N entry"},
-    {"Skill_Name", "the skill tooltips, from the skill's N_N_Name entry"},
-    {"Skill_NameS", "the skill tiles, from the skill's N_N_NameS entry"},
-    {"Skill_Tooltip", "the skill tooltips, from the skill's N_N_Tooltip entry"},
-    {"CombineFailedMessage", "the spellbook, from the CombineFailedMessageN entries"},
-    {"ChallengeText", "the play menu's panel"},
-    {"GameButtonTitle", "the play menu's match buttons"},
-    {"GameDescription", "the play menu and the draft, from the match file"},
-    {"GameModeDescription", "the play menu and the draft, from the mode's entry"},
-    {"TooltipTitle", "the play menu and the draft, from the match file"},
-    {"DiscoveredSpellsCount", "the profile popup, per slot"},
-    {"DiscoveredStarsCount", "the profile popup, per slot"},
-    {"TotalSpellsCount", "the profile popup"},
-    {"TotalStarsCount", "the profile popup"},
-    {"UserName", "the profile popup and the main menu"},
-    {"LanguageName", "the options popup, from the language's table"},
-    {"FPS", "the info block's readouts"},
-    {"FCPUTime", "the info block's readouts"},
-    {"FGPUTime", "the info block's readouts"},
-    {"GPURenderer", "the info block, from the driver"},
-    {"OnlineOpponentName", "the online match's skill bar, from the peer"},
-    {"SampleScore", "the look book's sample text label"},
-    {"TooltipFrameMessage", "the look book's sample tooltip"},
-};
+
+bool writtenAtRunTime(const std::string& token) {
+    return std::ranges::any_of(kRunTimeTokens, [&](const RunTimeToken& t) { return t.name == token; });
+}
 
 // What the data knowingly lacks, each with its reason; nothing else may be missing.
 const std::map<std::string, const char*> kKnownHoles = {};
@@ -279,14 +248,51 @@ TEST_F(ContentCompleteTest, EveryTokenShownIsInEveryLanguageTable) {
         if (file.parent_path() == "data/strings")
             continue;
         for (const std::string& token : matchesOf(readText(file), shown))
-            if (!every.contains(token) && !kRunTimeTokens.contains(token))
+            if (!every.contains(token) && !writtenAtRunTime(token))
                 missing.push_back(file.string() + " shows @" + token + "@");
     }
     // A value written at run time is no table's entry.
-    for (const auto& [token, writer] : kRunTimeTokens)
-        if (every.contains(token))
-            missing.push_back(token + " is in the tables, yet " + writer + " writes it");
+    for (const RunTimeToken& token : kRunTimeTokens)
+        if (every.contains(std::string(token.name)))
+            missing.push_back(std::string(token.name) + " is in the tables, yet " + std::string(token.writer) + " writes it");
     EXPECT_EQ(listed(missing), "");
+}
+
+// Every text a player may read, expanded as the game expands it in each language, its run-time
+// tokens seeded as the game seeds them: each table's own texts (which name further tokens) and every text
+// of the screens' layouts. None reaches the screen as a bare token name.
+TEST_F(ContentCompleteTest, EveryTextExpandsWithoutABareToken) {
+    std::vector<std::string> layoutTexts;
+    for (const fs::path& file : xmlFilesUnder("data/ui")) {
+        tinyxml2::XMLDocument document;
+        document.LoadFile(file.c_str());
+        std::vector<const tinyxml2::XMLElement*> open{document.RootElement()};
+        while (!open.empty()) {
+            const tinyxml2::XMLElement* element = open.back();
+            open.pop_back();
+            for (const tinyxml2::XMLElement* child = element ? element->FirstChildElement() : nullptr; child;
+                 child = child->NextSiblingElement())
+                open.push_back(child);
+            if (element && std::string_view(element->Name()) == "text" && element->GetText())
+                layoutTexts.push_back(element->GetText());
+        }
+    }
+    std::string bare;
+    for (const char* path : kLanguageTables) {
+        tinyxml2::XMLDocument document;
+        ASSERT_EQ(document.LoadFile(path), tinyxml2::XML_SUCCESS) << path;
+        tq::StringTable table;
+        table.readXml(document.RootElement(), nullptr);
+        seedRunTimeTokens(table);
+        tq::test::LogCapture log;
+        for (const std::string& token : tokensOf(path))
+            table.expand("@" + token + "@");
+        for (const std::string& text : layoutTexts)
+            table.expand(text);
+        if (const std::string lines = log.take(); !lines.empty())
+            bare += std::string("\n") + path + ":" + lines;
+    }
+    EXPECT_EQ(bare, "");
 }
 
 struct Recipe {

@@ -1,6 +1,7 @@
 #include "game/app/frame_readouts.h"
 
 #include "engine/core/string_table.h"
+#include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,26 @@ TEST(FrameReadoutsTest, GpuTimeBelowOneMillisecondShowsZeroFps) {
     EXPECT_EQ(table.lookup("FPS"), "0");
     // Without a table the readouts are still computed.
     EXPECT_TRUE(readouts.refresh(40, nullptr));
+}
+
+// One line per period of frames, measured between frames' ends from the first frame's; each
+// period starts its worst frame afresh.
+TEST(FrameTimeLogTest, OneLinePerPeriodWithMeanWorstAndWork) {
+    tq::test::LogCapture log;
+    FrameTimeLog frames;
+    int64_t now = 7000 * kMs;
+    frames.addFrame(4 * kMs, now);
+    // 249 frames of 20 ms and a hitch of 100 ms: 5.08 s over 250 frames.
+    for (int frame = 0; frame < 249; ++frame) {
+        EXPECT_EQ(log.text(), "") << frame;
+        frames.addFrame(4 * kMs, now += 20 * kMs);
+    }
+    EXPECT_EQ(log.text(), "");
+    frames.addFrame(4 * kMs, now += 100 * kMs);
+    EXPECT_EQ(log.take(), "\nFrame time: 250 frames, mean 20.3 ms, worst 100.0 ms, work 4.0 ms");
+    for (int frame = 0; frame < 500; ++frame)
+        frames.addFrame(2 * kMs, now += 10 * kMs);
+    EXPECT_EQ(log.take(), "\nFrame time: 500 frames, mean 10.0 ms, worst 10.0 ms, work 2.0 ms");
 }
 
 } // namespace

@@ -234,6 +234,20 @@ TEST_F(TutorialStagesTest, StageOneFirstUnitAtTwoSecondsTakesTheFirstTimer) {
     EXPECT_TRUE(changes.empty());
 }
 
+// A first unit between the first and the second panel hides the first, and the panels still due
+// never show: nothing would hide them again.
+TEST_F(TutorialStagesTest, StageOneFirstUnitBetweenThePanelsEndsThem) {
+    cast<GETutorial1>(10100);
+    runTo(3.5);
+    spawn(kWater, 1);
+    runTo(12.0);
+    expectAt(when("Stage1_BlueTower", true), 3.0, "blue tower");
+    EXPECT_FALSE(std::isnan(when("Stage1_BlueTower", false))) << "blue tower hidden";
+    EXPECT_FALSE(everOn("Stage1_RedTower"));
+    EXPECT_FALSE(everOn("Stage1_Skills"));
+    expectAt(when("TutorialStage1CombatWheel", true), 11.5, "wheel");
+}
+
 TEST_F(TutorialStagesTest, StageOneFirstTowerHitTakesTheSecondTimer) {
     cast<GETutorial1>(10100);
     runTo(3.5);
