@@ -237,6 +237,7 @@ TEST_F(X11RawInputGlTest, LimitedToOneMasterOnlyItsDevicesReport) {
     for (const RawInput& click : {reports[2], reports[3]})
         EXPECT_EQ(click.device, ownPointer);
     EXPECT_EQ(reports[2].mouse.buttonFlags, tq::kRawMouseRightDown);
+    window_.reports.clear();
     EXPECT_TRUE(listed(own.xtestPointer(), tq::RawDeviceKind::Mouse));
     EXPECT_TRUE(listed(own.xtestKeyboard(), tq::RawDeviceKind::Keyboard));
     EXPECT_FALSE(listed(tq::test::inputDeviceId(driver_, "Virtual core XTEST pointer"), tq::RawDeviceKind::Mouse));
@@ -253,6 +254,20 @@ TEST_F(X11RawInputGlTest, LimitedToOneMasterOnlyItsDevicesReport) {
     free(buttons.mask);
     EXPECT_EQ(rootX, 30);
     EXPECT_EQ(rootY, 40);
+
+    // Key levels are the master keyboard's too.
+    const auto held = [&](KeySym key, bool down) {
+        XTestFakeKeyEvent(driver_, XKeysymToKeycode(driver_, key), down, CurrentTime);
+        XSync(driver_, False);
+    };
+    held('c', true);
+    EXPECT_EQ(raw_.asyncKeyState('C'), 0x8000);
+    held('c', false);
+    EXPECT_EQ(await(RawInputType::Keyboard, 2).size(), 2u);
+    own.drive(false);
+    held('d', true);
+    EXPECT_EQ(raw_.asyncKeyState('D'), 0);
+    held('d', false);
 }
 
 TEST_F(X11RawInputGlTest, AMissingMasterGivesNoReportsUntilItComes) {
