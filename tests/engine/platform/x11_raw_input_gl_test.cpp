@@ -48,6 +48,10 @@ protected:
         ASSERT_EQ(window_.create(160, 120, 0), 0);
         ASSERT_TRUE(raw_.registerDevices(tq::RawDeviceKind::Keyboard, 0, tq::kRawInputDeviceNotify));
         ASSERT_TRUE(raw_.registerDevices(tq::RawDeviceKind::Mouse, 0, 0));
+        // Reports that a test before this one left unread.
+        XSync(static_cast<Display*>(window_.nativeDisplay()), False);
+        pumpUntil(window_, [] { return true; });
+        window_.reports.clear();
     }
     void TearDown() override {
         raw_.unregisterDevices(tq::RawDeviceKind::Keyboard);
