@@ -68,6 +68,7 @@ void WorldManager::stop() {
         wakeSignal_.notify_all();
         if (worker_.joinable())
             worker_.join();
+        resetLoadedAreas();
         deleteZones();
         area.clear();
         {
@@ -415,15 +416,19 @@ void WorldManager::finishJob(const ZoneJob& job) {
     }
 }
 
-// The game thread waits in stop meanwhile, so the watch list is the worker's to change.
 void WorldManager::finishWorker(bool hasContext) {
     logLine("Worker thread returning!");
+    if (hasContext)
+        awaitGpu(kFenceTimeout);
+}
+
+// On the thread that stops the world, after the worker has gone: the areas' items were drawn
+// there, and the vertex array objects drawing made belong to that thread's context alone.
+void WorldManager::resetLoadedAreas() {
     for (WorldZone* zone : loadedWatch)
         if (zone->content)
             zone->content->resetContents();
     loadedWatch.clear();
-    if (hasContext)
-        awaitGpu(kFenceTimeout);
 }
 
 } // namespace tq

@@ -65,9 +65,10 @@ public:
 
     // Starts the worker; refused (with a log line) while one runs.
     void start();
-    // Once after a start: ends the worker (which finishes its current job and resets the areas
-    // of the loaded zones it watched), deletes the zones and clears the own area. Always moves
-    // the change counter.
+    // Once after a start: ends the worker (which finishes its current job), then, on the calling
+    // thread, resets the areas of the loaded zones it watched (their items were drawn there: the
+    // vertex array objects drawing made are that context's alone), deletes the zones and clears
+    // the own area. Always moves the change counter.
     void stop();
     // Makes a zone of every descriptor, links the visible sets by name (unknown names are
     // ignored; an isolated zone sees itself alone) and sorts them lowest first.
@@ -137,6 +138,7 @@ private:
     void runJob(const ZoneJob& job);
     void finishJob(const ZoneJob& job) TQ_EXCLUDES(queueLock_);
     void finishWorker(bool hasContext);
+    void resetLoadedAreas();
 
     GLContextPool& contextPool_;
     MessageBus* const bus_;

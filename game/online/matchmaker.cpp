@@ -6,6 +6,7 @@
 #include "engine/core/random.h"
 #include "engine/core/resource_manager.h"
 #include "engine/core/string_table.h"
+#include "engine/platform/rendezvous_messages.h"
 #include "engine/platform/store_client.h"
 #include "engine/ui/ui_component.h"
 #include "engine/ui/ui_manager.h"
@@ -361,6 +362,9 @@ void Matchmaker::onLobbyEntered(const tq::StoreCallResultData& result, uint64_t 
     pair(owner);
 }
 
+// A guest leaves the lobby as soon as it has paired, and the store's member list, newer than the
+// update being delivered, may already tell of that: the user whose entry the update reports is
+// then the opponent, or the guest would negotiate with an owner that never paired.
 void Matchmaker::onLobbyChatUpdate(const tq::StoreCallbackData& data) {
     if (lobbyId_ == 0 || data.lobbyId != lobbyId_)
         return;
@@ -373,6 +377,8 @@ void Matchmaker::onLobbyChatUpdate(const tq::StoreCallbackData& data) {
             return;
         }
     }
+    if ((data.stateChange & tq::rendezvous::kMemberEntered) && data.userId != 0 && data.userId != self)
+        pair(data.userId);
 }
 
 void Matchmaker::pair(uint64_t user) {

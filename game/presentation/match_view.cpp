@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -25,6 +27,24 @@ constexpr std::array<tq::NameId, 6> kSunValues = {
     tq::hashString("ScreenHueSatLight"), tq::hashString("overlayPower"), tq::hashString("normalPower"),
     tq::hashString("overlayOpacity"),    tq::hashString("contrastABCD"), tq::hashString("contrastE")};
 constexpr int32_t kSunTextureUnits = 4;
+
+// The entities by rising depth, those of equal depth in the culling's order: std::stable_sort
+// would take a buffer of its own at every frame. A depth that is not a number sorts last.
+template <class Depth>
+void sortByDepth(const tq::EntityList& from, std::vector<DepthKey>& keys, tq::EntityList& out, Depth depth) {
+    keys.clear();
+    for (size_t i = 0; i < from.size(); ++i) {
+        const float value = depth(*from[i]);
+        keys.push_back({std::isnan(value) ? std::numeric_limits<float>::infinity() : value, static_cast<uint32_t>(i),
+                        from[i]});
+    }
+    std::sort(keys.begin(), keys.end(), [](const DepthKey& a, const DepthKey& b) {
+        return a.depth != b.depth ? a.depth < b.depth : a.order < b.order;
+    });
+    out.clear();
+    for (const DepthKey& key : keys)
+        out.push_back(key.entity);
+}
 
 tq::SamplerSettings targetSettings(uint32_t internalFormat) {
     tq::SamplerSettings settings;
@@ -175,20 +195,16 @@ void MatchView::drawScene(tq::VisibleView& view) {
                                          static_cast<int32_t>(targetHeight())};
     setCameraMatrices(view);
 
-    opaque_.assign(view.opaque.begin(), view.opaque.end());
-    std::stable_sort(opaque_.begin(), opaque_.end(), [](tq::EntityInterface* a, tq::EntityInterface* b) {
-        return a->transform().position.z > b->transform().position.z;
-    });
+    // Farthest (highest z) first.
+    sortByDepth(view.opaque, depthKeys_, opaque_, [](tq::EntityInterface& entity) { return -entity.transform().position.z; });
     glDisable(GL_BLEND);
     glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
     glEnable(GL_DEPTH_TEST);
     for (tq::EntityInterface* entity : opaque_)
         entity->draw(0);
 
-    translucent_.assign(view.translucent.begin(), view.translucent.end());
-    std::stable_sort(translucent_.begin(), translucent_.end(), [](tq::EntityInterface* a, tq::EntityInterface* b) {
-        return a->transform().world().position.z < b->transform().world().position.z;
-    });
+    sortByDepth(view.translucent, depthKeys_, translucent_,
+                [](tq::EntityInterface& entity) { return entity.transform().world().position.z; });
     glEnable(GL_BLEND);
     glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

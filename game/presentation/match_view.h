@@ -14,6 +14,7 @@
 namespace tq {
 class BaseInterface;
 class Entity;
+class EntityInterface;
 class GLMaterial;
 class ResourceManager;
 class SceneView;
@@ -22,6 +23,13 @@ class TransformState;
 class VisibleView;
 class WorldManager;
 } // namespace tq
+
+// An entity of a frame's list with the depth it is drawn by and its place in the culling's order.
+struct DepthKey {
+    float depth = 0;
+    uint32_t order = 0;
+    tq::EntityInterface* entity = nullptr;
+};
 
 // Whether the scene is drawn at most 1600 pixels wide and stretched to the window.
 enum class SceneQuality : bool { Full, Low };
@@ -131,8 +139,9 @@ private:
     OverlayPass interfacePass_;
     MatchBoards boards_;
     BoardSource boardSource_;
-    // The frame's sorted lists, kept so that steady frames allocate nothing.
+    // The frame's sorted lists and their sort keys, kept so that steady frames allocate nothing.
     tq::EntityList opaque_;
     tq::EntityList translucent_;
+    std::vector<DepthKey> depthKeys_;
     std::vector<tq::BaseInterface*> found_;
 };

@@ -12,7 +12,8 @@ class Elemental;
 // Mostly one unit bears an id; a replacement (a clone made with replace, a split into one part)
 // shares its parent's until the parent is deleted. The lists keep the order units joined them in,
 // so of the units bearing an id the answer is the one in the earliest list that joined it first.
-// Running ids are handed out densely from 1, hence arrays by id. Game thread only.
+// Running ids are handed out densely from 1, hence arrays by id; the arrays begin at the oldest id
+// still borne, so that the ids of units long gone cost nothing. Game thread only.
 class RunningIdIndex {
 public:
     // The lists, in the order the walk takes them.
@@ -23,7 +24,11 @@ public:
     // The unit left the lists for good.
     void leave(const Elemental& unit);
     // Null for an id no unit of the lists bears.
-    Elemental* find(uint64_t id) const { return id < answers_.size() ? answers_[id] : nullptr; }
+    Elemental* find(uint64_t id) const {
+        return id >= first_ && id - first_ < answers_.size() ? answers_[id - first_] : nullptr;
+    }
+    // The ids the arrays hold, from the oldest one still borne to the newest one seen.
+    uint64_t span() const { return answers_.size(); }
 
 private:
     struct Holder {
@@ -43,10 +48,20 @@ private:
 
     Holder* holderOf(const Elemental& unit);
     void settle(uint64_t id);
+    // Makes room for the id, before the arrays or after them.
+    void reach(uint64_t id);
+    // After the id's unit left: lets go of the ids before the first one borne once they are half
+    // the arrays.
+    void dropGone(uint64_t left);
+    Holder& holder(uint64_t id) { return holders_[id - first_]; }
 
     std::vector<Elemental*> answers_;
     // By id, the first of the units bearing it; further ones wait in shared_ (few, briefly).
     std::vector<Holder> holders_;
     std::vector<Shared> shared_;
     uint64_t joins_ = 0;
+    // The id at the arrays' first place.
+    uint64_t first_ = 0;
+    // How many of the first places no unit holds: ids waiting to be let go.
+    uint64_t gone_ = 0;
 };

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -95,6 +96,21 @@ protected:
         mapPath = dir.write("world.wmap", kMap);
     }
 
+    // Starts the world on the pool and streams the map's one zone in.
+    void streamRoom(tq::WorldManager& world, tq::ResourceManager& resources) {
+        auto* map = tq::resourceCast<tq::WorldMap>(resources.get(mapPath));
+        ASSERT_NE(map, nullptr);
+        bool loaded = false;
+        tq::Subscription onLoaded = bus.subscribe("WM_AreaLoaded", [&](const tq::Message&) { return loaded = true; });
+        world.start();
+        world.addZones(map->zones());
+        ASSERT_TRUE(tq::test::pollUntil([&] {
+            const int code = world.update({0, 0, 0});
+            bus.pump();
+            return loaded && code == 1;
+        }));
+    }
+
     tq::test::TempDir dir;
     std::string mapPath;
     tq::MessageBus bus;
@@ -106,18 +122,10 @@ TEST_F(SceneStreamingGlTest, AStreamedAreaIsCulledAndDrawnThroughAView) {
     ASSERT_TRUE(shared.worker.ok()) << shared.worker.error();
 
     tq::ResourceManager resources;
-    auto* map = tq::resourceCast<tq::WorldMap>(resources.get(mapPath));
-    ASSERT_NE(map, nullptr);
-    bool loaded = false;
-    tq::Subscription onLoaded = bus.subscribe("WM_AreaLoaded", [&](const tq::Message&) { return loaded = true; });
     tq::WorldManager world{shared.pool};
-    world.start();
-    world.addZones(map->zones());
-    ASSERT_TRUE(tq::test::pollUntil([&] {
-        const int code = world.update({0, 0, 0});
-        bus.pump();
-        return loaded && code == 1;
-    }));
+    streamRoom(world, resources);
+    if (HasFatalFailure())
+        return;
 
     tq::Camera camera{30, 1, 0.1f, 100, {0, 0, 5}, {0, 0, 0}};
     tq::SceneViewManager views;
@@ -152,6 +160,39 @@ TEST_F(SceneStreamingGlTest, AStreamedAreaIsCulledAndDrawnThroughAView) {
     EXPECT_LT(red, 260);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     world.stop();
+}
+
+// The worker streamed the area in on its own context, but the vertex array objects its items
+// got when drawn are the drawing context's: they cannot be deleted from any other, so stopping
+// the world lets the area go on the thread that stops it. Deleted from the worker's context,
+// they stayed behind on the drawing one, naming buffers already gone.
+TEST_F(SceneStreamingGlTest, StoppingTheWorldLetsGoTheVertexArraysItsItemsDrew) {
+    tq::test::SharedContextPool shared(gl_);
+    ASSERT_TRUE(shared.worker.ok()) << shared.worker.error();
+    tq::ResourceManager resources;
+    tq::WorldManager world{shared.pool};
+    streamRoom(world, resources);
+    if (HasFatalFailure())
+        return;
+    const auto vertexArrays = [] {
+        std::vector<GLuint> names;
+        for (GLuint name = 1; name < 256; ++name)
+            if (glIsVertexArray(name))
+                names.push_back(name);
+        return names;
+    };
+    const std::vector<GLuint> before = vertexArrays();
+    tq::test::ColourTarget target;
+    ASSERT_TRUE(target.make(8, 8));
+    tq::WorldArea* room = world.zonesByName.at("room")->content;
+    for (const char* name : {"crate", "behind"})
+        dynamic_cast<tq::EntityInterface*>(room->findItem(tq::hashString(name)))->draw(0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    const std::vector<GLuint> drawn = vertexArrays();
+    ASSERT_GT(drawn.size(), before.size());
+
+    world.stop();
+    EXPECT_EQ(vertexArrays(), before);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "game/app/solum_app.h"
 #include "game/player/player_options.h"
 
+#include "tests/support/child_process.h"
 #include "tests/support/game_screenshot.h"
 #include "tests/support/poll_until.h"
 #include "tests/support/private_x_server.h"
@@ -16,7 +17,6 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,11 +32,10 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 using namespace std::chrono_literals;
+using tq::test::Process;
 using tq::test::TempDir;
 
 constexpr const char* kFrameLoopLine = "\nGPURenderer: ";
@@ -61,80 +60,6 @@ void expectInOrder(const std::string& text, const std::vector<std::string>& line
             at = found + line.size();
     }
 }
-
-// A program started in a folder with changes to the test's environment.
-class ChildProcess {
-public:
-    ChildProcess(std::vector<std::string> args, const std::filesystem::path& folder,
-                 const std::vector<std::string>& setVariables) {
-        std::vector<std::string> environment;
-        for (char** variable = environ; *variable; ++variable) {
-            const std::string entry = *variable;
-            const std::string name = entry.substr(0, entry.find('='));
-            bool dropped = false;
-            for (const std::string& changed : setVariables)
-                dropped = dropped || changed.substr(0, changed.find('=')) == name;
-            if (!dropped)
-                environment.push_back(entry);
-        }
-        environment.insert(environment.end(), setVariables.begin(), setVariables.end());
-        std::vector<char*> argv, envp;
-        for (std::string& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        for (std::string& entry : environment)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        const std::string cwd = folder.string();
-        pid_ = fork();
-        if (pid_ == 0) {
-            if (chdir(cwd.c_str()) == 0)
-                execve(argv[0], argv.data(), envp.data());
-            _exit(127);
-        }
-    }
-    ~ChildProcess() {
-        if (pid_ > 0 && !reaped_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-
-    void signal(int number) const {
-        if (pid_ > 0 && !reaped_)
-            kill(pid_, number);
-    }
-
-    // Asks the child to end and waits for it.
-    void stop() {
-        if (pid_ <= 0 || reaped_)
-            return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-        reaped_ = true;
-    }
-
-    // Whether the child stopped itself (or was stopped) in time.
-    bool waitStopped() const {
-        int status = 0;
-        return tq::test::pollUntil(
-            [&] { return waitpid(pid_, &status, WUNTRACED | WNOHANG) == pid_ && WIFSTOPPED(status); }, kTimeout, kPoll);
-    }
-
-    // The exit code; -1 when the child did not end in time (it is then killed) or was killed.
-    int wait() {
-        int status = 0;
-        const bool ended = tq::test::pollUntil([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, kTimeout, kPoll);
-        if (!ended)
-            return -1;
-        reaped_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    bool reaped_ = false;
-};
 
 // The game's working folder: its data is the repository's, its user folders its own, and a
 // stale log from an earlier run lies there. The game runs on an X server of its own, so that
@@ -196,9 +121,9 @@ protected:
 TEST(ProcessEntryTest, NoDisplayEndsWithTheWindowErrorAndAFailure) {
     TempDir dir;
     std::filesystem::create_directory_symlink(std::filesystem::path(tq::test::sourceDir()) / "data", dir.path() / "data");
-    ChildProcess game({TQ_GAME_BINARY}, dir.path(),
-                      {"TQ_USER_FOLDER=" + dir.file("user"), "ALSOFT_DRIVERS=null", "DISPLAY=:none"});
-    EXPECT_EQ(game.wait(), tq::kExitStartUpFailed);
+    Process game({TQ_GAME_BINARY}, {"TQ_USER_FOLDER=" + dir.file("user"), "ALSOFT_DRIVERS=null", "DISPLAY=:none"}, "",
+                 dir.path().string());
+    EXPECT_EQ(game.wait(kTimeout), tq::kExitStartUpFailed);
     expectInOrder(readFile(dir.path() / "_debug.log"),
                   {"\nNo display: the X server \":none\" cannot be reached", "\nCreate Window Error: "});
 }
@@ -236,7 +161,7 @@ void sendClose(Display* display, Window window) {
 
 TEST_F(ProcessEntryGlTest, MissingSystemConfigurationEndsWithTheMissingFileMessage) {
     TempDir empty;
-    ChildProcess game({TQ_GAME_BINARY}, empty.path(), gameEnvironment());
+    Process game({TQ_GAME_BINARY}, gameEnvironment(), "", empty.path().string());
     Display* driver = openDriver();
     ASSERT_NE(driver, nullptr);
     Window box = 0;
@@ -245,7 +170,7 @@ TEST_F(ProcessEntryGlTest, MissingSystemConfigurationEndsWithTheMissingFileMessa
     EXPECT_EQ(findWindow(driver, "Quorvic Bralls"), 0u);
     sendClose(driver, box);
     XCloseDisplay(driver);
-    EXPECT_EQ(game.wait(), tq::kExitStartUpFailed);
+    EXPECT_EQ(game.wait(kTimeout), tq::kExitStartUpFailed);
     EXPECT_NE(readFile(empty.path() / "_debug.log").find("\nMissing file: ./data/sysconfig.xml"), std::string::npos);
     EXPECT_TRUE(empty.exists("_driver.log"));
     EXPECT_EQ(empty.read("_driver.log"), "");
@@ -270,14 +195,14 @@ TEST_F(ProcessEntryGlTest, UnreadableSystemConfigurationEndsWithItsCause) {
         TempDir folder;
         fs::create_directory(folder.path() / "data");
         c.make(folder.path() / "data/sysconfig.xml");
-        ChildProcess game({TQ_GAME_BINARY}, folder.path(), gameEnvironment());
+        Process game({TQ_GAME_BINARY}, gameEnvironment(), "", folder.path().string());
         Display* driver = openDriver();
         ASSERT_NE(driver, nullptr);
         Window box = 0;
         ASSERT_TRUE(tq::test::pollUntil([&] { return (box = findWindow(driver, "Unreadable file")) != 0; }, kTimeout, kPoll)) << c.what;
         sendClose(driver, box);
         XCloseDisplay(driver);
-        EXPECT_EQ(game.wait(), tq::kExitStartUpFailed) << c.what;
+        EXPECT_EQ(game.wait(kTimeout), tq::kExitStartUpFailed) << c.what;
         const std::string text = readFile(folder.path() / "_debug.log");
         EXPECT_NE(text.find(std::string("\nUnreadable file: ./data/sysconfig.xml: ") + c.reason), std::string::npos)
             << c.what << ": " << text;
@@ -308,7 +233,7 @@ TEST_F(ProcessEntryGlTest, ClosingTheWindowEndsTheGameInOrder) {
     std::filesystem::last_write_time(dir_.file(saving), now + std::chrono::hours(1));
     dir_.write("user/config/Ostrevane/QuorvicBralls/qboptions",
                readFile(std::filesystem::path(tq::test::sourceDir()) / "data/player/options.xml"));
-    ChildProcess game({TQ_GAME_BINARY}, dir_.path(), gameEnvironment());
+    Process game({TQ_GAME_BINARY}, gameEnvironment(), "", dir_.path().string());
     Display* driver = openDriver();
     ASSERT_NE(driver, nullptr);
     Window window = 0;
@@ -316,7 +241,7 @@ TEST_F(ProcessEntryGlTest, ClosingTheWindowEndsTheGameInOrder) {
     ASSERT_TRUE(tq::test::pollUntil([&] { return (window = findWindow(driver, "Quorvic Bralls")) != 0; }, kTimeout, kPoll));
     sendClose(driver, window);
     XCloseDisplay(driver);
-    EXPECT_EQ(game.wait(), 0);
+    EXPECT_EQ(game.wait(kTimeout), 0);
     expectCompleteLog();
     for (const std::string& leftover : leftovers)
         EXPECT_FALSE(dir_.exists(leftover)) << leftover;
@@ -335,11 +260,11 @@ TEST_F(ProcessEntryGlTest, ClosingTheWindowEndsTheGameInOrder) {
 // The X server goes away under the running game: the game ends at once with its own status and
 // the log's last line says why; no crash report is written.
 TEST_F(ProcessEntryGlTest, LosingTheDisplayEndsTheGameAtOnce) {
-    ChildProcess game({TQ_GAME_BINARY}, dir_.path(), gameEnvironment());
+    Process game({TQ_GAME_BINARY}, gameEnvironment(), "", dir_.path().string());
     ASSERT_TRUE(tq::test::pollUntil([&] { return log().find(kFrameLoopLine) != std::string::npos; }, kTimeout, kPoll)) << log();
     const auto lost = std::chrono::steady_clock::now();
     server_->stop();
-    EXPECT_EQ(game.wait(), tq::kExitDisplayLost);
+    EXPECT_EQ(game.wait(kTimeout), tq::kExitDisplayLost);
     EXPECT_LT(std::chrono::steady_clock::now() - lost, 10s);
     const std::string text = log();
     const std::string last = "\nDisplay connection lost";
@@ -360,14 +285,14 @@ TEST_F(ProcessEntryGlTest, LosingTheDisplayDuringStartUpEndsTheGameAtOnce) {
         ASSERT_TRUE(server_->started());
         std::vector<std::string> environment = gameEnvironment();
         environment.push_back("TQ_START_UP_PAUSE=" + step);
-        ChildProcess game({TQ_GAME_BINARY}, dir_.path(), environment);
+        Process game({TQ_GAME_BINARY}, environment, "", dir_.path().string());
         ASSERT_TRUE(tq::test::pollUntil([&] { return log().find("\nStart-up paused at " + step) != std::string::npos; },
                                         kTimeout, kPoll))
             << log();
-        ASSERT_TRUE(game.waitStopped());
+        ASSERT_TRUE(game.waitStopped(kTimeout));
         server_.reset();
         game.signal(SIGCONT);
-        EXPECT_EQ(game.wait(), tq::kExitDisplayLost);
+        EXPECT_EQ(game.wait(kTimeout), tq::kExitDisplayLost);
         const std::string text = log();
         const std::string last = "\nStart-up paused at " + step + "\nDisplay connection lost";
         EXPECT_EQ(text.substr(text.size() - std::min(text.size(), last.size())), last) << text;
@@ -380,10 +305,10 @@ TEST_F(ProcessEntryGlTest, LosingTheDisplayDuringStartUpEndsTheGameAtOnce) {
 TEST_F(ProcessEntryGlTest, QuitSignalsEndTheGameInOrder) {
     for (const int quitSignal : {SIGTERM, SIGINT, SIGHUP}) {
         dir_.write("_debug.log", "stale line of an earlier run");
-        ChildProcess game({TQ_GAME_BINARY}, dir_.path(), gameEnvironment());
+        Process game({TQ_GAME_BINARY}, gameEnvironment(), "", dir_.path().string());
         ASSERT_TRUE(tq::test::pollUntil([&] { return log().find(kFrameLoopLine) != std::string::npos; }, kTimeout, kPoll)) << log();
         game.signal(quitSignal);
-        EXPECT_EQ(game.wait(), 0) << quitSignal;
+        EXPECT_EQ(game.wait(kTimeout), 0) << quitSignal;
         expectCompleteLog();
     }
 }
@@ -449,7 +374,7 @@ bool takeScreenshot(KeyDriver& keys, const std::filesystem::path& folder, Screen
 }
 
 TEST_F(ProcessEntryGlTest, PrintScreenSavesTheFrameAndAltF4EndsTheGame) {
-    ChildProcess game({TQ_GAME_BINARY}, dir_.path(), gameEnvironment());
+    Process game({TQ_GAME_BINARY}, gameEnvironment(), "", dir_.path().string());
     ASSERT_TRUE(tq::test::pollUntil([&] { return log().find(kFrameLoopLine) != std::string::npos; }, kTimeout, kPoll)) << log();
     Display* driver = openDriver();
     ASSERT_NE(driver, nullptr);
@@ -459,7 +384,7 @@ TEST_F(ProcessEntryGlTest, PrintScreenSavesTheFrameAndAltF4EndsTheGame) {
     keys.tap(XK_Print);
     keys.quit();
     XCloseDisplay(driver);
-    EXPECT_EQ(game.wait(), 0);
+    EXPECT_EQ(game.wait(kTimeout), 0);
     expectCompleteLog();
 
     // One screenshot of the front end's frame, which a read of the swapped front buffer would
@@ -489,7 +414,7 @@ TEST_F(ProcessEntryGlTest, PrintScreenSavesTheFrameAndAltF4EndsTheGame) {
 // "ShowFPS" (F3) fades the info block in, and a screenshot then holds the block's white text in
 // the top half and the pointer where the mouse went, in the bottom half, away from the block.
 TEST_F(ProcessEntryGlTest, FirstScreenShowsThePointerAndTheInfoBlock) {
-    ChildProcess game({TQ_GAME_BINARY}, dir_.path(), gameEnvironment());
+    Process game({TQ_GAME_BINARY}, gameEnvironment(), "", dir_.path().string());
     ASSERT_TRUE(tq::test::pollUntil([&] { return log().find(kFrameLoopLine) != std::string::npos; }, kTimeout, kPoll)) << log();
     Display* driver = openDriver();
     ASSERT_NE(driver, nullptr);
@@ -516,7 +441,7 @@ TEST_F(ProcessEntryGlTest, FirstScreenShowsThePointerAndTheInfoBlock) {
     EXPECT_EQ(shot.count(0, Screenshot::kHeight / 2, Screenshot::kWidth * 3 / 10, Screenshot::kHeight, isWhite), 0u);
     keys.quit();
     XCloseDisplay(driver);
-    EXPECT_EQ(game.wait(), 0);
+    EXPECT_EQ(game.wait(kTimeout), 0);
     expectCompleteLog();
 }
 
@@ -536,7 +461,7 @@ bool isOptionsPanel(const uint8_t* bgra) { return bgra[0] == 61 && bgra[1] == 36
 // The main menu's Exit asks the game to quit as closing its window does: right after OK has
 // saved a new master volume, the game ends with status 0, shut down in order, the volume on disk.
 TEST_F(ProcessEntryGlTest, ExitLeavesWithTheOptionsSaved) {
-    ChildProcess game({TQ_GAME_BINARY}, dir_.path(), gameEnvironment());
+    Process game({TQ_GAME_BINARY}, gameEnvironment(), "", dir_.path().string());
     ASSERT_TRUE(tq::test::pollUntil([&] { return log().find(kFrameLoopLine) != std::string::npos; }, kTimeout, kPoll)) << log();
     Display* driver = openDriver();
     ASSERT_NE(driver, nullptr);
@@ -566,7 +491,7 @@ TEST_F(ProcessEntryGlTest, ExitLeavesWithTheOptionsSaved) {
     ASSERT_TRUE(until([] {}, [&] { return shot.count(280, 100, 320, 140, isOptionsPanel) == 0; })) << "closed";
     clickAt(driver, 640, 601);
     XCloseDisplay(driver);
-    EXPECT_EQ(game.wait(), 0);
+    EXPECT_EQ(game.wait(kTimeout), 0);
     expectCompleteLog();
     const std::string userFolder = tq::platformSettings().userFolder;
     tq::platformSettings().userFolder = dir_.file("user");

@@ -319,6 +319,27 @@ TEST_F(MatchmakerGlTest, AnEntryStaysTheGuestOfAnOwnerWhoLeftAtOnce) {
     EXPECT_FALSE(matchmaker->lobbyCreated());
 }
 
+// Bo enters Ann's lobby and, paired as her guest, leaves it at once; Ann's client hears of both in
+// one round, so that her member list is already empty when the update of his entry comes. She
+// still pairs with him and hosts.
+TEST_F(MatchmakerGlTest, AnOwnerPairsWithAGuestWhoEnteredAndLeftInOneRound) {
+    openReady();
+    click("PlayMenu_AnyoneBtn");
+    ASSERT_TRUE(framesUntil([&] { return matchmaker->lobbyCreated(); }));
+    const uint64_t lobby = matchmaker->lobbyId();
+    ASSERT_TRUE(framesUntil([&] { return service.server.service().lobby(lobby)->data.size() == 2; }));
+    ScriptedPeer& bo = addPeer();
+    service.stopPumping(*ann);
+    ASSERT_TRUE(service.answer(bo.online, bo.online.store.joinLobby(lobby)).has_value());
+    bo.online.store.leaveLobby(lobby);
+    ASSERT_TRUE(service.pumpUntil([&] { return service.server.service().lobby(lobby)->members.size() == 1; }));
+    service.pumped.push_back(ann);
+    ASSERT_TRUE(framesUntil([&] { return matchmaker->paired(); }, std::chrono::seconds(5)));
+    EXPECT_EQ(matchmaker->opponentId(), kBo);
+    EXPECT_TRUE(matchmaker->lobbyCreated());
+    EXPECT_EQ(matchmaker->negotiation()->running(), true);
+}
+
 // The negotiation's lines in order, and the ports: the host binds the port the guest saw it on, and
 // the guest connects to exactly that port from its own.
 TEST_F(MatchmakerGlTest, NegotiationTradesPortsAndOpensTheLink) {

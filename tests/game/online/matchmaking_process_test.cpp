@@ -31,9 +31,7 @@ bool inOrder(const std::string& text, const std::vector<std::string>& lines) {
     return true;
 }
 
-// In the long runs only: on a heavily loaded machine one game can still be left without its
-// pairing now and then.
-TEST(MatchmakingProcessLongTest, TwoGamesClickingAtOnceEndAsOneHostAndOneGuest) {
+TEST(MatchmakingProcessGlTest, TwoGamesClickingAtOnceEndAsOneHostAndOneGuest) {
     if (!std::getenv("DISPLAY"))
         GTEST_SKIP() << "no display";
     const tq::test::TempDir dir;
@@ -52,7 +50,9 @@ TEST(MatchmakingProcessLongTest, TwoGamesClickingAtOnceEndAsOneHostAndOneGuest) 
     Process bo({TQ_MATCHMAKING_DRIVER}, player("bo", "202", "Bo"), dir.file("bo.log"));
     EXPECT_EQ(ann.wait(std::chrono::seconds(270)), 0) << dir.read("ann.log");
     EXPECT_EQ(bo.wait(std::chrono::seconds(270)), 0) << dir.read("bo.log");
-    const std::string logs[] = {dir.read("ann.log"), dir.read("bo.log")};
+    // Each line of a driver's log ends with its new line: one more in front makes every line
+    // begin with one.
+    const std::string logs[] = {"\n" + dir.read("ann.log"), "\n" + dir.read("bo.log")};
     const std::string opponents[] = {"202", "101"};
 
     int servers = 0;

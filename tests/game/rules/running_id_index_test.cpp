@@ -90,4 +90,32 @@ TEST_F(RunningIdIndexTest, TheIndexAnswersAsTheScan) {
     EXPECT_GT(deleted, 10);
 }
 
+// An index of its own fed rounds of the match's units joining and leaving for good, while a unit
+// made first waits outside: the ids of units long gone are let go, and the waiting unit, joining
+// at last, is found by its id below the others.
+TEST_F(RunningIdIndexTest, IdsOfUnitsLongGoneAreLetGo) {
+    RunningIdIndex index;
+    std::vector<Elemental*> made;
+    for (int i = 0; i < 1000; ++i) {
+        made.push_back(match().world().createElemental(1, 1 + i % 4, false, 0, match().player(1 + i % 2), false));
+        ASSERT_NE(made.back(), nullptr);
+    }
+    Elemental& waiting = *made.front();
+    for (size_t round = 0; round < 20; ++round) {
+        for (size_t i = 1 + 50 * round; i <= 50 * (round + 1) && i < made.size(); ++i)
+            index.join(*made[i], RunningIdIndex::List::Side1);
+        for (size_t i = 1 + 50 * round; i + 5 <= 50 * (round + 1) && i < made.size(); ++i)
+            index.leave(*made[i]);
+        // The last five of each round stay a round longer.
+        if (round > 0)
+            for (size_t i = 50 * round - 4; i <= 50 * round; ++i)
+                index.leave(*made[i]);
+    }
+    EXPECT_LT(index.span(), 120u);
+    index.join(waiting, RunningIdIndex::List::Side2);
+    EXPECT_EQ(index.find(waiting.runningId), &waiting);
+    EXPECT_EQ(index.find(made[999]->runningId), made[999]);
+    EXPECT_EQ(index.find(made[500]->runningId), nullptr);
+    EXPECT_EQ(index.find(made[998]->runningId + 100), nullptr);
+}
 } // namespace

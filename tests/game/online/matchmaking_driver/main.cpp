@@ -1,6 +1,8 @@
 // A small matchmaking game for the two-process test: the matchmaker's popup over the interface (a
 // GL context of its own), its store client and network system, on a frame loop paced by real
 // time. Settings come from "store.xml" in TQ_USER_FOLDER and the environment, as the game's do.
+// Its log lines go to standard output, each ended by its new line and flushed as it is written,
+// so that a driver the test kills still leaves its last line in the log.
 // It opens the popup, clicks "anyone" once online play is ready and the wall clock has reached
 // TQ_CLICK_AT (seconds since the epoch), and ends once the server paired the players: status 0,
 // with "runs server: 1" or "0"; 1 when the popup shows its error or after 240 seconds (a loaded
@@ -25,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -38,7 +41,7 @@ double wallSeconds() {
 int play(tq::StoreClient& store) {
     tq::test::GlTestContext context;
     if (!context.ok()) {
-        std::printf("\nno OpenGL: %s", context.error().c_str());
+        tq::logLine("no OpenGL: %s", context.error().c_str());
         return 1;
     }
     tq::test::InterfaceRig rig(tq::test::InterfaceRig::kWidth, tq::test::InterfaceRig::kHeight);
@@ -75,24 +78,33 @@ int play(tq::StoreClient& store) {
             clicked = true;
         }
         if (matchmaker.shownState() == Matchmaker::kError) {
-            std::printf("\nthe search failed");
+            tq::logLine("the search failed");
             return 1;
         }
         if (matchmaker.assignedIndex() >= 0) {
-            std::printf("\nruns server: %d\n", net.runsServer() ? 1 : 0);
-            std::fflush(stdout);
+            tq::logLine("runs server: %d", net.runsServer() ? 1 : 0);
             return 0;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    std::printf("\nno pairing within 240 s");
+    tq::logLine("no pairing within 240 s");
     return 1;
+}
+
+void logEachLineFlushed() {
+    tq::setLogSink([](std::string_view line) {
+        if (line.starts_with('\n'))
+            line.remove_prefix(1);
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    });
 }
 
 } // namespace
 
 int main() {
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    logEachLineFlushed();
     const char* folder = std::getenv("TQ_USER_FOLDER");
     const std::string settingsPath = folder ? std::string(folder) + "/store.xml" : std::string();
     if (folder)
