@@ -35,6 +35,8 @@ PlatformSettings makeSettings() {
         settings.startUpPause = step;
     if (const char* cheats = std::getenv("TQ_CHEAT_PROFILES"))
         settings.cheatProfiles = std::string_view(cheats) == "1";
+    if (const char* master = std::getenv("TQ_INPUT_MASTER"))
+        settings.inputMaster = master;
     return settings;
 }
 

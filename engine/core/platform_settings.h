@@ -58,6 +58,11 @@ struct PlatformSettings {
     // "context") at which the process logs "Start-up paused at <step>" and stops itself until
     // it is continued (SIGCONT), so that a test can act at that very moment. Empty: no pause.
     std::string startUpPause;
+    // When not empty, the name of one master pointer (as `xinput create-master NAME` names it,
+    // or "Virtual core" for the display's own): the instance then reads the keyboard and mouse
+    // reports of that master's pointer and keyboard only, and its cursor is that master's. Two
+    // instances on one display are then each driven by their own devices. Empty: every master.
+    std::string inputMaster;
 };
 
 // The process-wide settings. On first use the environment variable TQ_SYSTEM_CONFIG_KEY, when
@@ -65,7 +70,7 @@ struct PlatformSettings {
 // TQ_LOG_INPUT_REPORTS set to "1" turns the report lines on and TQ_HID_DEVICE_FOLDER sets the HID
 // device folder; TQ_OPTIONS_KEY, 16 hexadecimal digits, replaces the options key;
 // TQ_START_UP_PAUSE names the start-up step to pause at; TQ_CHEAT_PROFILES set to "1" turns the
-// cheat profiles on.
+// cheat profiles on; TQ_INPUT_MASTER names the input master.
 PlatformSettings& platformSettings();
 
 // Sets the key from eight upper-case letters or digits; any other text is refused with a log

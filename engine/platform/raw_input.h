@@ -125,4 +125,10 @@ public:
     virtual void setCursorHidden(WindowHandle window, bool hidden) = 0;
 };
 
+// Limits the display's own implementation to the pointer and keyboard of the master pointer of
+// that name (PlatformSettings::inputMaster holds the name it starts with); an empty name takes
+// every master's devices again. While the master is missing, with a log line, no keyboard or
+// mouse reports come, until a device change brings it. False when it is missing now.
+bool limitNativeInputToMaster(const std::string& name);
+
 } // namespace tq

@@ -1,5 +1,7 @@
 #include "engine/platform/raw_input.h"
 
+#include "engine/core/log.h"
+#include "engine/core/platform_settings.h"
 #include "engine/platform/x11_display.h"
 #include "engine/platform/x11_key_positions.h"
 #include "engine/platform/x11_raw_event.h"
@@ -19,10 +21,37 @@ constexpr uint16_t kKeyDown = 0x8000;
 
 size_t indexOf(RawDeviceKind kind) { return kind == RawDeviceKind::Keyboard ? 0 : 1; }
 
+// A master pointer and the master keyboard paired with it; 0 for none.
+struct MasterIds {
+    int pointer = 0;
+    int keyboard = 0;
+
+    bool found() const { return pointer != 0; }
+    bool owns(const XIDeviceInfo& device) const {
+        return found() && (device.attachment == pointer || device.attachment == keyboard);
+    }
+};
+
+// The master pointer "<name> pointer", as the server names the pointer of a master it was asked
+// to make under that name.
+MasterIds findMaster(Display* display, const std::string& name) {
+    const std::string pointerName = name + " pointer";
+    int count = 0;
+    XIDeviceInfo* devices = XIQueryDevice(display, XIAllDevices, &count);
+    MasterIds ids;
+    for (int i = 0; i < count && !ids.found(); ++i)
+        if (devices[i].use == XIMasterPointer && devices[i].name && pointerName == devices[i].name)
+            ids = {devices[i].deviceid, devices[i].attachment};
+    XIFreeDeviceInfo(devices);
+    return ids;
+}
+
 // Keyboards and mice through XInput2: raw events of every master device's sources, selected on
 // the root window of the process's display, carry the slave device that made them, so each
 // physical device is told apart by its slave id. Hierarchy events announce devices coming and
-// going. The cursor is the display's core pointer.
+// going. The cursor is the display's core pointer. Limited to one master, the raw events are
+// selected for that master's pointer and keyboard alone, and that pointer becomes the process's
+// core pointer, so the cursor, its warps and the key levels are that master's.
 class X11RawInput final : public RawInputSystem {
 public:
     X11RawInput();
@@ -39,9 +68,16 @@ public:
     bool clientRect(WindowHandle window, ClientRect& out) override;
     void setCursorHidden(WindowHandle window, bool hidden) override;
 
+    bool limitToMaster(const std::string& name);
+
 private:
     bool usable() const { return display_ && opcode_ >= 0; }
+    bool limited() const { return !masterName_.empty(); }
+    void findOwnMaster();
     void selectEvents();
+    // Moves the raw events' selection from the ids selected before (which may be gone) to the
+    // master's own: its pointer's mouse events and its keyboard's key events.
+    void selectMasterEvents(const MaskBits& masters);
     bool dropKeyEvents(Window window);
     Cursor blankCursor();
 
@@ -52,14 +88,51 @@ private:
     std::array<bool, kKinds> notify_{};
     Cursor blank_ = 0;
     Window hiddenOn_ = 0;
+    // The master the process is limited to (empty for none), and its devices' ids while it is
+    // there; selected are the ids raw events were last selected for.
+    std::string masterName_;
+    MasterIds master_;
+    MasterIds selected_;
 };
 
 X11RawInput::X11RawInput() : display_(x11::display()) {
     int event = 0, error = 0, major = 2, minor = 2;
-    if (display_ && XQueryExtension(display_, "XInputExtension", &opcode_, &event, &error) &&
-        XIQueryVersion(display_, &major, &minor) == Success)
+    if (!display_ || !XQueryExtension(display_, "XInputExtension", &opcode_, &event, &error) ||
+        XIQueryVersion(display_, &major, &minor) != Success) {
+        opcode_ = -1;
         return;
-    opcode_ = -1;
+    }
+    if (!platformSettings().inputMaster.empty())
+        limitToMaster(platformSettings().inputMaster);
+}
+
+bool X11RawInput::limitToMaster(const std::string& name) {
+    if (!usable())
+        return false;
+    std::lock_guard lock(mutex_);
+    masterName_ = name;
+    master_ = {};
+    if (limited())
+        findOwnMaster();
+    if (limited() && !master_.found())
+        logLine("Input master \"%s\" is not there: no keyboard or mouse reports until it comes",
+                escapeForLog(masterName_).c_str());
+    if (!limited())
+        XISetClientPointer(display_, None, findMaster(display_, "Virtual core").pointer);
+    selectEvents();
+    return !limited() || master_.found();
+}
+
+// Looks the master up again (ids are reused as devices come and go) and makes its pointer the
+// process's core pointer.
+void X11RawInput::findOwnMaster() {
+    const MasterIds before = master_;
+    master_ = findMaster(display_, masterName_);
+    if (master_.found() && master_.pointer != before.pointer)
+        XISetClientPointer(display_, None, master_.pointer);
+    if (before.found() && !master_.found())
+        logLine("Input master \"%s\" went away: no keyboard or mouse reports until it comes back",
+                escapeForLog(masterName_).c_str());
 }
 
 bool X11RawInput::registerDevices(RawDeviceKind kind, WindowHandle window, uint32_t flags) {
@@ -83,7 +156,8 @@ void X11RawInput::unregisterDevices(RawDeviceKind kind) {
 
 // One selection serves both kinds: each call replaces the client's whole selection on the root.
 // Hierarchy changes can only be selected for all devices, raw events for the masters (selected
-// for all devices they would come twice, from the slave and the master).
+// for all devices they would come twice, from the slave and the master). A limited process also
+// follows the hierarchy, to find its master again.
 void X11RawInput::selectEvents() {
     MaskBits masters{}, all{};
     if (registered_[indexOf(RawDeviceKind::Keyboard)]) {
@@ -95,14 +169,41 @@ void X11RawInput::selectEvents() {
         XISetMask(masters.data(), XI_RawButtonRelease);
         XISetMask(masters.data(), XI_RawMotion);
     }
-    if (notify_[0] || notify_[1])
+    if (notify_[0] || notify_[1] || limited())
         XISetMask(all.data(), XI_HierarchyChanged);
-    XIEventMask masks[] = {{XIAllMasterDevices, static_cast<int>(masters.size()), masters.data()},
+    MaskBits everyMaster = limited() ? MaskBits{} : masters;
+    XIEventMask masks[] = {{XIAllMasterDevices, static_cast<int>(masters.size()), everyMaster.data()},
                            {XIAllDevices, static_cast<int>(all.size()), all.data()}};
     XISelectEvents(display_, DefaultRootWindow(display_), masks, 2);
+    if (limited() || selected_.found())
+        selectMasterEvents(masters);
     // A round trip, not a flush: the server may take another client's request first, so a device
     // added by that client just after registration would otherwise go unreported.
     XSync(display_, False);
+}
+
+void X11RawInput::selectMasterEvents(const MaskBits& masters) {
+    x11::ErrorTrap trap(display_);
+    MaskBits none{}, keys{}, pointer{};
+    for (int event : {XI_RawKeyPress, XI_RawKeyRelease})
+        if (XIMaskIsSet(masters.data(), event))
+            XISetMask(keys.data(), event);
+    for (int event : {XI_RawButtonPress, XI_RawButtonRelease, XI_RawMotion})
+        if (XIMaskIsSet(masters.data(), event))
+            XISetMask(pointer.data(), event);
+    const int size = static_cast<int>(none.size());
+    for (int id : {selected_.pointer, selected_.keyboard}) {
+        if (!id || id == master_.pointer || id == master_.keyboard)
+            continue;
+        XIEventMask clear{id, size, none.data()};
+        XISelectEvents(display_, DefaultRootWindow(display_), &clear, 1);
+    }
+    if (master_.found()) {
+        XIEventMask own[] = {{master_.pointer, size, pointer.data()}, {master_.keyboard, size, keys.data()}};
+        XISelectEvents(display_, DefaultRootWindow(display_), own, 2);
+    }
+    selected_ = master_;
+    trap.sync();
 }
 
 // The window's own key messages stop; its other events stay as they were.
@@ -123,7 +224,8 @@ std::vector<RawInputDevice> X11RawInput::deviceList() {
     XIDeviceInfo* devices = XIQueryDevice(display_, XIAllDevices, &count);
     for (int i = 0; i < count; ++i) {
         const XIDeviceInfo& device = devices[i];
-        if (device.enabled && (device.use == XISlaveKeyboard || device.use == XISlavePointer))
+        const bool ours = !limited() || master_.owns(device);
+        if (ours && device.enabled && (device.use == XISlaveKeyboard || device.use == XISlavePointer))
             out.push_back({static_cast<RawInputHandle>(device.deviceid),
                            device.use == XISlaveKeyboard ? RawDeviceKind::Keyboard : RawDeviceKind::Mouse});
     }
@@ -152,7 +254,16 @@ bool X11RawInput::deviceInfo(RawInputHandle device, RawDeviceInfo& out) {
 bool X11RawInput::readInput(LParam lparam, RawInput& out) {
     if (!usable() || !lparam)
         return false;
-    return x11::decodeRawEvent(*reinterpret_cast<const XGenericEventCookie*>(lparam), opcode_, out);
+    if (!x11::decodeRawEvent(*reinterpret_cast<const XGenericEventCookie*>(lparam), opcode_, out))
+        return false;
+    if (out.type == RawInputType::DeviceChange) {
+        std::lock_guard lock(mutex_);
+        if (limited()) {
+            findOwnMaster();
+            selectEvents();
+        }
+    }
+    return true;
 }
 
 uint16_t X11RawInput::asyncKeyState(uint32_t virtualKey) {
@@ -241,9 +352,17 @@ Cursor X11RawInput::blankCursor() {
 
 } // namespace
 
-RawInputSystem& RawInputSystem::native() {
+namespace {
+
+X11RawInput& nativeX11() {
     static X11RawInput system;
     return system;
 }
+
+} // namespace
+
+RawInputSystem& RawInputSystem::native() { return nativeX11(); }
+
+bool limitNativeInputToMaster(const std::string& name) { return nativeX11().limitToMaster(name); }
 
 } // namespace tq

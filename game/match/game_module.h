@@ -259,6 +259,8 @@ private:
     // The medal a challenge mode's end earned (-1 none), from its rewards' thresholds.
     int32_t medalOf() const;
     // The end texts, the towers' ends and the series victories; the outcome.
+    // One log line: the result and both towers' hit points.
+    void logEnd(MatchResult result);
     MatchOutcome writeResults(MatchResult result, bool challenge);
     void writeScores();
     void showResults(MatchResult result, bool best);

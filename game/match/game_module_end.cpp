@@ -2,6 +2,7 @@
 // profile, the units still on the board, and its achievements.
 #include "game/match/game_module.h"
 
+#include "engine/core/log.h"
 #include "engine/core/string_table.h"
 #include "game/player/achievements_control.h"
 #include "game/player/player_profile.h"
@@ -59,9 +60,21 @@ void GameModule::setEndText(std::string_view token, std::string_view text) {
         table->set(token, std::string(text));
 }
 
+// Both machines of an online match write this line, so their logs can be compared.
+void GameModule::logEnd(MatchResult result) {
+    const auto hitpoints = [this](int side) {
+        const Tower* tower = player(side)->tower.get();
+        return tower ? std::to_string(tower->hitpoints) : std::string("none");
+    };
+    const int winner = winnerOf(result);
+    const std::string outcome = winner ? "side " + std::to_string(winner) + " won" : std::string("tie");
+    tq::logLine("Match ended: %s; towers %s and %s", outcome.c_str(), hitpoints(1).c_str(), hitpoints(2).c_str());
+}
+
 MatchOutcome GameModule::endMatch(MatchResult result) {
     inProgress = false;
     lastResult = result;
+    logEnd(result);
     screens_->showEntry(false);
     setSoundsEnabled(false);
     const bool challenge = profile->gameMode == kEndlessMode || profile->gameMode == kAttackMode;

@@ -8,11 +8,13 @@
 #include "engine/ui/ui_text_component.h"
 #include "game/frontend/draft_menu.h"
 #include "game/match/game_profile.h"
+#include "game/online/net_system.h"
 #include "game/player/player_profile.h"
 #include "game/player/quorvy_data.h"
 #include "game/presentation/ui_skill_button.h"
 #include "tools/lookbook/interface_scene.h"
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -112,17 +114,34 @@ class SkillTilesScene : public RecipeScene {
 };
 
 // How a draft scene enters the screen: alone in a match of no global effect, alone with the offer
-// of three effects, or two players choosing their game.
-enum class Entry : uint8_t { Solo, SoloOffer, Versus };
+// of three effects, two players choosing their game, or online as the host against a player on
+// another machine.
+enum class Entry : uint8_t { Solo, SoloOffer, Versus, Online };
+
+// A message of the host's server as the network system delivers it: each field an int32.
+tq::Message serverMessage(const char* name, std::vector<int32_t> fields) {
+    tq::Message message(name);
+    if (!fields.empty())
+        std::memcpy(message.payload, fields.data(), fields.size() * sizeof(int32_t));
+    message.size = static_cast<uint32_t>(fields.size() * sizeof(int32_t));
+    return message;
+}
 
 // The draft of a player who knows the skills up to tier 5, five of them drafted and one selected
 // (alone), in an ordering, arranged further by the scene.
 class DraftScene : public RecipeScene {
 public:
+    // Online, the server's messages are delivered in order after the entry.
     DraftScene(DraftMenu::Ordering ordering, std::function<void(DraftMenu&, GameProfile&)> arrangement,
-               Entry entry = Entry::Solo)
-        : ordering_(ordering), arrangement_(std::move(arrangement)), entry_(entry) {}
-    ~DraftScene() override { draft_.reset(); }
+               Entry entry = Entry::Solo, std::vector<tq::Message> serverMessages = {})
+        : ordering_(ordering), arrangement_(std::move(arrangement)), entry_(entry),
+          serverMessages_(std::move(serverMessages)) {}
+    ~DraftScene() override {
+        draft_.reset();
+        net_.reset();
+        if (entry_ == Entry::Online)
+            MessageBus::global.store(previousBus_);
+    }
 
 protected:
     bool arrange(Stage& stage, std::string& why) override {
@@ -144,12 +163,17 @@ protected:
         if (entry_ == Entry::Solo)
             match_.globalEffects = {0};
         draft_->random = &random_;
+        // The online draft hears the server on the global bus.
+        if (entry_ == Entry::Online)
+            previousBus_ = MessageBus::global.exchange(&bus_);
         if (!draft_->load(match_)) {
             why = "the draft did not load";
             return false;
         }
         if (entry_ == Entry::Versus) {
             draft_->enterVersus();
+        } else if (entry_ == Entry::Online) {
+            enterOnline(stage);
         } else {
             draft_->enterSolo();
             for (const int32_t key : kDrafted)
@@ -162,11 +186,25 @@ protected:
     }
 
 private:
+    // Paired, online play ready, with no link: nothing leaves this machine.
+    void enterOnline(Stage& stage) {
+        net_ = std::make_unique<NetSystem>(
+            NetServices{.bus = bus_, .clock = stage.clock, .random = random_, .match = [] { return nullptr; }});
+        net_->setOnlineReady(true);
+        draft_->net = net_.get();
+        match_.players[1].remote = true;
+        draft_->enterOnline();
+        for (const tq::Message& message : serverMessages_)
+            bus_.send(message);
+    }
+
     DraftMenu::Ordering ordering_;
     std::function<void(DraftMenu&, GameProfile&)> arrangement_;
     Entry entry_;
+    std::vector<tq::Message> serverMessages_;
     Random random_{1};
     MessageBus bus_;
+    MessageBus* previousBus_ = nullptr;
     InputActionDispatcher actions_;
     PlayerProfile player_;
     PlayerProfile* current_ = &player_;
@@ -174,6 +212,7 @@ private:
     FrontEndSystem* system_ = nullptr;
     GameModule* module_ = nullptr;
     GameProfile match_;
+    std::unique_ptr<NetSystem> net_;
     std::unique_ptr<DraftMenu> draft_;
 };
 
@@ -261,6 +300,49 @@ void addDraftFlowScenes(SceneRegistry& registry) {
                                    draftProbes(), DraftMenu::Ordering::Tier, Arrangement{redTurn}, Entry::Versus));
 }
 
+void addSkills(DraftMenu& draft, GameProfile&) {
+    for (const int32_t key : kDrafted)
+        draft.addSkill(key);
+}
+
+// The online draft: the chooser's game, the other player's wait, the end of the opponent's
+// draft, the peer gone.
+void addOnlineDraftScenes(SceneRegistry& registry) {
+    using Arrangement = std::function<void(DraftMenu&, GameProfile&)>;
+    const Probe bigClock = litPixels("the big clock", {0.47f, 0.23f, 0.53f, 0.29f}, 0.05f, 1);
+    const Probe waitClock = litPixels("the wait's clock", {0.485f, 0.51f, 0.515f, 0.54f}, 0.05f, 1);
+    const tq::Message chooserHere = serverMessage("ServerDraftBegin", {0, 0, 0});
+    const tq::Message chooserThere = serverMessage("ServerDraftBegin", {1, 0, 0});
+    registry.add(entry<DraftScene>(
+        "lobby/draft-online-chooser",
+        "Online, this player chooses: combat, king, capture, the same game again (inert before a first match), "
+        "under the 45-second clock.",
+        30,
+        {bigClock, regionColour("the combat button", {0.328f, 0.385f, 0.345f, 0.43f}, {60, 90, 140, 255}, 40)},
+        DraftMenu::Ordering::Tier, Arrangement{}, Entry::Online, std::vector{chooserHere}));
+    registry.add(entry<DraftScene>(
+        "lobby/draft-online-wait",
+        "Online, the other player chooses: this one waits under the clock and reads the mode chosen, King.", 30,
+        {waitClock, litPixels("the mode's name", {0.565f, 0.465f, 0.59f, 0.495f}, 0.05f, 1)},
+        DraftMenu::Ordering::Tier, Arrangement{}, Entry::Online,
+        std::vector{chooserThere, serverMessage("ServerDraftGameMode", {1, 0})}));
+    registry.add(entry<DraftScene>(
+        "lobby/draft-online-countdown-end",
+        "Online, drafting skills in combat: the opponent has sent its draft, and the popup counts down the 45 "
+        "seconds left.",
+        30, draftProbes({litPixels("the popup's clock", {0.488f, 0.1f, 0.505f, 0.12f}, 0.05f, 1)}),
+        DraftMenu::Ordering::Tier, Arrangement{addSkills}, Entry::Online,
+        std::vector{chooserThere, serverMessage("ServerDraftGameMode", {0, 0}),
+                    serverMessage("ServerDraftBeginSkills", {0, 1, 3}), serverMessage("ServerDraftCountdown", {})}));
+    registry.add(entry<DraftScene>(
+        "lobby/draft-online-peer-lost",
+        "Online, the opponent has left while this player chose the game: the popup saying the series is over, "
+        "which a click closes, back to the menus.",
+        30, {litPixels("the popup's words, below where the wait's were", {0.455f, 0.497f, 0.545f, 0.51f}, 0.05f, 1)},
+        DraftMenu::Ordering::Tier, Arrangement{}, Entry::Online,
+        std::vector{chooserHere, serverMessage("PeerDisconected", {})}));
+}
+
 } // namespace
 
 void addDraftScenes(SceneRegistry& registry) {
@@ -289,6 +371,7 @@ void addDraftScenes(SceneRegistry& registry) {
         "its slot; slots 11 and 12 locked.",
         30, draftProbes(), DraftMenu::Ordering::Tier, std::function<void(DraftMenu&, GameProfile&)>{lockSkills}));
     addDraftFlowScenes(registry);
+    addOnlineDraftScenes(registry);
 }
 
 

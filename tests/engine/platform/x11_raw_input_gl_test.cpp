@@ -3,6 +3,7 @@
 
 #include "tests/engine/platform/window_gl_fixture.h"
 #include "tests/engine/platform/x_input_driver.h"
+#include "tests/support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,10 @@ protected:
         ASSERT_EQ(window_.create(160, 120, 0), 0);
         ASSERT_TRUE(raw_.registerDevices(tq::RawDeviceKind::Keyboard, 0, tq::kRawInputDeviceNotify));
         ASSERT_TRUE(raw_.registerDevices(tq::RawDeviceKind::Mouse, 0, 0));
+        // Reports that a test before this one left unread.
+        XSync(static_cast<Display*>(window_.nativeDisplay()), False);
+        pumpUntil(window_, [] { return true; });
+        window_.reports.clear();
     }
     void TearDown() override {
         raw_.unregisterDevices(tq::RawDeviceKind::Keyboard);
@@ -189,6 +194,106 @@ TEST_F(X11RawInputGlTest, KeyboardsWithoutLegacyMessagesLeaveTheWindowNoKeyMessa
     sendClose(window_);
     ASSERT_TRUE(pumpUntil(window_, [&] { return window_.quitRequested(); }));
     EXPECT_EQ(window_.keyMessages, 1);
+}
+
+// Takes every master's devices again when the test ends, however it ends.
+struct MasterLimit {
+    explicit MasterLimit(const std::string& name) : found(tq::limitNativeInputToMaster(name)) {}
+    ~MasterLimit() { tq::limitNativeInputToMaster(""); }
+    bool found;
+};
+
+void tap(Display* driver, KeySym key, unsigned button) {
+    XTestFakeKeyEvent(driver, XKeysymToKeycode(driver, key), True, CurrentTime);
+    XTestFakeKeyEvent(driver, XKeysymToKeycode(driver, key), False, CurrentTime);
+    XTestFakeButtonEvent(driver, button, True, CurrentTime);
+    XTestFakeButtonEvent(driver, button, False, CurrentTime);
+}
+
+// Two instances on one display: each reads its own master's devices, and its cursor is that
+// master's.
+TEST_F(X11RawInputGlTest, LimitedToOneMasterOnlyItsDevicesReport) {
+    tq::test::SecondMaster own(driver_, "tq own probe");
+    ASSERT_TRUE(own.made());
+    MasterLimit limit("tq own probe");
+    ASSERT_TRUE(limit.found);
+    const auto ownKeyboard = static_cast<tq::RawInputHandle>(own.xtestKeyboard());
+    const auto ownPointer = static_cast<tq::RawInputHandle>(own.xtestPointer());
+
+    tap(driver_, 'a', 1);  // the core master's
+    own.drive(true);
+    tap(driver_, 'b', 3);
+    // The core master's reports would come first.
+    XSync(driver_, False);
+    const auto input = [&] {
+        std::vector<RawInput> out;
+        std::copy_if(window_.reports.begin(), window_.reports.end(), std::back_inserter(out),
+                     [](const RawInput& r) { return r.type != RawInputType::DeviceChange; });
+        return out;
+    };
+    ASSERT_TRUE(pumpUntil(window_, [&] { return input().size() >= 4; }));
+    const std::vector<RawInput> reports = input();
+    ASSERT_EQ(reports.size(), 4u);
+    for (const RawInput& key : {reports[0], reports[1]}) {
+        EXPECT_EQ(key.device, ownKeyboard);
+        EXPECT_EQ(key.keyboard.virtualKey, static_cast<uint32_t>('B'));
+    }
+    for (const RawInput& click : {reports[2], reports[3]})
+        EXPECT_EQ(click.device, ownPointer);
+    EXPECT_EQ(reports[2].mouse.buttonFlags, tq::kRawMouseRightDown);
+    window_.reports.clear();
+    EXPECT_TRUE(listed(own.xtestPointer(), tq::RawDeviceKind::Mouse));
+    EXPECT_TRUE(listed(own.xtestKeyboard(), tq::RawDeviceKind::Keyboard));
+    EXPECT_FALSE(listed(tq::test::inputDeviceId(driver_, "Virtual core XTEST pointer"), tq::RawDeviceKind::Mouse));
+
+    ASSERT_TRUE(raw_.setCursorPosition({30, 40}));
+    Window root = 0, child = 0;
+    double rootX = 0, rootY = 0, x = 0, y = 0;
+    XIButtonState buttons{};
+    XIModifierState modifiers{};
+    XIGroupState group{};
+    ASSERT_TRUE(XIQueryPointer(driver_, tq::test::inputDeviceId(driver_, "tq own probe pointer"),
+                               DefaultRootWindow(driver_), &root, &child, &rootX, &rootY, &x, &y, &buttons,
+                               &modifiers, &group));
+    free(buttons.mask);
+    EXPECT_EQ(rootX, 30);
+    EXPECT_EQ(rootY, 40);
+
+    // Key levels are the master keyboard's too.
+    const auto held = [&](KeySym key, bool down) {
+        XTestFakeKeyEvent(driver_, XKeysymToKeycode(driver_, key), down, CurrentTime);
+        XSync(driver_, False);
+    };
+    held('c', true);
+    EXPECT_EQ(raw_.asyncKeyState('C'), 0x8000);
+    held('c', false);
+    EXPECT_EQ(await(RawInputType::Keyboard, 2).size(), 2u);
+    own.drive(false);
+    held('d', true);
+    EXPECT_EQ(raw_.asyncKeyState('D'), 0);
+    held('d', false);
+}
+
+TEST_F(X11RawInputGlTest, AMissingMasterGivesNoReportsUntilItComes) {
+    tq::test::LogCapture log;
+    MasterLimit limit("tq late probe");
+    EXPECT_FALSE(limit.found);
+    EXPECT_NE(log.text().find("Input master \"tq late probe\" is not there"), std::string::npos);
+    tap(driver_, 'a', 1);
+    tq::test::SecondMaster late(driver_, "tq late probe");
+    ASSERT_TRUE(late.made());
+    // The core master's reports would have come before the master's arrival.
+    XSync(driver_, False);
+    ASSERT_TRUE(pumpUntil(window_, [&] { return window_.count(RawInputType::DeviceChange) >= 1; }));
+    EXPECT_EQ(window_.count(RawInputType::Keyboard), 0u);
+    EXPECT_EQ(window_.count(RawInputType::Mouse), 0u);
+    window_.reports.clear();
+    late.drive(true);
+    tap(driver_, 'b', 3);
+    const std::vector<RawInput> keys = await(RawInputType::Keyboard, 2);
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0].device, static_cast<tq::RawInputHandle>(late.xtestKeyboard()));
+    EXPECT_EQ(keys[0].keyboard.virtualKey, static_cast<uint32_t>('B'));
 }
 
 } // namespace

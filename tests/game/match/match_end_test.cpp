@@ -57,8 +57,12 @@ TEST_F(MatchEndTest, TheModeKeepsTimeAndScoresAndEndsOnce) {
     const struct {
         int blue, red;
         MatchResult result;
-    } cases[] = {{3, 0, MatchResult::Side1Won}, {0, 3, MatchResult::Side2Won}, {0, 0, MatchResult::Tie}};
+        const char* line;
+    } cases[] = {{3, 0, MatchResult::Side1Won, "Match ended: side 1 won; towers 3 and 0"},
+                 {0, 3, MatchResult::Side2Won, "Match ended: side 2 won; towers 0 and 3"},
+                 {-2, 0, MatchResult::Tie, "Match ended: tie; towers -2 and 0"}};
     for (const auto& c : cases) {
+        tq::test::LogCapture log;
         ASSERT_TRUE(match().beginMatch());
         harness.frame();
         const double time = match().matchTime;
@@ -69,12 +73,14 @@ TEST_F(MatchEndTest, TheModeKeepsTimeAndScoresAndEndsOnce) {
         harness.frame();
         EXPECT_FALSE(match().inProgress) << c.blue << " " << c.red;
         EXPECT_EQ(match().lastResult, c.result);
+        EXPECT_NE(log.text().find(c.line), std::string::npos) << log.text();
         // Ended: the mode is not asked again.
         const double ended = match().matchTime;
         match().lastResult.reset();
         harness.frame();
         EXPECT_EQ(match().matchTime, ended);
         EXPECT_EQ(match().lastResult, std::nullopt);
+        EXPECT_EQ(log.text().find("Match ended", log.text().find(c.line) + 1), std::string::npos);
     }
     // A paused match keeps its time.
     ASSERT_TRUE(match().beginMatch());

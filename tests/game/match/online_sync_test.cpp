@@ -10,6 +10,8 @@
 #include "tests/game/match/online_fixture.h"
 #include "tests/game/match/recording_screens.h"
 
+#include "tests/support/log_capture.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -603,6 +605,8 @@ TEST_F(OnlineLinkTest, TheHostsGameEndCountsOnItsServerAndPairsBothAgain) {
 
 TEST_F(OnlineLinkTest, TheHostsEndSendsAnUrgentSnapshotThatEndsTheGuestAlike) {
     startBoth(0);
+    tq::test::LogCapture log;
+    host.match().player(1)->tower->hitpoints = 4;
     host.match().player(2)->tower->setHitpoints(0);
     link->frame();
     ASSERT_FALSE(host.match().inProgress);
@@ -611,6 +615,12 @@ TEST_F(OnlineLinkTest, TheHostsEndSendsAnUrgentSnapshotThatEndsTheGuestAlike) {
         link->frame();
     EXPECT_EQ(guest.match().player(2)->tower->hitpoints, 0);
     EXPECT_EQ(guest.match().lastResult, host.match().lastResult);
+    // Both machines log the same end.
+    const std::string text = log.text();
+    const std::string line = "Match ended: side 1 won; towers 4 and 0";
+    const size_t first = text.find(line);
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_NE(text.find(line, first + 1), std::string::npos) << text;
 }
 
 TEST_F(OnlineLinkTest, TheGlobalEffectsMessagesCrossTheLink) {
