@@ -57,9 +57,11 @@ MatchViewDef matchViewOf(SystemProviderWin32& provider) {
             .strings = tq::StringTable::current.load()};
 }
 
-// The application's match shows itself through the game's presentation, on the provider's particle
-// systems and at its live effects and master volumes; its screens are drawn by the provider's
-// interface.
+// The application's match shows itself through the game's presentation, on the provider's resources,
+// interface and particle systems and at its live effects and master volumes; its screens are drawn
+// by the provider's interface. The provider is named rather than its published services: the
+// application is made before they are published, and a presentation without resources makes no
+// skill bar and no target marker.
 std::unique_ptr<GamePresentation> presentationOf(SystemProviderWin32& provider) {
     auto screens = [&provider]() -> std::unique_ptr<MatchScreens> {
         return std::make_unique<GameScreens>(MatchScreenServices{.resources = provider.resourceManager,
@@ -77,6 +79,8 @@ std::unique_ptr<GamePresentation> presentationOf(SystemProviderWin32& provider) 
                                                                   .screens = screens,
                                                                   .viewSettings = [&provider] { return matchViewOf(provider); },
                                                                   .sceneViews = &provider.sceneViews,
+                                                                  .resources = &provider.resourceManager,
+                                                                  .ui = &provider.uiManager,
                                                                   .crossFadeMusic =
                                                                       [&provider](tq::SoundBuffer* music, float seconds) {
                                                                           provider.crossFadeMusic(music, seconds);

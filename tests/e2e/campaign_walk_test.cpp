@@ -53,6 +53,7 @@ TEST_F(CampaignWalkLongTest, ANewPlayerPlaysTheFirstMatchToItsResults) {
     enter("first match");
     ASSERT_TRUE(until([&] { clickAt(kPlay[0], kPlay[1]); }, [](const WalkShot& s) { return !around(s, kPlay, isTeal); }));
     ASSERT_TRUE(awaitLog("\nZone load finished: MainArea")) << log();
+    EXPECT_EQ(log().find("plays without one"), std::string::npos) << "each side has its skill bar and target marker";
 
     // Player 1's skill keys in turn, each unit sent down a lane by a click, until the end screen
     // shows its Menu button. The first shot past the entry countdown is the match's picture.
