@@ -61,9 +61,10 @@ MatchViewDef matchViewOf(SystemProviderWin32& provider) {
 // interface and particle systems and at its live effects and master volumes; its screens are drawn
 // by the provider's interface. The provider is named rather than its published services: the
 // application is made before they are published, and a presentation without resources makes no
-// skill bar and no target marker.
-std::unique_ptr<GamePresentation> presentationOf(SystemProviderWin32& provider) {
-    auto screens = [&provider]() -> std::unique_ptr<MatchScreens> {
+// skill bar and no target marker. The screens show a side's skill bar through the door given.
+std::unique_ptr<GamePresentation> presentationOf(SystemProviderWin32& provider,
+                                                 std::function<void(int, bool)> skillBarDoor) {
+    auto screens = [&provider, skillBarDoor]() -> std::unique_ptr<MatchScreens> {
         return std::make_unique<GameScreens>(MatchScreenServices{.resources = provider.resourceManager,
                                                                  .ui = provider.uiManager,
                                                                  .strings = tq::StringTable::current,
@@ -71,7 +72,8 @@ std::unique_ptr<GamePresentation> presentationOf(SystemProviderWin32& provider) 
                                                                  .masterVolume = &provider.masterVolume,
                                                                  .currentProfile = &provider.currentProfile,
                                                                  .achievements = &provider.achievements,
-                                                                 .link = provider.netSystem.get()});
+                                                                 .link = provider.netSystem.get()},
+                                             skillBarDoor);
     };
     return std::make_unique<GamePresentation>(GamePresentationDef{.particles = &provider.particleSystems,
                                                                   .effectsVolume = &provider.effectsVolume,
@@ -113,7 +115,7 @@ MatchEnvironment matchEnvironmentOf(SystemProviderWin32& provider, MatchPresenta
 } // namespace
 
 SolumApp::SolumApp(SystemProviderWin32& provider, tq::GLContextPool& contexts)
-    : presentation_(presentationOf(provider)),
+    : presentation_(presentationOf(provider, [this](int side, bool shown) { showSkillBar(side, shown); })),
       gameModule_(std::make_unique<GameModule>(matchEnvironmentOf(provider, *presentation_))), provider_(&provider),
       frontEndSystem_(provider), lobby_(lobbyServicesOf(provider, contexts)) {
     gameModule_->strings = &tq::StringTable::current;
@@ -130,6 +132,16 @@ SolumApp::SolumApp(SystemProviderWin32& provider) : SolumApp(provider, tq::GLCon
 SolumApp::SolumApp() : SolumApp(SystemProviderWin32::instance()) {}
 
 // The front end's tasks load into the match module and the services: they end first.
+void SolumApp::showSkillBar(int side, bool shown) {
+    GamePlayer* player = gameModule_ ? gameModule_->player(side) : nullptr;
+    if (!player)
+        return;
+    if (shown)
+        player->skillBar().show();
+    else
+        player->skillBar().hide();
+}
+
 SolumApp::~SolumApp() {
     lobby_.finishTasks();
     deleteGameModule();

@@ -115,6 +115,8 @@ private:
     void runFrame(FrameReadouts& readouts, FrameTimeLog& frameTimes);
     void writePendingScreenshot();
     void postWindowResize(uint32_t width, uint32_t height);
+    // Shows or hides a side's skill bar, as the match's screens ask at its begin and end.
+    void showSkillBar(int side, bool shown);
 
     std::atomic<MainWindow*> window_{nullptr};
     tq::InputSubscriptionList keyActions_;

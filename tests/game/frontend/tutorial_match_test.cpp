@@ -6,6 +6,7 @@
 #include "game/app/system_provider_win32.h"
 #include "game/match/game_module.h"
 #include "game/match/game_screens.h"
+#include "game/presentation/hud_skill_bar_body.h"
 #include "game/rules/cooldown.h"
 #include "game/rules/game_player.h"
 #include "game/rules/match_world.h"
@@ -132,6 +133,9 @@ protected:
 // fourth turn does nothing; the unload leaves no panel behind.
 TEST_F(TutorialMatchGlTest, PagesStandOverTheMatchAndTurnByMouseAndKey) {
     enterSecondTutorial();
+    auto* bar = dynamic_cast<SkillBarBody*>(&side(1).skillBar());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->bar().isActive()) << "the begin shows the player's skill bar";
     // Slowly, so that on a busy machine no unit of the computer's brings page a before the key.
     setMatchScale(0.05f);
     // The Right key takes side 1 into key selection on its second skill, a unit without air.
