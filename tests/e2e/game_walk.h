@@ -58,6 +58,38 @@ inline bool around(const WalkShot& shot, const int (&point)[2], bool (*test)(con
 // The options popup's panel: dark slate blue (26, 36, 61).
 inline bool isOptionsPanel(const uint8_t* bgra) { return bgra[0] == 61 && bgra[1] == 36 && bgra[2] == 26; }
 
+// A key pressed and let go by XTest on the game's display.
+inline void tapKey(Display* display, KeySym symbol) {
+    for (const Bool press : {True, False}) {
+        XTestFakeKeyEvent(display, XKeysymToKeycode(display, symbol), press, CurrentTime);
+        XSync(display, False);
+    }
+}
+
+// The pointer moved by XTest motion (raw input ignores a warped pointer) and the first button
+// clicked there.
+inline void clickAtOn(Display* display, int x, int y) {
+    XTestFakeMotionEvent(display, 0, x, y, CurrentTime);
+    XSync(display, False);
+    for (const Bool press : {True, False}) {
+        XTestFakeButtonEvent(display, 1, press, CurrentTime);
+        XSync(display, False);
+    }
+}
+
+// A complete screenshot of the game's folder, taken out of it; false while none is complete.
+inline bool takeScreenshot(const std::filesystem::path& folder, WalkShot& out) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (entry.path().extension() != ".tga")
+            continue;
+        out.tga = readWholeFile(entry.path());
+        if (out.complete())
+            return std::filesystem::remove(entry.path());
+    }
+    return false;
+}
+
 // Points of the options popup: a spot of its panel, OK.
 constexpr int kPanel[2] = {300, 120};
 constexpr int kOk[2] = {640, 590};
@@ -171,22 +203,8 @@ protected:
         }
     }
 
-    void tap(KeySym symbol) {
-        XTestFakeKeyEvent(driver_, XKeysymToKeycode(driver_, symbol), True, CurrentTime);
-        XSync(driver_, False);
-        XTestFakeKeyEvent(driver_, XKeysymToKeycode(driver_, symbol), False, CurrentTime);
-        XSync(driver_, False);
-    }
-    // The pointer moved by XTest motion (raw input ignores a warped pointer) and the first button
-    // clicked there.
-    void clickAt(int x, int y) {
-        XTestFakeMotionEvent(driver_, 0, x, y, CurrentTime);
-        XSync(driver_, False);
-        XTestFakeButtonEvent(driver_, 1, True, CurrentTime);
-        XSync(driver_, False);
-        XTestFakeButtonEvent(driver_, 1, False, CurrentTime);
-        XSync(driver_, False);
-    }
+    void tap(KeySym symbol) { tapKey(driver_, symbol); }
+    void clickAt(int x, int y) { clickAtOn(driver_, x, y); }
 
     std::filesystem::path screenshotFolder() const { return dir_.path() / "user/documents/QuorvicBralls/Screenshots"; }
 
@@ -215,15 +233,7 @@ protected:
                 tap(XK_Print);
                 pressed = std::chrono::steady_clock::now();
             }
-            std::error_code error;
-            for (const auto& entry : std::filesystem::directory_iterator(screenshotFolder(), error)) {
-                if (entry.path().extension() != ".tga")
-                    continue;
-                out.tga = readWholeFile(entry.path());
-                if (out.complete())
-                    return std::filesystem::remove(entry.path());
-            }
-            return false;
+            return takeScreenshot(screenshotFolder(), out);
         }, kTimeout, kPoll) && game_;
     }
     // Past the intro to the main menu, whose shot is kept as the stage's.

@@ -93,20 +93,8 @@ public:
         return tq::test::pollUntil([&] { return log().find(line) != std::string::npos; }, timeout, kPoll);
     }
 
-    void tap(KeySym symbol) {
-        for (const Bool press : {True, False}) {
-            XTestFakeKeyEvent(driver_, XKeysymToKeycode(driver_, symbol), press, CurrentTime);
-            XSync(driver_, False);
-        }
-    }
-    void clickAt(int x, int y) {
-        XTestFakeMotionEvent(driver_, 0, x, y, CurrentTime);
-        XSync(driver_, False);
-        for (const Bool press : {True, False}) {
-            XTestFakeButtonEvent(driver_, 1, press, CurrentTime);
-            XSync(driver_, False);
-        }
-    }
+    void tap(KeySym symbol) { tq::test::tapKey(driver_, symbol); }
+    void clickAt(int x, int y) { tq::test::clickAtOn(driver_, x, y); }
 
     // Print Screen and the complete shot it wrote, taken out of the game's folder; pressed again
     // every few seconds, as a busy game may miss a press.
@@ -118,15 +106,7 @@ public:
                 tap(XK_Print);
                 pressed = std::chrono::steady_clock::now();
             }
-            std::error_code error;
-            for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-                if (entry.path().extension() != ".tga")
-                    continue;
-                out.tga = tq::test::readWholeFile(entry.path());
-                if (out.complete())
-                    return std::filesystem::remove(entry.path());
-            }
-            return false;
+            return tq::test::takeScreenshot(folder, out);
         }, kTimeout, kPoll);
     }
     // Acts, then takes shots until one shows what is awaited or time runs out.
