@@ -31,9 +31,12 @@ GLMaterial* slotMaterial(const RenderEffect& effect, uint32_t slot) {
 
 GLMaterial* firstMaterial(const RenderEffect& effect) { return slotMaterial(effect, 0); }
 
-// The vertex array of a mesh data file: made once from it and shared through the manager under
-// the mesh's id followed by "#array", so that every renderable drawing the file draws one array.
-GLVertexArray* sharedArrayOf(const MeshData& mesh, ResourceManager& manager) {
+// The vertex array of a mesh data file: made once from it and shared through the manager that
+// owns the mesh, under the mesh's id followed by "#array", so that every renderable drawing the
+// file draws one array. An area's manager sees the match's meshes as linked entries, under no id
+// of its own: asked there, a mesh the match loaded first would give the area's renderable none.
+GLVertexArray* sharedArrayOf(const MeshData& mesh, ResourceManager& reader) {
+    ResourceManager& manager = mesh.manager() ? *mesh.manager() : reader;
     std::string id;
     if (!manager.findId(&mesh, id))
         return nullptr;

@@ -50,7 +50,8 @@ struct RenderLod {
 //   </renderable>
 // A level without an effect marked default takes a copy of its first effect as default. A
 // "meshdata" naming a mesh data file ("LMVA") draws one vertex array made from it, shared by
-// every renderable that names the file.
+// every renderable that names the file, also through a manager that sees the file's mesh
+// only as another manager's entry (an area's); the array belongs to the mesh's manager.
 //
 // Drawing: the keyed entries draw the effect under the key in the current level (always the
 // first: nothing selects another), drawAll and draw the default effect of the first level.

@@ -376,4 +376,28 @@ TEST_F(RenderableGlTest, AMeshDataFileDrawsOneArraySharedByItsUsers) {
     EXPECT_EQ(drawn([&] { second->drawSection(kLit, GL_TRIANGLES, 1); }), (Colours{kOff, kOff, kRed, kRed}));
 }
 
+// An area reads its renderables through a manager of its own that sees the match's resources as
+// imported entries: a mesh file the match loaded first draws there too, through the one array.
+TEST_F(RenderableGlTest, AMeshFileLoadedByAnotherManagerDrawsThroughAnImportingOne) {
+    MeshData mesh;
+    tq::test::loadStripMesh(mesh, kTwoRanges);
+    ASSERT_EQ(mesh.saveToFile(dir.write("fx/strip.lmva", ""), false, nullptr), 1);
+    const std::string body = "<lod><effect name=\"lit\"><material rid=\"file://red.mat\"/>"
+                             "<meshdata rid=\"file://strip.lmva\"/></effect></lod>";
+    Renderable* first = load("first.rend", body);
+    ASSERT_NE(first, nullptr);
+    GLVertexArray* array = first->findEffect(0, kLit)->vertexArray;
+    ASSERT_NE(array, nullptr);
+
+    tq::ResourceManager area;
+    area.importEntries(manager);
+    Renderable* inArea = loadRenderable(dir, area, "area.rend", body);
+    ASSERT_NE(inArea, nullptr);
+    EXPECT_EQ(inArea->findEffect(0, kLit)->vertexArray, array);
+    EXPECT_EQ(drawn([&] { inArea->drawSection(kLit, GL_TRIANGLES, 1); }), (Colours{kOff, kOff, kRed, kRed}));
+    area.clear();
+    EXPECT_TRUE(manager.isKnown(array));
+    EXPECT_EQ(drawn([&] { first->drawSection(kLit, GL_TRIANGLES, 0); }), (Colours{kRed, kRed, kOff, kOff}));
+}
+
 } // namespace

@@ -113,6 +113,11 @@ TEST_F(GameModuleThreadsTest, FramesGoOnWhileTheMatchLoadsThenTheBegunMatchDraws
     const Rgba shown = sky();
     EXPECT_GT(shown.b, shown.r + 40) << int(shown.r) << " " << int(shown.g) << " " << int(shown.b);
     EXPECT_FALSE(waiting.b > waiting.r + 40) << int(waiting.r) << " " << int(waiting.g) << " " << int(waiting.b);
+
+    // The unload takes the scene view and the window's showing away.
+    harness().unload();
+    EXPECT_TRUE(sceneViews_.views().empty());
+    EXPECT_FALSE(window().shown());
 }
 
 } // namespace

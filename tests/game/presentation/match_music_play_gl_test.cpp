@@ -27,7 +27,7 @@ protected:
             GTEST_SKIP() << "no loopback audio device";
         presentation_ = std::make_unique<GamePresentation>(GamePresentationDef{
             .resources = &musicResources_,
-            .crossFadeMusic = [this](tq::SoundBuffer* buffer, float) { fades += buffer ? 1 : 0; }});
+            .crossFadeMusic = [this](tq::SoundBuffer* buffer, float) { fades.push_back(buffer); }});
         harness_ = std::make_unique<tq::test::MatchHarness>(presentation_.get());
         ASSERT_TRUE(harness_->load("data/bralls/test/duel.xml", 17));
         ASSERT_TRUE(harness_->begin());
@@ -47,7 +47,8 @@ protected:
     const std::string& playing() { return dynamic_cast<MatchMusic&>(presentation_->sounds()).playing(); }
     int towersLeft() { return harness_->context().state.score[0] + harness_->context().state.score[1]; }
 
-    int fades = 0;
+    // The buffers the music cross-faded to, null for silence.
+    std::vector<tq::SoundBuffer*> fades;
     tq::test::WorkingDirectory cwd_{tq::test::sourceDir()};
     tq::test::LoopbackAudio audio_;
     tq::ResourceManager musicResources_;
@@ -56,7 +57,8 @@ protected:
 };
 
 // The intro plays from the first frame; the middle cue takes over on the frame the towers' hit
-// points fall below the profile's "mid" share of their whole (0.85 of 10: below 8), not before.
+// points fall below the profile's "mid" share of their whole (0.85 of 10: below 8), not before;
+// the unload stops it.
 TEST_F(MatchMusicPlayGlTest, TheMusicMovesToTheMiddleAsTheTowersPassMid) {
     harness_->frame();
     EXPECT_EQ(playing(), "BGMIntro");
@@ -72,7 +74,14 @@ TEST_F(MatchMusicPlayGlTest, TheMusicMovesToTheMiddleAsTheTowersPassMid) {
     }
     EXPECT_EQ(playing(), "BGMMid");
     EXPECT_LT(left, mid);
-    EXPECT_EQ(fades, 2);
+    ASSERT_EQ(fades.size(), 2u);
+    EXPECT_NE(fades[1], nullptr);
+
+    // The match's end silences the music.
+    harness_->unload();
+    EXPECT_TRUE(playing().empty());
+    ASSERT_EQ(fades.size(), 3u);
+    EXPECT_EQ(fades[2], nullptr);
 }
 
 } // namespace

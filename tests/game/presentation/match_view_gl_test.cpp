@@ -12,6 +12,7 @@
 #include "engine/scene/ortho_camera.h"
 #include "engine/scene/visible_view.h"
 #include "engine/scene/world_manager.h"
+#include "engine/scene/world_zone.h"
 
 #include "tests/engine/scene/read_xml.h"
 #include "tests/support/colour_target.h"
@@ -105,10 +106,20 @@ protected:
     }
 
     // A world whose own area holds the "Sun" entities of the materials' uniforms and textures.
-    void addSuns(const std::vector<std::string>& materials) {
+    void addSuns(const std::vector<std::string>& materials) { loadSuns(world_.area, materials, "sun"); }
+
+    // The area of the world's one zone, loaded and holding the suns (materials named after the
+    // prefix).
+    void addZoneSuns(const std::vector<std::string>& materials) {
+        loadSuns(zoneArea_, materials, "zonesun");
+        world_.addZones({{.name = "zone", .content = &zoneArea_}});
+        world_.zonesByName.at("zone")->state = tq::ZoneState::Loaded;
+    }
+
+    void loadSuns(tq::WorldArea& target, const std::vector<std::string>& materials, const std::string& prefix) {
         std::string area = R"(<area rid="AREA"><visibility><group type="linear" name="sky"/></visibility><static>)";
         for (size_t i = 0; i < materials.size(); ++i) {
-            const std::string name = "sun" + std::to_string(i) + ".mat";
+            const std::string name = prefix + std::to_string(i) + ".mat";
             write(name, "<material rid=\"GLMaterial\"><shader rid=\"file://flat.shader\"/>" + materials[i] +
                             "</material>");
             area += "<entity name=\"Sun\" visibility=\"sky\"><prototype rid=\"Entity\"><renderable "
@@ -117,8 +128,8 @@ protected:
                     "\"/><primitive type=\"quad\"/></effect></lod></renderable></prototype></entity>";
         }
         area += "</static></area>";
-        tq::test::loadXml(world_.area, area.c_str(), &resources_);
-        ASSERT_EQ(world_.area.reload(tq::ResourceState::LoadDeferred, &resources_), tq::ResourceState::Loaded);
+        tq::test::loadXml(target, area.c_str(), &resources_);
+        ASSERT_EQ(target.reload(tq::ResourceState::LoadDeferred, &resources_), tq::ResourceState::Loaded);
     }
 
     void load(tq::WorldManager* world, uint32_t samples = 0) {
@@ -142,6 +153,7 @@ protected:
     tq::test::TempDir temp_;
     tq::ResourceManager resources_;
     tq::TransformState* state_ = nullptr;
+    tq::WorldArea zoneArea_;
     tq::WorldManager world_;
     tq::test::ColourTarget window_;
     tq::OrthoCamera camera_;
@@ -221,6 +233,17 @@ TEST_F(MatchViewGlTest, HalfATurnOfHueShowsRedAsCyan) {
     load(&world_, 4);
     render();
     expectNear(centre(), {0, 255, 255, 255}, 2, "half a turn");
+}
+
+// Of two suns the first the world finds is the one read: the zone's (half a turn) before the
+// world's own area's (neutral).
+TEST_F(MatchViewGlTest, OfTwoSunsTheFirstOnesValuesAreUsed) {
+    addZoneSuns({kHalfTurnSun});
+    addSuns({kNeutralSun});
+    visible_.opaque.push_back(&quad("1, 0, 0, 1", 0, 0, 0));
+    load(&world_);
+    render();
+    expectNear(centre(), {0, 255, 255, 255}, 2, "the first sun");
 }
 
 TEST_F(MatchViewGlTest, WithoutASunOnlyTheOverlayShows) {
