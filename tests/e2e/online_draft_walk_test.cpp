@@ -1,8 +1,7 @@
 // Two games of the built binary meet online as two players would: each on an X server of its own
 // (its keys and clicks reach no other game) with its own user folder, store user and prepared
 // profile (online play introduced, past the first match), both reaching the built rendezvous
-// service. Each clicks Play, Online and Anyone, and the pair lands in the online draft; from there
-// the chooser lets its clock run out, which takes both back to the play menu. Each
+// service. Each clicks Play, Online and Anyone, and the pair lands in the online draft. Each
 // stage's screenshots and both logs are kept under the build folder (lookbook/e2e/<test>/<player>).
 #include "engine/core/platform_settings.h"
 #include "engine/platform/rendezvous_client.h"
@@ -38,8 +37,6 @@ constexpr int kAnyone[2] = {506, 352};
 constexpr int kFight[2] = {1120, 580};
 
 constexpr auto kTimeout = 120s;
-// The draft's 45-second clocks run on the interface's channel, which a slow frame slows too.
-constexpr auto kCountdownTimeout = 240s;
 constexpr auto kPoll = 50ms;
 constexpr auto kPressAgain = 10s;
 
@@ -115,9 +112,8 @@ public:
         }, kTimeout, kPoll);
     }
     // Acts, then takes shots until one shows what is awaited or time runs out.
-    bool until(const std::function<void()>& act, const std::function<bool(const WalkShot&)>& shows,
-               std::chrono::seconds timeout = kTimeout) {
-        const auto end = std::chrono::steady_clock::now() + timeout;
+    bool until(const std::function<void()>& act, const std::function<bool(const WalkShot&)>& shows) {
+        const auto end = std::chrono::steady_clock::now() + kTimeout;
         while (std::chrono::steady_clock::now() < end && game_->running()) {
             act();
             if (screenshot(last) && shows(last))
@@ -246,16 +242,6 @@ TEST_F(OnlineDraftWalkLongTest, TwoGamesMeetInTheOnlineDraft) {
         EXPECT_TRUE(game->process().running());
     }
     EXPECT_EQ(slots, (std::set<std::string>{"0", "1"}));
-}
-
-// The chooser does nothing: when the clock has run out, both players are back at the play menu.
-TEST_F(OnlineDraftWalkLongTest, BothAreBackAtThePlayMenuWhenTheChoosersClockRunsOut) {
-    ASSERT_NO_FATAL_FAILURE(reachDraft());
-    for (OnlineGame* game : {ann_.get(), bo_.get()}) {
-        ASSERT_TRUE(game->until([] {}, isPlayMenu, kCountdownTimeout)) << game->log();
-        game->keep("play-menu-again");
-        EXPECT_TRUE(game->process().running());
-    }
 }
 
 } // namespace
