@@ -139,6 +139,8 @@ void NetSystem::closeHosts() {
 }
 
 void NetSystem::destroyClient() {
+    tq::LockGuard lock(hostsMutex_);
+    dropKeptEvents(clientHost_);
     if (clientHost_)
         enet_host_destroy(clientHost_);
     clientHost_ = nullptr;
@@ -147,9 +149,21 @@ void NetSystem::destroyClient() {
 }
 
 void NetSystem::destroyServer() {
+    tq::LockGuard lock(hostsMutex_);
+    dropKeptEvents(serverHost_);
     if (serverHost_)
         enet_host_destroy(serverHost_);
     serverHost_ = nullptr;
+}
+
+void NetSystem::dropKeptEvents(const ENetHost* host) {
+    std::erase_if(kept_, [host](const KeptEvent& kept) {
+        if (kept.host != host)
+            return false;
+        if (kept.event.type == ENET_EVENT_TYPE_RECEIVE)
+            enet_packet_destroy(kept.event.packet);
+        return true;
+    });
 }
 
 void NetSystem::startServer(const std::string& host, uint16_t port) {
@@ -164,6 +178,7 @@ void NetSystem::startServer(const std::string& host, uint16_t port) {
     if (!host.empty() && enet_address_set_host(&address_, host.c_str()) != 0) {
         std::fputs("eNet error, server could not bind\n", stdout);
     } else {
+        tq::LockGuard lock(hostsMutex_);
         serverHost_ = enet_host_create(&address_, kPeerRecords, kChannelCount, 0, 0);
         if (!serverHost_)
             std::fputs("eNet error, server could not bind\n", stdout);
@@ -177,6 +192,7 @@ void NetSystem::startServer(const std::string& host, uint16_t port) {
 bool NetSystem::createClient(uint16_t localPort, ClientBind bind, const std::string& remoteHost, uint16_t remotePort) {
     destroyClient();
     wire_ = nullptr;
+    tq::LockGuard lock(hostsMutex_);
     ENetAddress local{};
     local.host = ENET_HOST_ANY;
     local.port = localPort;
@@ -259,6 +275,7 @@ void NetSystem::update() {
 
 void NetSystem::serviceHosts() {
     gameThread_.claim();
+    keeper_.serviced();
     if (clientHost_)
         service(clientHost_);
     if (serverHost_)
@@ -267,7 +284,7 @@ void NetSystem::serviceHosts() {
 
 void NetSystem::service(ENetHost* host) {
     ENetEvent event{};
-    while (host && enet_host_service(host, &event, 0) > 0) {
+    while (host && nextEvent(host, event)) {
         switch (event.type) {
         case ENET_EVENT_TYPE_CONNECT:
             if (host == serverHost_)
@@ -294,10 +311,30 @@ void NetSystem::service(ENetHost* host) {
     }
 }
 
+bool NetSystem::nextEvent(ENetHost* host, ENetEvent& event) {
+    tq::LockGuard lock(hostsMutex_);
+    const auto kept = std::ranges::find(kept_, host, &KeptEvent::host);
+    if (kept == kept_.end())
+        return enet_host_service(host, &event, 0) > 0;
+    event = kept->event;
+    kept_.erase(kept);
+    return true;
+}
+
+void NetSystem::keepLinkServiced() {
+    tq::LockGuard lock(hostsMutex_);
+    for (ENetHost* host : {clientHost_, serverHost_}) {
+        ENetEvent event{};
+        while (host && enet_host_service(host, &event, 0) > 0)
+            kept_.push_back({.host = host, .event = event});
+    }
+}
+
 bool NetSystem::isConnected() const {
     gameThread_.check();
     if (wire_)
         return wire_->connected();
+    tq::LockGuard lock(hostsMutex_);
     if (runsServer_) {
         return serverHost_ && serverHost_->peerCount > 1 &&
                serverHost_->peers[0].state == ENET_PEER_STATE_CONNECTED &&
@@ -307,6 +344,7 @@ bool NetSystem::isConnected() const {
 }
 
 bool NetSystem::idle() const {
+    tq::LockGuard lock(hostsMutex_);
     for (const ENetHost* host : {clientHost_, serverHost_}) {
         for (size_t i = 0; host && i < host->peerCount; ++i) {
             const ENetPeer& peer = host->peers[i];
@@ -320,6 +358,7 @@ bool NetSystem::idle() const {
 
 void NetSystem::disconnectAll() {
     gameThread_.claim();
+    tq::LockGuard lock(hostsMutex_);
     for (ENetHost* host : {clientHost_, serverHost_}) {
         if (!host)
             continue;
@@ -363,9 +402,11 @@ void NetSystem::onConnect(ENetPeer* peer) {
     record.index = slot;
     record.clearFlags();
     peer->data = &record;
-    enet_peer_timeout(peer, 0, kPeerTimeoutMs, kPeerTimeoutMs);
-    const std::array<uint8_t, 2> ack{typeByte(PlayerAck), static_cast<uint8_t>(slot)};
-    sendToPeer(peer, ack);
+    {
+        tq::LockGuard lock(hostsMutex_);
+        enet_peer_timeout(peer, 0, kPeerTimeoutMs, kPeerTimeoutMs);
+        sendToPeer(peer, std::array<uint8_t, 2>{typeByte(PlayerAck), static_cast<uint8_t>(slot)});
+    }
     if (serverHost_->connectedPeers >= 2) {
         for (uint8_t each = 0; each < kPeerRecords; ++each)
             sendToSlot(each, std::array<uint8_t, 2>{typeByte(PlayersPaired), each});
@@ -536,9 +577,12 @@ void NetSystem::onDraft(ServerSender from, std::span<const uint8_t> packet) {
 }
 
 void NetSystem::disconnectSlot(int slot) {
-    if (wire_)
+    if (wire_) {
         wire_->disconnect(slot);
-    else if (ENetPeer* peer = slotPeer(slot))
+        return;
+    }
+    tq::LockGuard lock(hostsMutex_);
+    if (ENetPeer* peer = slotPeer(slot))
         enet_peer_disconnect(peer, 0);
 }
 
@@ -677,10 +721,12 @@ void NetSystem::sendToPeer(ENetPeer* peer, std::span<const uint8_t> bytes) {
 }
 
 void NetSystem::sendToSlot(int slot, std::span<const uint8_t> bytes) {
-    if (wire_)
+    if (wire_) {
         wire_->toClient(slot, bytes);
-    else
-        sendToPeer(slotPeer(slot), bytes);
+        return;
+    }
+    tq::LockGuard lock(hostsMutex_);
+    sendToPeer(slotPeer(slot), bytes);
 }
 
 void NetSystem::sendToBoth(std::span<const uint8_t> bytes) {
@@ -690,8 +736,11 @@ void NetSystem::sendToBoth(std::span<const uint8_t> bytes) {
 
 void NetSystem::sendFromClient(std::span<const uint8_t> bytes) {
     gameThread_.claim();
-    if (wire_)
+    if (wire_) {
         wire_->toServer(bytes);
-    else if (clientPeer_ && clientPeer_->state == ENET_PEER_STATE_CONNECTED)
+        return;
+    }
+    tq::LockGuard lock(hostsMutex_);
+    if (clientPeer_ && clientPeer_->state == ENET_PEER_STATE_CONNECTED)
         sendToPeer(clientPeer_, bytes);
 }

@@ -2,14 +2,17 @@
 
 #include "engine/core/message_bus.h"
 #include "engine/core/owner_thread.h"
+#include "engine/core/thread_annotations.h"
 #include "game/match/net_link.h"
 #include "game/match/net_snapshot.h"
 #include "game/match/peer_link.h"
+#include "game/online/link_keeper.h"
 #include "game/online/net_match_state.h"
 
 #include <enet/enet.h>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <span>
 #include <string>
@@ -66,7 +69,9 @@ struct NetBytesReference {
 // values in range, and a draft that a player could not have made disconnects its sender.
 //
 // Game thread only: every operation asserts it. The hosts are made by the caller (after the
-// peer link's negotiation) on that thread too; ENet is initialised by the system provider.
+// peer link's negotiation) on that thread too; ENet is initialised by the system provider. While
+// the game thread is held up the link keeper's thread services the hosts in its stead, under the
+// hosts' lock, and keeps the events it takes for the game thread, which handles them in order.
 class NetSystem : public NetLink, public PeerLink {
 public:
     // A peer silent this long (milliseconds) is dropped.
@@ -94,6 +99,8 @@ public:
     void update();
     // Only the servicing of update: what arrived is handled and what waits is sent.
     void serviceHosts();
+    // Times the link keeper serviced the hosts in the game thread's stead.
+    uint64_t keptWhileHeldUp() const { return keeper_.kept(); }
     bool isConnected() const;
     void disconnectAll() override;
 
@@ -137,6 +144,12 @@ private:
     enum class ClientBind : bool { LocalPortOnly, AnyPort };
     bool createClient(uint16_t localPort, ClientBind bind, const std::string& remoteHost, uint16_t remotePort);
     void service(ENetHost* host);
+    // The host's next event: one the keeper took first, else ENet's.
+    bool nextEvent(ENetHost* host, ENetEvent& event);
+    // The keeper's work: the hosts serviced, their events kept for the game thread.
+    void keepLinkServiced();
+    // The events kept from a host that is going: their packets are freed.
+    void dropKeptEvents(const ENetHost* host) TQ_REQUIRES(hostsMutex_);
     void onConnect(ENetPeer* peer);
     void onDisconnect(ENetPeer* peer);
     void onClientPacket(std::span<const uint8_t> packet);
@@ -156,12 +169,12 @@ private:
     void deliverCast(std::span<const uint8_t> packet);
     void applySnapshot(std::span<const uint8_t> packet);
     void periodicSnapshot();
-    void sendToPeer(ENetPeer* peer, std::span<const uint8_t> bytes);
+    void sendToPeer(ENetPeer* peer, std::span<const uint8_t> bytes) TQ_REQUIRES(hostsMutex_);
     void sendToSlot(int slot, std::span<const uint8_t> bytes);
     void sendToBoth(std::span<const uint8_t> bytes);
     void sendFromClient(std::span<const uint8_t> bytes);
     bool isOwnClient(const ENetPeer* peer) const;
-    ENetPeer* slotPeer(int slot) const;
+    ENetPeer* slotPeer(int slot) const TQ_REQUIRES(hostsMutex_);
     GameModule* runningMatch() const;
     double channelTime(uint32_t channel) const;
 
@@ -185,4 +198,15 @@ private:
     double snapshotInterval_ = 0;
     NetMatchState matchState_;
     std::vector<tq::Subscription> handlers_;
+    // ENet's calls on the hosts, and the hosts' pointers where they change, are made under this
+    // lock: the keeper's thread services them too. Only the game thread changes the pointers, so
+    // it reads them without the lock.
+    mutable tq::Mutex hostsMutex_;
+    struct KeptEvent {
+        ENetHost* host = nullptr;
+        ENetEvent event{};
+    };
+    std::deque<KeptEvent> kept_ TQ_GUARDED_BY(hostsMutex_);
+    // Last: its thread stops before the rest goes.
+    LinkKeeper keeper_{[this] { keepLinkServiced(); }};
 };

@@ -65,6 +65,8 @@ public:
         prepareProfile();
     }
     ~OnlineGame() {
+        if (!last.tga.empty())
+            std::ofstream(shots_ / "last.tga", std::ios::binary) << last.tga;
         std::error_code none;
         std::filesystem::copy_file(dir_.path() / "_debug.log", shots_ / "_debug.log",
                                    std::filesystem::copy_options::overwrite_existing, none);
