@@ -111,14 +111,24 @@ void UISkillButton::bindParts() {
 }
 
 void UISkillButton::setSkill(int32_t key, int32_t iconIndex, int32_t cooldownGroup) {
+    showKey(key, iconIndex, cooldownGroup);
+    publish("Skill_NameS", nameKey());
+    if (nameLabel)
+        nameLabel->setText(nameLabel->sourceText);
+}
+
+void UISkillButton::setEffect(int32_t effect, int32_t iconIndex) {
+    if (nameLabel)
+        nameLabel->setActive(false);
+    showKey(effect, iconIndex, 0);
+}
+
+void UISkillButton::showKey(int32_t key, int32_t iconIndex, int32_t cooldownGroup) {
     skillKey = key;
     keyText = skillKeyText(key);
     if (icon)
         setMaterialValue(*icon, static_cast<float>(iconIndex));
     setCooldownGroupIcon(cooldownGroup);
-    publish("Skill_NameS", nameKey());
-    if (nameLabel)
-        nameLabel->setText(nameLabel->sourceText);
 }
 
 void UISkillButton::setCooldownGroupIcon(int32_t cooldownGroup) {
