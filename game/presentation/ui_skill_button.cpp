@@ -81,7 +81,11 @@ UISkillButton::UISkillButton(const UISkillButton& prototype)
       layoutPath_(prototype.layoutPath_.empty() ? prototype.getPath() : prototype.layoutPath_) {
     copyScripts(prototype, *this);
     bindParts();
-    setSkill(prototype.skillKey, 0, 0);
+    // A copy of a tile without a skill keeps its placeholder name: key 0 has no name to look up.
+    if (prototype.skillKey != 0)
+        setSkill(prototype.skillKey, 0, 0);
+    else
+        showKey(0, 0, 0);
 }
 
 tq::Resource* UISkillButton::clone() const { return new UISkillButton(*this); }

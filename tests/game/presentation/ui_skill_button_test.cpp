@@ -123,6 +123,20 @@ TEST_F(UISkillButtonGlTest, AnEffectShowsItsIconWithoutASkillName) {
     EXPECT_EQ(log.text().find("missing text"), std::string::npos) << log.text();
 }
 
+// Copies of a tile without a skill (the lists' prototypes) look up no skill name; a copy of a tile
+// with one names it.
+TEST_F(UISkillButtonGlTest, CopiesNameOnlyASkillTheyHave) {
+    tq::test::LogCapture log;
+    UISkillButton* blank = tile(0);
+    EXPECT_EQ(blank->skillKey, 0);
+    EXPECT_EQ(log.text().find("missing text"), std::string::npos) << log.text();
+    blank->setSkill(101, 0, 0);
+    auto* copy = static_cast<UISkillButton*>(blank->clone());
+    screen->addChild(copy);
+    EXPECT_EQ(copy->skillKey, 101);
+    EXPECT_EQ(shownText(copy->nameLabel), rig->strings->expand("@01_01_NameS@"));
+}
+
 TEST_F(UISkillButtonGlTest, BadgeAndIconTakeTheirLayers) {
     UISkillButton* t = tile(0);
     t->setSkill(305, 17, 2);
