@@ -51,10 +51,7 @@ void DraftMenu::showSkillEffect(UISkillButton& tile, int32_t effect, const char*
     tile.clearLook();
     tile.setIconVisible(true);
     tile.enableFocus();
-    tile.setSkill(effect, icon, 0);
-    // An effect's name is the entry's, not the tile's.
-    if (tile.nameLabel)
-        tile.nameLabel->setActive(false);
+    tile.setEffect(effect, icon);
     if (help)
         tile.setContextHelp(help, UISkillButton::kTooltipKinds);
     else

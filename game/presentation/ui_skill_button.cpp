@@ -81,7 +81,11 @@ UISkillButton::UISkillButton(const UISkillButton& prototype)
       layoutPath_(prototype.layoutPath_.empty() ? prototype.getPath() : prototype.layoutPath_) {
     copyScripts(prototype, *this);
     bindParts();
-    setSkill(prototype.skillKey, 0, 0);
+    // A copy of a tile without a skill keeps its placeholder name: key 0 has no name to look up.
+    if (prototype.skillKey != 0)
+        setSkill(prototype.skillKey, 0, 0);
+    else
+        showKey(0, 0, 0);
 }
 
 tq::Resource* UISkillButton::clone() const { return new UISkillButton(*this); }
@@ -111,14 +115,24 @@ void UISkillButton::bindParts() {
 }
 
 void UISkillButton::setSkill(int32_t key, int32_t iconIndex, int32_t cooldownGroup) {
+    showKey(key, iconIndex, cooldownGroup);
+    publish("Skill_NameS", nameKey());
+    if (nameLabel)
+        nameLabel->setText(nameLabel->sourceText);
+}
+
+void UISkillButton::setEffect(int32_t effect, int32_t iconIndex) {
+    if (nameLabel)
+        nameLabel->setActive(false);
+    showKey(effect, iconIndex, 0);
+}
+
+void UISkillButton::showKey(int32_t key, int32_t iconIndex, int32_t cooldownGroup) {
     skillKey = key;
     keyText = skillKeyText(key);
     if (icon)
         setMaterialValue(*icon, static_cast<float>(iconIndex));
     setCooldownGroupIcon(cooldownGroup);
-    publish("Skill_NameS", nameKey());
-    if (nameLabel)
-        nameLabel->setText(nameLabel->sourceText);
 }
 
 void UISkillButton::setCooldownGroupIcon(int32_t cooldownGroup) {

@@ -66,6 +66,9 @@ class UISkillButton : public tq::UIComponent {
     // The key, the icon's layer and the badge; publishes "Skill_NameS" and shows the label's
     // own text again, so a label holding that token names this skill.
     void setSkill(int32_t key, int32_t iconIndex, int32_t cooldownGroup);
+    // A global effect's key and icon layer on the tile, its label hidden: an effect's name is its
+    // list entry's, and the skills' name token has no text for an effect's key.
+    void setEffect(int32_t effect, int32_t iconIndex);
     // Group 99 hides the badge; any other shows it (when active) on that layer.
     void setCooldownGroupIcon(int32_t cooldownGroup);
     // "Skill_NameS", "Skill_Name", "Skill_Element" (prefix first), "Skill_Category", and for kinds
@@ -100,6 +103,8 @@ class UISkillButton : public tq::UIComponent {
     static bool partActive(const tq::UIComponent* part);
 
 private:
+    // The key, its text, the icon's layer and the badge.
+    void showKey(int32_t key, int32_t iconIndex, int32_t cooldownGroup);
     // The undiscovered look, label and clue aside.
     void showPlaceholder();
     // The lock or clue mark; null, logged once per tile and part, when the layout lacks it.

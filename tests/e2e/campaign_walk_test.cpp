@@ -20,6 +20,9 @@ using namespace std::chrono_literals;
 using tq::test::WalkShot;
 using tq::test::around;
 using tq::test::isTeal;
+using tq::test::Ending;
+using tq::test::endingOf;
+using tq::test::kEndMenu;
 using tq::test::kPlay;
 
 // The profile slots' Reset buttons: orange.
@@ -28,17 +31,18 @@ bool isOrange(const uint8_t* bgra) { return bgra[2] > 200 && bgra[1] > 90 && bgr
 // The end screen's experience bar (from x 448 to 832, y 408 to 428): yellow orange.
 bool isXpFill(const uint8_t* bgra) { return bgra[2] > 200 && bgra[1] > 130 && bgra[1] < 215 && bgra[0] < 110; }
 
-// Points of the 1280x720 screen: the main menu's Change profile, the first profile slot and its Reset button, the end screen's Menu, the three lanes.
+// Points of the 1280x720 screen: the main menu's Change profile, the first profile slot and its Reset button.
 constexpr int kChangeProfile[2] = {640, 396};
 constexpr int kFirstSlot[2] = {236, 340};
 constexpr int kFirstSlotReset[2] = {236, 554};
-constexpr int kEndMenu[2] = {448, 504};
 constexpr int kPlayMenuBack[2] = {100, 680};
-constexpr int kLanes[3][2] = {{640, 250}, {640, 400}, {640, 550}};
 
-class CampaignWalkLongTest : public tq::test::GameWalk {};
+// How often the walk plays the first match before it gives up winning it.
+constexpr size_t kAttempts = 3;
 
-TEST_F(CampaignWalkLongTest, ANewPlayerPlaysTheFirstMatchToItsResults) {
+class CampaignWalkGlTest : public tq::test::GameWalk {};
+
+TEST_F(CampaignWalkGlTest, ANewPlayerPlaysTheFirstMatchToItsResults) {
     startGame();
     ASSERT_NO_FATAL_FAILURE(reachMainMenu("main-menu"));
 
@@ -52,44 +56,36 @@ TEST_F(CampaignWalkLongTest, ANewPlayerPlaysTheFirstMatchToItsResults) {
     // Play is answered once the start-up's loading is done: it is pressed until the menu goes.
     enter("first match");
     ASSERT_TRUE(until([&] { clickAt(kPlay[0], kPlay[1]); }, [](const WalkShot& s) { return !around(s, kPlay, isTeal); }));
-    ASSERT_TRUE(awaitLog("\nZone load finished: MainArea")) << log();
-    EXPECT_EQ(log().find("plays without one"), std::string::npos) << "each side has its skill bar and target marker";
+    // A loss pays nothing, and the play menu takes a profile without experience straight into the
+    // first match again: the player plays it again, as often as it takes, up to a few times.
+    Ending ending;
+    size_t played = 0;
+    while (ending.result != 1 && played < kAttempts) {
+        ASSERT_TRUE(awaitLogCount("\nZone load finished: MainArea", played + 1)) << log();
+        EXPECT_EQ(log().find("plays without one"), std::string::npos) << "each side has its skill bar and target marker";
+        enter("match " + std::to_string(played + 1));
+        ASSERT_TRUE(playMatch("Match " + std::to_string(played + 1)));
+        ++played;
+        ending = endingOf(log());
+        std::cout << "The match ended: " << ending.line << std::endl;
 
-    // Player 1's skill keys in turn, each unit sent down a lane by a click, until the end screen
-    // shows its Menu button. The first shot past the entry countdown is the match's picture.
-    const KeySym skills[4] = {XK_1, XK_2, XK_3, XK_4};
-    int cast = 0;
-    const auto begun = std::chrono::steady_clock::now();
-    bool matchKept = false;
-    const auto castOnce = [&] {
-        tap(skills[cast % 4]);
-        clickAt(kLanes[cast % 3][0], kLanes[cast % 3][1]);
-        ++cast;
-    };
-    const bool ended = until(castOnce, [&](const WalkShot& s) {
-        if (!matchKept && std::chrono::steady_clock::now() - begun > 5s) {
-            matchKept = true;
-            keepStage("match");
-            EXPECT_LT(s.share(0, 0, WalkShot::kWidth, WalkShot::kHeight, tq::test::isPureBlack), 0.5)
-                << "the match is hidden";
+        // The results of a win roll the experience bar up to 90 of level 1's 100 points: filled
+        // on both sides of its text, empty in its last tenth. A loss pays nothing: it stays empty.
+        enter("results");
+        ASSERT_TRUE(until([] {}, [](const WalkShot& s) { return around(s, kEndMenu, isTeal); }));
+        if (ending.result == 1) {
+            ASSERT_TRUE(until([] {}, [](const WalkShot& s) {
+                return s.share(452, 412, 580, 424, isXpFill) > 0.8 && s.share(700, 412, 780, 424, isXpFill) > 0.8 &&
+                       s.share(806, 412, 828, 424, isXpFill) < 0.2;
+            })) << "the results show no experience of 90 / 100";
+        } else {
+            EXPECT_LT(last_.share(452, 412, 828, 424, isXpFill), 0.2) << "the results show experience not paid";
         }
-        return around(s, kEndMenu, isTeal);
-    }, kMatchTimeout);
-    std::cout << "The first match took " << std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count()
-              << " s and " << cast << " casts" << std::endl;
-    reportFrameTimes("Zone load finished: MainArea");
-    ASSERT_TRUE(ended);
-    enter("results");
-    // The experience bar rolls up to 90 of level 1's 100 points: filled on both sides of its text,
-    // empty in its last tenth.
-    ASSERT_TRUE(until([] {}, [](const WalkShot& s) {
-        return s.share(452, 412, 580, 424, isXpFill) > 0.8 && s.share(700, 412, 780, 424, isXpFill) > 0.8 &&
-               s.share(806, 412, 828, 424, isXpFill) < 0.2;
-    })) << "the results show no experience of 90 / 100";
-    keepStage("results");
-
-    enter("back from the results");
-    ASSERT_TRUE(until([&] { clickAt(kEndMenu[0], kEndMenu[1]); }, [](const WalkShot& s) { return !around(s, kEndMenu, isTeal); }));
+        keepStage("results");
+        enter("back from the results");
+        ASSERT_TRUE(until([&] { clickAt(kEndMenu[0], kEndMenu[1]); }, [](const WalkShot& s) { return !around(s, kEndMenu, isTeal); }));
+    }
+    ASSERT_EQ(ending.result, 1) << "the first match lost " << played << " times";
     enter("play menu");
     ASSERT_TRUE(until([] {}, [](const WalkShot& s) {
         return s.share(0, 0, WalkShot::kWidth, WalkShot::kHeight, tq::test::isPureBlack) < 0.5;
@@ -110,9 +106,9 @@ TEST_F(CampaignWalkLongTest, ANewPlayerPlaysTheFirstMatchToItsResults) {
     water.loadForUser("Water");
     water.waitForSave();
     tq::platformSettings().userFolder = userFolder;
-    ASSERT_EQ(water.matches.size(), 1u);
-    EXPECT_EQ(water.matches[0].matchResultCode, 1);
-    EXPECT_EQ(water.pve, 90u) << "the first tutorial's reward on normal";
+    ASSERT_EQ(water.matches.size(), played);
+    EXPECT_EQ(water.matches.back().matchResultCode, 1);
+    EXPECT_EQ(water.pve, 90u) << "the first tutorial pays 90 on normal for a win, a loss nothing";
 }
 
 } // namespace

@@ -30,6 +30,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tq::test {
@@ -99,6 +100,37 @@ constexpr int kIntro[2] = {100, 360};
 constexpr int kPlay[2] = {640, 262};
 constexpr int kOptions[2] = {640, 464};
 constexpr int kExit[2] = {640, 601};
+// The end screen's Menu; the three lanes of a match.
+constexpr int kEndMenu[2] = {448, 504};
+constexpr int kLanes[3][2] = {{640, 250}, {640, 400}, {640, 550}};
+
+// How often the line occurs in the text.
+inline size_t countOf(const std::string& text, const std::string& line) {
+    size_t n = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size()))
+        ++n;
+    return n;
+}
+
+// How the last match ended, from its result line: "side 1 won" (1), "side 2 won" (2) or "tie" (0).
+struct Ending {
+    std::string line;
+    int32_t result = -1;
+};
+inline Ending endingOf(const std::string& log) {
+    const std::string head = "\nMatch ended: ";
+    const size_t at = log.rfind(head);
+    if (at == std::string::npos)
+        return {};
+    Ending ending{.line = log.substr(at + head.size(), log.find('\n', at + 1) - at - head.size())};
+    if (ending.line.starts_with("side 1 won"))
+        ending.result = 1;
+    else if (ending.line.starts_with("side 2 won"))
+        ending.result = 2;
+    else if (ending.line.starts_with("tie"))
+        ending.result = 0;
+    return ending;
+}
 
 class GameWalk : public testing::Test {
 protected:
@@ -108,6 +140,10 @@ protected:
     static constexpr auto kPressAgain = 10s;
     // A stage whose screenshot shows fewer colours than this is blank.
     static constexpr size_t kFewColours = 8;
+    // How long a player casts between two looks at the screen, and the pause after each key and
+    // click that lets a slow game's frames take them one by one.
+    static constexpr auto kCastingSpell = 3s;
+    static constexpr auto kBetweenInputs = 120ms;
 
     void SetUp() override {
         const char* display = std::getenv("DISPLAY");
@@ -169,6 +205,9 @@ protected:
     }
     bool awaitLog(const std::string& line) {
         return pollUntil([&] { return log().find(line) != std::string::npos; }, kTimeout, kPoll);
+    }
+    bool awaitLogCount(const std::string& line, size_t count) {
+        return pollUntil([&] { return countOf(log(), line) >= count; }, kTimeout, kPoll);
     }
 
     // The game's frame-time lines logged since the first line holding `since` (all with an empty
@@ -258,6 +297,42 @@ protected:
         for (const char* dump : {"fulldump.dmp", "minidump.dmp"})
             EXPECT_FALSE(dir_.exists(dump)) << dump;
         game_.reset();
+    }
+
+    // Player 1 keeps casting as a player does, whatever the screen shows: each skill key in turn,
+    // its unit sent down the next lane by a click, a few times a second between two looks at the
+    // screen. A press of a skill not yet charged is refused (or fires by itself once charged), so
+    // a slow machine costs casts, not the walk. The first shot past the entry countdown is kept as
+    // the match's picture; the match ends with its result line. Prints how long it took.
+    bool playMatch(const std::string& name) {
+        const std::string endLine = "\nMatch ended: ";
+        const size_t endedBefore = countOf(log(), endLine);
+        const KeySym skills[4] = {XK_1, XK_2, XK_3, XK_4};
+        int cast = 0;
+        const auto begun = std::chrono::steady_clock::now();
+        bool matchKept = false;
+        const auto castAWhile = [&] {
+            const auto stop = std::chrono::steady_clock::now() + kCastingSpell;
+            while (std::chrono::steady_clock::now() < stop && gameRuns()) {
+                tap(skills[cast % 4]);
+                std::this_thread::sleep_for(kBetweenInputs);
+                clickAt(kLanes[cast % 3][0], kLanes[cast % 3][1]);
+                std::this_thread::sleep_for(kBetweenInputs);
+                ++cast;
+            }
+        };
+        const bool ended = until(castAWhile, [&](const WalkShot& s) {
+            if (!matchKept && std::chrono::steady_clock::now() - begun > 5s) {
+                matchKept = true;
+                keepStage("match");
+                EXPECT_LT(s.share(0, 0, WalkShot::kWidth, WalkShot::kHeight, isPureBlack), 0.5) << "the match is hidden";
+            }
+            return countOf(log(), endLine) > endedBefore;
+        }, kMatchTimeout);
+        std::cout << name << " took " << std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count()
+                  << " s and " << cast << " presses" << std::endl;
+        reportFrameTimes("Zone load finished: MainArea");
+        return ended;
     }
 
     // Acts, then takes shots until one shows what is awaited or time runs out; the last is kept.

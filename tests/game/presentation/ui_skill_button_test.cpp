@@ -108,6 +108,35 @@ TEST_F(UISkillButtonGlTest, KeysNameTheirTexts) {
     EXPECT_NE(shownText(t->nameLabel), "@01_01_NameS@");
 }
 
+// A global effect on a tile: its key and icon, and no skill name looked up for it (an effect's key
+// has none: it would be logged missing and shown bare).
+TEST_F(UISkillButtonGlTest, AnEffectShowsItsIconWithoutASkillName) {
+    UISkillButton* t = tile(0);
+    t->setSkill(101, 0, 0);
+    tq::test::LogCapture log;
+    t->setEffect(24, 9);
+    EXPECT_EQ(t->skillKey, 24);
+    EXPECT_EQ(t->keyText, "00_24");
+    EXPECT_EQ(texId(t->icon), 9.0f);
+    EXPECT_FALSE(t->nameLabel->isActive());
+    EXPECT_EQ(rig->strings->lookup("Skill_NameS"), "@01_01_NameS@");
+    EXPECT_EQ(log.text().find("missing text"), std::string::npos) << log.text();
+}
+
+// Copies of a tile without a skill (the lists' prototypes) look up no skill name; a copy of a tile
+// with one names it.
+TEST_F(UISkillButtonGlTest, CopiesNameOnlyASkillTheyHave) {
+    tq::test::LogCapture log;
+    UISkillButton* blank = tile(0);
+    EXPECT_EQ(blank->skillKey, 0);
+    EXPECT_EQ(log.text().find("missing text"), std::string::npos) << log.text();
+    blank->setSkill(101, 0, 0);
+    auto* copy = static_cast<UISkillButton*>(blank->clone());
+    screen->addChild(copy);
+    EXPECT_EQ(copy->skillKey, 101);
+    EXPECT_EQ(shownText(copy->nameLabel), rig->strings->expand("@01_01_NameS@"));
+}
+
 TEST_F(UISkillButtonGlTest, BadgeAndIconTakeTheirLayers) {
     UISkillButton* t = tile(0);
     t->setSkill(305, 17, 2);
