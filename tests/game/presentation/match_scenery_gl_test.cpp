@@ -246,29 +246,29 @@ TEST_F(TargetMarkerGlTest, TheSelectedLaneShowsTheMarkerOverTheDrawnMatch) {
 }
 
 // The duel's two people each have their side's skill bar, read through the harness's resources:
-// at the begin both bars join the interface and show, side 1's on the left half of the screen and
-// side 2's on the right; hidden, they draw nothing.
+// at the begin both bars join the interface and show, side 1's along the bottom of the screen and
+// side 2's along the top; hidden, they draw nothing.
 TEST_F(MatchSceneryGlTest, TheBegunDuelShowsBothSidesSkillBars) {
-    enum Half { kLeft, kRight };
+    enum Half { kBottom, kTop };
     const auto litInHalf = [this](Half half) {
         const std::vector<uint32_t> pixels = target.image();
         int lit = 0;
         for (size_t i = 0; i < pixels.size(); ++i)
-            lit += ((i % kWidth < kWidth / 2) == (half == kLeft)) && (pixels[i] >> 24) > 64;
+            lit += ((i / kWidth < kHeight / 2) == (half == kBottom)) && (pixels[i] >> 24) > 64;
         return lit;
     };
     for (int side : {1, 2})
         ASSERT_NE(dynamic_cast<SkillBarBody*>(&match().player(side)->skillBar()), nullptr) << "side " << side;
     target.clear();
     looks->drawInterface();
-    EXPECT_GT(litInHalf(kLeft), 500) << "side 1's bar";
-    EXPECT_GT(litInHalf(kRight), 500) << "side 2's bar";
+    EXPECT_GT(litInHalf(kBottom), 500) << "side 1's bar";
+    EXPECT_GT(litInHalf(kTop), 500) << "side 2's bar";
 
     for (int side : {1, 2})
         match().player(side)->skillBar().hide();
     target.clear();
     looks->drawInterface();
-    EXPECT_EQ(litInHalf(kLeft) + litInHalf(kRight), 0);
+    EXPECT_EQ(litInHalf(kBottom) + litInHalf(kTop), 0);
 }
 
 // The night's map: the match's night flag, and a view far darker than the day's.
