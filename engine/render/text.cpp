@@ -113,24 +113,39 @@ uint32_t Text::countPasses() const {
     return 1;
 }
 
+bool Text::drawable() const { return !runs.empty() && !vertexArray_.vertexBuffers().empty(); }
+
 void Text::draw() {
-    if (runs.empty() || vertexArray_.vertexBuffers().empty())
+    if (!drawable())
         return;
+    glBindVertexArray(vertexArray_.vao());
+    drawRuns();
+    glBindVertexArray(0);
+}
+
+void Text::drawThrough(GLVertexArray& shared) {
+    if (!drawable())
+        return;
+    const uint32_t vao = shared.vao();
+    glBindVertexArray(vao);
+    vertexArray_.pointInto(vao);
+    drawRuns();
+    vertexArray_.releaseFrom(vao);
+    shared.pointInto(vao);
+}
+
+void Text::drawRuns() {
     if (transformState)
         transformState->setModel(transform.world().currentMatrix(), true);
-    glBindVertexArray(vertexArray_.vao());
     // Primitive restart is state of each context, and any context may draw the text.
     glEnable(GL_PRIMITIVE_RESTART);
     glPrimitiveRestartIndex(kRestartIndex);
     for (uint32_t pass = 1; pass <= passes; ++pass) {
         for (const TextRun& run : runs) {
-            if (!drawRun(run, pass)) {
-                glBindVertexArray(0);
+            if (!drawRun(run, pass))
                 return;
-            }
         }
     }
-    glBindVertexArray(0);
 }
 
 // False when the run has no font at all, which stops the drawing.

@@ -42,6 +42,9 @@ public:
     void rebuild();
     // Draws the runs with their materials, binding each font's glyph textures.
     void draw();
+    // The same draws through the shared array's vertex array object, bound and pointed at the
+    // text's buffers for them, then pointed back at the shared array's own and left bound.
+    void drawThrough(GLVertexArray& shared);
 
     HierarchyTransform transform;
     TransformState* transformState = nullptr;
@@ -59,6 +62,8 @@ private:
     // True once every vertex buffer and the index buffer exist.
     bool buffersMade() const;
     uint32_t countPasses() const;
+    bool drawable() const;
+    void drawRuns();
     bool drawRun(const TextRun& run, uint32_t pass);
 
     GLVertexArray vertexArray_;

@@ -92,9 +92,11 @@ void UITextComponent::draw() {
     // The text only uploads its model matrix: its block must be the one bound.
     if (transformState)
         transformState->bind();
-    Text::draw();
+    // Through the pictures' quad object, which stays bound for the pictures after the text.
     if (GLVertexArray* quad = UIMainContainer::sharedQuad())
-        glBindVertexArray(quad->vao());
+        Text::drawThrough(*quad);
+    else
+        Text::draw();
 }
 
 } // namespace tq

@@ -2,21 +2,62 @@
 
 #include "engine/core/matrix.h"
 #include "engine/render/transform_state.h"
+#include "game/rules/game_player.h"
+#include "game/rules/match_screens.h"
+#include "game/rules/skill_bar_view.h"
 
 namespace tq::test {
 namespace {
 
 constexpr const char* kTransformStatePath = "data/shaderstates/transforms.txstate";
 constexpr double kDepth = 100;
+constexpr float kDesignAspect = 16.0f / 9.0f;
+
+// The match's screens show nothing but the sides' skill bars, which the match shows and hides
+// through them.
+class BarScreens : public NullScreens {
+public:
+    explicit BarScreens(MatchHarness& harness) : harness_(harness) {}
+    void showSkillBar(int side, bool shown) override {
+        GamePlayer* player = harness_.match().player(side);
+        if (!player)
+            return;
+        if (shown)
+            player->skillBar().show();
+        else
+            player->skillBar().hide();
+    }
+
+private:
+    MatchHarness& harness_;
+};
 
 } // namespace
 
+// The presentation only keeps the address of the harness's resources, made just after it.
 LooksHarness::LooksHarness(ParticleGpu particleGpu, const MatchViewWindow::Settings& view, SceneViewManager* sceneViews)
-    : presentation({.particles = &particles, .effectsVolume = &effectsVolume, .masterVolume = &masterVolume,
-                    .seed = kLooksSeed, .viewSettings = view, .sceneViews = sceneViews}),
+    : presentation({.particles = &particles,
+                    .effectsVolume = &effectsVolume,
+                    .masterVolume = &masterVolume,
+                    .seed = kLooksSeed,
+                    .screens = [this] { return std::make_unique<BarScreens>(harness); },
+                    .viewSettings = view,
+                    .sceneViews = sceneViews,
+                    .resources = &harness.resources,
+                    .ui = &ui}),
       harness(&presentation, this), previousSounds_(SoundManager::current.exchange(&sounds)) {
     particles.init(harness.resources, pool, particleGpu);
     harness.resources.registerResource(&particles, ParticleSystemPair::kResourceId, ResourceOwnership::Caller);
+    setUpInterface();
+}
+
+void LooksHarness::setUpInterface() {
+    ui.root.transformState = transforms();
+    ui.root.initView();
+    ui.designAspect = ui.viewAspect = kDesignAspect;
+    ui.root.setAspect(ui.designAspect, ui.viewAspect);
+    if (MatchViewWindow* window = presentation.matchWindow())
+        window->view().setInterfacePass([this] { ui.update(); });
 }
 
 // As the application ends: the sound manager stops, the match unloads, and the resources go
@@ -25,9 +66,12 @@ LooksHarness::~LooksHarness() {
     sounds.stop();
     SoundManager::current = previousSounds_;
     harness.unload();
+    ui.shutDown();
     harness.config.unload();
     harness.resources.clear();
 }
+
+void LooksHarness::drawInterface() { ui.update(); }
 
 void LooksHarness::afterCollisions(float dt) { particles.update(dt); }
 

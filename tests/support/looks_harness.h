@@ -3,6 +3,7 @@
 #include "engine/core/task_worker.h"
 #include "engine/scene/particle_system.h"
 #include "engine/sound/sound_manager.h"
+#include "engine/ui/ui_manager.h"
 #include "game/presentation/game_presentation.h"
 #include "tests/support/loopback_audio.h"
 #include "tests/support/match_harness.h"
@@ -22,6 +23,9 @@ namespace tq::test {
 // harness's resources and stepped after the collision pass, and a sound manager on a loopback
 // device whose mix the test reads. Volumes at 1 unless a test changes them. The presentation's
 // generator has a seed of its own, apart from the match's.
+// As in the game, the presentation reads the HUD (the sides' skill bars and target markers)
+// through the harness's resources, the bars join the harness's interface at the begin and show
+// for the sides a person plays, and a match shown in a window draws the interface over it.
 //
 // Looks use process-wide state (the current OpenAL context and sound manager): one looks harness
 // at a time.
@@ -52,6 +56,9 @@ public:
     // The board's pass (paths, banners, markers, towers, flags, effects' rows and ground) played
     // to the match time and drawn into the bound framebuffer, farthest first.
     void drawBoard();
+    // The interface (the shown skill bars) drawn into the bound framebuffer at 16:9, as the
+    // window's overlay draws it.
+    void drawInterface();
 
     // The loopback device's mix, a frame's share rendered after each frame's sounds (left and
     // right interleaved): the device plays in step with the match.
@@ -62,6 +69,7 @@ public:
     SoundManager sounds;
     TaskWorker pool;
     ParticleSystemPair particles;
+    UIManager ui;
     GamePresentation presentation;
     MatchHarness harness;
 
@@ -69,6 +77,7 @@ private:
     void afterCollisions(float dt) override;
     void afterUpdate() override;
     TransformState* transforms();
+    void setUpInterface();
 
     SoundManager* previousSounds_;
 };

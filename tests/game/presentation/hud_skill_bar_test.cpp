@@ -127,6 +127,23 @@ TEST_F(HudSkillBarGlTest, ButtonsFollowTheSkillsAndEmptySlotsStayOff) {
     EXPECT_LT(rig->drawnShare(x2 - 3, y2 - 3, x2 + 3, y2 + 3), 0.1);
 }
 
+// A skill's picture is its place among the recipes' results in ascending order, whatever order
+// the recipes file lists them in.
+TEST_F(HudSkillBarGlTest, ButtonIconsFollowTheSortedRecipeResults) {
+    tq::test::TempDir dir;
+    auto recipes = std::make_unique<QuorvyData>(dir.write(
+        "quorvy.xml", R"(<quorvy><recipie a="1" b="2" result="710"/><recipie a="1" b="3" result="205"/>)"
+                      R"(<recipie a="1" b="4" result="301"/></quorvy>)"));
+    ASSERT_TRUE(rig->resources.registerResource(recipes.get(), QuorvyData::kResourceId, tq::ResourceOwnership::Manager));
+    static_cast<void>(recipes.release());
+    UISkillBar& b = bar("SkillBarP1.xml", {.side = 1, .skills = skills({710, 205, 301})});
+    const std::pair<size_t, float> cases[] = {{0, 2.0f}, {1, 0.0f}, {2, 1.0f}};
+    for (const auto& [button, icon] : cases) {
+        ASSERT_NE(b.buttons[button]->foreground, nullptr);
+        EXPECT_FLOAT_EQ(valueOf(b.buttons[button]->foreground, "texID"), icon) << "button " << button;
+    }
+}
+
 TEST_F(HudSkillBarGlTest, SideTwoNamesItsPartsAndMirrorsItsButtons) {
     UISkillBar& blue = bar("SkillBarP1.xml", {.side = 1, .skills = skills({101})});
     UISkillBar& red = bar("SkillBarP2.xml", {.side = 2, .skills = skills({101})});

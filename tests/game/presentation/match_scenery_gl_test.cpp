@@ -1,3 +1,4 @@
+#include "game/presentation/hud_skill_bar_body.h"
 #include "game/presentation/hud_target.h"
 #include "game/presentation/match_view_window.h"
 #include "game/presentation/scenery_seed.h"
@@ -164,23 +165,15 @@ class TargetMarkerGlTest : public MatchSceneryGlTest {
 protected:
     static constexpr size_t kSpellSlot = 4;
 
-    // The presentation reads the sides' markers through the process's resources, as the game's
-    // does; the harness has none of its own to publish.
+    // The looks harness's presentation reads the sides' markers through the harness's resources,
+    // as the game's reads them through the provider's: a marker shares the view's transform block.
     void SetUp() override {
-        previousResources_ = tq::ResourceManager::global.exchange(&markerResources_);
         MatchSceneryGlTest::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        // The game reads the markers and the view through one resource manager, so that they
-        // share the frame's transform block: here the marker takes the view's.
         auto* marker = dynamic_cast<HUDTarget*>(&match().player(1)->targetMarker());
         ASSERT_NE(marker, nullptr);
-        marker->markerTransformState = transforms();
-    }
-    void TearDown() override {
-        MatchSceneryGlTest::TearDown();
-        markerResources_.clear();
-        tq::ResourceManager::global.store(previousResources_);
+        ASSERT_EQ(marker->markerTransformState, transforms());
     }
 
     std::string profilePath() const override {
@@ -203,8 +196,6 @@ protected:
     }
 
     tq::test::TempDir temp_;
-    tq::ResourceManager markerResources_;
-    tq::ResourceManager* previousResources_ = nullptr;
 };
 
 // While side 1 selects the lane its spell takes, the overlay draws the side's marker over the
@@ -252,6 +243,32 @@ TEST_F(TargetMarkerGlTest, TheSelectedLaneShowsTheMarkerOverTheDrawnMatch) {
     EXPECT_EQ(one.activeSlot, -1);
     render();
     EXPECT_EQ(target.image(), plain) << "the marker left with the selection";
+}
+
+// The duel's two people each have their side's skill bar, read through the harness's resources:
+// at the begin both bars join the interface and show, side 1's along the bottom of the screen and
+// side 2's along the top; hidden, they draw nothing.
+TEST_F(MatchSceneryGlTest, TheBegunDuelShowsBothSidesSkillBars) {
+    enum Half { kBottom, kTop };
+    const auto litInHalf = [this](Half half) {
+        const std::vector<uint32_t> pixels = target.image();
+        int lit = 0;
+        for (size_t i = 0; i < pixels.size(); ++i)
+            lit += ((i / kWidth < kHeight / 2) == (half == kBottom)) && (pixels[i] >> 24) > 64;
+        return lit;
+    };
+    for (int side : {1, 2})
+        ASSERT_NE(dynamic_cast<SkillBarBody*>(&match().player(side)->skillBar()), nullptr) << "side " << side;
+    target.clear();
+    looks->drawInterface();
+    EXPECT_GT(litInHalf(kBottom), 500) << "side 1's bar";
+    EXPECT_GT(litInHalf(kTop), 500) << "side 2's bar";
+
+    for (int side : {1, 2})
+        match().player(side)->skillBar().hide();
+    target.clear();
+    looks->drawInterface();
+    EXPECT_EQ(litInHalf(kBottom) + litInHalf(kTop), 0);
 }
 
 // The night's map: the match's night flag, and a view far darker than the day's.
