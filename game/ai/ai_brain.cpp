@@ -119,6 +119,10 @@ bool AIBrain::castAt(int32_t slot, Elemental* unit, BoardLane* lane) {
             cast({.slot = slot, .lane = lane});
         break;
     case EffectTargetKind::Elemental:
+        // An action that found the skill by key alone may hold a unit the skill refuses: the
+        // action has not acted, and the decision goes on.
+        if (!unit || !canTargetElemental(*match_, *skill, *owner, *unit))
+            return false;
         cast({.slot = slot, .unit = unit});
         break;
     case EffectTargetKind::Player:

@@ -179,7 +179,8 @@ class AIBrain : public tq::Resource, public MatchBrain {
 
     // Casts the slot's skill at what an event names, by its target kind: a lane skill on the lane
     // (nothing without one), a unit skill on the unit, a player skill on the unit's side (the own
-    // side without a unit), any other without a target. False for a slot holding no skill.
+    // side without a unit), any other without a target. False for a slot holding no skill and for
+    // a unit skill whose unit is missing or refused: nothing is cast.
     bool castAt(int32_t slot, Elemental* unit, BoardLane* lane);
     // Casts the slot's skill without an event: a player skill on the own side, any other but a
     // lane skill without a target; a lane skill is not cast, yet counts as cast. False for a slot

@@ -223,6 +223,10 @@ bool canTargetZone(MatchContext& match, const Skill& skill, const GamePlayer& ca
 }
 
 bool canTargetElemental(MatchContext& match, const Skill& skill, const GamePlayer& caster, const Elemental& unit) {
+    // The effect's own test (side, height, elements, immunities) refuses what the lane test lets by:
+    // a cast the skill would refuse must not be picked.
+    if (skill.prototype && !skill.prototype->appliesTo(&unit))
+        return false;
     for (BoardLane& lane : match.board.lanes) {
         if (lane.holds(&unit))
             return canTargetZone(match, skill, caster, lane);

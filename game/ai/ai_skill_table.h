@@ -154,6 +154,6 @@ uint32_t unitElementBits(const Elemental& unit, AirAndTier airAndTier = AirAndTi
 
 // Whether the skill's lane flags let the caster cast it on the lane.
 bool canTargetZone(MatchContext& match, const Skill& skill, const GamePlayer& caster, BoardLane& lane);
-// Whether the skill's lane flags let the caster cast it on the lane holding the unit; a unit in no
-// lane is refused.
+// Whether the skill's effect takes the unit and the skill's lane flags let the caster cast it on
+// the lane holding the unit; a unit in no lane is refused.
 bool canTargetElemental(MatchContext& match, const Skill& skill, const GamePlayer& caster, const Elemental& unit);

@@ -1,6 +1,7 @@
 #include "game/ai/ai_brain.h"
 
 #include "engine/core/random.h"
+#include "game/rules/effect.h"
 #include "game/rules/factory_registries.h"
 #include "tests/game/ai/ai_fixture.h"
 #include "tests/support/log_capture.h"
@@ -157,11 +158,19 @@ TEST_F(AIBrainTest, TheMatchRulesOfABind) {
 
 TEST_F(AIBrainTest, CastsByTargetKind) {
     skill(1, 0, 301, EffectTargetKind::Tile);
-    skill(1, 1, 201, EffectTargetKind::Elemental);
+    Skill& onUnit = skill(1, 1, 201, EffectTargetKind::Elemental);
+    onUnit.lanesFriendly = onUnit.lanesNeutral = onUnit.lanesEnemy = true;
     skill(1, 2, 802, EffectTargetKind::Player);
     skill(1, 3, 901);
+    // A unit skill whose effect takes only the side's own units.
+    Skill& onOwn = skill(1, 4, 512, EffectTargetKind::Elemental);
+    onOwn.lanesFriendly = onOwn.lanesNeutral = onOwn.lanesEnemy = true;
+    onOwn.prototype = std::make_unique<Effect>(scene.match.context, 5, 12, Variant::Basic);
+    onOwn.prototype->owner = &side(1);
+    onOwn.prototype->targets.enemy = false;
     bindTo(brainFile(""));
     Elemental& enemy = unit(2, 103, {.x = 3, .speed = -1});
+    Elemental& own = unit(1, 103, {.x = -3, .speed = 1});
     BoardLane* middle = &lane(2);
     const struct {
         const char* name;
@@ -174,13 +183,17 @@ TEST_F(AIBrainTest, CastsByTargetKind) {
         {"lane skill on the lane", 0, &enemy, middle, true, {.slot = 0, .lane = middle}},
         {"lane skill without a lane", 0, &enemy, nullptr, false, {}},
         {"unit skill on the unit", 1, &enemy, middle, true, {.slot = 1, .unit = &enemy}},
+        {"unit skill without a unit", 1, nullptr, middle, false, {}},
+        {"unit skill on a unit its effect takes", 4, &own, middle, true, {.slot = 4, .unit = &own}},
+        {"unit skill on a unit its effect refuses", 4, &enemy, middle, false, {}},
         {"player skill on the unit's side", 2, &enemy, nullptr, true, {.slot = 2, .player = &side(2)}},
         {"player skill on the own side", 2, nullptr, nullptr, true, {.slot = 2, .player = &side(1)}},
         {"no target kind", 3, &enemy, middle, true, {.slot = 3}},
     };
     for (const auto& c : atEvent) {
         casts.clear();
-        EXPECT_TRUE(brain.castAt(c.slot, c.unit, c.lane)) << c.name;
+        const bool refusedUnit = !c.casts && c.slot != 0;
+        EXPECT_EQ(brain.castAt(c.slot, c.unit, c.lane), !refusedUnit) << c.name;
         ASSERT_EQ(casts.size(), c.casts ? 1u : 0u) << c.name;
         if (!c.casts)
             continue;

@@ -1,6 +1,7 @@
 #include "game/ai/ai_skill_table.h"
 
 #include "engine/core/random.h"
+#include "game/rules/effect.h"
 #include "tests/game/ai/ai_fixture.h"
 #include "tests/support/log_capture.h"
 
@@ -249,6 +250,14 @@ TEST_F(AISkillTableTest, LaneAndUnitTests) {
         const uint32_t scores = AIScore::Ground | AIScore::Control | AIScore::Defense;
         EXPECT_EQ(t.pick(kinds, 0, scores, c.lane, c.unit), c.slot) << c.name;
     }
+    // The effect's own test counts too: one that takes only the side's own units refuses the
+    // enemy unit whose lane the skill accepts.
+    unitSkill.prototype = std::make_unique<Effect>(scene.match.context, 2, 1, Variant::Basic);
+    unitSkill.prototype->owner = &side(1);
+    EXPECT_EQ(t.pickByKey(201, nullptr, &inNeutralLane), 1);
+    unitSkill.prototype->targets.enemy = false;
+    EXPECT_EQ(t.pickByKey(201, nullptr, &inNeutralLane), -1);
+    EXPECT_EQ(t.pick(AIKind::Spell, 0, AIScore::Ground | AIScore::Defense, nullptr, &inNeutralLane), -1);
 }
 
 TEST_F(AISkillTableTest, UnitElementBits) {

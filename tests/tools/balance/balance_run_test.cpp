@@ -101,13 +101,13 @@ TEST_F(BalanceRunTest, TheReportAddsUpTheMatchesAndTheirAims) {
 }
 
 // Forty of the run's matches: the first twenty of combat, ten of king and ten of capture. None logs
-// a failure line. Each ends with a result within ten minutes of play, but for a few stalls: two
-// balanced brains may trade tier-1 units at the centre of a lane for ever, casting nothing else of
-// their builds (the report's "unfinished": about one combat match in eight of the run, one capture
-// match in fifteen, no king match). Which seeds stall moves with every change of the data, so the test
-// bounds their number, at a fifth of the forty, instead of naming them.
+// a failure line, and each ends with a result within ten minutes of play. The brain now spends its
+// charged stronger units and refuses casts its skills would refuse, so the tier-1 trades at a lane's
+// centre no longer last for ever; a few matches of the whole run still reach the limit (the report's
+// "unfinished", about one in twenty-five), and which seeds do moves with every change of the data,
+// so the test allows two of the forty rather than naming seeds.
 TEST_F(BalanceRunTest, FortyMatchesOfTheRunEndWithAResultAndNoFailureLine) {
-    constexpr int kMostStalls = 8;
+    constexpr int kMostStalls = 2;
     const std::vector<ModePlan> modes = fullRun();
     const int counts[] = {20, 10, 10};
     std::vector<std::string> stalls;
