@@ -1,6 +1,7 @@
 #include "engine/physics/aligned_box.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace tq {
@@ -14,6 +15,20 @@ void AlignedBox::update() {
     worldToBox.setRow(3, {-position.x, -position.y, -position.z, 1});
 
     const Matrix3x3 turn = world.currentMatrix().toMatrix3x3();
+    if (!extentsCurrent(turn))
+        encloseTurned(turn);
+    for (int i = 0; i < 8; ++i)
+        corners[i] = position + cornerOffset(halfLengths, i);
+    innerSphere.update();
+}
+
+bool AlignedBox::extentsCurrent(const Matrix3x3& turn) const {
+    return extentsKnown_ && std::memcmp(&turn, &turnSeen_, sizeof turn) == 0 &&
+           std::memcmp(&givenHalfLengths, &givenSeen_, sizeof givenSeen_) == 0 &&
+           std::memcmp(&halfLengths, &extentsMade_, sizeof extentsMade_) == 0;
+}
+
+void AlignedBox::encloseTurned(const Matrix3x3& turn) {
     constexpr float big = std::numeric_limits<float>::max();
     Vector3 low{big, big, big};
     Vector3 high{-big, -big, -big};
@@ -24,9 +39,10 @@ void AlignedBox::update() {
         high = {std::max(high.x, point.x), std::max(high.y, point.y), std::max(high.z, point.z)};
     }
     halfLengths = (high - low) * 0.5f;
-    for (int i = 0; i < 8; ++i)
-        corners[i] = position + cornerOffset(halfLengths, i);
-    innerSphere.update();
+    turnSeen_ = turn;
+    givenSeen_ = givenHalfLengths;
+    extentsMade_ = halfLengths;
+    extentsKnown_ = true;
 }
 
 void AlignedBox::setHalfLengths(const Vector3& h) {

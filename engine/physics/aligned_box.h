@@ -25,6 +25,19 @@ public:
 
     const Vector3& minimum() const { return corners[0]; }
     const Vector3& maximum() const { return corners[7]; }
+
+private:
+    // Whether the world extents would come out as the last ones made: the same turn and scale,
+    // the same given half lengths and the extents left as they were made, bit for bit.
+    bool extentsCurrent(const Matrix3x3& turn) const;
+    void encloseTurned(const Matrix3x3& turn);
+
+    // What the last extents were made from, and the extents made: a box that only moves (a unit's)
+    // keeps its extents and takes the new position alone.
+    Matrix3x3 turnSeen_{};
+    Vector3 givenSeen_{};
+    Vector3 extentsMade_{};
+    bool extentsKnown_ = false;
 };
 
 // Whether two world boxes, each given by its minimum and maximum, are apart along some axis;

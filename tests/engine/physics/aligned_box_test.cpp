@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <numbers>
 
@@ -55,6 +56,41 @@ TEST(AlignedBoxTest, CopyAndCloneKeepTheGivenHalfLengths) {
         box->setTransform(placement({10, 0, 0}));
         EXPECT_TRUE(isNear(box->minimum(), Vector3{9, -2, -3}));
         EXPECT_TRUE(isNear(box->boundingSphere().worldTransform().position, Vector3{10, 0, 0}));
+    }
+}
+
+// A box updated once, then changed and updated again, holds what a box made afresh in its final
+// state holds: kept extents never outlive a turn, a scale or new half lengths.
+TEST(AlignedBoxTest, AChangedBoxHoldsTheExtentsOfAFreshOne) {
+    const tq::Quaternion tilt = turn(0.3f, {1, 1, 0});
+    const tq::Quaternion other = turn(0.7f, {0, 1, 0});
+    struct Case {
+        const char* change;
+        std::function<void(AlignedBox&)> apply;
+        tq::Transform placed;
+        Vector3 given;
+    };
+    const Case cases[] = {
+        {"moved", [](AlignedBox& b) { b.moveTo({-4, 2.5f, 7}); }, placement({-4, 2.5f, 7}, tilt), {1, 2, 3}},
+        {"turned", [&](AlignedBox& b) { b.setTransform(placement({1, 2, 3}, other)); }, placement({1, 2, 3}, other),
+         {1, 2, 3}},
+        {"scaled", [&](AlignedBox& b) { b.setTransform(placement({1, 2, 3}, tilt, {2, 1, 3})); },
+         placement({1, 2, 3}, tilt, {2, 1, 3}), {1, 2, 3}},
+        {"resized", [](AlignedBox& b) { b.setHalfLengths({0.25f, 4, 1}); }, placement({1, 2, 3}, tilt),
+         {0.25f, 4, 1}},
+        {"extents written", [](AlignedBox& b) { b.halfLengths = {9, 9, 9}; }, placement({1, 2, 3}, tilt), {1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        AlignedBox changed = alignedBoxAt({1, 2, 3}, {1, 2, 3}, tilt);
+        c.apply(changed);
+        changed.update();
+        AlignedBox fresh;
+        fresh.setHalfLengths(c.given);
+        fresh.setTransform(c.placed);
+        EXPECT_TRUE(isNear(changed.halfLengths, fresh.halfLengths));
+        for (int i = 0; i < 8; ++i)
+            EXPECT_TRUE(isNear(changed.corners[i], fresh.corners[i])) << "corner " << i;
     }
 }
 
