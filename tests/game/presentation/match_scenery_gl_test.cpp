@@ -272,7 +272,7 @@ TEST_F(MatchSceneryGlTest, TheBegunDuelShowsBothSidesSkillBars) {
     EXPECT_EQ(litInHalf(kBottom) + litInHalf(kTop), 0);
 }
 
-// The test duel with Time (key 507, an eight-second spell on the other side that carries an
+// The test duel with Time (key 507, a spell of some seconds on the other side that carries an
 // effect icon) in side 1's fifth slot, its interface drawn alone each time it is read.
 class HudCastGlTest : public MatchSceneryGlTest {
 protected:
