@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -269,6 +270,131 @@ TEST_F(MatchSceneryGlTest, TheBegunDuelShowsBothSidesSkillBars) {
     target.clear();
     looks->drawInterface();
     EXPECT_EQ(litInHalf(kBottom) + litInHalf(kTop), 0);
+}
+
+// The test duel with Time (key 507, a spell of some seconds on the other side that carries an
+// effect icon) in side 1's fifth slot, its interface drawn alone each time it is read.
+class HudCastGlTest : public MatchSceneryGlTest {
+protected:
+    static constexpr int kAirSlot = 0;
+    static constexpr int kTimeSlot = 4;
+
+    // A screen rectangle of the interface, in the layouts' units (the screen's width and height
+    // both run 0 to 1, upwards); centre and half extents.
+    struct Region {
+        float x, y, halfWide, halfHigh;
+    };
+    // From data/ui/InGame/SkillBar: side 1's bar sits at (0.5, 0.06), side 2's at (0.5, 0.94); the
+    // buttons (0.045 by 0.08) start at -0.275 and follow every 0.05; the rows (0.28 by 0.045) are
+    // at (-0.15, 0.085) for side 1's buffs and (0.15, 0.085) for its debuffs, and side 2's below
+    // its bar at (-0.15, -0.085) and (0.15, -0.085).
+    static Region button(int slot) { return {0.5f - 0.275f + 0.05f * static_cast<float>(slot), 0.06f, 0.0225f, 0.04f}; }
+    static constexpr Region kBuffRowP1{0.35f, 0.145f, 0.14f, 0.0225f};
+    static constexpr Region kDebuffRowP1{0.65f, 0.145f, 0.14f, 0.0225f};
+    static constexpr Region kBuffRowP2{0.35f, 0.855f, 0.14f, 0.0225f};
+    static constexpr Region kDebuffRowP2{0.65f, 0.855f, 0.14f, 0.0225f};
+
+    std::string profilePath() const override {
+        std::ifstream duel("data/bralls/test/duel.xml");
+        std::stringstream text;
+        text << duel.rdbuf();
+        std::string profile = text.str();
+        const std::string lastUnit = R"(<skill tier="1" number="4"/>)";
+        profile.insert(profile.find(lastUnit) + lastUnit.size(), R"(<skill tier="5" number="7"/>)");
+        const std::string path = (temp_.path() / "time_duel.xml").string();
+        std::ofstream(path) << profile;
+        return path;
+    }
+
+    std::vector<uint32_t> drawnInterface() {
+        target.clear();
+        looks->drawInterface();
+        return target.image();
+    }
+    static std::vector<uint32_t> cut(const std::vector<uint32_t>& image, Region region) {
+        const auto column = [](float x) { return std::clamp(static_cast<int>(x * kWidth), 0, static_cast<int>(kWidth) - 1); };
+        const auto row = [](float y) { return std::clamp(static_cast<int>(y * kHeight), 0, static_cast<int>(kHeight) - 1); };
+        std::vector<uint32_t> pixels;
+        for (int y = row(region.y - region.halfHigh); y <= row(region.y + region.halfHigh); ++y)
+            for (int x = column(region.x - region.halfWide); x <= column(region.x + region.halfWide); ++x)
+                pixels.push_back(image[static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)]);
+        return pixels;
+    }
+    static int lit(const std::vector<uint32_t>& pixels) {
+        return static_cast<int>(std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) { return (p >> 24) > 64; }));
+    }
+    void frames(int count) {
+        for (int i = 0; i < count; ++i)
+            harness().frame();
+    }
+    Skill& readySkill(int slot) {
+        GamePlayer& one = *match().player(1);
+        Skill& skill = *one.skills[static_cast<size_t>(slot)];
+        skill.charge = 1;
+        skill.cooldown->reset();
+        one.globalCooldown->reset();
+        return skill;
+    }
+
+    tq::test::TempDir temp_;
+};
+
+// A cast's button shows the cooldown's sweep and the emptied charge filling again, and looks as it
+// did before once the skill is ready again.
+TEST_F(HudCastGlTest, ACastButtonShowsSweepAndChargeUntilReady) {
+    GamePlayer& one = *match().player(1);
+    ASSERT_GT(one.skills.size(), static_cast<size_t>(kTimeSlot));
+    Skill& air = readySkill(kAirSlot);
+    frames(30);
+    const std::vector<uint32_t> ready = cut(drawnInterface(), button(kAirSlot));
+    ASSERT_GT(lit(ready), static_cast<int>(ready.size()) / 4) << "the layouts place the button here";
+
+    ASSERT_EQ(one.castSkill(kAirSlot, nullptr, &match().board.lanes[0], nullptr, CastForce::Normal), CastResult::Cast);
+    frames(6);
+    const std::vector<uint32_t> cooling = cut(drawnInterface(), button(kAirSlot));
+    EXPECT_NE(cooling, ready) << "sweep and empty charge";
+    frames(30);
+    const std::vector<uint32_t> later = cut(drawnInterface(), button(kAirSlot));
+    EXPECT_NE(later, cooling) << "the sweep turns and the charge fills";
+    EXPECT_NE(later, ready);
+
+    int waited = 0;
+    while ((air.charge < 1 || one.globalCooldown->active || air.cooldown->active) && waited++ < 60 * 20)
+        harness().frame();
+    ASSERT_GE(air.charge, 1);
+    frames(30);
+    EXPECT_EQ(cut(drawnInterface(), button(kAirSlot)), ready);
+}
+
+// Time set on side 2 shows its icon on side 1's buff row and side 2's debuff row, and on neither
+// other row, while it runs; both rows are as before once it ended.
+TEST_F(HudCastGlTest, AnEffectIconShowsOnBothRowsWhileItLasts) {
+    GamePlayer& one = *match().player(1);
+    ASSERT_GT(one.skills.size(), static_cast<size_t>(kTimeSlot));
+    readySkill(kTimeSlot);
+    frames(1);
+    const std::vector<uint32_t> before = drawnInterface();
+
+    ASSERT_EQ(one.castSkill(kTimeSlot, match().player(2), nullptr, nullptr, CastForce::Normal), CastResult::Cast);
+    frames(6);
+    const std::vector<uint32_t> during = drawnInterface();
+    EXPECT_GT(lit(cut(during, kBuffRowP1)), lit(cut(before, kBuffRowP1)) + 20) << "side 1's buff row";
+    EXPECT_GT(lit(cut(during, kDebuffRowP2)), lit(cut(before, kDebuffRowP2)) + 20) << "side 2's debuff row";
+    EXPECT_EQ(cut(during, kDebuffRowP1), cut(before, kDebuffRowP1)) << "not side 1's debuff row";
+    EXPECT_EQ(cut(during, kBuffRowP2), cut(before, kBuffRowP2)) << "nor side 2's buff row";
+
+    const auto timeRuns = [this] {
+        const auto& effects = match().world().effects();
+        return std::any_of(effects.begin(), effects.end(), [](const auto& effect) { return effect->key() == 507; });
+    };
+    int waited = 0;
+    while (timeRuns() && waited++ < 60 * 20)
+        harness().frame();
+    ASSERT_FALSE(timeRuns());
+    frames(1);
+    const std::vector<uint32_t> after = drawnInterface();
+    EXPECT_EQ(cut(after, kBuffRowP1), cut(before, kBuffRowP1));
+    EXPECT_EQ(cut(after, kDebuffRowP2), cut(before, kDebuffRowP2));
 }
 
 // The night's map: the match's night flag, and a view far darker than the day's.
