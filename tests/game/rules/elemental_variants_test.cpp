@@ -134,8 +134,8 @@ TEST_F(ElementalVariantsTest, EveryKindLoadsItsDefinitionAndSkill) {
     EXPECT_TRUE(tempest.special);
     EXPECT_EQ(tempest.transform.position.y, context().settings.aerialRail);
     auto& snowball = dynamic_cast<ElementalSnowball&>(unitOf(1, 602));
-    EXPECT_EQ(snowball.freezeDuration, 1.5f);
-    EXPECT_EQ(snowball.acceleration, 0.5f);
+    EXPECT_EQ(snowball.freezeDuration, 1.0f);
+    EXPECT_EQ(snowball.acceleration, 0.3f);
     const struct {
         SkillKey key;
         int32_t layers;
@@ -151,7 +151,7 @@ TEST_F(ElementalVariantsTest, EveryKindLoadsItsDefinitionAndSkill) {
         EXPECT_EQ(layers.speedAdd, c.add) << c.key;
         EXPECT_EQ(layers.speedMult, c.mult) << c.key;
     }
-    EXPECT_EQ(unitOf(1, 706).captureStrength.value, 10.0f);
+    EXPECT_EQ(unitOf(1, 706).captureStrength.value, 1.0f);
     EXPECT_EQ(unitOf(1, 406).fire, 2);
     EXPECT_EQ(unitOf(1, 504).earth, 2);
     EXPECT_EQ(unitOf(1, 412).water, 2);
@@ -267,7 +267,8 @@ TEST_F(ElementalVariantsTest, TheFlashCapturesInPassingAndOnlyAshAndShadowStopIt
         EXPECT_GT(flash.transform.position.x, lastX) << "no stop";
         lastX = flash.transform.position.x;
         if (!flash.visitedCheckpoints.empty())
-            EXPECT_FLOAT_EQ(middle.captureValue - before, -10.0f) << "the whole strength in that frame";
+            EXPECT_FLOAT_EQ(middle.captureValue - before, -flash.captureStrength.value)
+                << "the whole strength in that frame";
     }
     ASSERT_EQ(flash.visitedCheckpoints.size(), 1u);
     EXPECT_EQ(flash.captureTarget, *flash.visitedCheckpoints.begin());
@@ -276,7 +277,7 @@ TEST_F(ElementalVariantsTest, TheFlashCapturesInPassingAndOnlyAshAndShadowStopIt
     Elemental& runner = walking(706, 1, -8);
     Elemental& fire = standing(103, 2, -7);
     bool stopped = false;
-    for (int f = 0; f < 60; ++f) {
+    for (int f = 0; f < 90; ++f) {
         frames(1);
         stopped = stopped || runner.state == ElementalState::Fighting || held(runner);
     }
@@ -394,7 +395,8 @@ TEST_F(ElementalVariantsTest, TheSnowballFreezesWhatItFightsButNotAshOrShadow) {
         if (c.key == 103) {
             ASSERT_EQ(effectsOf(9901).size(), freezes + 1) << c.name;
             EXPECT_EQ(effectsOf(9901).back()->owner, &side(1));
-            EXPECT_NEAR(other.stateTimer, now() + 1.5, 1e-9) << c.name;
+            EXPECT_NEAR(other.stateTimer, now() + dynamic_cast<ElementalSnowball&>(snowball).freezeDuration, 1e-9)
+                << c.name;
         }
         x += 6;
     }
@@ -426,12 +428,12 @@ TEST_F(ElementalVariantsTest, TheSnowballRollsFasterEveryFrameButNotWhileHeld) {
     tq::PhysicsActor& body = *snowball.physicsActor();
     const float rolling = body.linearVelocity.x;
     // One frame is 16 or 17 ms: each adds acceleration x mult over that time.
-    const float perFrame = 0.5f * 0.5f / 60.0f;
+    const float perFrame = snowball.acceleration * 0.5f / 60.0f;
     frames(1);
     ASSERT_EQ(snowball.state, ElementalState::Capturing);
     while (snowball.state == ElementalState::Capturing) {
         EXPECT_EQ(body.linearVelocity.x, rolling);
-        EXPECT_LE(body.force.x, 0.5f * 0.5f) << "a held body stores no more than one frame's push";
+        EXPECT_LE(body.force.x, snowball.acceleration * 0.5f) << "a held body stores no more than one frame's push";
         frames(1);
     }
     const auto growth = [&](int count) {

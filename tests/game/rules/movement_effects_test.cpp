@@ -104,7 +104,7 @@ TEST_F(MovementEffectsTest, TheSkillsRead) {
     };
     const Case cases[] = {{613, 1, 30, EffectTargetKind::None},
                           {709, 1, 40, EffectTargetKind::Tile},
-                          {503, 2, 30, EffectTargetKind::Elemental}};
+                          {503, 2, 40, EffectTargetKind::Elemental}};
     int slot = 0;
     for (const Case& c : cases) {
         side(1).setSkill(c.key / 100, c.key % 100, Variant::Basic, 0, slot);

@@ -70,7 +70,7 @@ TEST_F(ProtectionEffectsTest, TheDefinitionsRead) {
     EXPECT_EQ(immunity.cleanseKeys, (std::vector<SkillKey>{401, 404}));
     EXPECT_FALSE(immunity.cleanseOnly);
     EXPECT_FALSE(immunity.targets.enemy);
-    EXPECT_EQ(spawn<EffectShield>(512).duration, 30);
+    EXPECT_EQ(spawn<EffectShield>(512).duration, 9);
     EXPECT_EQ(spawn<EffectGhost>(910).duration, 5);
     EXPECT_EQ(spawn<EffectInvincible>(9999).duration, -1);
     auto& protection = spawn<EffectProtection>(903);

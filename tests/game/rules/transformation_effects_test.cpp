@@ -41,7 +41,7 @@ protected:
 TEST_F(TransformationTest, TheDefinitionsRead) {
     auto& upgrade = spawn<EffectElementalSwap>(308);
     EXPECT_EQ(upgrade.operation, Operation::Upgrade);
-    EXPECT_EQ(upgrade.maxSwaps, 3u);
+    EXPECT_EQ(upgrade.maxSwaps, 2u);
     EXPECT_FLOAT_EQ(upgrade.offset, 0.8f);
     EXPECT_FLOAT_EQ(upgrade.costIncrease, 5.0f);
     EXPECT_EQ(upgrade.kind, EffectSlotKind::Enchant);
@@ -156,11 +156,12 @@ TEST_F(TransformationTest, ATierTwoUnitStaysPendingAndIsCountedOnce) {
     EXPECT_FLOAT_EQ(skillOf(1, 308).cost, 1 * 5.0f + skillOf(1, 308).baseCost);
 }
 
-TEST_F(TransformationTest, AnUpgradeEnchantEndsAfterItsThirdSwap) {
+TEST_F(TransformationTest, AnUpgradeEnchantEndsAfterItsLastSwap) {
     std::vector<uint64_t> ids;
     for (float x : {-6.0f, -5.0f, -4.6f, -4.4f, -4.0f})
         ids.push_back(standing(1, x, 102).runningId);
     auto& upgrade = spawn<EffectElementalSwap>(308);
+    const int maxSwaps = static_cast<int>(upgrade.maxSwaps);
     upgrade.cast(&side(1), nullptr, &lane(0), nullptr);
     frames(1);
     // Past 80 % of [-9, -3] (x -4.2 and up) at first: the last unit only.
@@ -174,7 +175,7 @@ TEST_F(TransformationTest, AnUpgradeEnchantEndsAfterItsThirdSwap) {
     int upgraded = 0;
     for (uint64_t id : ids)
         upgraded += liveById(id)->key() == 207;
-    EXPECT_EQ(upgraded, 3);
+    EXPECT_EQ(upgraded, maxSwaps);
     EXPECT_EQ(liveById(ids[1])->key(), 102) << "never reached the line";
     EXPECT_FLOAT_EQ(skillOf(1, 308).cost, skillOf(1, 308).baseCost) << "no unit above tier 1 counted";
 }
