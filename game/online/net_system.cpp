@@ -402,12 +402,15 @@ void NetSystem::onConnect(ENetPeer* peer) {
     record.index = slot;
     record.clearFlags();
     peer->data = &record;
+    bool paired = false;
     {
         tq::LockGuard lock(hostsMutex_);
         enet_peer_timeout(peer, 0, kPeerTimeoutMs, kPeerTimeoutMs);
         sendToPeer(peer, std::array<uint8_t, 2>{typeByte(PlayerAck), static_cast<uint8_t>(slot)});
+        // The keeper's servicing counts connections too.
+        paired = serverHost_->connectedPeers >= 2;
     }
-    if (serverHost_->connectedPeers >= 2) {
+    if (paired) {
         for (uint8_t each = 0; each < kPeerRecords; ++each)
             sendToSlot(each, std::array<uint8_t, 2>{typeByte(PlayersPaired), each});
     }
