@@ -57,6 +57,19 @@ protected:
         fixScenerySeed(std::nullopt);
     }
 
+    // The test duel with `skill` added after side 1's last unit, written beside the test.
+    std::string duelWithSkill(const std::string& skill, const std::string& name) const {
+        std::ifstream duel("data/bralls/test/duel.xml");
+        std::stringstream text;
+        text << duel.rdbuf();
+        std::string profile = text.str();
+        const std::string lastUnit = R"(<skill tier="1" number="4"/>)";
+        profile.insert(profile.find(lastUnit) + lastUnit.size(), skill);
+        const std::string path = (temp_.path() / name).string();
+        std::ofstream(path) << profile;
+        return path;
+    }
+
     void show() {
         sceneViews_.setWorldManager(&harness().world);
         window_ = std::make_unique<MatchViewWindow>(
@@ -98,6 +111,7 @@ protected:
     std::unique_ptr<tq::test::SpareContexts> worker_;
     tq::SceneViewManager sceneViews_;
     std::unique_ptr<MatchViewWindow> window_;
+    tq::test::TempDir temp_;
 };
 
 // The day's map: a blue sky over brown earth, drawn through the camera of the match (the
@@ -178,15 +192,7 @@ protected:
     }
 
     std::string profilePath() const override {
-        std::ifstream duel("data/bralls/test/duel.xml");
-        std::stringstream text;
-        text << duel.rdbuf();
-        std::string profile = text.str();
-        const std::string lastUnit = R"(<skill tier="1" number="4"/>)";
-        profile.insert(profile.find(lastUnit) + lastUnit.size(), R"(<skill tier="4" number="10"/>)");
-        const std::string path = (temp_.path() / "lane_spell_duel.xml").string();
-        std::ofstream(path) << profile;
-        return path;
+        return duelWithSkill(R"(<skill tier="4" number="10"/>)", "lane_spell_duel.xml");
     }
 
     // The window's pixel column of a board x, through the match's camera.
@@ -195,8 +201,6 @@ protected:
         const float across = ((x - camera.position.x) / camera.zoom() - camera.left()) / (camera.right() - camera.left());
         return static_cast<int>(across * kWidth);
     }
-
-    tq::test::TempDir temp_;
 };
 
 // While side 1 selects the lane its spell takes, the overlay draws the side's marker over the
@@ -295,15 +299,7 @@ protected:
     static constexpr Region kDebuffRowP2{0.65f, 0.855f, 0.14f, 0.0225f};
 
     std::string profilePath() const override {
-        std::ifstream duel("data/bralls/test/duel.xml");
-        std::stringstream text;
-        text << duel.rdbuf();
-        std::string profile = text.str();
-        const std::string lastUnit = R"(<skill tier="1" number="4"/>)";
-        profile.insert(profile.find(lastUnit) + lastUnit.size(), R"(<skill tier="5" number="7"/>)");
-        const std::string path = (temp_.path() / "time_duel.xml").string();
-        std::ofstream(path) << profile;
-        return path;
+        return duelWithSkill(R"(<skill tier="5" number="7"/>)", "time_duel.xml");
     }
 
     std::vector<uint32_t> drawnInterface() {
@@ -335,8 +331,6 @@ protected:
         one.globalCooldown->reset();
         return skill;
     }
-
-    tq::test::TempDir temp_;
 };
 
 // A cast's button shows the cooldown's sweep and the emptied charge filling again, and looks as it
@@ -411,8 +405,6 @@ protected:
         std::ofstream(path) << profile;
         return path;
     }
-
-    tq::test::TempDir temp_;
 };
 
 TEST_F(MatchNightSceneryGlTest, NightSetsTheFlagAndDarkensTheView) {
