@@ -27,7 +27,7 @@ bool showsSeriesEnd(const WalkShot& s) {
     return tq::test::isDraft(s) && s.share(440, 414, 840, 426, isPanelSlate) > 0.8;
 }
 
-class OnlineDraftWalkLongTest : public tq::test::OnlineWalk {
+class OnlineDraftWalkGlTest : public tq::test::OnlineWalk {
 protected:
     // The end of the series shown after its line, and its click back to the play menu.
     static void leaveBySeriesEnd(OnlineGame& game) {
@@ -40,7 +40,7 @@ protected:
 };
 
 // Both games meet: one slot each, the link's lines in each log, and each window shows the draft.
-TEST_F(OnlineDraftWalkLongTest, TwoGamesMeetInTheOnlineDraft) {
+TEST_F(OnlineDraftWalkGlTest, TwoGamesMeetInTheOnlineDraft) {
     ASSERT_NO_FATAL_FAILURE(reachDraft());
     std::set<std::string> slots;
     for (OnlineGame* game : {ann_.get(), bo_.get()}) {
@@ -59,7 +59,7 @@ TEST_F(OnlineDraftWalkLongTest, TwoGamesMeetInTheOnlineDraft) {
 // The clocks start as each game hears the draft begin, so the departure of the one whose clock
 // ends first may reach the other before its own end: that one shows the end of the series, and
 // its button leaves.
-TEST_F(OnlineDraftWalkLongTest, BothAreBackAtThePlayMenuWhenTheChoosersClockRunsOut) {
+TEST_F(OnlineDraftWalkGlTest, BothAreBackAtThePlayMenuWhenTheChoosersClockRunsOut) {
     ASSERT_NO_FATAL_FAILURE(reachDraft());
     for (OnlineGame* game : {ann_.get(), bo_.get()}) {
         ASSERT_TRUE(game->until([] {}, [&](const WalkShot& s) {
@@ -77,7 +77,7 @@ TEST_F(OnlineDraftWalkLongTest, BothAreBackAtThePlayMenuWhenTheChoosersClockRuns
 
 // The guest's game killed in the draft: within the link's time-out the host shows the end of the
 // series, and its button takes the host back to the play menu.
-TEST_F(OnlineDraftWalkLongTest, TheHostLeavesByTheSeriesEndWhenTheGuestIsKilledInTheDraft) {
+TEST_F(OnlineDraftWalkGlTest, TheHostLeavesByTheSeriesEndWhenTheGuestIsKilledInTheDraft) {
     ASSERT_NO_FATAL_FAILURE(reachDraft());
     OnlineGame& host = this->host();
     guest().process().signal(SIGKILL);
