@@ -277,9 +277,12 @@ private:
         ASSERT_TRUE(game.until([&] { game.clickAt(kIntro[0], kIntro[1]); },
                                [](const WalkShot& s) { return around(s, kPlay, isTeal); }));
         game.keep("main-menu");
-        ASSERT_TRUE(game.until([&] { game.clickAt(kPlay[0], kPlay[1]); },
-                               [](const WalkShot& s) { return !around(s, kPlay, isTeal); }));
-        ASSERT_TRUE(game.until([] {}, isPlayMenu));
+        // A Play clicked while the start-up still loads is not answered: it is clicked again
+        // while the main menu shows it, and not while the screens change.
+        ASSERT_TRUE(game.until([&] {
+            if (around(game.last, kPlay, isTeal))
+                game.clickAt(kPlay[0], kPlay[1]);
+        }, isPlayMenu));
         game.keep("play-menu");
     }
     static void openMatchmaker(OnlineGame& game) {
