@@ -74,7 +74,7 @@ bool slotChanged(const WalkShot& now, const WalkShot& before, const int (&slot)[
     return changed * 4 > all;
 }
 
-class OnlineMatchWalkLongTest : public tq::test::OnlineWalk {
+class OnlineMatchWalkGlTest : public tq::test::OnlineWalk {
 protected:
     // Asked to end as a desktop's log-out asks: the game's exit status (-1 when it did not end, or
     // was ended by a signal).
@@ -164,7 +164,7 @@ protected:
     }
 };
 
-TEST_F(OnlineMatchWalkLongTest, BothGamesPlayAMatchAndComeBackToTheDraftWithTheOtherChoosing) {
+TEST_F(OnlineMatchWalkGlTest, BothGamesPlayAMatchAndComeBackToTheDraftWithTheOtherChoosing) {
     ASSERT_NO_FATAL_FAILURE(reachMatch());
     OnlineGame& firstChooser = chooser();
     OnlineGame& nextChooser = waiter();
@@ -205,7 +205,7 @@ TEST_F(OnlineMatchWalkLongTest, BothGamesPlayAMatchAndComeBackToTheDraftWithTheO
 // The guest's game killed in the match: the host's link notices within its time-out and the match
 // ends at once, the host's side the winner, its results telling that the opponent left; the host
 // runs on and ends as asked.
-TEST_F(OnlineMatchWalkLongTest, TheHostsMatchEndsWhenTheGuestIsKilledInIt) {
+TEST_F(OnlineMatchWalkGlTest, TheHostsMatchEndsWhenTheGuestIsKilledInIt) {
     ASSERT_NO_FATAL_FAILURE(reachMatch());
     OnlineGame& host = this->host();
     OnlineGame& guest = this->guest();
