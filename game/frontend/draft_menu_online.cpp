@@ -416,6 +416,7 @@ void DraftMenu::onOnlinePeerLost(const tq::Message& message) {
     draftSendTimer.stop();
     pendingDraft_.clear();
     const char* shown = value == kLinkError ? "DraftMenu_EndPvPError" : "DraftMenu_EndPvP";
+    tq::logLine("Draft: the opponent is gone; the series is over (%s)", shown);
     appear(part(shown), kOnlineFade);
     if (tq::UIComponent* popup = part(shown))
         popup->getTweenAnimator().playScript("Pop", kInterfaceChannel);

@@ -67,13 +67,13 @@ inline void tapKey(Display* display, KeySym symbol) {
     }
 }
 
-// The pointer moved by XTest motion (raw input ignores a warped pointer) and the first button
-// clicked there.
-inline void clickAtOn(Display* display, int x, int y) {
+// The pointer moved by XTest motion (raw input ignores a warped pointer) and a button (the first
+// unless told) clicked there.
+inline void clickAtOn(Display* display, int x, int y, unsigned button = 1) {
     XTestFakeMotionEvent(display, 0, x, y, CurrentTime);
     XSync(display, False);
     for (const Bool press : {True, False}) {
-        XTestFakeButtonEvent(display, 1, press, CurrentTime);
+        XTestFakeButtonEvent(display, button, press, CurrentTime);
         XSync(display, False);
     }
 }
