@@ -23,6 +23,7 @@
 #include "game/match/game_profile.h"
 #include "game/player/player_profile.h"
 #include "game/player/quorvy_data.h"
+#include "game/player/run_time_tokens.h"
 #include "game/presentation/hud_buff_bar.h"
 #include "game/presentation/hud_skill_bar.h"
 #include "game/presentation/ui_skill_button.h"
@@ -685,7 +686,12 @@ struct HudScene {
     HudScene() {
         if (!tq::bench::makeGlContextCurrent())
             return;
-        tq::StringTable::current.store(tq::resourceCast<tq::StringTable>(resources.get("data/strings/pc_en.xml")));
+        auto* strings = tq::resourceCast<tq::StringTable>(resources.get("data/strings/pc_en.xml"));
+        // As the game gives its language's table: the texts of values written while it runs
+        // (the opponent's name, the tooltip's message) show nothing until they are written.
+        if (strings)
+            seedRunTimeTokens(*strings);
+        tq::StringTable::current.store(strings);
         ui.root.transformState =
             tq::resourceCast<tq::TransformState>(resources.get("data/shaderstates/transforms.txstate"));
         if (!ui.root.transformState)

@@ -1,25 +1,21 @@
 #version 450 core
 // A HUD picture: the image times a tint, mirrored across when "xmirror" is 1, with
-// "HueSatLight" and "transparency" as the interface's pictures.
+// "HueSatLight" and "transparency" as the interface's pictures. Tint and mirroring come from
+// hud.vert.
 
 uniform sampler2D image;
-uniform vec4 tint = vec4(1.0);
-uniform float xmirror = 0.0;
 uniform float transparency;
 uniform vec3 HueSatLight;
 
-in float across;
 in vec2 imageCoord;
+flat in vec4 tintColour;
 
 out vec4 fragColour;
 
 #pragma tq append("text_glyph.glsl")
 
 void main() {
-    vec2 uv = imageCoord;
-    if (xmirror > 0.5)
-        uv.x = 1.0 - uv.x;
-    vec4 colour = texture(image, uv) * tint;
+    vec4 colour = texture(image, imageCoord) * tintColour;
     fragColour = finishColour(colour.rgb, colour.a);
     if (fragColour.a <= 0.0)
         discard;

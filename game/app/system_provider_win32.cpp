@@ -17,12 +17,12 @@
 #include "engine/render/gl_texture_2d.h"
 #include "engine/render/transform_state.h"
 #include "engine/sound/sound_buffer.h"
-#include "game/app/run_time_tokens.h"
 #include "game/app/screenshot.h"
 #include "game/frontend/achievement_popup_body.h"
 #include "game/frontend/draft_passives.h"
 #include "game/player/player_folders.h"
 #include "game/player/quorvy_data.h"
+#include "game/player/run_time_tokens.h"
 #include "game/rules/effect.h"
 
 #include <AL/al.h>

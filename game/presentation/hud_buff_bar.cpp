@@ -162,27 +162,46 @@ void UIBuffBar::draw() {
         return;
     const double now = matchChannel_ ? matchChannel_->time.load()
                                      : tq::GameClock::instance().channelTime(kMatchChannel);
+    // The icons lie apart, so drawing every digit after every icon shows each icon with its
+    // digits as well; draws of one kind in a row keep the driver's state between them.
     for (const Icon& icon : icons)
         drawIcon(icon, now);
+    for (const Icon& icon : icons)
+        drawDigits(icon, now);
+}
+
+// The entry whose sweep and countdown the icon shows: the earliest-ending one still running.
+const UIBuffBar::Entry* UIBuffBar::shownEntry(const Icon& icon, double now) {
+    for (size_t i = 0; i < icon.count; ++i)
+        if (icon.entries[i].end < 0 || icon.entries[i].end > now)
+            return &icon.entries[i];
+    return nullptr;
 }
 
 void UIBuffBar::drawIcon(const Icon& icon, double now) {
-    const Entry* shown = nullptr;
-    for (size_t i = 0; i < icon.count && !shown; ++i)
-        if (icon.entries[i].end < 0 || icon.entries[i].end > now)
-            shown = &icon.entries[i];
+    const Entry* shown = shownEntry(icon, now);
     if (!shown)
         return;
-    const double elapsed = now - shown->start;
     // Nothing to sweep over without a length.
-    const float sweep = shown->duration > 0 ? static_cast<float>(elapsed / shown->duration) : 0.0f;
+    const float sweep = shown->duration > 0 ? static_cast<float>((now - shown->start) / shown->duration) : 0.0f;
     setValue(*protoIcon, "radial", sweep);
     setValue(*protoIcon, "texID", static_cast<float>(icon.iconId));
     setValue(*protoIcon, "xmirror", icon.mirrored ? 1.0f : 0.0f);
     placeAt(protoIcon->localTransform, icon.transform);
     protoIcon->draw();
-    const double remaining = shown->duration - elapsed;
-    if (remaining >= 0 && remaining < 10)
+}
+
+void UIBuffBar::drawDigits(const Icon& icon, double now) {
+    const Entry* shown = shownEntry(icon, now);
+    if (!shown)
+        return;
+    const double remaining = shown->duration - (now - shown->start);
+    const bool counting = remaining >= 0 && remaining < 10;
+    if (!counting && icon.count < 2)
+        return;
+    // The digits hang below the prototype.
+    placeAt(protoIcon->localTransform, icon.transform);
+    if (counting)
         timerDigits[static_cast<size_t>(remaining)]->draw();
     if (icon.count >= 2)
         counterDigits[std::min<size_t>(icon.count, 9)]->draw();

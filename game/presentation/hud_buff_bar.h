@@ -74,7 +74,9 @@ class UIBuffBar : public tq::UIComponent, public BuffBarView {
 private:
     void takePrototype(tq::UIStdComponent* proto);
     void relayout(size_t from);
+    static const Entry* shownEntry(const Icon& icon, double now);
     void drawIcon(const Icon& icon, double now);
+    void drawDigits(const Icon& icon, double now);
 
     std::unique_ptr<tq::UIStdComponent> ownedProto_;
     // A match may run on a clock of its own (the looks harness does).

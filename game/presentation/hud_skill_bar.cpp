@@ -71,7 +71,8 @@ void UISkillBar::setup(const SkillBarSetup& definition, const PadLayoutOf& padLa
             continue;
         }
         button.setupSkill({.side = side, .slot = static_cast<int32_t>(i), .skillKey = skill->key,
-                           .upgraded = skill->upgraded, .online = definition.online, .gamepad = definition.gamepad},
+                           .upgraded = skill->upgraded, .online = definition.online, .gamepad = definition.gamepad,
+                           .resources = manager()},
                           padLayout);
         button.poseNotReady();
         button.tooltipFrame = tooltipFrame;

@@ -159,7 +159,7 @@ void UIGameSkillButton::setupSkill(const SkillButtonSetup& setup, const PadLayou
         for (tq::UIComponent* c : found)
             c->setActive(!xbox);
     }
-    setValue(foreground, "texID", static_cast<float>(skillIconIndex(skillKey, tq::ResourceManager::global.load())));
+    setValue(foreground, "texID", static_cast<float>(skillIconIndex(skillKey, setup.resources)));
     const float mirror = side > 1 ? 1.0f : 0.0f;
     for (tq::UIStdComponent* part : {static_cast<tq::UIStdComponent*>(foreground), background, glow})
         setValue(part, "xmirror", mirror);

@@ -29,6 +29,8 @@ struct SkillButtonSetup {
     bool upgraded = false;
     bool online = false;
     bool gamepad = false;
+    // Where the combination data is found for the skill's icon: the bar's own manager.
+    tq::ResourceManager* resources = nullptr;
 };
 
 // One slot of a side's skill bar in a match: the skill's icon with its cooldown sweep ("radial")

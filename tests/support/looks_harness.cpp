@@ -2,9 +2,12 @@
 
 #include "engine/core/matrix.h"
 #include "engine/render/transform_state.h"
+#include "game/player/quorvy_data.h"
 #include "game/rules/game_player.h"
 #include "game/rules/match_screens.h"
 #include "game/rules/skill_bar_view.h"
+
+#include <memory>
 
 namespace tq::test {
 namespace {
@@ -48,7 +51,15 @@ LooksHarness::LooksHarness(ParticleGpu particleGpu, const MatchViewWindow::Setti
       harness(&presentation, this), previousSounds_(SoundManager::current.exchange(&sounds)) {
     particles.init(harness.resources, pool, particleGpu);
     harness.resources.registerResource(&particles, ParticleSystemPair::kResourceId, ResourceOwnership::Caller);
+    registerRecipes();
     setUpInterface();
+}
+
+// As the game at its start: the skill bars' icons are the skills' places in the recipes.
+void LooksHarness::registerRecipes() {
+    auto recipes = std::make_unique<QuorvyData>();
+    if (harness.resources.registerResource(recipes.get(), QuorvyData::kResourceId, ResourceOwnership::Manager))
+        static_cast<void>(recipes.release());
 }
 
 void LooksHarness::setUpInterface() {

@@ -77,6 +77,7 @@ private:
     void afterCollisions(float dt) override;
     void afterUpdate() override;
     TransformState* transforms();
+    void registerRecipes();
     void setUpInterface();
 
     SoundManager* previousSounds_;

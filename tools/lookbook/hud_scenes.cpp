@@ -40,13 +40,8 @@ void registerRecipes(ResourceManager& resources) {
 // the third ready; four income rates and a global effect.
 template <int Side>
 class HudBarScene : public InterfaceScene {
-public:
-    ~HudBarScene() override { ResourceManager::global.store(previousResources_); }
-
 protected:
     bool build(Stage& stage, std::string& why) override {
-        // The buttons find the recipes through the process's manager.
-        previousResources_ = ResourceManager::global.exchange(&stage.resources);
         stage.clock.channels[kMatchChannel].time.store(kMatchTime);
         const std::string path = std::string("data/ui/InGame/SkillBar/") + (Side == 1 ? "SkillBarP1.xml" : "SkillBarP2.xml");
         bar_ = resourceCast<UISkillBar>(stage.resources.createInstance(path, false, ResourceOwnership::Caller));
@@ -73,9 +68,6 @@ protected:
     }
 
     UISkillBar* bar_ = nullptr;
-
-private:
-    ResourceManager* previousResources_ = nullptr;
 };
 
 // The blue bar with both effect rows filled: three kinds of buffs (stacks of 3, 1 and 2, the first

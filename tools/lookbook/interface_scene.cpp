@@ -5,6 +5,7 @@
 #include "engine/render/transform_state.h"
 #include "engine/ui/ui_component.h"
 #include "engine/ui/ui_soft_pointer.h"
+#include "game/player/run_time_tokens.h"
 
 namespace tq::lookbook {
 namespace {
@@ -22,7 +23,12 @@ InterfaceScene::~InterfaceScene() {
 
 bool InterfaceScene::setUp(Stage& stage, std::string& why) {
     previousUi_ = UIManager::global.exchange(&ui_);
-    previousStrings_ = StringTable::current.exchange(resourceCast<StringTable>(stage.resources.get(kStringsPath)));
+    auto* strings = resourceCast<StringTable>(stage.resources.get(kStringsPath));
+    // As the game does when it puts a language's table in place: the layouts' texts of values
+    // written while the game runs show nothing rather than their bare tokens.
+    if (strings)
+        seedRunTimeTokens(*strings);
+    previousStrings_ = StringTable::current.exchange(strings);
     ui_.root.transformState = resourceCast<TransformState>(stage.resources.get("data/shaderstates/transforms.txstate"));
     if (!ui_.root.transformState) {
         why = "no interface transform state";

@@ -3,7 +3,7 @@
 // is in every language table, and every skill, global effect, achievement and match the menus
 // count on has its files and texts. Each check fails with the list of what is missing.
 #include "engine/core/string_table.h"
-#include "game/app/run_time_tokens.h"
+#include "game/player/run_time_tokens.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/source_dir.h"
 #include "tests/support/working_directory.h"

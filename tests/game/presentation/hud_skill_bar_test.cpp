@@ -128,19 +128,25 @@ TEST_F(HudSkillBarGlTest, ButtonsFollowTheSkillsAndEmptySlotsStayOff) {
 }
 
 // A skill's picture is its place among the recipes' results in ascending order, whatever order
-// the recipes file lists them in.
-TEST_F(HudSkillBarGlTest, ButtonIconsFollowTheSortedRecipeResults) {
+// the recipes file lists them in, read from the manager that read the bar: the process's own
+// holds no recipes here.
+TEST_F(HudSkillBarGlTest, ButtonIconsFollowTheSortedRecipeResultsOfTheBarsManager) {
     tq::test::TempDir dir;
+    tq::ResourceManager own;
     auto recipes = std::make_unique<QuorvyData>(dir.write(
         "quorvy.xml", R"(<quorvy><recipie a="1" b="2" result="710"/><recipie a="1" b="3" result="205"/>)"
                       R"(<recipie a="1" b="4" result="301"/></quorvy>)"));
-    ASSERT_TRUE(rig->resources.registerResource(recipes.get(), QuorvyData::kResourceId, tq::ResourceOwnership::Manager));
+    ASSERT_TRUE(own.registerResource(recipes.get(), QuorvyData::kResourceId, tq::ResourceOwnership::Manager));
     static_cast<void>(recipes.release());
-    UISkillBar& b = bar("SkillBarP1.xml", {.side = 1, .skills = skills({710, 205, 301})});
+    ASSERT_EQ(rig->resources.find(QuorvyData::kResourceId), nullptr);
+    std::unique_ptr<UISkillBar> b(tq::resourceCast<UISkillBar>(
+        own.createInstance("data/ui/InGame/SkillBar/SkillBarP1.xml", false, tq::ResourceOwnership::Caller)));
+    ASSERT_NE(b, nullptr);
+    b->setup({.side = 1, .skills = skills({710, 205, 301})}, {});
     const std::pair<size_t, float> cases[] = {{0, 2.0f}, {1, 0.0f}, {2, 1.0f}};
     for (const auto& [button, icon] : cases) {
-        ASSERT_NE(b.buttons[button]->foreground, nullptr);
-        EXPECT_FLOAT_EQ(valueOf(b.buttons[button]->foreground, "texID"), icon) << "button " << button;
+        ASSERT_NE(b->buttons[button]->foreground, nullptr);
+        EXPECT_FLOAT_EQ(valueOf(b->buttons[button]->foreground, "texID"), icon) << "button " << button;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "tools/lookbook/probe.h"
 #include "tools/lookbook/scene.h"
 #include "tests/support/gl_test_context.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/source_dir.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/working_directory.h"
@@ -175,6 +176,20 @@ INSTANTIATE_TEST_SUITE_P(Registered, LookBookSceneGlTest, testing::ValuesIn(regi
                                      c = '_';
                              return name;
                          });
+
+// The HUD's scenes hold texts of values the game writes while it runs (the opponent's name, the
+// tooltip's message, the player's name): as in the game they show empty, not as bare tokens.
+TEST_F(LookBookGlTest, TheHudScenesShowNoBareToken) {
+    const SceneRegistry registry = builtInScenes();
+    std::vector<std::string> unknown;
+    for (const SceneEntry* scene : registry.select({"hud-blue", "hud-red", "hud-buffs", "achievement-popup"}, unknown)) {
+        tq::test::LogCapture log;
+        const Rendering rendering = renderScene(*scene, kTestSize);
+        ASSERT_TRUE(rendering.drawn) << scene->name << ": " << rendering.why;
+        EXPECT_EQ(log.text().find("missing text for token"), std::string::npos) << scene->name << ": " << log.text();
+    }
+    EXPECT_TRUE(unknown.empty());
+}
 
 TEST_F(LookBookGlTest, AWrittenPictureReadsBackAsDrawn) {
     const SceneRegistry registry = builtInScenes();

@@ -1,4 +1,4 @@
-#include "game/app/run_time_tokens.h"
+#include "game/player/run_time_tokens.h"
 
 #include "engine/core/string_table.h"
 
