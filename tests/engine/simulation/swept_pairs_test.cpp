@@ -137,11 +137,11 @@ TEST(SweptPairsTest, EdgeCasesGiveTheNestedLoopsContacts) {
     }
 }
 
-// A detector whose rules meet one list more than once (a side against the other side, against a
-// short list at the far end, and the other side against the short list) sweeps each with extents
-// built once for the step: every rule's contacts are its nested loops', in their order, as the
-// items move.
-TEST(SweptPairsTest, RulesSharingAListFindTheNestedLoopsContacts) {
+// A detector on the real pool whose rules meet one list more than once (a side against the other
+// side, against a short list at the far end, and the other side against the short list) sweeps
+// each with extents built once for the step and read by the rules at once: every rule's contacts
+// are its nested loops', in their order, as the items move.
+TEST(SweptPairsThreadsTest, RulesSharingAListFindTheNestedLoopsContacts) {
     std::mt19937 random(5);
     Sides sides;
     for (int i = 0; i < 300; ++i) {
@@ -162,6 +162,7 @@ TEST(SweptPairsTest, RulesSharingAListFindTheNestedLoopsContacts) {
     const std::pair<int, int> rules[] = {{0, 1}, {0, 2}, {2, 1}};
     tq::CollisionResult result;
     tq::CollisionDetector detector;
+    detector.attach(tq::TaskWorker::instance());
     for (uint64_t id = 0; id < std::size(rules); ++id)
         ASSERT_TRUE(detector.addGroupRule(lists[rules[id].first], lists[rules[id].second], &result, id, nullptr,
                                           tq::RuleLifetime::kPersistent));
