@@ -1,6 +1,7 @@
 #include "engine/core/hierarchy_transform.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace tq {
@@ -14,6 +15,13 @@ namespace {
 bool sameTurnAndScale(const Matrix4x4& a, const Matrix4x4& b) {
     for (int r = 0; r < 3; ++r)
         if (std::memcmp(&a.m[r * 4], &b.m[r * 4], 3 * sizeof(float)) != 0)
+            return false;
+    return true;
+}
+
+bool finiteRow(const Matrix4x4& m, int r) {
+    for (int c = 0; c < 4; ++c)
+        if (!std::isfinite(m(r, c)))
             return false;
     return true;
 }
@@ -35,6 +43,7 @@ HierarchyTransform& HierarchyTransform::operator=(const HierarchyTransform& othe
     world_ = other.world_;
     parentVersionSeen_ = other.parentVersionSeen_;
     localVersionSeen_ = worldCurrent ? version : 0;
+    parentTurnKnown_ = false;
     return *this;
 }
 
@@ -44,18 +53,37 @@ Transform& HierarchyTransform::world() {
     Transform& parentWorld = parent_->world();
     if (parentWorld.version == parentVersionSeen_ && version == localVersionSeen_)
         return world_;
-    const Matrix4x4 product = currentMatrix() * parentWorld.currentMatrix();
-    if (world_.matrixVersion == world_.version && sameTurnAndScale(world_.matrix, product)) {
-        world_.position = {product(3, 0), product(3, 1), product(3, 2)};
-        ++world_.version;
-        world_.matrix = product;
-        world_.matrixVersion = world_.version;
+    const Matrix4x4& parentMatrix = parentWorld.currentMatrix();
+    if (onlyParentMoved(parentMatrix)) {
+        Matrix4x4 moved = world_.matrix;
+        moved.setRow(3, productRow(currentMatrix(), parentMatrix, 3));
+        world_.setMovedMatrix(moved);
     } else {
-        world_.setMatrix(product);
+        rebuildWorld(parentMatrix);
     }
     localVersionSeen_ = version;
     parentVersionSeen_ = parentWorld.version;
     return world_;
+}
+
+// The product's first three rows sum their elements from zero, so none is a negative zero, and
+// the parent's last row adds to each only a zero (a local zero times a finite number): with the
+// local matrix and the parent's first three rows as they were, those rows come out as they were,
+// and only the last row is made again.
+bool HierarchyTransform::onlyParentMoved(const Matrix4x4& parentMatrix) const {
+    return parentTurnKnown_ && version == localVersionSeen_ && world_.matrixVersion == world_.version &&
+           std::memcmp(parentMatrix.m, parentTurnSeen_, sizeof parentTurnSeen_) == 0 && finiteRow(parentMatrix, 3);
+}
+
+void HierarchyTransform::rebuildWorld(const Matrix4x4& parentMatrix) {
+    const Matrix4x4& local = currentMatrix();
+    const Matrix4x4 product = local * parentMatrix;
+    if (world_.matrixVersion == world_.version && sameTurnAndScale(world_.matrix, product))
+        world_.setMovedMatrix(product);
+    else
+        world_.setMatrix(product);
+    std::memcpy(parentTurnSeen_, parentMatrix.m, sizeof parentTurnSeen_);
+    parentTurnKnown_ = local(0, 3) == 0 && local(1, 3) == 0 && local(2, 3) == 0 && finiteRow(parentMatrix, 3);
 }
 
 void HierarchyTransform::setParent(Transform* parent) {

@@ -7,16 +7,22 @@
 namespace tq {
 namespace {
 
+// The one way an element of a product is summed, so that a row made alone (productRow) is the
+// product's, bit for bit.
+template <int N, typename M>
+float productElement(const M& a, const M& b, int r, int c) {
+    float sum = 0;
+    for (int k = 0; k < N; ++k)
+        sum += a(r, k) * b(k, c);
+    return sum;
+}
+
 template <int N, typename M>
 M product(const M& a, const M& b) {
     M out;
     for (int r = 0; r < N; ++r)
-        for (int c = 0; c < N; ++c) {
-            float sum = 0;
-            for (int k = 0; k < N; ++k)
-                sum += a(r, k) * b(k, c);
-            out(r, c) = sum;
-        }
+        for (int c = 0; c < N; ++c)
+            out(r, c) = productElement<N>(a, b, r, c);
     return out;
 }
 
@@ -33,6 +39,11 @@ Matrix3x3 transposed(const Matrix3x3& m) {
 }
 
 Matrix4x4 operator*(const Matrix4x4& a, const Matrix4x4& b) { return product<4>(a, b); }
+
+Vector4 productRow(const Matrix4x4& a, const Matrix4x4& b, int r) {
+    return {productElement<4>(a, b, r, 0), productElement<4>(a, b, r, 1), productElement<4>(a, b, r, 2),
+            productElement<4>(a, b, r, 3)};
+}
 
 void Matrix3x3::multiply(Matrix3x3& destination, const Matrix3x3& source) const {
     destination = source * *this;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace tq {
@@ -10,6 +11,11 @@ namespace {
 Vector3 lerp(const Vector3& a, const Vector3& b, float t) { return a + (b - a) * t; }
 
 Vector3 componentProduct(const Vector3& a, const Vector3& b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+
+template <class T>
+bool sameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 
 } // namespace
 
@@ -30,9 +36,18 @@ Transform& Transform::operator=(const Transform& other) {
 }
 
 void Transform::updateMatrix() {
+    if (!turnBuilt_ || !sameBits(rotation, rotationBuilt_) || !sameBits(scale, scaleBuilt_))
+        buildTurnAndScale();
+    matrix.setRow(3, {position.x, position.y, position.z, 1});
+    matrixVersion = version;
+}
+
+// The first three rows depend on the rotation and scale alone; a rotation that normalising leaves
+// as it was lets the next rebuild with the same two skip them.
+void Transform::buildTurnAndScale() {
+    const Quaternion given = rotation;
     rotation.normalize();
     rotation.toRotationMatrix(matrix);
-    matrix.setRow(3, {position.x, position.y, position.z, 1});
     for (int r = 0; r < 3; ++r)
         matrix(r, 3) = 0;
     rotationMatrix = matrix.toMatrix3x3();
@@ -40,7 +55,9 @@ void Transform::updateMatrix() {
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
             matrix(r, c) *= s[r];
-    matrixVersion = version;
+    rotationBuilt_ = rotation;
+    scaleBuilt_ = scale;
+    turnBuilt_ = sameBits(given, rotation);
 }
 
 const Matrix4x4& Transform::currentMatrix() {
@@ -59,6 +76,15 @@ void Transform::setMatrix(const Matrix4x4& m) {
     ++version;
     matrix = m;
     matrixVersion = version;
+    turnBuilt_ = false;
+}
+
+void Transform::setMovedMatrix(const Matrix4x4& m) {
+    position = {m(3, 0), m(3, 1), m(3, 2)};
+    ++version;
+    matrix = m;
+    matrixVersion = version;
+    turnBuilt_ = false;
 }
 
 const Matrix4x4& Transform::inverseMatrix() {

@@ -47,12 +47,17 @@ public:
     // The transform in world space: this one for a plain transform.
     virtual Transform& world() { return *this; }
 
-    // Normalises the rotation and rebuilds the matrix and the rotation matrix.
+    // Normalises the rotation and rebuilds the matrix and the rotation matrix. A transform that
+    // only moved since the last rebuild (the same rotation and scale, bit for bit, its rotation
+    // already normalised) takes the new position alone: the rest would come out the same.
     void updateMatrix();
     // The matrix, rebuilt first when stale.
     const Matrix4x4& currentMatrix();
     // Decomposes m into position, rotation and scale (row lengths) and caches m as the matrix.
     void setMatrix(const Matrix4x4& m);
+    // Caches m, whose turn and scale rows are those of the cached matrix, as the matrix: only the
+    // position moves (taken from m's last row), with the version.
+    void setMovedMatrix(const Matrix4x4& m);
     // The inverse of the matrix, rebuilding what is stale; a singular matrix keeps the previous
     // inverse.
     const Matrix4x4& inverseMatrix();
@@ -74,6 +79,14 @@ public:
 
 private:
     Transform(const Vector3& position, const Vector3& scale, const Quaternion& rotation);
+
+    void buildTurnAndScale();
+
+    // The rotation and scale the matrix's first three rows were last built from, and whether
+    // normalising that rotation left it as it was; cleared when the matrix is set from outside.
+    Quaternion rotationBuilt_;
+    Vector3 scaleBuilt_{};
+    bool turnBuilt_ = false;
 };
 
 } // namespace tq

@@ -7,6 +7,7 @@
 #include "engine/scene/partition_culling.h"
 #include "engine/scene/world_area.h"
 #include "engine/scene/world_manager.h"
+#include "engine/simulation/swept_pairs.h"
 
 #include <algorithm>
 
@@ -20,7 +21,19 @@ void keepDistinct(std::vector<T>& list) {
     list.erase(std::unique(list.begin(), list.end()), list.end());
 }
 
+// Whether the rule sweeps two distinct linear groups against each other (GroupCollisionRule::run).
+bool sweepsTwoLists(const GroupCollisionRule& rule) {
+    const CollisionGroup* a = rule.groupA;
+    const CollisionGroup* b = rule.groupB;
+    return a && b && a != b && ((a->flags | b->flags) & PartitionFlag::kParticle) != 0 &&
+           a->kind() == PartitionKind::Linear && b->kind() == PartitionKind::Linear;
+}
+
 } // namespace
+
+CollisionDetector::CollisionDetector() = default;
+
+CollisionDetector::~CollisionDetector() = default;
 
 void CollisionDetector::attach(TaskWorker& worker) {
     worker_ = &worker;
@@ -199,6 +212,29 @@ void CollisionDetector::prepareRules() {
     for (EntityInterface* item : refreshedSurfaces_)
         if (MeshCollider* mesh = item->surface())
             refreshForCulling(*mesh);
+    buildSweptExtents();
+}
+
+// After the refreshes: the extents read the colliders' world corners.
+void CollisionDetector::buildSweptExtents() {
+    sweptGroups_.clear();
+    for (GroupCollisionRule* rule : runList_) {
+        const bool swept = sweepsTwoLists(*rule);
+        rule->sweptA = swept ? sweptExtentsOf(rule->groupA) : nullptr;
+        rule->sweptB = swept ? sweptExtentsOf(rule->groupB) : nullptr;
+    }
+}
+
+const SweptExtents* CollisionDetector::sweptExtentsOf(const CollisionGroup* group) {
+    for (size_t i = 0; i < sweptGroups_.size(); ++i)
+        if (sweptGroups_[i] == group)
+            return sweptExtents_[i].get();
+    const size_t at = sweptGroups_.size();
+    sweptGroups_.push_back(group);
+    if (sweptExtents_.size() == at)
+        sweptExtents_.push_back(std::make_unique<SweptExtents>());
+    sweptExtents_[at]->build(group->items, stepTime_);
+    return sweptExtents_[at].get();
 }
 
 void CollisionDetector::detect(float dt) {
@@ -220,6 +256,9 @@ void CollisionDetector::detect(float dt) {
             runRule(i);
     }
     detecting_ = false;
+    // The extents hold for this step only.
+    for (GroupCollisionRule* rule : runList_)
+        rule->sweptA = rule->sweptB = nullptr;
     transient_.clear();
     runList_.clear();
 }

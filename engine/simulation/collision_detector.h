@@ -5,11 +5,13 @@
 #include "engine/simulation/collision_rule.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace tq {
 
 class EntityInterface;
+class SweptExtents;
 class WorldArea;
 class WorldManager;
 
@@ -40,15 +42,16 @@ struct AreaBinding {
 // every rule has run. Before the rules run, detect reserves every rule's list and brings up to
 // date what the walks would refresh lazily (the world transforms of the groups' colliders, the
 // quadtree boxes, the surfaces), each group and surface once, so the rules only read what
-// several of them share and write only their own lists.
+// several of them share and write only their own lists. The swept extents of each linear group
+// that a rule sweeps against another are built there too, once for all the rules meeting it.
 class CollisionDetector {
 public:
     static constexpr float kDefaultStep = 1.0f / 60;
 
-    CollisionDetector() = default;
+    CollisionDetector();
     CollisionDetector(const CollisionDetector&) = delete;
     CollisionDetector& operator=(const CollisionDetector&) = delete;
-    virtual ~CollisionDetector() = default;
+    virtual ~CollisionDetector();
 
     // Registers the rule job with the pool that runs detect. Without a pool rules run on the
     // calling thread.
@@ -96,6 +99,8 @@ private:
     void refreshBinding(AreaBinding& binding);
     void bindArea(AreaBinding& binding, WorldArea& area, uint64_t& groupCount, uint64_t& surfaceCount);
     void prepareRules();
+    void buildSweptExtents();
+    const SweptExtents* sweptExtentsOf(const CollisionGroup* group);
 
     std::vector<AreaBinding> bindings_;
     std::vector<GroupCollisionRule> persistent_;
@@ -105,6 +110,10 @@ private:
     std::vector<CollisionGroup*> refreshedGroups_;
     std::vector<EntityInterface*> refreshedSurfaces_;
     std::vector<WorldArea*> areas_;
+    // The groups whose swept extents this step built, and the extents at the same places; kept for
+    // their capacity.
+    std::vector<const CollisionGroup*> sweptGroups_;
+    std::vector<std::unique_ptr<SweptExtents>> sweptExtents_;
     TaskWorker* worker_ = nullptr;
     uint64_t jobIndex_ = 0;
     float stepTime_ = kDefaultStep;

@@ -14,7 +14,9 @@ void GroupCollisionRule::run(float dt) {
     if (groupA && groupB) {
         ContactList& list = result->contacts(id);
         list.clear();
-        if (isParticle(*groupA) || isParticle(*groupB))
+        if (sweptA && sweptB)
+            sweepGroups(*groupA, *groupB, *sweptA, *sweptB, dt, list);
+        else if (isParticle(*groupA) || isParticle(*groupB))
             sweepGroups(*groupA, *groupB, dt, list);
         else
             collideGroups(*groupA, *groupB, dt, list);

@@ -8,6 +8,7 @@
 namespace tq {
 
 class EntityInterface;
+class SweptExtents;
 
 // A rule of the owner's own making: it fills the list it is given.
 class CustomCollisionRule {
@@ -36,6 +37,10 @@ public:
     uint64_t id = 0;
     // Whoever added the rule; null from the game.
     void* tag = nullptr;
+    // Set by the detector for the step it runs, when the rule sweeps two linear groups: their
+    // swept extents, built once for every rule that meets them. Null otherwise.
+    const SweptExtents* sweptA = nullptr;
+    const SweptExtents* sweptB = nullptr;
 
     void run(float dt) override;
     bool isSurfaceRule() const { return groupA && surfaceItem; }

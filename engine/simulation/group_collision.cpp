@@ -1,5 +1,6 @@
 #include "engine/simulation/group_collision.h"
 
+#include "engine/core/assert.h"
 #include "engine/physics/contact_dispatch.h"
 #include "engine/physics/overlap_tests.h"
 #include "engine/scene/bsp.h"
@@ -807,6 +808,14 @@ void sweepGroups(CollisionGroup& a, CollisionGroup& b, float dt, ContactList& ou
         return;
     }
     walkGroups(a, b, pairCall);
+}
+
+void sweepGroups(CollisionGroup& a, CollisionGroup& b, const SweptExtents& aExtents, const SweptExtents& bExtents,
+                 float dt, ContactList& out) {
+    TQ_ASSERT(&a != &b && a.kind() == PartitionKind::Linear && b.kind() == PartitionKind::Linear);
+    ListAndStep target{out, dt};
+    thread_local SweptPairFinder finder;
+    finder.find(a.items, b.items, aExtents, bExtents, PairCall{sweptPair, &target});
 }
 
 } // namespace tq

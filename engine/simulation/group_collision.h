@@ -5,6 +5,8 @@
 
 namespace tq {
 
+class SweptExtents;
+
 // What a walk hands each candidate pair to: a function and its context, called with the two
 // items in the order the walk names them (that order becomes the contact's).
 struct PairCall {
@@ -35,5 +37,9 @@ void collideGroups(CollisionGroup& a, CollisionGroup& b, float dt, ContactList& 
 // the same order.
 void sweepGroup(CollisionGroup& group, float dt, ContactList& out);
 void sweepGroups(CollisionGroup& a, CollisionGroup& b, float dt, ContactList& out);
+// The sweep of two distinct linear groups with their extents built for the step (SweptExtents):
+// the same contacts, in the same order.
+void sweepGroups(CollisionGroup& a, CollisionGroup& b, const SweptExtents& aExtents, const SweptExtents& bExtents,
+                 float dt, ContactList& out);
 
 } // namespace tq

@@ -48,57 +48,74 @@ bool apartAcrossX(const float aLow[3], const float aHigh[3], const float bLow[3]
 
 } // namespace
 
-void SweptPairFinder::addExtents(const std::vector<CollisionableInterface*>& items, uint32_t list, float dt) {
+void SweptExtents::build(const std::vector<CollisionableInterface*>& items, float dt) {
+    extents_.clear();
     for (size_t i = 0; i < items.size(); ++i) {
         Collider* collider = items[i]->collider();
         if (!collider)
             continue;
-        Extent extent{{-kInfinity, -kInfinity, -kInfinity}, {kInfinity, kInfinity, kInfinity},
-                      static_cast<uint32_t>(i), list};
+        Extent extent{{-kInfinity, -kInfinity, -kInfinity}, {kInfinity, kInfinity, kInfinity}, static_cast<uint32_t>(i)};
         if (collider->kindCode() == kAlignedBoxKind) {
             const PhysicsActor* actor = items[i]->physicsActor();
             const Vector3 motion = actor ? actor->linearVelocity * dt : Vector3{};
             if (!sweptBounds(static_cast<const AlignedBox&>(*collider), motion, extent.low, extent.high))
-                extent = {{-kInfinity, -kInfinity, -kInfinity}, {kInfinity, kInfinity, kInfinity},
-                          static_cast<uint32_t>(i), list};
+                extent = {{-kInfinity, -kInfinity, -kInfinity}, {kInfinity, kInfinity, kInfinity}, static_cast<uint32_t>(i)};
         }
         extents_.push_back(extent);
     }
+    std::sort(extents_.begin(), extents_.end(), [](const Extent& p, const Extent& q) { return p.low[0] < q.low[0]; });
 }
 
-// Along x: each extent meets the other list's extents begun before it and not yet ended, which
-// are dropped once they end before it begins (so do all later ones).
-void SweptPairFinder::sweep() {
-    std::sort(extents_.begin(), extents_.end(), [](const Extent& p, const Extent& q) { return p.low[0] < q.low[0]; });
-    for (const Extent& extent : extents_) {
-        std::vector<const Extent*>& others = active_[1 - extent.list];
-        for (size_t k = 0; k < others.size();) {
-            const Extent& other = *others[k];
-            if (other.high[0] < extent.low[0]) {
-                others[k] = others.back();
-                others.pop_back();
-                continue;
-            }
-            ++k;
-            if (apartAcrossX(extent.low, extent.high, other.low, other.high))
-                continue;
-            const Extent& first = extent.list == 0 ? extent : other;
-            const Extent& second = extent.list == 0 ? other : extent;
-            pairs_.push_back(static_cast<uint64_t>(first.index) << 32 | second.index);
+// The extent meets the other list's extents begun before it and not yet ended, which are dropped
+// once they end before it begins (so do all later ones).
+void SweptPairFinder::meet(const Extent& extent, int list) {
+    std::vector<const Extent*>& others = active_[1 - list];
+    for (size_t k = 0; k < others.size();) {
+        const Extent& other = *others[k];
+        if (other.high[0] < extent.low[0]) {
+            others[k] = others.back();
+            others.pop_back();
+            continue;
         }
-        active_[extent.list].push_back(&extent);
+        ++k;
+        if (apartAcrossX(extent.low, extent.high, other.low, other.high))
+            continue;
+        const Extent& first = list == 0 ? extent : other;
+        const Extent& second = list == 0 ? other : extent;
+        pairs_.push_back(static_cast<uint64_t>(first.index) << 32 | second.index);
+    }
+    active_[list].push_back(&extent);
+}
+
+// The two sorted lists merged along x; whichever order ties take, every pair that overlaps along
+// x is met once. Once a list is done and none of its extents is still open, the rest of the other
+// meets nothing.
+void SweptPairFinder::sweep(const std::vector<Extent>& a, const std::vector<Extent>& b) {
+    active_[0].clear();
+    active_[1].clear();
+    size_t i = 0;
+    size_t j = 0;
+    while (i < a.size() || j < b.size()) {
+        if ((i == a.size() && active_[0].empty()) || (j == b.size() && active_[1].empty()))
+            return;
+        if (j == b.size() || (i < a.size() && !(b[j].low[0] < a[i].low[0])))
+            meet(a[i++], 0);
+        else
+            meet(b[j++], 1);
     }
 }
 
 void SweptPairFinder::find(const std::vector<CollisionableInterface*>& a, const std::vector<CollisionableInterface*>& b,
                            float dt, const PairCall& pairCall) {
-    extents_.clear();
+    own_[0].build(a, dt);
+    own_[1].build(b, dt);
+    find(a, b, own_[0], own_[1], pairCall);
+}
+
+void SweptPairFinder::find(const std::vector<CollisionableInterface*>& a, const std::vector<CollisionableInterface*>& b,
+                           const SweptExtents& aExtents, const SweptExtents& bExtents, const PairCall& pairCall) {
     pairs_.clear();
-    active_[0].clear();
-    active_[1].clear();
-    addExtents(a, 0, dt);
-    addExtents(b, 1, dt);
-    sweep();
+    sweep(aExtents.sorted(), bExtents.sorted());
     std::sort(pairs_.begin(), pairs_.end());
     for (uint64_t pair : pairs_)
         pairCall(a[pair >> 32], b[pair & 0xffffffffu]);

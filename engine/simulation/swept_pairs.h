@@ -8,30 +8,48 @@
 
 namespace tq {
 
+// The bounds of one list's items swept over a step, sorted along x: each item's shape swept over
+// the step is bounded along the three axes (an aligned box by its corners and its motion, grown by
+// a rounding margin; any other shape is unbounded; an item without a collider is left out, as the
+// contact routines make nothing of it). Built once, they serve every sweep of the list against
+// another over that step while nothing moves. Allocates only while the lists it meets grow.
+class SweptExtents {
+public:
+    struct Extent {
+        float low[3];
+        float high[3];
+        // The item's place in its list.
+        uint32_t index;
+    };
+
+    void build(const std::vector<CollisionableInterface*>& items, float dt);
+    // By low x; items of equal low x in no particular order.
+    const std::vector<Extent>& sorted() const { return extents_; }
+
+private:
+    std::vector<Extent> extents_;
+};
+
 // The candidate pairs of the swept walk between two lists: every pair (a[i], b[j]) that the swept
 // contact routines may find touching within the step, handed over in the order of the nested
-// loops over a, then b. Each item's shape swept over the step is bounded along the three axes
-// (an aligned box by its corners and its motion, grown by a rounding margin; any other shape is
-// unbounded; an item without a collider is left out, as the routines make nothing of it), the
-// bounds are sorted along x and swept, and the pairs apart on some axis are never handed over.
-// Kept for its scratch: a finder allocates only while the lists it meets grow.
+// loops over a, then b. The two lists' swept extents are swept along x, and the pairs apart on
+// some axis are never handed over. Kept for its scratch: a finder allocates only while the lists
+// it meets grow.
 class SweptPairFinder {
 public:
     void find(const std::vector<CollisionableInterface*>& a, const std::vector<CollisionableInterface*>& b, float dt,
               const PairCall& pairCall);
+    // The same with the two lists' extents built for the step.
+    void find(const std::vector<CollisionableInterface*>& a, const std::vector<CollisionableInterface*>& b,
+              const SweptExtents& aExtents, const SweptExtents& bExtents, const PairCall& pairCall);
 
 private:
-    struct Extent {
-        float low[3];
-        float high[3];
-        uint32_t index;
-        uint32_t list;
-    };
+    using Extent = SweptExtents::Extent;
 
-    void addExtents(const std::vector<CollisionableInterface*>& items, uint32_t list, float dt);
-    void sweep();
+    void sweep(const std::vector<Extent>& a, const std::vector<Extent>& b);
+    void meet(const Extent& extent, int list);
 
-    std::vector<Extent> extents_;
+    SweptExtents own_[2];
     std::vector<const Extent*> active_[2];
     std::vector<uint64_t> pairs_;
 };

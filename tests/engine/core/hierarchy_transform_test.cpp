@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -80,6 +81,52 @@ TEST(HierarchyTransformTest, RebuiltWorldsEqualTheProductTakenApartBitForBit) {
         EXPECT_TRUE(same(world.scale, fresh.scale)) << step;
         EXPECT_TRUE(same(world.rotationMatrix, fresh.rotationMatrix)) << step;
         EXPECT_TRUE(same(world.currentMatrix(), fresh.currentMatrix())) << step;
+    }
+}
+
+// A parent that only moves gives its child's world a new last row alone: over moves across zero,
+// to a negative zero, to infinities and NaN and back, over a rescale and a local matrix whose last
+// column is not zero, every world equals the full product bit for bit.
+TEST(HierarchyTransformTest, WorldsOfAMovingParentEqualTheFullProductBitForBit) {
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Step {
+        Vector3 parentAt;
+        float parentScale = 0; // 0: unchanged
+        bool projectiveLocal = false;
+    };
+    const Step steps[] = {
+        {{1, 2, 3}},         {{-1, -2, -3}},        {{-0.0f, 0, -0.0f}}, {{0, -0.0f, 0}},  {{-5, 7, -0.25f}},
+        {{inf, 1, 2}},       {{3, 1, 2}},           {{nan, -1, 2}},      {{3, -1, 2}},     {{3, -1, -inf}},
+        {{4, -1, 2}, 2.5f},  {{-4, 1, -2}},         {{-4, 1, -2}, 0, true}, {{4, -1, 2}}, {{-0.0f, -0.0f, -0.0f}},
+    };
+    const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+    for (const Quaternion& parentTurn : {Quaternion{}, Quaternion::fromEuler(0.3f, 1.1f, -0.7f)}) {
+        Transform parent;
+        parent.rotation = parentTurn;
+        ++parent.version;
+        HierarchyTransform child;
+        child.rotation = Quaternion::fromEuler(0.2f, 0, -0.4f);
+        child.moveTo({0.25f, -0.5f, 0});
+        child.setParent(&parent);
+        int at = 0;
+        for (const Step& step : steps) {
+            parent.moveTo(step.parentAt);
+            if (step.parentScale != 0)
+                parent.scale = {step.parentScale, step.parentScale, step.parentScale};
+            if (step.projectiveLocal) {
+                tq::Matrix4x4 local = child.currentMatrix();
+                local(1, 3) = -0.5f;
+                child.setMatrix(local);
+            }
+            Transform fresh;
+            fresh.setMatrix(child.currentMatrix() * parent.currentMatrix());
+            Transform& world = child.world();
+            EXPECT_TRUE(same(world.currentMatrix(), fresh.currentMatrix())) << at;
+            EXPECT_TRUE(same(world.position, fresh.position)) << at;
+            EXPECT_TRUE(same(world.rotationMatrix, fresh.rotationMatrix)) << at;
+            ++at;
+        }
     }
 }
 

@@ -61,6 +61,33 @@ TEST(TransformTest, UpdateNormalisesTheStoredRotation) {
     EXPECT_EQ(t.matrix, tq::kIdentity4x4);
 }
 
+// A transform that only moved rebuilds its matrix from the position alone; every matrix equals a
+// fresh copy's, bit for bit, over moves, a rotation written unnormalised (one that a second
+// normalisation still changes) or with a negative zero, a rescale and a matrix set from outside.
+TEST(TransformTest, RebuiltMatricesEqualAFreshBuildBitForBit) {
+    const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+    Transform t = placed({1, 2, 3}, {1.5f, 0.5f, 2}, Quaternion::fromEuler(0.3f, 1.1f, -0.7f));
+    for (int step = 0; step < 24; ++step) {
+        if (step == 5)
+            t.rotation = Quaternion{-1.4129765f, -1.05564404f, -1.63064563f, -0.413677096f};
+        if (step == 9)
+            t.rotation = Quaternion{1, -0.0f, 0, -0.0f};
+        if (step == 13)
+            t.scale = {-1, 2, 0.5f};
+        if (step == 17) {
+            Matrix4x4 m = t.currentMatrix();
+            m(0, 0) *= 3;
+            t.setMatrix(m);
+        }
+        t.moveTo(t.position + Vector3{-0.75f, 0.125f * static_cast<float>(step), -1});
+        Transform fresh(t);
+        const Matrix4x4 expected = fresh.currentMatrix();
+        EXPECT_TRUE(same(t.currentMatrix(), expected)) << step;
+        EXPECT_TRUE(same(t.rotation, fresh.rotation)) << step;
+        EXPECT_TRUE(same(t.rotationMatrix, fresh.rotationMatrix)) << step;
+    }
+}
+
 TEST(TransformTest, SetMatrixDecomposesAndKeepsTheMatrixExactly) {
     const Quaternion rotation = turn(0.8f, {1, 2, 3});
     Transform source = placed({4, -5, 6}, {2, 3, 4}, rotation);

@@ -3,6 +3,7 @@
 #include "engine/physics/aligned_box.h"
 #include "engine/physics/contact_dispatch.h"
 #include "engine/scene/linear_space.h"
+#include "engine/simulation/collision_detector.h"
 #include "tests/engine/scene/scene_builders.h"
 #include "tests/engine/simulation/collision_items.h"
 #include "tests/support/allocations.h"
@@ -40,6 +41,14 @@ struct Sides {
 
     BodyItem& box(int side, const Vector3& at, const Vector3& velocity, const Vector3& half = {0.25f, 0.5f, 0.5f}) {
         return add(side, at, velocity, tq::test::makeAlignedBox({}, half));
+    }
+
+    // Each item moves by its speed over the step.
+    void move(float dt) {
+        for (BodyItem& item : items) {
+            item.placement.moveTo(item.placement.position + item.actor.linearVelocity * dt);
+            item.updateColliders();
+        }
     }
 
     tq::ContactList allPairs(float dt) {
@@ -90,10 +99,7 @@ TEST(SweptPairsTest, TheSweepFindsTheNestedLoopsContactsInTheirOrder) {
         tq::sweepGroups(sides.groups[0], sides.groups[1], kStep, made);
         expectSameContacts(made, sides.allPairs(kStep), "step " + std::to_string(step));
         total += made.size();
-        for (BodyItem& item : sides.items) {
-            item.placement.moveTo(item.placement.position + item.actor.linearVelocity * kStep);
-            item.updateColliders();
-        }
+        sides.move(kStep);
     }
     EXPECT_GT(total, 1000u);
 }
@@ -129,6 +135,51 @@ TEST(SweptPairsTest, EdgeCasesGiveTheNestedLoopsContacts) {
         tq::sweepGroups(sides.groups[0], sides.groups[1], kStep, made);
         expectSameContacts(made, sides.allPairs(kStep), row.name);
     }
+}
+
+// A detector on the real pool whose rules meet one list more than once (a side against the other
+// side, against a short list at the far end, and the other side against the short list) sweeps
+// each with extents built once for the step and read by the rules at once: every rule's contacts
+// are its nested loops', in their order, as the items move.
+TEST(SweptPairsThreadsTest, RulesSharingAListFindTheNestedLoopsContacts) {
+    std::mt19937 random(5);
+    Sides sides;
+    for (int i = 0; i < 300; ++i) {
+        const int side = i % 2;
+        const Vector3 at{tq::test::uniform(random, -10, 10), 2.0f * static_cast<float>(i % 3), 0};
+        sides.box(side, at, {(side == 0 ? 1.0f : -1.0f) * tq::test::uniform(random, 0, 40), 0, 0});
+    }
+    std::deque<BodyItem> ends;
+    tq::LinearSpace<Item> endList;
+    for (const Vector3& at : {Vector3{9.5f, 0, 0}, Vector3{9.5f, 2, 0}, Vector3{-9.5f, 4, 0}}) {
+        BodyItem& end = ends.emplace_back(at, tq::test::makeAlignedBox({}, {0.5f, 1, 1}));
+        end.updateColliders();
+        endList.add(&end);
+    }
+    sides.groups[0].flags |= tq::PartitionFlag::kParticle;
+    sides.groups[1].flags |= tq::PartitionFlag::kParticle;
+    tq::CollisionGroup* lists[3] = {&sides.groups[0], &sides.groups[1], &endList};
+    const std::pair<int, int> rules[] = {{0, 1}, {0, 2}, {2, 1}};
+    tq::CollisionResult result;
+    tq::CollisionDetector detector;
+    detector.attach(tq::TaskWorker::instance());
+    for (uint64_t id = 0; id < std::size(rules); ++id)
+        ASSERT_TRUE(detector.addGroupRule(lists[rules[id].first], lists[rules[id].second], &result, id, nullptr,
+                                          tq::RuleLifetime::kPersistent));
+    size_t total = 0;
+    for (int step = 0; step < 20; ++step) {
+        detector.detect(kStep);
+        for (uint64_t id = 0; id < std::size(rules); ++id) {
+            tq::ContactList oracle;
+            for (Item a : lists[rules[id].first]->items)
+                for (Item b : lists[rules[id].second]->items)
+                    tq::generateItemSweptContacts(a, b, kStep, oracle);
+            expectSameContacts(result.contacts(id), oracle, "step " + std::to_string(step) + ", rule " + std::to_string(id));
+            total += oracle.size();
+        }
+        sides.move(kStep);
+    }
+    EXPECT_GT(total, 500u);
 }
 
 TEST(SweptPairsTest, TheSweepAllocatesNothingOnceItsListsHaveRoom) {
