@@ -76,8 +76,9 @@ public:
         if (!last.tga.empty())
             std::ofstream(shots_ / "last.tga", std::ios::binary) << last.tga;
         std::error_code none;
-        std::filesystem::copy_file(dir_.path() / "_debug.log", shots_ / "_debug.log",
-                                   std::filesystem::copy_options::overwrite_existing, none);
+        for (const char* kept : {"_debug.log", "_output.txt"})
+            std::filesystem::copy_file(dir_.path() / kept, shots_ / kept,
+                                       std::filesystem::copy_options::overwrite_existing, none);
         if (driver_)
             XCloseDisplay(driver_);
         game_.reset();
@@ -101,6 +102,17 @@ public:
     bool driven() const { return driver_ != nullptr; }
 
     std::string log() const { return readWholeFile(dir_.path() / "_debug.log"); }
+    // Its standard output and error: a sanitizer's report lands there.
+    std::string output() const { return readWholeFile(dir_.path() / "_output.txt"); }
+    // Whether it runs, or how it ended, for a failure's report.
+    std::string state() {
+        if (!game_)
+            return "not started";
+        if (game_->running())
+            return "running";
+        const int signal = game_->endingSignal();
+        return signal != 0 ? "ended by signal " + std::to_string(signal) : "ended by itself";
+    }
     bool awaitLog(const std::string& line, std::chrono::milliseconds timeout = kOnlineTimeout) const {
         return pollUntil([&] { return log().find(line) != std::string::npos; }, timeout, kOnlinePoll);
     }
@@ -196,7 +208,8 @@ protected:
         if (HasFailure()) {
             for (OnlineGame* game : {ann_.get(), bo_.get()})
                 if (game)
-                    std::cout << game->name() << "'s log's tail:\n" << tailOf(game->log()) << std::endl;
+                    std::cout << game->name() << ": " << game->state() << "; its log's tail:\n" << tailOf(game->log())
+                              << "\nits output's tail:\n" << tailOf(game->output()) << std::endl;
             std::cout << "The service's log's tail:\n" << tailOf(serviceLog()) << std::endl;
         }
         ann_.reset();
