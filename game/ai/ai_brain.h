@@ -229,8 +229,8 @@ class AIBrain : public tq::Resource, public MatchBrain {
     float nextSpawnAt = 0.0f;
     // The last decision's scores, best first.
     std::array<AICategoryScore, 4> lastScores{};
-    // Where casts go (tests record here). Empty: the side's own cast entry, whose refusals are
-    // counted in refusedCasts.
+    // Where casts go (tests record here), none while the side's global cooldown runs. Empty: the
+    // side's own cast entry, whose refusals are counted in refusedCasts.
     AICastFunction castSkill;
     int64_t refusedCasts = 0;
 
