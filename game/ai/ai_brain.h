@@ -172,6 +172,9 @@ class AIBrain : public tq::Resource, public MatchBrain {
     bool cast807();
     // `event`: the threat being answered, or null.
     bool castSpawners(const AIEvent* event);
+    // The castable spawner of the slot: plain, or on the own base lane when it is aimed at lanes
+    // (false when that lane refuses it).
+    bool castSpawner(int32_t slot);
     bool cast801();
     bool castHomeEnchant();
     bool cast1005();
