@@ -5,6 +5,7 @@
 #include "engine/core/random.h"
 #include "engine/core/resource_type_registry.h"
 #include "game/ai/ai_attributes.h"
+#include "game/rules/cooldown.h"
 #include "game/rules/match_context.h"
 #include "game/rules/elemental.h"
 #include "game/rules/game_player.h"
@@ -153,6 +154,10 @@ Skill* AIBrain::skillAt(int32_t slot) const {
 }
 
 void AIBrain::cast(const AISkillCast& order) {
+    // A companion cast starts the side's global cooldown, which would refuse the action's own cast
+    // made on the same frame: that cast is not sent, and a later decision may choose it again.
+    if (owner->globalCooldown && owner->globalCooldown->active)
+        return;
     if (castSkill) {
         castSkill(*owner, order);
         return;

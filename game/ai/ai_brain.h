@@ -172,6 +172,9 @@ class AIBrain : public tq::Resource, public MatchBrain {
     bool cast807();
     // `event`: the threat being answered, or null.
     bool castSpawners(const AIEvent* event);
+    // The castable spawner of the slot: plain, or on the own base lane when it is aimed at lanes
+    // (false when that lane refuses it).
+    bool castSpawner(int32_t slot);
     bool cast801();
     bool castHomeEnchant();
     bool cast1005();
@@ -229,8 +232,8 @@ class AIBrain : public tq::Resource, public MatchBrain {
     float nextSpawnAt = 0.0f;
     // The last decision's scores, best first.
     std::array<AICategoryScore, 4> lastScores{};
-    // Where casts go (tests record here). Empty: the side's own cast entry, whose refusals are
-    // counted in refusedCasts.
+    // Where casts go (tests record here), none while the side's global cooldown runs. Empty: the
+    // side's own cast entry, whose refusals are counted in refusedCasts.
     AICastFunction castSkill;
     int64_t refusedCasts = 0;
 

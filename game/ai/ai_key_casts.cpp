@@ -548,8 +548,21 @@ bool AIBrain::castSpawners(const AIEvent* event) {
         readyAt = static_cast<float>(now);
     else if (!freeSpawners && !(event && event->distance > spawnerDistance))
         return false;
-    const int32_t slot = firstCastable({611, 511, 505});
-    return slot >= 0 && castPlain(slot);
+    for (const SkillKey key : {611, 511, 505}) {
+        if (const int32_t slot = castableSlot(key); slot >= 0 && castSpawner(slot))
+            return true;
+    }
+    return false;
+}
+
+// A spawner aimed at lanes goes on the own base lane, and is passed over when that lane refuses
+// it: a plain cast would make nothing, and the decision that chose it every time would end with
+// nothing cast while the other spawners waited.
+bool AIBrain::castSpawner(int32_t slot) {
+    if (skillAt(slot)->targetKind != EffectTargetKind::Tile)
+        return castPlain(slot);
+    BoardLane* base = ownBaseLane();
+    return base && skills.pickByKey(skillAt(slot)->key(), base) == slot && castAt(slot, nullptr, base);
 }
 
 bool AIBrain::cast801() {

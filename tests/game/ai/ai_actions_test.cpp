@@ -415,4 +415,18 @@ TEST_F(AIActionsTest, RefusedCastsAreCounted) {
     EXPECT_EQ(brain.refusedCasts, 1);
 }
 
+// A cast starts the side's global cooldown, as the rules do: the action's own cast after the
+// companion would be refused, so it is not sent, and a later decision may choose it again.
+TEST_F(AIActionsTest, NoCastIsSentWhileTheGlobalCooldownRuns) {
+    hold({{407, EffectTargetKind::None, kCompanion}, {102, EffectTargetKind::None, kPureGround}});
+    side(1).globalCooldown = scene.match.context.sharedCooldown("GCDPlayer11");
+    brain.castSkill = [this](GamePlayer& caster, const AISkillCast& order) {
+        casts.push_back({caster.side, order});
+        caster.globalCooldown->start(0.5);
+    };
+    EXPECT_TRUE(brain.cast407());
+    EXPECT_TRUE(brain.castPlain(1));
+    EXPECT_EQ(castKeys(), (std::vector<SkillKey>{407}));
+}
+
 } // namespace

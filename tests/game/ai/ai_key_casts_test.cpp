@@ -271,6 +271,19 @@ TEST_F(AISpecialCastsTest, SpawnersWaitAfterAReadySkill) {
     EXPECT_EQ(castKeys(), (std::vector<SkillKey>{611, 511, 505}));
 }
 
+// A spawner aimed at lanes goes on the own base lane, or is passed over when that lane refuses it.
+TEST_F(AISpecialCastsTest, ASpawnerAimedAtLanesGoesOnTheBaseLane) {
+    hold({{611, EffectTargetKind::Tile}, {511, EffectTargetKind::None}});
+    brain.freeSpawners = true;
+    EXPECT_TRUE(brain.castSpawners(nullptr));
+    ASSERT_EQ(castKeys(), (std::vector<SkillKey>{611}));
+    EXPECT_EQ(casts[0].cast.lane, &lane(0));
+    casts.clear();
+    held(611).lanesFriendly = false;
+    EXPECT_TRUE(brain.castSpawners(nullptr));
+    EXPECT_EQ(castKeys(), (std::vector<SkillKey>{511}));
+}
+
 TEST_F(AISpecialCastsTest, TheRecallCountsItsCallsUnderAShield) {
     hold({{1004, EffectTargetKind::None}});
     Effect& shield = effect(902, 1);
