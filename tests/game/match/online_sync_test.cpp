@@ -16,9 +16,11 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -41,6 +43,10 @@ class OnlineEventsTest : public OnlineFixture {
 protected:
     void SetUp() override {
         startGuest();
+        // The world's loader thread says once, in its own time, that it sleeps; waiting for that
+        // keeps its line out of the logs these tests read whole.
+        for (int i = 0; i < 500 && log.text().find("Worker thread put asleep") == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         log.take();
     }
     GameModule& match() { return guest.match(); }
