@@ -314,6 +314,13 @@ void GameEndMenu::openResults(std::string_view background) {
     showScoreLabels();
 }
 
+void GameEndMenu::presentResults(std::string_view background) {
+    showEnd();
+    if (layout)
+        layout->refresh();
+    openResults(background);
+}
+
 bool GameEndMenu::revealResults(const tq::Message&) {
     if (tq::UIComponent* back = endPart(background_)) {
         back->fadeAlpha(1.0f, true);
@@ -386,9 +393,7 @@ void GameEndMenu::showPvEResults(PlayerProfile& player, int32_t result, bool bes
     newBest = best;
     writeRewardTexts();
     placeBar(payout.before.currXP, payout.before.nextXP);
-    showEnd();
-    layout->refresh();
-    openResults("EndGamePvE_Background");
+    presentResults("EndGamePvE_Background");
     if (tq::UIComponent* bestMessage = endPart("EndGame_BestScoreMsg"))
         bestMessage->setActive(false);
     hideWithAlpha(endPart("EndGame_LevelUpMsg"));
@@ -545,7 +550,7 @@ void GameEndMenu::growStar(size_t star, float scale) {
 }
 
 void GameEndMenu::showVersusResults(int32_t result) {
-    openResults("EndGamePvP_Background");
+    presentResults("EndGamePvP_Background");
     popWinnerScore(result);
 }
 
@@ -599,9 +604,7 @@ void GameEndMenu::showOnlineResults(PlayerProfile& player, int32_t result, bool 
     player.nextTip();
     const bool won = wonHere(*profile, result);
     keepOnlineStatistics(player, won);
-    showEnd();
-    layout->refresh();
-    openResults("EndGamePvPOnline_Background");
+    presentResults("EndGamePvPOnline_Background");
     onlineResult = result;
     showOnlineParts(peerLeft, peerError);
     player.lastPlayedOnlineBrall = -1;

@@ -63,6 +63,9 @@ public:
     // The opening shared by the result screens: the two texts fade in over 0.5 s and, 1.0 s of
     // channel 7 later, the background, light and tooltip text; the score labels of the mode show.
     void openResults(std::string_view background);
+    // The end layout shown with its texts read again from the string table (the match's end
+    // wrote the result, scores and time there after the layout was loaded), then the opening.
+    void presentResults(std::string_view background);
     bool revealResults(const tq::Message& message);
     void showScoreLabels();
     // A match against the computer: pays the player (payMatch) and shows it: the rewards, the
@@ -74,8 +77,8 @@ public:
     void animateXpRoll(float t);
     bool animateNewStars(int32_t before, int32_t after);
     void growStar(size_t star, float scale);
-    // A versus match's end: the opening, and the winner's score pops with "ScorePvP" (a draw:
-    // neither).
+    // A versus match's end: the screen shown with its texts read again, the opening, and the
+    // winner's score pops with "ScorePvP" (a draw: neither).
     void showVersusResults(int32_t result);
     void popWinnerScore(int32_t result);
     // An online match's end: the player's online statistics (combat, king and capture only), the

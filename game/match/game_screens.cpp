@@ -29,7 +29,7 @@ void GameScreens::showPvEResults(MatchResult result, bool best) {
     if (player)
         end.showPvEResults(*player, static_cast<int32_t>(result), best);
     else
-        end.openResults("EndGamePvE_Background");
+        end.presentResults("EndGamePvE_Background");
 }
 
 // Without a current profile nothing is kept; the screen opens all the same.
@@ -38,7 +38,7 @@ void GameScreens::showOnlineResults(MatchResult result, bool peerLeft, bool peer
     if (player)
         end.showOnlineResults(*player, static_cast<int32_t>(result), peerLeft, peerError);
     else
-        end.openResults("EndGamePvPOnline_Background");
+        end.presentResults("EndGamePvPOnline_Background");
 }
 
 void GameScreens::showVersusResults(MatchResult result) {

@@ -396,8 +396,8 @@ TEST_F(DraftLobbyGlTest, ACampaignLossOffersARetryOrOneDifficultyLower) {
 
 // Two at this machine: the control selection confirmed opens the two-player draft with the
 // spellbook's music; each player's clicks come from his own mouse: combat, an effect, blue drafts,
-// Next, red drafts, Fight: a match with no computer side, drawn in the window, and back to the
-// draft from its end screen.
+// Next, red drafts, Fight: a match with no computer side, drawn in the window, whose end screen
+// shows its result, and back to the draft from there.
 TEST_F(DraftLobbyGlTest, TwoPlayersFromTheControlSelectionIntoAMatch) {
     plugTwoMice();
     clickHit(provider_.uiManager.root.findByName<tq::UIComponent>("MainPSIntro_Background"));
@@ -464,6 +464,15 @@ TEST_F(DraftLobbyGlTest, TwoPlayersFromTheControlSelectionIntoAMatch) {
     // for the two players' draft, which offers the game choice again.
     ASSERT_TRUE(towerFalls(2));
     EXPECT_EQ(match().players[0].victories, 1);
+    // The end screen shows what the match wrote at its end, not the table's first values.
+    EXPECT_EQ(words(screen("EndGamePvE_WhiteText")), "Blue player");
+    EXPECT_TRUE(words(screen("EndGamePvE_OrangeText")).ends_with("]]Victory!")) << words(screen("EndGamePvE_OrangeText"));
+    EXPECT_TRUE(words(screen("BluePvPScore")).ends_with("]]1")) << words(screen("BluePvPScore"));
+    std::vector<tq::UIComponent*> combat;
+    endScreen()->findAllById(tq::hashString("EndGame_CombatScore"), combat);
+    ASSERT_EQ(combat.size(), 2u);
+    EXPECT_EQ(words(combat[0]), "Towers: " + entry("BlueTowerHP") + " - " + entry("RedTowerHP"));
+    EXPECT_EQ(words(combat[1]), "Time: " + entry("MatchTime"));
     clickWith(kMouse, lobby().playerCursors[0], shownEndButton("EndGamePvE_MenuBtn"));
     ASSERT_TRUE(reach(State::VersusDraftShown));
     EXPECT_FALSE(GameModule::instance().running);

@@ -10,6 +10,7 @@
 #include "engine/ui/ui_component.h"
 #include "engine/ui/ui_pointer.h"
 #include "engine/ui/ui_progress_bar.h"
+#include "engine/ui/ui_text_component.h"
 #include "game/player/achievements_control.h"
 #include "game/player/player_profile.h"
 #include "game/match/game_end_menu.h"
@@ -368,6 +369,39 @@ TEST_F(EndScreensGlTest, AResultScreenOpensOnTheMatchChannel) {
     EXPECT_FLOAT_EQ(white->localTransform.scale.x, textScale.x);
     EXPECT_FLOAT_EQ(white->localTransform.scale.y, textScale.y);
     screens.unload();
+}
+
+// The match writes its result texts after the screens loaded; each result screen, with or
+// without a current profile, shows them and not what the table held at load.
+TEST_F(EndScreensGlTest, EveryResultScreenShowsTheTextsWrittenAfterItLoaded) {
+    StringTable* table = StringTable::current.load();
+    ASSERT_NE(table, nullptr);
+    const std::string before = table->lookup("EndGameWhiteText");
+    const struct {
+        const char* screen;
+        Sides sides;
+        void (*show)(GameScreens&);
+    } cases[] = {
+        {"against the computer", {false, true, false}, [](GameScreens& s) { s.showPvEResults(MatchResult::Side1Won, false); }},
+        {"versus", {false, false, false}, [](GameScreens& s) { s.showVersusResults(MatchResult::Side1Won); }},
+        {"online", {false, false, true}, [](GameScreens& s) { s.showOnlineResults(MatchResult::Side1Won, false, false); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.screen);
+        profile.players[0].ai = c.sides.blueComputer;
+        profile.players[1].ai = c.sides.redComputer;
+        profile.online = c.sides.online;
+        GameScreens screens(MatchScreenServices{.resources = rig().resources, .ui = rig().ui, .strings = StringTable::current});
+        screens.load(profile);
+        table->set("EndGameWhiteText", "@TextEndgameWhiteBluePlayer@");
+        c.show(screens);
+        screens.showEnd();
+        auto* white = componentCast<UITextComponent>(part(screens.end.layout, "EndGamePvE_WhiteText"));
+        const std::string shown = white ? white->text() : "(no white text)";
+        table->set("EndGameWhiteText", before);
+        EXPECT_EQ(shown, table->lookup("TextEndgameWhiteBluePlayer"));
+        screens.unload();
+    }
 }
 
 // A won match pays into the current profile and the screen rolls it up: 1615 of level 9's 1620
