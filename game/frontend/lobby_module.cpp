@@ -495,7 +495,10 @@ void LobbyModule::onGameModuleReady() {
         endTransition();
         return;
     }
-    if (state == State::PeerLost) {
+    // A link lost before the match was asked for (its notice came while the draft still showed)
+    // would leave the host's server waiting for a player who never comes.
+    const bool linkLost = services_.link && !services_.link->peersConnected();
+    if (state == State::PeerLost || linkLost) {
         services_.bus.send(tq::Message("ServerGameReady"));
         return;
     }

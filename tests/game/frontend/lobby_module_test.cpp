@@ -329,13 +329,27 @@ TEST_F(LobbyModuleGlTest, WalkThroughEveryState) {
     {
         SCOPED_TRACE("the link lost while waiting for the host");
         disconnections.clear();
-        link.connected = false;
         prepareMatch("data/bralls/test/duel.xml", false);
         lobby().gameProfile.players[1].remote = true;
         lobby().gameProfile.online = true;
         EXPECT_EQ(walk(posts("DraftMenu_StartGame"), State::AwaitingServer),
                   (std::vector<State>{State::ToMatch, State::AwaitingServer}));
+        link.connected = false;
         EXPECT_EQ(walk(posts("ServerGameReady"), State::InMatch), (std::vector<State>{State::InMatch}));
+        EXPECT_EQ(disconnections, (std::vector<uint8_t>{2}));
+        walk(posts("GameModule_Finished"), State::PlayMenuShown);
+    }
+    {
+        // Its notice came while the draft showed, the match asked for just before: no server
+        // would answer the readiness.
+        SCOPED_TRACE("the link lost before the match is ready");
+        disconnections.clear();
+        network.clear();
+        prepareMatch("data/bralls/test/duel.xml", false);
+        lobby().gameProfile.players[1].remote = true;
+        lobby().gameProfile.online = true;
+        EXPECT_EQ(walk(posts("DraftMenu_StartGame"), State::InMatch), (std::vector<State>{State::ToMatch, State::InMatch}));
+        EXPECT_TRUE(network.empty());
         EXPECT_EQ(disconnections, (std::vector<uint8_t>{2}));
         walk(posts("GameModule_Finished"), State::PlayMenuShown);
     }

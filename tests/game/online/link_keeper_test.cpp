@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 namespace tq::test {
@@ -68,6 +69,35 @@ TEST_F(LinkKeeperThreadsTest, AGameThreadHeldUpBeyondThePeerTimeOutKeepsItsPeerA
     EXPECT_EQ(guest.count("PeerDisconected"), 0u);
     EXPECT_TRUE(guest.net.isConnected());
     EXPECT_EQ(hostHeardGone, 0u);
+}
+
+// The guest's game killed in the draft while the host's game thread is held up: the keeper's
+// servicing notices the lost peer, and the host hears of it once when its thread comes back; its
+// own leaving afterwards ends its link cleanly.
+class KilledGuestThreadsTest : public NetRig {};
+
+TEST_F(KilledGuestThreadsTest, AHostHeldUpWhenItsGuestIsKilledHearsOfItOnceAndLeaves) {
+    NetMachine host;
+    auto guest = std::make_unique<NetMachine>();
+    startHost(host);
+    guest->net.startClient("127.0.0.1", host.net.serverPort(), 0);
+    for (NetMachine* machine : {&host, guest.get()}) {
+        ASSERT_TRUE(serviceUntil({&host, guest.get()}, {}, [&] { return machine->count("SeverPlayersPaired") == 1; }));
+        machine->bus.send(Message("ClientDraftBegin"));
+    }
+    ASSERT_TRUE(serviceUntil({&host, guest.get()}, {}, [&] {
+        return host.count("ServerDraftBegin") == 1 && guest->count("ServerDraftBegin") == 1;
+    }));
+    // Its hosts go without a word, as a killed process's do.
+    guest.reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(NetSystem::kPeerTimeoutMs) + 2 * LinkKeeper::kQuietBound);
+    EXPECT_GT(host.net.keptWhileHeldUp(), 0u);
+    ASSERT_TRUE(serviceUntil({&host}, {}, [&] { return host.count("PeerDisconected") == 1; }));
+    settle({&host}, {});
+    EXPECT_EQ(host.count("PeerDisconected"), 1u);
+    EXPECT_FALSE(host.net.isConnected());
+    host.net.disconnectAll();
+    EXPECT_TRUE(serviceUntil({&host}, {}, [&] { return host.net.idle() && host.count("PeerDisconected") >= 2; }));
 }
 
 } // namespace
