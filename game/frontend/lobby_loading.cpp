@@ -85,6 +85,7 @@ void LobbyModule::preload() {
 // Sub-screens
 
 void LobbyModule::startModuleTask(std::function<void()> load) {
+    loadingFor = state;
     moduleTask.start([this, load = std::move(load)] {
         // A thread starts with its creator's processors: the game thread's are narrowed.
         tq::setThreadAffinity(services_.startProcessors);

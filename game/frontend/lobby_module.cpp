@@ -249,6 +249,10 @@ void LobbyModule::showCurtainPrompt() {
 
 void LobbyModule::step() {
     gameThread_.check();
+    // The curtain can report closing twice for one change (Play clicked again as it closes): the
+    // screen the module task is loading for this state is not loaded again over itself.
+    if (loadingFor == state)
+        return;
     while (stepOnce()) {
     }
 }
@@ -449,6 +453,7 @@ void LobbyModule::subscribeStateMessages() {
 }
 
 void LobbyModule::onModuleLoaded() {
+    loadingFor.reset();
     switch (state) {
     case State::ToSpellbook:
         // A spellbook that refused to load leaves the player in the play menu.

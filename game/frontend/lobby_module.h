@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -230,6 +231,8 @@ public:
     std::atomic<int32_t> loadProgress{0};
     LoaderTask startupTask;
     LoaderTask moduleTask;
+    // The state whose screen the module task is loading, until its "Module_Loaded" is heard.
+    std::optional<LobbyState> loadingFor;
     GameProfile gameProfile;
     // Draws the first side of a two-player draft and the computer's spell build.
     tq::Random draftRandom{tq::RandomU32()};

@@ -424,6 +424,32 @@ TEST_F(LobbyModuleGlTest, TheLaterOfTwoTriggersRunsOnce) {
     EXPECT_FALSE(lobby().curtain->isActive());
 }
 
+// The curtain reporting its close a second time while the play menu loads (Play clicked again as it
+// closed): the menu loads once, its lists as long as the data's.
+TEST_F(LobbyModuleGlTest, ASecondCloseOfTheCurtainDoesNotLoadTheLoadingScreenAgain) {
+    reachIntro();
+    profile().pve = 1;
+    int loaded = 0;
+    tq::Subscription counting = provider_.messageBus.subscribe("Module_Loaded", [&](const tq::Message&) {
+        ++loaded;
+        return true;
+    });
+    lobby().beginTransition(State::ToPlayMenu);
+    ASSERT_TRUE(framesUntil([&] {
+        advance(0.05);
+        return curtainClosed();
+    }));
+    lobby().step();
+    ASSERT_TRUE(framesUntil([&] {
+        advance(0.05);
+        return lobby().state == State::PlayMenuShown;
+    }));
+    for (int i = 0; i < 10; ++i)
+        advance(0.1);
+    EXPECT_EQ(loaded, 1);
+    EXPECT_EQ(lobby().playMenu.eliteList.size(), 5u);
+}
+
 // A spellbook that refuses to load leaves the player in the play menu.
 TEST_F(LobbyModuleGlTest, ARefusedSpellbookGoesBackToThePlayMenu) {
     reachIntro();
