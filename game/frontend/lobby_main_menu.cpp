@@ -90,7 +90,12 @@ void LobbyModule::showVersusAvailability(tq::UIComponent& versus, VersusAvailabl
 
 void LobbyModule::subscribeMainMenuButtons() {
     subscribeClick("MainPSIntro_Background", [this] { leaveIntro(); });
-    subscribeClick("MainMenu_PlayBtn", [this] { beginTransition(State::ToPlayMenu); });
+    subscribeClick("MainMenu_PlayBtn", [this] {
+        // A click handled after the main menu has gone (pressed as it closed) asks for nothing:
+        // the play menu would load again over the shown one.
+        if (!mainMenuScreen || mainMenuScreen->isActive())
+            beginTransition(State::ToPlayMenu);
+    });
     subscribeClick("MainMenu_VersusBtn", [this] {
         usePlayerCursors(LocalPlayer::Yes, LocalPlayer::Yes);
         controlSelection.build();

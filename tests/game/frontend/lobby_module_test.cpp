@@ -424,9 +424,10 @@ TEST_F(LobbyModuleGlTest, TheLaterOfTwoTriggersRunsOnce) {
     EXPECT_FALSE(lobby().curtain->isActive());
 }
 
-// The curtain reporting its close a second time while the play menu loads (Play clicked again as it
-// closed): the menu loads once, its lists as long as the data's.
-TEST_F(LobbyModuleGlTest, ASecondCloseOfTheCurtainDoesNotLoadTheLoadingScreenAgain) {
+// The curtain reporting its close a second time while the play menu loads, and a click on Play
+// handled once the play menu shows (both from Play clicked again as the main menu closed): the
+// menu loads once, its lists as long as the data's.
+TEST_F(LobbyModuleGlTest, PlayAgainAsTheMainMenuClosesLoadsThePlayMenuOnce) {
     reachIntro();
     profile().pve = 1;
     int loaded = 0;
@@ -444,9 +445,18 @@ TEST_F(LobbyModuleGlTest, ASecondCloseOfTheCurtainDoesNotLoadTheLoadingScreenAga
         advance(0.05);
         return lobby().state == State::PlayMenuShown;
     }));
+    // A click on the main menu's Play handled only now, the main menu gone.
+    tq::Message late;
+    late.id = tq::ui_message::kOnPointerUp;
+    late.sender = tq::hashString("MainMenu_PlayBtn");
+    late.size = sizeof late.payload;
+    late.payload[tq::ui_message::kInsideOffset] = 1;
+    late.payload[tq::ui_message::kClickOffset] = 1;
+    provider_.messageBus.enqueue(late);
     for (int i = 0; i < 10; ++i)
         advance(0.1);
     EXPECT_EQ(loaded, 1);
+    EXPECT_EQ(lobby().state, State::PlayMenuShown);
     EXPECT_EQ(lobby().playMenu.eliteList.size(), 5u);
 }
 
