@@ -56,19 +56,12 @@ protected:
     }
     // The first slot's profile after the three tutorials, each won on normal, the last one played.
     void prepareProfile() {
-        const std::string userFolder = tq::platformSettings().userFolder;
-        tq::platformSettings().userFolder = dir_.file("user");
-        const tq::test::WorkingDirectory gameFolder(dir_.path());
-        PlayerProfile profile;
-        profile.loadForUser("Water");
-        profile.waitForSave();
-        for (const char* tutorial : kTutorials)
-            profile.setStars(tq::hashTypeName(tutorial), 2);
-        profile.pve = 270;
-        profile.lastPlayedBrall = static_cast<int32_t>(tq::hashTypeName(kTutorials[2]));
-        profile.save();
-        profile.waitForSave();
-        tq::platformSettings().userFolder = userFolder;
+        writeProfile([](PlayerProfile& profile) {
+            for (const char* tutorial : kTutorials)
+                profile.setStars(tq::hashTypeName(tutorial), 2);
+            profile.pve = 270;
+            profile.lastPlayedBrall = static_cast<int32_t>(tq::hashTypeName(kTutorials[2]));
+        });
     }
 };
 

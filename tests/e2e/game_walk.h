@@ -5,12 +5,15 @@
 // through its screenshots (Print Screen) and its log. Each stage's screenshot is kept under the
 // build folder; a failure names the stage it stopped at, the last screenshot and the log's tail.
 
+#include "engine/core/platform_settings.h"
+#include "game/player/player_profile.h"
 #include "tests/support/child_process.h"
 #include "tests/support/game_screenshot.h"
 #include "tests/support/poll_until.h"
 #include "tests/support/private_x_server.h"
 #include "tests/support/source_dir.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/working_directory.h"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +197,21 @@ protected:
     }
     // The stage the walk is at, for the failure report.
     void enter(const std::string& stage) { stage_ = stage; }
+
+    // The first slot's profile in the game's user folder, written before the start: a new one
+    // with what `fill` sets.
+    void writeProfile(const std::function<void(PlayerProfile&)>& fill) {
+        const std::string userFolder = tq::platformSettings().userFolder;
+        tq::platformSettings().userFolder = dir_.file("user");
+        const tq::test::WorkingDirectory gameFolder(dir_.path());
+        PlayerProfile profile;
+        profile.loadForUser("Water");
+        profile.waitForSave();
+        fill(profile);
+        profile.save();
+        profile.waitForSave();
+        tq::platformSettings().userFolder = userFolder;
+    }
 
     std::string log() const { return readWholeFile(dir_.path() / "_debug.log"); }
     std::string logTail(size_t lines) const { return tailOf(log(), lines); }

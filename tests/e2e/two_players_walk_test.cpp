@@ -153,17 +153,10 @@ bool isDrawn(const WalkShot& shot) {
 class TwoPlayersWalkLongTest : public tq::test::GameWalk {
 protected:
     void prepareProfile() {
-        const std::string userFolder = tq::platformSettings().userFolder;
-        tq::platformSettings().userFolder = dir_.file("user");
-        const tq::test::WorkingDirectory gameFolder(dir_.path());
-        PlayerProfile profile;
-        profile.loadForUser("Water");
-        profile.waitForSave();
-        profile.pve = 270;
-        profile.arcadeUnlocked = true;
-        profile.save();
-        profile.waitForSave();
-        tq::platformSettings().userFolder = userFolder;
+        writeProfile([](PlayerProfile& profile) {
+            profile.pve = 270;
+            profile.arcadeUnlocked = true;
+        });
     }
     // The second player's mouse: a master pointer of its own, driven from a connection of its own.
     void addSecondMouse() {
