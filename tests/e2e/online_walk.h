@@ -303,9 +303,9 @@ private:
         ASSERT_TRUE(game.until([&] { game.clickAt(kOnline[0], kOnline[1]); },
                                [&](const WalkShot& s) { return s.differenceFrom(menu) > 0.1; }));
         ASSERT_TRUE(game.awaitLog("Store: connected")) << game.log();
-        // Past the second's check of online play, to the choice.
-        const WalkShot checking = game.last;
-        ASSERT_TRUE(game.until([] {}, [&](const WalkShot& s) { return s.differenceFrom(checking) > 0.01; }));
+        // No wait for the end of the second's check of online play: on a busy machine the first
+        // changed shot may already show the choice, and no change follows. Anyone is clicked
+        // until the service tells of the search instead.
         game.keep("matchmaker");
     }
 
