@@ -371,6 +371,9 @@ private:
     MenuServices services_;
     // False once the screen has left; its handlers then do nothing until it is loaded again.
     bool answering_ = false;
+    // True once this online visit has shown the series' end: the server's draft messages that
+    // were still on their way are then ignored, so no clock starts behind the end popup.
+    bool seriesOver_ = false;
     // Whether "Tooltip_OkBtn" has its handler this visit.
     bool tutorialOkWired_ = false;
     tq::OwnerThread gameThread_;

@@ -104,6 +104,7 @@ void DraftMenu::enterOnline() {
     refreshTexts(kWaitPopup);
     services_.bus.enqueue(tq::Message(linkUp() ? "ClientDraftBegin" : "PeerDisconected"));
     onlinePhase = 0;
+    seriesOver_ = false;
 }
 
 int32_t DraftMenu::localSlot() const { return matchProfile && matchProfile->players[0].remote ? 1 : 0; }
@@ -326,10 +327,18 @@ void DraftMenu::wireOnline() {
             return true;
         });
     };
-    online("ServerDraftBegin", [this](const tq::Message& m) { onDraftBegin(m); });
-    online("ServerDraftGameMode", [this](const tq::Message& m) { onDraftGameMode(m); });
-    online("ServerDraftBeginSkills", [this](const tq::Message& m) { onDraftBeginSkills(m); });
-    online("ServerDraftCountdown", [this](const tq::Message&) { onDraftCountdown(); });
+    const auto fromServer = [this, online](std::string_view name, std::function<void(const tq::Message&)> handler) {
+        online(name, [this, name, handler = std::move(handler)](const tq::Message& m) {
+            if (!seriesOver_)
+                handler(m);
+            else
+                tq::logLine("Draft: \"%.*s\" after the series' end; ignored", static_cast<int>(name.size()), name.data());
+        });
+    };
+    fromServer("ServerDraftBegin", [this](const tq::Message& m) { onDraftBegin(m); });
+    fromServer("ServerDraftGameMode", [this](const tq::Message& m) { onDraftGameMode(m); });
+    fromServer("ServerDraftBeginSkills", [this](const tq::Message& m) { onDraftBeginSkills(m); });
+    fromServer("ServerDraftCountdown", [this](const tq::Message&) { onDraftCountdown(); });
     online("PeerDisconected", [this](const tq::Message& m) { onOnlinePeerLost(m); });
     for (const char* popup : {"DraftMenu_EndPvP", "DraftMenu_EndPvPError"})
         listenClick(popup, [this, popup] {
@@ -415,6 +424,7 @@ void DraftMenu::onOnlinePeerLost(const tq::Message& message) {
     stopCountdown();
     draftSendTimer.stop();
     pendingDraft_.clear();
+    seriesOver_ = true;
     const char* shown = value == kLinkError ? "DraftMenu_EndPvPError" : "DraftMenu_EndPvP";
     tq::logLine("Draft: the opponent is gone; the series is over (%s)", shown);
     appear(part(shown), kOnlineFade);

@@ -290,6 +290,21 @@ TEST_F(DraftOnlineGlTest, LeavingBeforeTheDraftGoesSendsNothing) {
     EXPECT_TRUE(framesUntil([&] { return opponent().count("PeerDisconected") == 1; }));
 }
 
+// A draft beginning still on its way when the peer's departure showed the series' end starts no
+// clock behind the end popup: nothing closes the lobby by itself 45 seconds later.
+TEST_F(DraftOnlineGlTest, ALateDraftBeginningAfterTheSeriesEndStartsNoClock) {
+    link();
+    enterOnline();
+    deliver("ServerDraftBegin", {0, 0, 0});
+    deliver("PeerDisconected", {});
+    deliver("ServerDraftBegin", {1, 0, 0});
+    advance(46.0);
+    EXPECT_TRUE(shown("DraftMenu_EndPvP"));
+    EXPECT_FALSE(shown("DraftMenu_TimerBig"));
+    EXPECT_EQ(count("OnlineLobby_Closed"), 0u);
+    EXPECT_EQ(draft->draftingSide, 0);
+}
+
 // "PeerDisconected" read within its length: the network system's has no value, the lobby's one
 // byte, a lost link an int32 1. Either popup's click leaves.
 TEST_F(DraftOnlineGlTest, APeerLostShowsTheEndOrTheErrorByItsValue) {
