@@ -42,6 +42,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "bench/bench_compare.h"
 
@@ -747,13 +748,56 @@ struct HudScene {
                 button->setProgress(1.0f - phase);
             }
     }
-    // The draws of a HUD frame: the interface's active components and, per icon, the icon and its
-    // two digits.
-    size_t drawsPerFrame() {
+    // The components a HUD frame goes through: the interface's active components (containers and
+    // hidden parts among them, which draw nothing) and, per icon, the icon and its two digits.
+    size_t componentsPerFrame() {
         ui.refreshLayers();
         return static_cast<size_t>(ui.lastActiveLayer + 1) + bars.size() * kHudIcons * 3;
     }
 };
+
+// Counts the draw calls made while it lives, through the GL loader's entry points (one at a time).
+class DrawCallCount {
+public:
+    DrawCallCount() {
+        count_ = 0;
+        arrays_ = std::exchange(epoxy_glDrawArrays, [](GLenum mode, GLint first, GLsizei count) {
+            ++count_;
+            arrays_(mode, first, count);
+        });
+        elements_ = std::exchange(epoxy_glDrawElements, [](GLenum mode, GLsizei count, GLenum type, const void* indices) {
+            ++count_;
+            elements_(mode, count, type, indices);
+        });
+        baseVertex_ = std::exchange(epoxy_glDrawElementsBaseVertex,
+                                    [](GLenum mode, GLsizei count, GLenum type, const void* indices, GLint base) {
+                                        ++count_;
+                                        baseVertex_(mode, count, type, indices, base);
+                                    });
+    }
+    ~DrawCallCount() {
+        epoxy_glDrawArrays = arrays_;
+        epoxy_glDrawElements = elements_;
+        epoxy_glDrawElementsBaseVertex = baseVertex_;
+    }
+    DrawCallCount(const DrawCallCount&) = delete;
+    DrawCallCount& operator=(const DrawCallCount&) = delete;
+    int count() const { return count_; }
+
+private:
+    static inline int count_ = 0;
+    static inline PFNGLDRAWARRAYSPROC arrays_ = nullptr;
+    static inline PFNGLDRAWELEMENTSPROC elements_ = nullptr;
+    static inline PFNGLDRAWELEMENTSBASEVERTEXPROC baseVertex_ = nullptr;
+};
+
+// The draw calls of one interface frame.
+int drawCallsOfFrame(tq::UIManager& ui) {
+    const DrawCallCount calls;
+    ui.update();
+    glFinish();
+    return calls.count();
+}
 
 void BM_HudTwoBars(benchmark::State& state) {
     HudScene scene;
@@ -773,18 +817,20 @@ void BM_HudTwoBars(benchmark::State& state) {
     }
     state.counters["allocs"] =
         static_cast<double>(tq::test::allocations() - before) / static_cast<double>(state.iterations());
-    state.counters["draws"] = static_cast<double>(scene.drawsPerFrame());
+    state.counters["components"] = static_cast<double>(scene.componentsPerFrame());
+    state.counters["drawCalls"] = drawCallsOfFrame(scene.ui);
 }
 BENCHMARK(BM_HudTwoBars)->Name("hud-two-bars")->Unit(benchmark::kMicrosecond);
 
-// Baseline: as many plain pictures (a button's plate) as the HUD frame draws, drawn the same way.
+// Baseline: as many plain pictures (a button's plate) as the HUD frame has components, drawn the
+// same way.
 void BM_HudPlainPicturesBaseline(benchmark::State& state) {
     HudScene scene;
     if (!scene.ready) {
         state.SkipWithError("no GL context or the bars did not load");
         return;
     }
-    const size_t draws = scene.drawsPerFrame();
+    const size_t draws = scene.componentsPerFrame();
     for (auto& bar : scene.bars)
         bar->detach();
     auto* plate = tq::componentCast<tq::UIStdComponent>(scene.resources.get("data/ui/InGame/SkillBar/Background.xml"));
@@ -804,7 +850,8 @@ void BM_HudPlainPicturesBaseline(benchmark::State& state) {
         scene.ui.update();
         glFinish();
     }
-    state.counters["draws"] = static_cast<double>(draws);
+    state.counters["components"] = static_cast<double>(draws);
+    state.counters["drawCalls"] = drawCallsOfFrame(scene.ui);
 }
 BENCHMARK(BM_HudPlainPicturesBaseline)->Unit(benchmark::kMicrosecond);
 

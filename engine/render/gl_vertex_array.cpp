@@ -216,33 +216,6 @@ uint32_t GLVertexArray::vao() {
     return vao_;
 }
 
-void GLVertexArray::pointInto(uint32_t vao) const {
-    for (const VertexAttributeBinding& binding : bindings_) {
-        const GLBufferRecord* buffer = findBuffer(binding.buffer);
-        if (!buffer)
-            continue;
-        const auto components = static_cast<GLint>(binding.components);
-        const uint32_t stride = buffer->stride ? buffer->stride : binding.components * buffer->elementSize;
-        glVertexArrayVertexBuffer(vao, binding.location, buffer->name,
-                                  static_cast<GLintptr>(buffer->elementSize) * binding.offset, static_cast<GLsizei>(stride));
-        if (buffer->type == GL_FLOAT || buffer->type == GL_DOUBLE)
-            glVertexArrayAttribFormat(vao, binding.location, components, buffer->type, GL_FALSE, 0);
-        else
-            glVertexArrayAttribIFormat(vao, binding.location, components, buffer->type, 0);
-        glVertexArrayAttribBinding(vao, binding.location, binding.location);
-        glEnableVertexArrayAttrib(vao, binding.location);
-    }
-    glVertexArrayElementBuffer(vao, indexBuffer_.name);
-}
-
-void GLVertexArray::releaseFrom(uint32_t vao) const {
-    for (const VertexAttributeBinding& binding : bindings_) {
-        glDisableVertexArrayAttrib(vao, binding.location);
-        glVertexArrayVertexBuffer(vao, binding.location, 0, 0, 16);
-    }
-    glVertexArrayElementBuffer(vao, 0);
-}
-
 void GLVertexArray::bindAttribute(const VertexAttributeBinding& binding) const {
     const GLBufferRecord* buffer = findBuffer(binding.buffer);
     if (!buffer)

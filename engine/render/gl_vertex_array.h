@@ -95,13 +95,6 @@ class GLVertexArray : public Resource, public RenderableInterface {
 
     // The vertex array object, made on the first call.
     uint32_t vao();
-    // Points the locations of this array's bindings, and the index buffer, of the vertex array
-    // object `vao` (of the calling thread's context) at this array's buffers; its other
-    // locations stay as they were. A drawer that keeps one object bound and repoints it spares
-    // the switches between objects, each of which costs the software rasterizer a flush.
-    void pointInto(uint32_t vao) const;
-    // Detaches this array's binding locations from `vao` and switches them off.
-    void releaseFrom(uint32_t vao) const;
 
     void drawGroups(RenderEffectKey key, uint32_t mode, const MeshCullingRecord& record) override;
     void drawTriangleGroups(RenderEffectKey key, const MeshCullingRecord& record) override;

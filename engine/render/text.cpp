@@ -61,6 +61,7 @@ void Text::rebuild() {
     // Buffers GL could not make (no context on this thread) take nothing; the layout still measures.
     if (buffersMade())
         upload();
+    placeStale_ = true;
     layoutTime = GameClock::instance().elapsed.load(std::memory_order_relaxed);
     passes = countPasses();
 }
@@ -119,22 +120,24 @@ void Text::draw() {
     if (!drawable())
         return;
     glBindVertexArray(vertexArray_.vao());
-    drawRuns();
+    drawRuns(nullptr);
     glBindVertexArray(0);
 }
 
-void Text::drawThrough(GLVertexArray& shared) {
-    if (!drawable())
-        return;
-    const uint32_t vao = shared.vao();
-    glBindVertexArray(vao);
-    vertexArray_.pointInto(vao);
-    drawRuns();
-    vertexArray_.releaseFrom(vao);
-    shared.pointInto(vao);
+bool Text::drawFrom(GlyphArena& arena) {
+    if (runs.empty())
+        return true;
+    if (placeStale_ || !arena.holds(glyphPlace_)) {
+        if (!arena.write(glyphPlace_, *this))
+            return false;
+        placeStale_ = false;
+    }
+    arena.bind();
+    drawRuns(&arena);
+    return true;
 }
 
-void Text::drawRuns() {
+void Text::drawRuns(const GlyphArena* arena) {
     if (transformState)
         transformState->setModel(transform.world().currentMatrix(), true);
     // Primitive restart is state of each context, and any context may draw the text.
@@ -142,14 +145,14 @@ void Text::drawRuns() {
     glPrimitiveRestartIndex(kRestartIndex);
     for (uint32_t pass = 1; pass <= passes; ++pass) {
         for (const TextRun& run : runs) {
-            if (!drawRun(run, pass))
+            if (!drawRun(run, pass, arena))
                 return;
         }
     }
 }
 
 // False when the run has no font at all, which stops the drawing.
-bool Text::drawRun(const TextRun& run, uint32_t pass) {
+bool Text::drawRun(const TextRun& run, uint32_t pass, const GlyphArena* arena) {
     Font* runFont = run.font ? run.font : font ? font : defaultFont();
     if (!runFont)
         return false;
@@ -162,8 +165,11 @@ bool Text::drawRun(const TextRun& run, uint32_t pass) {
     runMaterial->updateProperty(kHueSatLight, hueSatLight);
     runMaterial->bind(MaterialBind::kUniforms | MaterialBind::kUseProgram);
     runFont->bindTextures();
-    glDrawElements(GL_TRIANGLE_STRIP, GLsizei(run.indexCount), GL_UNSIGNED_INT,
-                   reinterpret_cast<const void*>(uintptr_t{4} * run.firstIndex));
+    if (arena)
+        arena->drawIndices(glyphPlace_, run.firstIndex, run.indexCount);
+    else
+        glDrawElements(GL_TRIANGLE_STRIP, GLsizei(run.indexCount), GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(uintptr_t{4} * run.firstIndex));
     runMaterial->updateProperty(kTransparency, 0.0f);
     runMaterial->updateProperty(kHueSatLight, Vector3{});
     return true;

@@ -3,6 +3,7 @@
 #include "engine/core/hierarchy_transform.h"
 #include "engine/core/vector.h"
 #include "engine/render/gl_vertex_array.h"
+#include "engine/render/glyph_arena.h"
 #include "engine/render/text_layout.h"
 
 #include <cstdint>
@@ -42,9 +43,11 @@ public:
     void rebuild();
     // Draws the runs with their materials, binding each font's glyph textures.
     void draw();
-    // The same draws through the shared array's vertex array object, bound and pointed at the
-    // text's buffers for them, then pointed back at the shared array's own and left bound.
-    void drawThrough(GLVertexArray& shared);
+    // The same draws from the arena, with its vertex array bound: the glyphs are written there
+    // at the first draw after each layout. False, nothing drawn, when the arena cannot hold them.
+    bool drawFrom(GlyphArena& arena);
+    // Gives the text's slots in the arena up (nothing when they are in another).
+    void leave(GlyphArena& arena) const { arena.release(glyphPlace_); }
 
     HierarchyTransform transform;
     TransformState* transformState = nullptr;
@@ -63,11 +66,14 @@ private:
     bool buffersMade() const;
     uint32_t countPasses() const;
     bool drawable() const;
-    void drawRuns();
-    bool drawRun(const TextRun& run, uint32_t pass);
+    void drawRuns(const GlyphArena* arena);
+    bool drawRun(const TextRun& run, uint32_t pass, const GlyphArena* arena);
 
     GLVertexArray vertexArray_;
     uint64_t indexCapacity_ = 0;
+    GlyphPlace glyphPlace_;
+    // Laid out again since the glyphs were last written to an arena.
+    bool placeStale_ = true;
 };
 
 } // namespace tq

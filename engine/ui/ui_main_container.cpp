@@ -14,7 +14,7 @@ TQ_REGISTER_RESOURCE(UIMainContainer);
 
 namespace {
 
-std::atomic<GLVertexArray*> publishedQuad{nullptr};
+std::atomic<UIMainContainer*> publishedRoot{nullptr};
 thread_local int rootLocksHeld = 0;
 
 constexpr double kNear = -2000.0;
@@ -34,18 +34,26 @@ private:
     LockGuard lock_;
 };
 
-GLVertexArray* UIMainContainer::sharedQuad() { return publishedQuad.load(); }
+GLVertexArray* UIMainContainer::sharedQuad() {
+    UIMainContainer* root = publishedRoot.load();
+    return root ? &root->quad : nullptr;
+}
+
+GlyphArena* UIMainContainer::sharedGlyphs() {
+    UIMainContainer* root = publishedRoot.load();
+    return root ? &root->glyphs : nullptr;
+}
 
 bool UIMainContainer::lockHeldHere() { return rootLocksHeld > 0; }
 
 UIMainContainer::UIMainContainer() {
     interaction = 0;
-    publishedQuad.store(&quad);
+    publishedRoot.store(this);
 }
 
 UIMainContainer::~UIMainContainer() {
-    GLVertexArray* mine = &quad;
-    publishedQuad.compare_exchange_strong(mine, nullptr);
+    UIMainContainer* mine = this;
+    publishedRoot.compare_exchange_strong(mine, nullptr);
     TreeLock lock(mutex_);
     clear();
 }
@@ -101,9 +109,7 @@ bool UIMainContainer::onChildEvent(int code, UIComponent* child) {
 }
 
 void UIMainContainer::initView() {
-    static constexpr float kCorners[] = {-0.5f, -0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f};
-    quad.clear();
-    quad.addAttribute(quad.addFloatBuffer(kCorners, 8, 2, GL_STATIC_DRAW), 0, 2, 0);
+    glyphs.reset();
     projection = Matrix4x4::orthographic(0, 1, 0, 1, kNear, kFar);
     setAspect(1, 1);
 }

@@ -3,6 +3,7 @@
 #include "engine/core/matrix.h"
 #include "engine/core/thread_annotations.h"
 #include "engine/render/gl_vertex_array.h"
+#include "engine/render/glyph_arena.h"
 #include "engine/ui/ui_component.h"
 
 namespace tq {
@@ -29,9 +30,14 @@ class UIMainContainer : public UIComponent {
     // The UI's projection and view; not owned.
     TransformState* transformState = nullptr;
     GLVertexArray quad;
+    // The quad's array holds the interface's texts too: every draw of a frame reads one vertex
+    // state (see GlyphArena).
+    GlyphArena glyphs{quad};
 
-    // The quad every drawable component draws, while a root exists; null otherwise.
+    // The quad every drawable component draws, and the arena the texts draw from, while a root
+    // exists; null otherwise.
     static GLVertexArray* sharedQuad();
+    static GlyphArena* sharedGlyphs();
 
     UIMainContainer();
     ~UIMainContainer() override;
@@ -45,8 +51,8 @@ class UIMainContainer : public UIComponent {
     // Tells the manager; nothing is above the root.
     bool onChildEvent(int code, UIComponent* child) override;
 
-    // The quad's buffer (four corners of a unit square about 0 at location 0) and the view of a
-    // square window. Needs a current GL context.
+    // The quad's array (four corners of a unit square about 0 at location 0, in the glyph
+    // arena's first slot) and the view of a square window. Needs a current GL context.
     void initView();
     // Stretches the layout's unit square to the design aspect and centres it in a view of the
     // given aspect (both width over height), the projection spanning the whole view.

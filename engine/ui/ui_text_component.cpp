@@ -28,6 +28,11 @@ UITextComponent::UITextComponent(const UITextComponent& other) : UIComponent(oth
     setText(other.text());
 }
 
+UITextComponent::~UITextComponent() {
+    if (GlyphArena* arena = UIMainContainer::sharedGlyphs())
+        leave(*arena);
+}
+
 Resource* UITextComponent::clone() const { return new UITextComponent(*this); }
 
 bool UITextComponent::isKindOf(TypeId id) const { return id == kTypeId || UIComponent::isKindOf(id); }
@@ -92,11 +97,12 @@ void UITextComponent::draw() {
     // The text only uploads its model matrix: its block must be the one bound.
     if (transformState)
         transformState->bind();
-    // Through the pictures' quad object, which stays bound for the pictures after the text.
+    GlyphArena* arena = UIMainContainer::sharedGlyphs();
+    if (arena && Text::drawFrom(*arena))
+        return;
+    Text::draw();
     if (GLVertexArray* quad = UIMainContainer::sharedQuad())
-        Text::drawThrough(*quad);
-    else
-        Text::draw();
+        glBindVertexArray(quad->vao());
 }
 
 } // namespace tq

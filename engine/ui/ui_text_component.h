@@ -27,6 +27,7 @@ class UITextComponent : public UIComponent, public Text {
     // The base's copy; the text takes the source's transform state, font, material, alignment and
     // wrap width and shows the source's displayed words.
     UITextComponent(const UITextComponent& other);
+    ~UITextComponent() override;
     Resource* clone() const override;
     bool isKindOf(TypeId id) const override;
     // Shows nothing; the children stay.
@@ -47,7 +48,8 @@ class UITextComponent : public UIComponent, public Text {
     // Shows the source text again, refreshes the children, and tells the ancestors the text
     // changed (a frame around it lays itself out again).
     void refresh() override;
-    // The text, then the interface's quad bound again for the components drawn after it.
+    // The text from the interface's glyph arena, whose array stays bound for the components drawn
+    // after it; from its own buffers when the arena cannot hold it.
     void draw() override;
 };
 

@@ -1,8 +1,10 @@
 #include "tests/support/looks_harness.h"
 
 #include "engine/core/matrix.h"
+#include "engine/core/string_table.h"
 #include "engine/render/transform_state.h"
 #include "game/player/quorvy_data.h"
+#include "game/player/run_time_tokens.h"
 #include "game/rules/game_player.h"
 #include "game/rules/match_screens.h"
 #include "game/rules/skill_bar_view.h"
@@ -13,6 +15,7 @@ namespace tq::test {
 namespace {
 
 constexpr const char* kTransformStatePath = "data/shaderstates/transforms.txstate";
+constexpr const char* kStringsPath = "data/strings/pc_en.xml";
 constexpr double kDepth = 100;
 constexpr float kDesignAspect = 16.0f / 9.0f;
 
@@ -52,7 +55,17 @@ LooksHarness::LooksHarness(ParticleGpu particleGpu, const MatchViewWindow::Setti
     particles.init(harness.resources, pool, particleGpu);
     harness.resources.registerResource(&particles, ParticleSystemPair::kResourceId, ResourceOwnership::Caller);
     registerRecipes();
+    setUpStrings();
     setUpInterface();
+}
+
+// As the game when it puts a language's table in place: the texts of values written while it
+// runs show nothing until they are written.
+void LooksHarness::setUpStrings() {
+    auto* strings = resourceCast<StringTable>(harness.resources.get(kStringsPath));
+    if (strings)
+        seedRunTimeTokens(*strings);
+    previousStrings_ = StringTable::current.exchange(strings);
 }
 
 // As the game at its start: the skill bars' icons are the skills' places in the recipes.
@@ -79,6 +92,7 @@ LooksHarness::~LooksHarness() {
     harness.unload();
     ui.shutDown();
     harness.config.unload();
+    StringTable::current.store(previousStrings_);
     harness.resources.clear();
 }
 

@@ -13,6 +13,7 @@
 
 namespace tq {
 class SceneViewManager;
+class StringTable;
 class TransformState;
 }
 
@@ -27,8 +28,12 @@ namespace tq::test {
 // through the harness's resources, the bars join the harness's interface at the begin and show
 // for the sides a person plays, and a match shown in a window draws the interface over it.
 //
-// Looks use process-wide state (the current OpenAL context and sound manager): one looks harness
-// at a time.
+// As the game, the harness puts the English string table in place (its run-time tokens seeded),
+// so that the interface's texts show words rather than their tokens; the previous table comes
+// back at its end.
+//
+// Looks use process-wide state (the current OpenAL context and sound manager, the current string
+// table): one looks harness at a time.
 class LooksHarness : private FrameLooks {
 public:
     static constexpr uint32_t kLooksSeed = 7;
@@ -79,8 +84,10 @@ private:
     TransformState* transforms();
     void registerRecipes();
     void setUpInterface();
+    void setUpStrings();
 
     SoundManager* previousSounds_;
+    StringTable* previousStrings_ = nullptr;
 };
 
 } // namespace tq::test

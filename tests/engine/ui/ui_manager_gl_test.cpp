@@ -6,7 +6,10 @@
 #include "engine/render/transform_state.h"
 #include "tests/engine/render/draw_test_support.h"
 
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
+
+#include <array>
 
 #include <memory>
 #include <string>
@@ -119,10 +122,16 @@ protected:
 };
 
 TEST_F(UIManagerGlTest, QuadHoldsTheUnitSquareCorners) {
-    ASSERT_EQ(ui->root.quad.bindings().size(), 1u);
-    EXPECT_EQ(ui->root.quad.bindings()[0].location, 0u);
-    EXPECT_EQ(ui->root.quad.bindings()[0].components, 2u);
+    ASSERT_FALSE(ui->root.quad.bindings().empty());
+    const tq::VertexAttributeBinding& corners = ui->root.quad.bindings()[0];
+    EXPECT_EQ(corners.location, 0u);
+    EXPECT_EQ(corners.offset, 0u);
+    // The first four vertices, in strip order, about 0.
+    std::array<float, 12> read{};
+    glGetNamedBufferSubData(corners.buffer, 0, sizeof read, read.data());
+    EXPECT_EQ(read, (std::array<float, 12>{-0.5f, -0.5f, 0, 0.5f, -0.5f, 0, -0.5f, 0.5f, 0, 0.5f, 0.5f, 0}));
     EXPECT_EQ(tq::UIMainContainer::sharedQuad(), &ui->root.quad);
+    EXPECT_EQ(tq::UIMainContainer::sharedGlyphs(), &ui->root.glyphs);
 }
 
 // 72 x 36 is 2:1: bars of 4 pixels (1/18 of the width) left and right.

@@ -96,6 +96,68 @@ TEST_F(UITextComponentGlTest, FrameFollowsTheText) {
     EXPECT_NEAR(label->localTransform.position.x, 0.0f, 1e-4f);
 }
 
+// Two labels drawn from the interface's shared glyph buffers, one of them changed: the frames
+// after the change show each label as it shows alone, written afresh into empty buffers (the
+// second frame shows what the first one's writes left for the label drawn before them).
+TEST_F(UITextComponentGlTest, ChangedTextBesideAnUnchangedOneDrawsBoth) {
+    auto* other = static_cast<tq::UITextComponent*>(label->clone());
+    ui->root.addChild(other);
+    const auto placeAt = [](tq::UITextComponent* text, float y) {
+        text->localTransform.position = {0.5f, y, 0.5f};
+        ++text->localTransform.version;
+    };
+    placeAt(label, 0.3f);
+    placeAt(other, 0.7f);
+    // The other label alone, written into freshly emptied buffers.
+    const auto without = [&](tq::UITextComponent* hidden) {
+        hidden->setVisible(false);
+        ui->root.glyphs.reset();
+        drawFrame();
+        hidden->setVisible(true);
+        return pixels();
+    };
+    struct Case {
+        const char* what;
+        uint32_t slots;  // of the shared buffers at the first frame
+        const char* text;
+    };
+    const Case cases[] = {
+        {"shorter: rewritten in its own slots", tq::GlyphArena::kInitialSlots, "Sc 1"},
+        {"longer: moved to new slots", tq::GlyphArena::kInitialSlots, "Score 1234"},
+        {"the slots ran out during the first frame", 12, "Score 1234"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        label->setText("Score 12");
+        other->setText("Score 12");
+        ui->root.glyphs.reset(c.slots);
+        drawFrame();
+        const std::vector<uint32_t> first = pixels();
+        label->setText(c.text);
+        drawFrame();
+        drawFrame();
+        const std::vector<uint32_t> both = pixels();
+        const std::vector<uint32_t> changed = without(other), unchanged = without(label);
+        int differing = 0;
+        for (size_t i = 0; i < both.size(); ++i)
+            differing += both[i] != (changed[i] ? changed[i] : unchanged[i]);
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(std::count_if(unchanged.begin(), unchanged.end(), [](uint32_t p) { return p != 0; }), 50);
+        EXPECT_NE(first, both);
+    }
+}
+
+// Without the shared glyph buffers (the root's quad array cleared) a label draws from its own,
+// with the same pixels.
+TEST_F(UITextComponentGlTest, DrawsFromItsOwnBuffersWhenTheSharedOnesAreGone) {
+    drawFrame();
+    const std::vector<uint32_t> shared = pixels();
+    ui->root.quad.clear();
+    drawFrame();
+    EXPECT_TRUE(pixels() == shared);
+    EXPECT_GT(std::count_if(shared.begin(), shared.end(), [](uint32_t p) { return p != 0; }), 50);
+}
+
 // The info block of the layer over every screen: hidden when loaded; its readouts show the
 // table's values behind the labels of the English strings.
 TEST_F(UITextComponentGlTest, InfoBlockShowsTheReadouts) {

@@ -641,7 +641,7 @@ TEST_F(SystemProviderWin32GlTest, UserInterfaceStartsFitsAndStops) {
     ASSERT_NE(ui.root.transformState, nullptr);
     EXPECT_EQ(ui.root.transformState,
               tq::resourceCast<tq::TransformState>(provider.resourceManager.find("data/shaderstates/transforms.txstate")));
-    EXPECT_EQ(ui.root.quad.bindings().size(), 1u);
+    EXPECT_FALSE(ui.root.quad.bindings().empty());
     EXPECT_EQ(ui.designAspect, 1.0f);
 
     provider.setRenderSize(1920, 1080);

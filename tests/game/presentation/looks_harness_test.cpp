@@ -1,9 +1,11 @@
 #include "engine/scene/particle_system.h"
+#include "engine/ui/ui_text_component.h"
 #include "tests/game/presentation/looks_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -47,6 +49,21 @@ TEST_F(LooksHarnessGlTest, StepsTheParticlesAfterTheCollisionPassWhileTheMatchRu
     match().running = true;
     EXPECT_FLOAT_EQ(x(0), moved);
     EXPECT_FLOAT_EQ(x(1), moved);
+}
+
+// The skill bars joined the interface at the begin: none of their texts shows a bare token.
+TEST_F(LooksHarnessGlTest, InterfaceTextsShowNoTokens) {
+    std::vector<const tq::UITextComponent*> texts;
+    const auto collect = [&](const auto& self, const tq::UIComponent* c) -> void {
+        if (const auto* text = dynamic_cast<const tq::UITextComponent*>(c))
+            texts.push_back(text);
+        for (const tq::UIComponent* child : c->children)
+            self(self, child);
+    };
+    collect(collect, &looks->ui.root);
+    EXPECT_GT(texts.size(), 20u);
+    for (const tq::UITextComponent* text : texts)
+        EXPECT_EQ(text->text().find('@'), std::string::npos) << text->sourceText;
 }
 
 } // namespace
