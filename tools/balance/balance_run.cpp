@@ -376,7 +376,8 @@ std::string reportOf(const RunSummary& run) {
         << " matches of two computers (the balanced brain on both sides) in " << fixed(run.seconds, 0)
         << " s. Each side drew 8 to 12 distinct draftable keys, none that the match locks: the four tier-1 elementals, "
            "then other keys, half of them of one element; each pair of builds played twice with the sides swapped. A side's element "
-           "is the one most of its keys cost (a tie: none); rates are of decided matches.\n\n";
+           "is the one most of its keys cost (a tie: none); rates are of decided matches; a key's cast share is of all the sides "
+           "that held it, those whose brain cast it at least once.\n\n";
     writeModes(out, run);
     writeElements(out, totals);
     out << "\nAims:\n\n";
