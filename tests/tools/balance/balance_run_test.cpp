@@ -104,11 +104,12 @@ TEST_F(BalanceRunTest, TheReportAddsUpTheMatchesAndTheirAims) {
 }
 
 // Forty of the run's matches: the first twenty of combat, ten of king and ten of capture. None logs
-// a failure line, and each ends with a result within ten minutes of play. The brain now spends its
-// charged stronger units and refuses casts its skills would refuse, so the tier-1 trades at a lane's
-// centre no longer last for ever; a few matches of the whole run still reach the limit (the report's
-// "unfinished", about one in twenty-five), and which seeds do moves with every change of the data,
-// so the test allows two of the forty rather than naming seeds.
+// a failure line, in each a brain casts its air elemental, and each ends with a result within ten
+// minutes of play. The brain now spends its charged stronger units and refuses casts its skills
+// would refuse, so the tier-1 trades at a lane's centre no longer last for ever; a few matches of
+// the whole run still reach the limit (the report's "unfinished", about one in twenty), and which
+// seeds do moves with every change of the data, so the test allows two of the forty rather than
+// naming seeds.
 TEST_F(BalanceRunTest, FortyMatchesOfTheRunEndWithAResultAndNoFailureLine) {
     constexpr int kMostStalls = 2;
     const std::vector<ModePlan> modes = fullRun();
