@@ -643,6 +643,9 @@ void Elemental::fallToGround(double seconds) {
 }
 
 void Elemental::placeInLaneHoldingX() {
+    // A unit that died on its way down has left the lanes for good.
+    if (state == ElementalState::Dead)
+        return;
     context.board.removeElemental(*this);
     context.board.placeElemental(*this, 0);
 }

@@ -119,6 +119,8 @@ struct Totals {
     std::array<Tally, kElements + 1> elements{};
     Tally side1;
     std::map<int, Tally> keys;
+    // Per key: the sides of finished or unfinished matches that held it, and those whose brain cast it.
+    std::map<int, std::pair<int64_t, int64_t>> casts;
     int64_t failing = 0;
     int64_t unfinished = 0;
 };
@@ -130,6 +132,11 @@ Totals totalsOf(const RunSummary& run) {
             ++totals.failing;
         if (record.winner < 0)
             ++totals.unfinished;
+        for (size_t side = 0; side < 2; ++side)
+            for (int key : record.plan.builds[side]) {
+                ++totals.casts[key].first;
+                totals.casts[key].second += record.castKeys[side].count(key) ? 1 : 0;
+            }
         if (record.winner != 1 && record.winner != 2)
             continue;
         (record.winner == 1 ? totals.side1.won : totals.side1.lost) += 1;
@@ -224,12 +231,14 @@ void writeRefusals(std::ostringstream& out, const RunSummary& run) {
 }
 
 void writeKeys(std::ostringstream& out, const RunSummary& run, const Totals& totals) {
-    out << "\n| key | element | sides | won % |\n|-----|---------|-------|-------|\n";
+    out << "\n| key | element | sides | won % | cast by % |\n|-----|---------|-------|-------|-----------|\n";
     for (const DraftableKey& entry : run.pool) {
         const auto found = totals.keys.find(entry.key);
         const Tally tally = found == totals.keys.end() ? Tally{} : found->second;
+        const auto held = totals.casts.find(entry.key);
+        const double castShare = held == totals.casts.end() ? 0.0 : percent(held->second.second, held->second.first);
         out << "| " << entry.key << " | " << kElementNames[entry.element] << " | " << tally.decided() << " | "
-            << fixed(tally.rate()) << " |\n";
+            << fixed(tally.rate()) << " | " << fixed(castShare) << " |\n";
     }
 }
 
@@ -338,11 +347,14 @@ MatchRecord playMatch(const ModePlan& mode, MatchPlan plan) {
             if (harness.startMatch(record.plan.seed)) {
                 for (int side = 1; side <= 2; ++side)
                     if (AIBrain* brain = brainOf(harness, side))
-                        brain->castSkill = [&record](GamePlayer& caster, const AISkillCast& order) {
+                        brain->castSkill = [&record, side](GamePlayer& caster, const AISkillCast& order) {
                             const CastResult result =
                                 caster.castSkill(order.slot, order.player, order.lane, order.unit, order.force);
-                            if (result != CastResult::Cast && result != CastResult::SelectionStarted)
-                                record.refusals.push_back({keyInSlot(caster, order.slot), result});
+                            const int key = keyInSlot(caster, order.slot);
+                            if (result == CastResult::Cast)
+                                record.castKeys[static_cast<size_t>(side - 1)].insert(key);
+                            else if (result != CastResult::SelectionStarted)
+                                record.refusals.push_back({key, result});
                         };
                 if (harness.begin())
                     playToEnd(harness, record);
@@ -364,7 +376,8 @@ std::string reportOf(const RunSummary& run) {
         << " matches of two computers (the balanced brain on both sides) in " << fixed(run.seconds, 0)
         << " s. Each side drew 8 to 12 distinct draftable keys, none that the match locks: the four tier-1 elementals, "
            "then other keys, half of them of one element; each pair of builds played twice with the sides swapped. A side's element "
-           "is the one most of its keys cost (a tie: none); rates are of decided matches.\n\n";
+           "is the one most of its keys cost (a tie: none); rates are of decided matches; a key's cast share is of all the sides "
+           "that held it, those whose brain cast it at least once.\n\n";
     writeModes(out, run);
     writeElements(out, totals);
     out << "\nAims:\n\n";

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -75,12 +76,13 @@ struct Refusal {
 };
 
 // How a match went: its winner (1, 2; 0 a tie; -1 when it did not start or reached the frame
-// limit), the frame it ended on, the casts the sides refused the brains and the failure lines it
-// logged.
+// limit), the frame it ended on, the keys each side's brain cast at least once, the casts the sides
+// refused the brains and the failure lines it logged.
 struct MatchRecord {
     MatchPlan plan;
     int winner = -1;
     int endFrame = -1;
+    std::array<std::set<int>, 2> castKeys;
     std::vector<Refusal> refusals;
     std::string failures;
 };
@@ -91,8 +93,8 @@ inline constexpr int kFrameLimit = 36'000;
 // Plays the plan in a harness of its own with the mode's match definition.
 MatchRecord playMatch(const ModePlan& mode, MatchPlan plan);
 
-// The report of a run, as markdown: per mode, per element, per side and per key, the refused
-// casts, the aims met and missed, and the run's time.
+// The report of a run, as markdown: per mode, per element, per side and per key (with the share
+// of the sides holding it whose brain cast it), the refused casts, the aims met and missed, and the run's time.
 struct RunSummary {
     std::vector<ModePlan> modes;
     std::vector<MatchRecord> records;

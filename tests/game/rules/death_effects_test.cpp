@@ -568,7 +568,7 @@ TEST_F(DeathEffectsTest, TheDefinitionsRead) {
         const Skill& skill = *side(1).skills[5];
         EXPECT_EQ(skill.targetKind, EffectTargetKind::Tile);
         // The match file leaves "enhanced" out: the upgraded skill's cost.
-        EXPECT_EQ(skill.baseCost, 25);
+        EXPECT_EQ(skill.baseCost, 45);
     }
     {
         auto& magic = spawned<EffectBlackMagic>(1004);

@@ -276,6 +276,18 @@ TEST_F(ElementalPlayTest, AFallingUnitsCopyFallsToo) {
     EXPECT_EQ(copy->transform.position.y, 0.0f);
 }
 
+// A flier killed on its way down has left the lanes; its landing must not list it in one again.
+TEST_F(ElementalPlayTest, AFlierKilledAsItFallsStaysOutOfTheLanes) {
+    Elemental& flier = make(101);
+    flier.onStateTimer();
+    flier.fallToGround(1.0);
+    frames(10);
+    ASSERT_TRUE(match().world().kill(flier, {}));
+    frames(61);
+    for (const BoardLane& lane : match().board.lanes)
+        EXPECT_FALSE(lane.holds(&flier));
+}
+
 TEST_F(ElementalPlayTest, BringingDownLandsOverTheTimeOrGroundsAtOnce) {
     Elemental& flier = make(101);
     flier.onStateTimer();

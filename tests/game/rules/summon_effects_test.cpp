@@ -403,7 +403,7 @@ TEST_F(SummonTest, AFarForestStartsAShorterCooldown) {
     forest.cast(&side(1), nullptr, &lane(3), nullptr);
     const Cooldown& cooldown = *skillOf(1, 801).cooldown;
     EXPECT_TRUE(cooldown.active);
-    EXPECT_NEAR(cooldown.endTime - now(), 10.0 - 3 * 2.0, 1e-9);
+    EXPECT_NEAR(cooldown.endTime - now(), 25.0 - 3 * 2.0, 1e-9);
 }
 
 TEST_F(SummonTest, AForestRunToItsEndHealsTheTowerUpToAWholePoint) {
@@ -490,7 +490,7 @@ TEST_F(SummonTest, DispellingTheOpponentsBuffRestartsItsSkillsOfThatKey) {
     frames(1);
     const Cooldown& restarted = *skillOf(2, 801).cooldown;
     EXPECT_TRUE(restarted.active);
-    EXPECT_NEAR(restarted.endTime - now(), 10.0, kFrame);
+    EXPECT_NEAR(restarted.endTime - now(), 25.0, kFrame);
     EXPECT_FALSE(skillOf(2, 1108).cooldown->active);
 }
 

@@ -79,11 +79,12 @@ TEST_F(BalanceRunTest, APairOfBuildsPlaysTwiceWithTheSidesSwappedOnOneSeed) {
 
 // Two decided matches of an air side against a water side, one each way, and a third that reached
 // the limit: air and water each win half, side 1 wins both, the third misses "every match ends".
+// The air side cast its 205 in the first match alone: one of the three sides that held it.
 TEST_F(BalanceRunTest, TheReportAddsUpTheMatchesAndTheirAims) {
     const std::vector<int> air = {101, 102, 103, 104, 205};
     const std::vector<int> water = {101, 102, 103, 104, 207};
     RunSummary run{.modes = {{"combat", "", 3, 3}}, .pool = pool};
-    run.records.push_back({.plan = {.builds = {air, water}}, .winner = 1, .endFrame = 600});
+    run.records.push_back({.plan = {.builds = {air, water}}, .winner = 1, .endFrame = 600, .castKeys = {{{101, 205}, {102}}}});
     run.records.push_back({.plan = {.builds = {water, air}}, .winner = 1, .endFrame = 1200,
                            .refusals = {{312, CastResult::TargetRefused}}});
     run.records.push_back({.plan = {.builds = {water, air}}, .winner = -1});
@@ -97,15 +98,18 @@ TEST_F(BalanceRunTest, TheReportAddsUpTheMatchesAndTheirAims) {
     EXPECT_NE(report.find("| 312 | " + std::string(castResultName(CastResult::TargetRefused)) + " | 1 |"),
               std::string::npos)
         << report;
+    EXPECT_NE(report.find("| 205 | air | 2 | 50.0 | 33.3 |"), std::string::npos) << report;
+    EXPECT_NE(report.find("| 207 | water | 2 | 50.0 | 0.0 |"), std::string::npos) << report;
     EXPECT_FALSE(aimsMet(run));
 }
 
 // Forty of the run's matches: the first twenty of combat, ten of king and ten of capture. None logs
-// a failure line, and each ends with a result within ten minutes of play. The brain now spends its
-// charged stronger units and refuses casts its skills would refuse, so the tier-1 trades at a lane's
-// centre no longer last for ever; a few matches of the whole run still reach the limit (the report's
-// "unfinished", about one in twenty-five), and which seeds do moves with every change of the data,
-// so the test allows two of the forty rather than naming seeds.
+// a failure line, in each a brain casts its air elemental, and each ends with a result within ten
+// minutes of play. The brain now spends its charged stronger units and refuses casts its skills
+// would refuse, so the tier-1 trades at a lane's centre no longer last for ever; a few matches of
+// the whole run still reach the limit (the report's "unfinished", about one in twenty), and which
+// seeds do moves with every change of the data, so the test allows two of the forty rather than
+// naming seeds.
 TEST_F(BalanceRunTest, FortyMatchesOfTheRunEndWithAResultAndNoFailureLine) {
     constexpr int kMostStalls = 2;
     const std::vector<ModePlan> modes = fullRun();
@@ -117,6 +121,7 @@ TEST_F(BalanceRunTest, FortyMatchesOfTheRunEndWithAResultAndNoFailureLine) {
             const MatchRecord record = playMatch(modes[mode], planMatch(mode, number, pool, locked));
             const std::string match = modes[mode].name + " " + std::to_string(number);
             EXPECT_EQ(record.failures, "") << match;
+            EXPECT_TRUE(record.castKeys[0].contains(101) || record.castKeys[1].contains(101)) << match << ": no cast seen";
             if (record.winner < 0)
                 stalls.push_back(match);
         }
