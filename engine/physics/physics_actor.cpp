@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace tq {
 namespace {
@@ -73,7 +74,20 @@ void PhysicsActor::setInsomnia(float seconds) {
 
 void PhysicsActor::updateWorldInertia() {
     const Matrix3x3 r = transform()->world().currentMatrix().toMatrix3x3();
+    if (worldInertiaCurrent(r))
+        return;
     worldInverseInertia = transposed(r) * localInverseInertia * r;
+    inertiaTurnSeen_ = r;
+    inertiaLocalSeen_ = localInverseInertia;
+    inertiaWorldMade_ = worldInverseInertia;
+    inertiaKnown_ = true;
+}
+
+// Compared bit for bit, the world value too: game code may have written it since.
+bool PhysicsActor::worldInertiaCurrent(const Matrix3x3& turn) const {
+    const auto same = [](const Matrix3x3& a, const Matrix3x3& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    return inertiaKnown_ && same(turn, inertiaTurnSeen_) && same(localInverseInertia, inertiaLocalSeen_) &&
+           same(worldInverseInertia, inertiaWorldMade_);
 }
 
 void PhysicsActor::wakeOnInput() {
