@@ -1,7 +1,9 @@
 #include "engine/physics/physics_actor.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace tq {
@@ -21,6 +23,27 @@ void turn(Transform& target, const Vector3& half) {
 }
 
 Vector3 scaledTo(const Vector3& v, float size) { return v * (size / length(v)); }
+
+// std::pow of the last base and exponent given, kept: the actors of a step mostly share their
+// dampings and the step, and the same two floats, bit for bit, give the same power.
+struct KeptPower {
+    uint32_t base = 0;
+    uint32_t exponent = 0;
+    float value = 1;
+    bool known = false;
+
+    float of(float b, float e) {
+        const auto baseBits = std::bit_cast<uint32_t>(b);
+        const auto exponentBits = std::bit_cast<uint32_t>(e);
+        if (known && baseBits == base && exponentBits == exponent)
+            return value;
+        value = std::pow(b, e);
+        base = baseBits;
+        exponent = exponentBits;
+        known = true;
+        return value;
+    }
+};
 
 } // namespace
 
@@ -111,8 +134,11 @@ bool PhysicsActor::advanceVelocities(float dt) {
     updateWorldInertia();
     linearAcceleration = force * inverseMass + gravity;
     angularAcceleration = rowTimes(torque, worldInverseInertia);
-    linearVelocity = (linearVelocity + velocityImpulse + linearAcceleration * dt) * std::pow(linearDamping, dt);
-    angularVelocity = (angularVelocity + angularAcceleration * dt) * std::pow(angularDamping, dt);
+    // One of each a thread: actors step in parallel, one group a thread.
+    thread_local KeptPower linearFactor;
+    thread_local KeptPower angularFactor;
+    linearVelocity = (linearVelocity + velocityImpulse + linearAcceleration * dt) * linearFactor.of(linearDamping, dt);
+    angularVelocity = (angularVelocity + angularAcceleration * dt) * angularFactor.of(angularDamping, dt);
     limitVelocity();
     return true;
 }

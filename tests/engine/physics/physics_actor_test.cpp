@@ -216,6 +216,28 @@ TEST(PhysicsActorTest, WorldInverseInertiaFollowsEveryChangeOfItsInputs) {
     }
 }
 
+// Actors of different dampings stepped in turn, over changes of the step, each take the damping
+// factor of their own damping and step, bit for bit.
+TEST(PhysicsActorTest, DampingFollowsEachActorsDampingAndStep) {
+    PhysicsActor actors[2];
+    actors[0].linearDamping = 0.5f;
+    actors[0].angularDamping = 0.25f;
+    actors[1].linearDamping = 0.9f;
+    actors[1].angularDamping = 0.5f;
+    int at = 0;
+    for (float dt : {0.1f, 0.1f, 0.2f, 0.2f, 0.1f}) {
+        for (PhysicsActor& actor : actors) {
+            actor.setInsomnia(100);
+            actor.linearVelocity = {1, 2, 3};
+            actor.angularVelocity = {3, 2, 1};
+            actor.integrateVelocities(dt);
+            EXPECT_EQ(actor.linearVelocity, (Vector3{1, 2, 3} * std::pow(actor.linearDamping, dt))) << at;
+            EXPECT_EQ(actor.angularVelocity, (Vector3{3, 2, 1} * std::pow(actor.angularDamping, dt))) << at;
+        }
+        ++at;
+    }
+}
+
 TEST(PhysicsActorTest, PassesSplitTheStep) {
     PhysicsActor actor = undamped();
     actor.force = {2, 0, 0};
