@@ -54,13 +54,11 @@ Transform& HierarchyTransform::world() {
     if (parentWorld.version == parentVersionSeen_ && version == localVersionSeen_)
         return world_;
     const Matrix4x4& parentMatrix = parentWorld.currentMatrix();
-    if (onlyParentMoved(parentMatrix)) {
-        Matrix4x4 moved = world_.matrix;
-        moved.setRow(3, productRow(currentMatrix(), parentMatrix, 3));
-        world_.setMovedMatrix(moved);
-    } else {
-        rebuildWorld(parentMatrix);
-    }
+    const Matrix4x4& local = currentMatrix();
+    if (onlyPositionsMoved(local, parentMatrix))
+        world_.setMovedRow(productRow(local, parentMatrix, 3));
+    else
+        rebuildWorld(local, parentMatrix);
     localVersionSeen_ = version;
     parentVersionSeen_ = parentWorld.version;
     return world_;
@@ -68,21 +66,22 @@ Transform& HierarchyTransform::world() {
 
 // The product's first three rows sum their elements from zero, so none is a negative zero, and
 // the parent's last row adds to each only a zero (a local zero times a finite number): with the
-// local matrix and the parent's first three rows as they were, those rows come out as they were,
-// and only the last row is made again.
-bool HierarchyTransform::onlyParentMoved(const Matrix4x4& parentMatrix) const {
-    return parentTurnKnown_ && version == localVersionSeen_ && world_.matrixVersion == world_.version &&
-           std::memcmp(parentMatrix.m, parentTurnSeen_, sizeof parentTurnSeen_) == 0 && finiteRow(parentMatrix, 3);
+// first three rows of both matrices as they were, those of the product come out as they were,
+// and only the last row is made again, whichever of the two moved.
+bool HierarchyTransform::onlyPositionsMoved(const Matrix4x4& local, const Matrix4x4& parentMatrix) const {
+    return parentTurnKnown_ && world_.matrixVersion == world_.version &&
+           std::memcmp(parentMatrix.m, parentTurnSeen_, sizeof parentTurnSeen_) == 0 &&
+           std::memcmp(local.m, localTurnSeen_, sizeof localTurnSeen_) == 0 && finiteRow(parentMatrix, 3);
 }
 
-void HierarchyTransform::rebuildWorld(const Matrix4x4& parentMatrix) {
-    const Matrix4x4& local = currentMatrix();
+void HierarchyTransform::rebuildWorld(const Matrix4x4& local, const Matrix4x4& parentMatrix) {
     const Matrix4x4 product = local * parentMatrix;
     if (world_.matrixVersion == world_.version && sameTurnAndScale(world_.matrix, product))
         world_.setMovedMatrix(product);
     else
         world_.setMatrix(product);
     std::memcpy(parentTurnSeen_, parentMatrix.m, sizeof parentTurnSeen_);
+    std::memcpy(localTurnSeen_, local.m, sizeof localTurnSeen_);
     parentTurnKnown_ = local(0, 3) == 0 && local(1, 3) == 0 && local(2, 3) == 0 && finiteRow(parentMatrix, 3);
 }
 

@@ -87,6 +87,14 @@ void Transform::setMovedMatrix(const Matrix4x4& m) {
     turnBuilt_ = false;
 }
 
+void Transform::setMovedRow(const Vector4& row) {
+    position = {row.x, row.y, row.z};
+    ++version;
+    matrix.setRow(3, row);
+    matrixVersion = version;
+    turnBuilt_ = false;
+}
+
 const Matrix4x4& Transform::inverseMatrix() {
     if (matrixVersion != version || inverseVersion != matrixVersion) {
         currentMatrix().inverse(inverse);

@@ -58,6 +58,8 @@ public:
     // Caches m, whose turn and scale rows are those of the cached matrix, as the matrix: only the
     // position moves (taken from m's last row), with the version.
     void setMovedMatrix(const Matrix4x4& m);
+    // The same for a matrix that differs from the cached one in its last row alone, given here.
+    void setMovedRow(const Vector4& row);
     // The inverse of the matrix, rebuilding what is stale; a singular matrix keeps the previous
     // inverse.
     const Matrix4x4& inverseMatrix();

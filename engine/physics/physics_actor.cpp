@@ -1,7 +1,10 @@
 #include "engine/physics/physics_actor.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace tq {
 namespace {
@@ -20,6 +23,27 @@ void turn(Transform& target, const Vector3& half) {
 }
 
 Vector3 scaledTo(const Vector3& v, float size) { return v * (size / length(v)); }
+
+// std::pow of the last base and exponent given, kept: the actors of a step mostly share their
+// dampings and the step, and the same two floats, bit for bit, give the same power.
+struct KeptPower {
+    uint32_t base = 0;
+    uint32_t exponent = 0;
+    float value = 1;
+    bool known = false;
+
+    float of(float b, float e) {
+        const auto baseBits = std::bit_cast<uint32_t>(b);
+        const auto exponentBits = std::bit_cast<uint32_t>(e);
+        if (known && baseBits == base && exponentBits == exponent)
+            return value;
+        value = std::pow(b, e);
+        base = baseBits;
+        exponent = exponentBits;
+        known = true;
+        return value;
+    }
+};
 
 } // namespace
 
@@ -73,7 +97,20 @@ void PhysicsActor::setInsomnia(float seconds) {
 
 void PhysicsActor::updateWorldInertia() {
     const Matrix3x3 r = transform()->world().currentMatrix().toMatrix3x3();
+    if (worldInertiaCurrent(r))
+        return;
     worldInverseInertia = transposed(r) * localInverseInertia * r;
+    inertiaTurnSeen_ = r;
+    inertiaLocalSeen_ = localInverseInertia;
+    inertiaWorldMade_ = worldInverseInertia;
+    inertiaKnown_ = true;
+}
+
+// Compared bit for bit, the world value too: game code may have written it since.
+bool PhysicsActor::worldInertiaCurrent(const Matrix3x3& turn) const {
+    const auto same = [](const Matrix3x3& a, const Matrix3x3& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    return inertiaKnown_ && same(turn, inertiaTurnSeen_) && same(localInverseInertia, inertiaLocalSeen_) &&
+           same(worldInverseInertia, inertiaWorldMade_);
 }
 
 void PhysicsActor::wakeOnInput() {
@@ -97,8 +134,11 @@ bool PhysicsActor::advanceVelocities(float dt) {
     updateWorldInertia();
     linearAcceleration = force * inverseMass + gravity;
     angularAcceleration = rowTimes(torque, worldInverseInertia);
-    linearVelocity = (linearVelocity + velocityImpulse + linearAcceleration * dt) * std::pow(linearDamping, dt);
-    angularVelocity = (angularVelocity + angularAcceleration * dt) * std::pow(angularDamping, dt);
+    // One of each a thread: actors step in parallel, one group a thread.
+    thread_local KeptPower linearFactor;
+    thread_local KeptPower angularFactor;
+    linearVelocity = (linearVelocity + velocityImpulse + linearAcceleration * dt) * linearFactor.of(linearDamping, dt);
+    angularVelocity = (angularVelocity + angularAcceleration * dt) * angularFactor.of(angularDamping, dt);
     limitVelocity();
     return true;
 }

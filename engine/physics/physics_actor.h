@@ -106,12 +106,19 @@ private:
     void checkSleep(float dt);
     void wakeOnInput();
     void updateWorldInertia();
+    bool worldInertiaCurrent(const Matrix3x3& turn) const;
     void linkTarget(Transform* target);
     static Transform* ownOrShared(const PhysicsActor& other);
 
     Transform own_;
     // The target as a hierarchy transform, when it is one.
     HierarchyTransform* hierarchyTarget_ = nullptr;
+    // The turn and local inverse inertia the world inverse inertia was last made from, and what
+    // was made: the same two inputs make the same product, so an actor that only moved keeps it.
+    Matrix3x3 inertiaTurnSeen_;
+    Matrix3x3 inertiaLocalSeen_;
+    Matrix3x3 inertiaWorldMade_;
+    bool inertiaKnown_ = false;
 };
 
 } // namespace tq

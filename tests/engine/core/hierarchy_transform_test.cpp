@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <optional>
 
 namespace {
 
@@ -84,21 +85,29 @@ TEST(HierarchyTransformTest, RebuiltWorldsEqualTheProductTakenApartBitForBit) {
     }
 }
 
-// A parent that only moves gives its child's world a new last row alone: over moves across zero,
-// to a negative zero, to infinities and NaN and back, over a rescale and a local matrix whose last
-// column is not zero, every world equals the full product bit for bit.
-TEST(HierarchyTransformTest, WorldsOfAMovingParentEqualTheFullProductBitForBit) {
+// A parent or a child that only moves gives the child's world a new last row alone: over moves of
+// either or both across zero, to a negative zero, to infinities and NaN and back, over a rescale, a
+// turn of the child and a local matrix whose last column is not zero, every world equals the full
+// product bit for bit.
+TEST(HierarchyTransformTest, WorldsOfMovingTransformsEqualTheFullProductBitForBit) {
     constexpr float inf = std::numeric_limits<float>::infinity();
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
     struct Step {
-        Vector3 parentAt;
+        std::optional<Vector3> parentAt;
         float parentScale = 0; // 0: unchanged
         bool projectiveLocal = false;
+        std::optional<Vector3> childAt;
+        bool childTurns = false;
     };
     const Step steps[] = {
-        {{1, 2, 3}},         {{-1, -2, -3}},        {{-0.0f, 0, -0.0f}}, {{0, -0.0f, 0}},  {{-5, 7, -0.25f}},
-        {{inf, 1, 2}},       {{3, 1, 2}},           {{nan, -1, 2}},      {{3, -1, 2}},     {{3, -1, -inf}},
-        {{4, -1, 2}, 2.5f},  {{-4, 1, -2}},         {{-4, 1, -2}, 0, true}, {{4, -1, 2}}, {{-0.0f, -0.0f, -0.0f}},
+        {{{1, 2, 3}}},        {{{-1, -2, -3}}},      {{{-0.0f, 0, -0.0f}}}, {{{0, -0.0f, 0}}},  {{{-5, 7, -0.25f}}},
+        {{{inf, 1, 2}}},      {{{3, 1, 2}}},         {{{nan, -1, 2}}},      {{{3, -1, 2}}},     {{{3, -1, -inf}}},
+        {{}, 0, false, {{0.5f, -0.0f, 2}}},          {{}, 0, false, {{-0.0f, -0.0f, -0.0f}}},
+        {{}, 0, false, {{inf, 1, -1}}},              {{}, 0, false, {{nan, 1, -1}}},
+        {{{1, 2, 3}}, 0, false, {{0.25f, -0.5f, 0}}}, {{{-1, 0, 3}}, 0, false, {{-3, 0.5f, 1}}},
+        {{}, 0, false, {}, true},                    {{{-1, 1, 3}}, 0, false, {{-2, 0.5f, 1}}},
+        {{{4, -1, 2}}, 2.5f}, {{{-4, 1, -2}}, 0, false, {{1, 1, 1}}},
+        {{{-4, 1, -2}}, 0, true}, {{{4, -1, 2}}},    {{}, 0, false, {{2, 1, 1}}}, {{{-0.0f, -0.0f, -0.0f}}},
     };
     const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
     for (const Quaternion& parentTurn : {Quaternion{}, Quaternion::fromEuler(0.3f, 1.1f, -0.7f)}) {
@@ -111,7 +120,14 @@ TEST(HierarchyTransformTest, WorldsOfAMovingParentEqualTheFullProductBitForBit) 
         child.setParent(&parent);
         int at = 0;
         for (const Step& step : steps) {
-            parent.moveTo(step.parentAt);
+            if (step.parentAt)
+                parent.moveTo(*step.parentAt);
+            if (step.childAt)
+                child.moveTo(*step.childAt);
+            if (step.childTurns) {
+                child.rotation = Quaternion::fromEuler(-0.3f, 0.1f, 0.2f);
+                ++child.version;
+            }
             if (step.parentScale != 0)
                 parent.scale = {step.parentScale, step.parentScale, step.parentScale};
             if (step.projectiveLocal) {

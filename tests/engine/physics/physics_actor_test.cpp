@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -182,6 +183,59 @@ TEST(PhysicsActorTest, TorqueTurnsThroughTheWorldInverseInertia) {
     actor.integrateVelocities(1);
     EXPECT_TRUE(isNear(actor.angularAcceleration, Vector3{0, 4, 0}));
     EXPECT_TRUE(isNear(actor.angularVelocity, Vector3{0, 4, 0}));
+}
+
+// The world inverse inertia kept over a step that only moved the target is the one made afresh;
+// a turn, a written local inertia and a world inertia written by game code each make it again.
+TEST(PhysicsActorTest, WorldInverseInertiaFollowsEveryChangeOfItsInputs) {
+    enum class Change { Move, Turn, WriteLocal, WriteWorld, NoChange };
+    tq::Transform target;
+    PhysicsActor actor = undamped();
+    actor.localInverseInertia = tq::Matrix3x3{{4, 0.5f, 0, 0.5f, 1, 0, 0, 0, 2}};
+    actor.setTransform(&target);
+    actor.setInsomnia(100);
+    int at = 0;
+    for (Change change : {Change::Move, Change::Turn, Change::Move, Change::WriteLocal, Change::WriteWorld,
+                          Change::NoChange, Change::Turn, Change::WriteWorld, Change::Move}) {
+        if (change == Change::Move)
+            target.moveTo(target.position + Vector3{0.5f, -0.25f, 1});
+        if (change == Change::Turn) {
+            target.rotation = Quaternion::fromEuler(0.3f * static_cast<float>(at), -0.2f, 0.7f);
+            ++target.version;
+        }
+        if (change == Change::WriteLocal)
+            actor.localInverseInertia(0, 2) = -3;
+        if (change == Change::WriteWorld)
+            actor.worldInverseInertia = tq::Matrix3x3{{9, 9, 9, 9, 9, 9, 9, 9, 9}};
+        actor.torque = {0.5f, 1, -1};
+        actor.integrateVelocities(0.1f);
+        const tq::Matrix3x3 r = target.currentMatrix().toMatrix3x3();
+        const tq::Matrix3x3 fresh = tq::transposed(r) * actor.localInverseInertia * r;
+        EXPECT_EQ(std::memcmp(&actor.worldInverseInertia, &fresh, sizeof fresh), 0) << at;
+        ++at;
+    }
+}
+
+// Actors of different dampings stepped in turn, over changes of the step, each take the damping
+// factor of their own damping and step, bit for bit.
+TEST(PhysicsActorTest, DampingFollowsEachActorsDampingAndStep) {
+    PhysicsActor actors[2];
+    actors[0].linearDamping = 0.5f;
+    actors[0].angularDamping = 0.25f;
+    actors[1].linearDamping = 0.9f;
+    actors[1].angularDamping = 0.5f;
+    int at = 0;
+    for (float dt : {0.1f, 0.1f, 0.2f, 0.2f, 0.1f}) {
+        for (PhysicsActor& actor : actors) {
+            actor.setInsomnia(100);
+            actor.linearVelocity = {1, 2, 3};
+            actor.angularVelocity = {3, 2, 1};
+            actor.integrateVelocities(dt);
+            EXPECT_EQ(actor.linearVelocity, (Vector3{1, 2, 3} * std::pow(actor.linearDamping, dt))) << at;
+            EXPECT_EQ(actor.angularVelocity, (Vector3{3, 2, 1} * std::pow(actor.angularDamping, dt))) << at;
+        }
+        ++at;
+    }
 }
 
 TEST(PhysicsActorTest, PassesSplitTheStep) {
