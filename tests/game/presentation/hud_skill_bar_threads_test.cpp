@@ -3,6 +3,7 @@
 // the interface on the game thread.
 #include "game/presentation/hud_skill_bar_body.h"
 
+#include "game/player/run_time_tokens.h"
 #include "game/rules/game_player.h"
 #include "game/rules/match_context.h"
 #include "game/rules/match_presentation.h"
@@ -30,6 +31,10 @@ TEST(HudSkillBarThreadsTest, BarsReadOnALoaderThreadJoinTheInterfaceDrawnMeanwhi
         GTEST_SKIP() << "no OpenGL: " << context.error();
     }
     tq::test::InterfaceRig rig(64, 36);
+    // As the game puts its language's table in place: the bars' tooltip text is written only
+    // once a button is hovered.
+    ASSERT_NE(rig.strings, nullptr);
+    seedRunTimeTokens(*rig.strings);
     NullPresentation presentation;
     MatchContext match{{.clock = tq::GameClock::instance(), .bus = rig.bus, .resources = &rig.resources,
                         .presentation = &presentation}};
