@@ -152,6 +152,7 @@ TEST_F(ElementalVariantsTest, EveryKindLoadsItsDefinitionAndSkill) {
         EXPECT_EQ(layers.speedMult, c.mult) << c.key;
     }
     EXPECT_EQ(unitOf(1, 706).captureStrength.value, 1.0f);
+    EXPECT_FALSE(unitOf(1, 706).kill) << "the Flash takes no unit's hit point";
     EXPECT_EQ(unitOf(1, 406).fire, 2);
     EXPECT_EQ(unitOf(1, 504).earth, 2);
     EXPECT_EQ(unitOf(1, 412).water, 2);
