@@ -103,6 +103,9 @@ void LobbyModule::loadPlayMenu() {
     draftMenu.unload();
     achievements.unload();
     options.unload();
+    // A play menu still loaded (a second change to it, as from a late click) is replaced, not
+    // loaded over: its lists would double and run past their buttons.
+    playMenu.unload();
     gameProfile.online = false;
     startModuleTask([this] { playMenu.load(gameProfile); });
 }

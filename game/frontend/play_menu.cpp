@@ -27,6 +27,7 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -490,7 +491,7 @@ void PlayMenu::subscribeMatchButtons() {
                 focusDifficultyButtons();
         });
     }
-    for (size_t k = 0; k < eliteList.size(); ++k) {
+    for (size_t k = 0; k < std::min(eliteList.size(), std::size(kListButtons)); ++k) {
         const char* name = kListButtons[k];
         onClick(name, [this, k] { selectElite(k); });
         onMessage(msg::kOnFocusGained, name, [this, k](const tq::Message&) { selectElite(k); });
