@@ -13,6 +13,7 @@
 
 #include "bench/bench_compare.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -89,6 +90,37 @@ void BM_DeathDamageBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_DeathDamageBaseline);
 
+// The work the death does beyond the damage, as a bare loop: the pending ids taken last first, each
+// unit found in an array by id, the death's side, immunity, element and height tests read off it,
+// one bit per id struck, then the same damage.
+void BM_DeathSameWorkBaseline(benchmark::State& state) {
+    DeathScene scene;
+    const EffectDeath& death = scene.death;
+    const std::vector<uint64_t>& ids = scene.scene.ids;
+    const uint64_t first = ids.front();
+    if (ids.back() - first + 1 != ids.size())
+        std::abort();
+    std::vector<uint64_t> struck((ids.size() + 63) / 64);
+    for (auto _ : state) {
+        scene.restore();
+        std::fill(struck.begin(), struck.end(), 0);
+        for (auto id = ids.rbegin(); id != ids.rend(); ++id) {
+            const uint64_t at = *id - first;
+            Elemental* unit = scene.scene.units[at];
+            const bool friendly = unit->owner->side == death.owner->side;
+            const bool sidePasses = (friendly ? death.targets.friendly : death.targets.enemy) || unit->isClone;
+            if (!sidePasses || (unit->skillinmune && !death.bypassInmune) || !death.passesElementsAndHeight(*unit))
+                continue;
+            const uint64_t bit = uint64_t{1} << (at % 64);
+            if (struck[at / 64] & bit)
+                continue;
+            struck[at / 64] |= bit;
+            unit->takeDamage({.oneOnly = true});
+        }
+    }
+}
+BENCHMARK(BM_DeathSameWorkBaseline);
+
 // The old lookup: each pending unit found by walking side 1's, side 2's and the dead lists.
 void BM_DeathDamageByScan(benchmark::State& state) {
     DeathScene scene;
@@ -163,6 +195,7 @@ BENCHMARK(BM_GiantXByScan)->Unit(benchmark::kMillisecond);
 } // namespace
 
 TQ_BENCH_COMPARE("BM_DeathEnd", "BM_DeathDamageBaseline");
+TQ_BENCH_COMPARE("BM_DeathEnd", "BM_DeathSameWorkBaseline");
 TQ_BENCH_COMPARE("BM_DeathDamageByScan", "BM_DeathDamageBaseline");
 TQ_BENCH_COMPARE("BM_GiantPass", "BM_GiantXBaseline");
 TQ_BENCH_COMPARE("BM_GiantXByScan", "BM_GiantXBaseline");
