@@ -1,7 +1,7 @@
 // Match flow: a delayed lane death ending over 1,000 pending units ("death-1000") against the same damage
-// through held pointers, and 600 frames of a giant enchant with 1,000 pending units ("giants-1000")
-// against a loop reading their x through held pointers, each with the old lookup of a unit by a
-// walk over the match's lists beside.
+// through held pointers and against a bare loop doing its lookup, filter and set too, and 600 frames of
+// a giant enchant with 1,000 pending units ("giants-1000") against a loop reading their x through held
+// pointers, each with the old lookup of a unit by a walk over the match's lists beside.
 #include "game/match/game_module.h"
 #include "game/rules/combat.h"
 #include "game/rules/death_effects.h"
@@ -118,6 +118,9 @@ void BM_DeathSameWorkBaseline(benchmark::State& state) {
             unit->takeDamage({.oneOnly = true});
         }
     }
+    const auto struckOnce = [](const Elemental* unit) { return unit->hitPoints == 1; };
+    if (!std::all_of(scene.scene.units.begin(), scene.scene.units.end(), struckOnce))
+        state.SkipWithError("the loop did not strike each unit once");
 }
 BENCHMARK(BM_DeathSameWorkBaseline);
 
