@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <utility>
 #include <vector>
 
 namespace tq {
@@ -313,12 +314,12 @@ bool ResourceManager::registerResource(Resource* resource, const std::string& id
 bool ResourceManager::registerLocked(Resource* resource, const std::string& id, ResourceOwnership ownership) {
     if (!resource || ownership == ResourceOwnership::Transient)
         return false;
-    Names& names = names_[id];
-    if (names.own)
+    Name& name = *names_.try_emplace(id).first;
+    if (name.second.own)
         return false;
     resource->manager_ = this;
     resource->setOwnership(ownership);
-    names = {resource, false, names.linked};
+    holdName(name, resource, NameKind::Entry);
     return true;
 }
 
@@ -336,21 +337,59 @@ Resource* ResourceManager::find(const std::string& id) const {
 
 bool ResourceManager::contains(const std::string& id) const { return find(id) != nullptr; }
 
-ResourceManager::NameMap::iterator ResourceManager::entryOf(const Resource* resource) {
-    return std::find_if(names_.begin(), names_.end(), [resource](const auto& item) {
-        return item.second.own == resource && !item.second.alias;
-    });
+ResourceManager::Holders* ResourceManager::holdersOf(const Resource* resource) {
+    const auto found = holders_.find(resource);
+    return found == holders_.end() ? nullptr : &found->second;
 }
 
+const ResourceManager::Holders* ResourceManager::holdersOf(const Resource* resource) const {
+    const auto found = holders_.find(resource);
+    return found == holders_.end() ? nullptr : &found->second;
+}
+
+void ResourceManager::holdName(Name& name, Resource* resource, NameKind kind) {
+    Holders& holders = holders_[resource];
+    if (kind == NameKind::Linked) {
+        name.second.linked = resource;
+        holders.linked.push_back(&name);
+        return;
+    }
+    name.second.own = resource;
+    name.second.alias = kind == NameKind::Alias;
+    (kind == NameKind::Alias ? holders.aliases : holders.entries).push_back(&name);
+}
+
+void ResourceManager::unholdName(Name& name, NameKind kind) {
+    Resource* const resource = kind == NameKind::Linked ? name.second.linked : name.second.own;
+    const auto held = holders_.find(resource);
+    Holders& holders = held->second;
+    std::vector<Name*>& list = kind == NameKind::Linked ? holders.linked
+                               : kind == NameKind::Alias ? holders.aliases
+                                                         : holders.entries;
+    list.erase(std::find(list.begin(), list.end(), &name));
+    if (holders.entries.empty() && holders.aliases.empty() && holders.linked.empty())
+        holders_.erase(held);
+    if (kind == NameKind::Linked)
+        name.second.linked = nullptr;
+    else
+        name.second = {nullptr, false, name.second.linked};
+    dropIfUnused(name);
+}
+
+void ResourceManager::dropIfUnused(Name& name) {
+    if (!name.second.own && !name.second.linked)
+        names_.erase(names_.find(name.first));
+}
+
+// The first name given is the one reported, so that a resource under several names is always
+// known by the same one (a mesh's shared arrays are registered under it).
 bool ResourceManager::findId(const Resource* resource, std::string& id) const {
     LockGuard lock(mutex_);
-    for (const auto& [name, names] : names_) {
-        if (names.own == resource && !names.alias) {
-            id = name;
-            return true;
-        }
-    }
-    return false;
+    const Holders* holders = holdersOf(resource);
+    if (!holders || holders->entries.empty())
+        return false;
+    id = holders->entries.front()->first;
+    return true;
 }
 
 bool ResourceManager::isKnown(const Resource* resource) const {
@@ -359,61 +398,52 @@ bool ResourceManager::isKnown(const Resource* resource) const {
 }
 
 bool ResourceManager::knownLocked(const Resource* resource) const {
-    return std::any_of(names_.begin(), names_.end(), [resource](const auto& item) {
-        return (item.second.own == resource && !item.second.alias) || item.second.linked == resource;
-    });
-}
-
-void ResourceManager::dropIfUnused(NameMap::iterator names) {
-    if (!names->second.own && !names->second.linked)
-        names_.erase(names);
+    const Holders* holders = holdersOf(resource);
+    return holders && (!holders->entries.empty() || !holders->linked.empty());
 }
 
 void ResourceManager::forgetResource(const Resource* resource) {
-    for (auto it = names_.begin(); it != names_.end();) {
-        const auto next = std::next(it);
-        if (it->second.alias && it->second.own == resource) {
-            it->second = {nullptr, false, it->second.linked};
-            dropIfUnused(it);
-        }
-        it = next;
+    Holders* holders = holdersOf(resource);
+    // Dropping the last alias may drop the holders themselves.
+    while (holders && !holders->aliases.empty()) {
+        unholdName(*holders->aliases.back(), NameKind::Alias);
+        holders = holdersOf(resource);
     }
 }
 
 bool ResourceManager::release(Resource* resource) {
     LockGuard lock(mutex_);
-    const auto entry = entryOf(resource);
-    if (entry != names_.end()) {
-        if (resource->manager_ == this) {
-            resource->manager_ = nullptr;
-            if (resource->ownership() == ResourceOwnership::Manager)
-                resource->setOwnership(ResourceOwnership::Caller);
-        }
-        entry->second.own = nullptr;
-        dropIfUnused(entry);
+    const Holders* holders = holdersOf(resource);
+    if (!holders || (holders->entries.empty() && holders->linked.empty()))
+        return false;
+    if (holders->entries.empty()) {
+        unholdName(*holders->linked.front(), NameKind::Linked);
         forgetResource(resource);
         return true;
     }
-    const auto link = std::find_if(names_.begin(), names_.end(),
-                                   [resource](const auto& item) { return item.second.linked == resource; });
-    if (link == names_.end())
-        return false;
-    link->second.linked = nullptr;
-    dropIfUnused(link);
+    if (resource->manager_ == this) {
+        resource->manager_ = nullptr;
+        if (resource->ownership() == ResourceOwnership::Manager)
+            resource->setOwnership(ResourceOwnership::Caller);
+    }
+    unholdName(*holders->entries.front(), NameKind::Entry);
     forgetResource(resource);
     return true;
 }
 
+// The new name takes the old one's place among the resource's entries.
 bool ResourceManager::rename(Resource* resource, const std::string& newId) {
     LockGuard lock(mutex_);
-    const auto entry = entryOf(resource);
+    Holders* holders = holdersOf(resource);
     const auto target = names_.find(newId);
-    if (entry == names_.end() || (target != names_.end() && target->second.own))
+    if (!holders || holders->entries.empty() || (target != names_.end() && target->second.own))
         return false;
-    entry->second.own = nullptr;
-    dropIfUnused(entry);
-    Names& names = names_[newId];
-    names = {resource, false, names.linked};
+    Name& renamed = *names_.try_emplace(newId).first;
+    renamed.second.own = resource;
+    renamed.second.alias = false;
+    Name* const old = std::exchange(holders->entries.front(), &renamed);
+    old->second.own = nullptr;
+    dropIfUnused(*old);
     return true;
 }
 
@@ -424,31 +454,61 @@ bool ResourceManager::addAlias(Resource* resource, const std::string& alias) {
     const auto taken = names_.find(alias);
     if ((taken != names_.end() && taken->second.own) || !knownLocked(resource))
         return false;
-    Names& names = names_[alias];
-    names = {resource, true, names.linked};
+    holdName(*names_.try_emplace(alias).first, resource, NameKind::Alias);
     return true;
 }
+
+namespace {
+
+// Another manager's resource with the ids it is an entry under and its aliases there.
+struct ImportedNames {
+    Resource* resource = nullptr;
+    std::vector<std::string> ids;
+    std::vector<std::string> aliases;
+};
+
+} // namespace
 
 void ResourceManager::importEntries(const ResourceManager& other) {
     if (&other == this)
         return;
-    NameMap theirs;
+    std::vector<ImportedNames> theirs;
     {
         LockGuard lock(other.mutex_);
-        theirs = other.names_;
+        theirs.reserve(other.holders_.size());
+        for (const auto& [resource, holders] : other.holders_) {
+            if (holders.entries.empty())
+                continue;
+            ImportedNames& imported = theirs.emplace_back();
+            imported.resource = holders.entries.front()->second.own;
+            for (const Name* name : holders.entries)
+                imported.ids.push_back(name->first);
+            for (const Name* name : holders.aliases)
+                imported.aliases.push_back(name->first);
+        }
     }
     LockGuard lock(mutex_);
-    for (const auto& [id, entry] : theirs) {
-        if (!entry.own || entry.alias || findLocked(id))
+    for (const ImportedNames& imported : theirs)
+        linkImported(imported.resource, imported.ids, imported.aliases);
+}
+
+// The resource is linked under each of its ids that nothing here names yet; its aliases come
+// along, where no resource of this manager holds the name, once one id is linked.
+void ResourceManager::linkImported(Resource* resource, const std::vector<std::string>& ids,
+                                   const std::vector<std::string>& aliases) {
+    bool linked = false;
+    for (const std::string& id : ids) {
+        if (findLocked(id))
             continue;
-        names_[id].linked = entry.own;
-        for (const auto& [alias, named] : theirs) {
-            if (!named.alias || named.own != entry.own)
-                continue;
-            Names& names = names_[alias];
-            if (!names.own)
-                names = {entry.own, true, names.linked};
-        }
+        holdName(*names_.try_emplace(id).first, resource, NameKind::Linked);
+        linked = true;
+    }
+    if (!linked)
+        return;
+    for (const std::string& alias : aliases) {
+        Name& name = *names_.try_emplace(alias).first;
+        if (!name.second.own)
+            holdName(name, resource, NameKind::Alias);
     }
 }
 
@@ -458,6 +518,7 @@ void ResourceManager::clear() {
     {
         LockGuard lock(mutex_);
         taken.swap(names_);
+        holders_.clear();
     }
     // Detach everything first: deleting a resource deletes its dependents, which may be
     // entries too and must not be touched again.

@@ -146,6 +146,16 @@ private:
         Resource* linked = nullptr;
     };
     using NameMap = std::unordered_map<std::string, Names>;
+    using Name = NameMap::value_type;
+    enum class NameKind { Entry, Alias, Linked };
+    // The names that hold one resource, each kind in the order the names were given, so that
+    // finding a resource's names never scans the map. A map's items stay where they are while
+    // the map grows, so the pointers hold until their name is dropped.
+    struct Holders {
+        std::vector<Name*> entries;
+        std::vector<Name*> aliases;
+        std::vector<Name*> linked;
+    };
 
     static std::string threadPath(const std::string& path);
     Resource* findLocked(const std::string& id) const TQ_REQUIRES(mutex_);
@@ -165,10 +175,17 @@ private:
                          bool delayed);
     // Removes every alias naming the resource.
     void forgetResource(const Resource* resource) TQ_REQUIRES(mutex_);
-    // The id under which the resource is an entry here, or the map's end.
-    NameMap::iterator entryOf(const Resource* resource) TQ_REQUIRES(mutex_);
-    void dropIfUnused(NameMap::iterator names) TQ_REQUIRES(mutex_);
+    // Gives the name (whose slot of the kind is empty) to the resource, or takes it back, and
+    // drops a name that nothing holds any more.
+    void holdName(Name& name, Resource* resource, NameKind kind) TQ_REQUIRES(mutex_);
+    void unholdName(Name& name, NameKind kind) TQ_REQUIRES(mutex_);
+    void dropIfUnused(Name& name) TQ_REQUIRES(mutex_);
+    // The resource's names; null when it has none.
+    Holders* holdersOf(const Resource* resource) TQ_REQUIRES(mutex_);
+    const Holders* holdersOf(const Resource* resource) const TQ_REQUIRES(mutex_);
     bool knownLocked(const Resource* resource) const TQ_REQUIRES(mutex_);
+    void linkImported(Resource* resource, const std::vector<std::string>& ids,
+                      const std::vector<std::string>& aliases) TQ_REQUIRES(mutex_);
     static std::unique_ptr<tinyxml2::XMLDocument> readDocument(const std::string& path, const void* key,
                                                                size_t keyLength, bool force);
     // A document handed out by pointer may be read for as long as the manager keeps its
@@ -186,6 +203,7 @@ private:
 
     mutable Mutex mutex_;
     NameMap names_ TQ_GUARDED_BY(mutex_);
+    std::unordered_map<const Resource*, Holders> holders_ TQ_GUARDED_BY(mutex_);
     std::unordered_map<std::string, CachedDocument> documents_ TQ_GUARDED_BY(mutex_);
     // Documents handed out by pointer and then replaced or forgotten by a reload, kept until
     // clearXmlDocuments for the callers that may still read them.

@@ -10,6 +10,8 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <thread>
@@ -466,6 +468,151 @@ TEST_F(ResourceManagerTest, ImportedEntriesAreVisibleButNotOwned) {
     }
     EXPECT_EQ(tq::test::liveTestResources, before + 1);
     EXPECT_EQ(shared->manager(), &manager);
+}
+
+// Two managers and three parts (a and b given names here, o in the other manager), whose names
+// are read back after a sequence of calls.
+struct NamesScene {
+    ResourceManager here;
+    ResourceManager other;
+    TestPart a;
+    TestPart b;
+    TestPart o;
+
+    // "id=part" for every id of a fixed list that here finds, in that order.
+    std::string visible() {
+        std::string text;
+        for (const char* id : {"a1", "a2", "al", "r", "x", "y", "ox"}) {
+            const Resource* found = here.find(id);
+            if (!found)
+                continue;
+            text += std::string(text.empty() ? "" : " ") + id + "=" + (found == &a ? "a" : found == &b ? "b" : "o");
+        }
+        return text;
+    }
+    std::string idOf(const Resource& resource) {
+        std::string id;
+        return here.findId(&resource, id) ? id : "-";
+    }
+    std::string known() {
+        std::string text;
+        for (const auto& [part, label] : {std::pair{&a, "a"}, std::pair{&b, "b"}, std::pair{&o, "o"}})
+            if (here.isKnown(part))
+                text += label;
+        return text;
+    }
+    void shareO(std::initializer_list<const char*> ids) {
+        for (const char* id : ids)
+            ASSERT_TRUE(other.registerResource(&o, id, ResourceOwnership::Caller));
+        ASSERT_TRUE(other.addAlias(&o, "ox"));
+        here.importEntries(other);
+    }
+};
+
+struct NamesCase {
+    const char* what;
+    std::function<void(NamesScene&)> calls;
+    std::string visible;
+    std::string idOfA;
+    std::string known;
+};
+
+TEST(ResourceManagerNamesTest, EveryCallKeepsTheNamesOfEachResource) {
+    const auto give = [](NamesScene& s, TestPart& part, std::initializer_list<const char*> ids) {
+        for (const char* id : ids)
+            ASSERT_TRUE(s.here.registerResource(&part, id, ResourceOwnership::Caller));
+    };
+    const std::vector<NamesCase> cases = {
+        {"release drops the first entry given and every alias",
+         [&](NamesScene& s) {
+             give(s, s.a, {"a1", "a2"});
+             ASSERT_TRUE(s.here.addAlias(&s.a, "al"));
+             EXPECT_TRUE(s.here.release(&s.a));
+             EXPECT_FALSE(s.a.isManaged());
+         },
+         "a2=a", "a2", "a"},
+        {"each release drops one entry, until none is left",
+         [&](NamesScene& s) {
+             give(s, s.a, {"a1", "a2"});
+             EXPECT_TRUE(s.here.release(&s.a));
+             EXPECT_TRUE(s.here.release(&s.a));
+             EXPECT_FALSE(s.here.release(&s.a));
+             EXPECT_FALSE(s.here.addAlias(&s.a, "al"));
+         },
+         "", "-", ""},
+        {"a renamed entry keeps its place and the aliases stay",
+         [&](NamesScene& s) {
+             give(s, s.a, {"a1", "a2"});
+             ASSERT_TRUE(s.here.addAlias(&s.a, "al"));
+             EXPECT_TRUE(s.here.rename(&s.a, "r"));
+             EXPECT_FALSE(s.here.rename(&s.b, "y"));
+         },
+         "a2=a al=a r=a", "r", "a"},
+        {"a renamed entry is the one released",
+         [&](NamesScene& s) {
+             give(s, s.a, {"a1", "a2"});
+             EXPECT_TRUE(s.here.rename(&s.a, "r"));
+             EXPECT_TRUE(s.here.release(&s.a));
+         },
+         "a2=a", "a2", "a"},
+        {"an own entry hides a linked one, which shows again when it goes",
+         [&](NamesScene& s) {
+             s.shareO({"x"});
+             give(s, s.b, {"x"});
+             EXPECT_EQ(s.here.find("x"), &s.b);
+             EXPECT_TRUE(s.here.release(&s.b));
+         },
+         "x=o ox=o", "-", "o"},
+        {"a linked resource released here keeps its names in its own manager",
+         [&](NamesScene& s) {
+             s.shareO({"x", "y"});
+             EXPECT_TRUE(s.here.release(&s.o));
+             EXPECT_EQ(s.other.find("x"), &s.o);
+             EXPECT_EQ(s.other.find("ox"), &s.o);
+         },
+         "y=o", "-", "o"},
+        {"ids taken here are not linked, and with none linked no alias comes along",
+         [&](NamesScene& s) {
+             give(s, s.a, {"x"});
+             s.shareO({"x"});
+         },
+         "x=a", "x", "a"},
+        {"an alias may be given to a linked resource and goes with its link",
+         [&](NamesScene& s) {
+             give(s, s.a, {"x"});
+             s.shareO({"x", "y"});
+             EXPECT_TRUE(s.here.addAlias(&s.o, "al"));
+             EXPECT_TRUE(s.here.release(&s.o));
+         },
+         "x=a", "x", "a"},
+        {"an entry renamed onto a linked name hides it until released",
+         [&](NamesScene& s) {
+             s.shareO({"x"});
+             give(s, s.a, {"a1"});
+             EXPECT_TRUE(s.here.rename(&s.a, "x"));
+             EXPECT_EQ(s.here.find("x"), &s.a);
+             EXPECT_TRUE(s.here.release(&s.a));
+         },
+         "x=o ox=o", "-", "o"},
+        {"clear forgets every name, which can then be given again",
+         [&](NamesScene& s) {
+             give(s, s.a, {"a1", "a2"});
+             ASSERT_TRUE(s.here.addAlias(&s.a, "al"));
+             s.shareO({"x"});
+             s.here.clear();
+             EXPECT_FALSE(s.here.release(&s.o));
+             give(s, s.a, {"a2"});
+         },
+         "a2=a", "a2", "a"},
+    };
+    for (const NamesCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        NamesScene scene;
+        c.calls(scene);
+        EXPECT_EQ(scene.visible(), c.visible);
+        EXPECT_EQ(scene.idOf(scene.a), c.idOfA);
+        EXPECT_EQ(scene.known(), c.known);
+    }
 }
 
 TEST_F(ResourceManagerTest, ResolveReferenceNeedsARid) {
