@@ -1,5 +1,6 @@
 #include "engine/simulation/swept_pairs.h"
 
+#include "engine/core/key_sort.h"
 #include "engine/physics/aligned_box.h"
 #include "engine/physics/physics_actor.h"
 
@@ -116,7 +117,7 @@ void SweptPairFinder::find(const std::vector<CollisionableInterface*>& a, const 
                            const SweptExtents& aExtents, const SweptExtents& bExtents, const PairCall& pairCall) {
     pairs_.clear();
     sweep(aExtents.sorted(), bExtents.sorted());
-    std::sort(pairs_.begin(), pairs_.end());
+    sortKeys(pairs_, pairScratch_);
     for (uint64_t pair : pairs_)
         pairCall(a[pair >> 32], b[pair & 0xffffffffu]);
 }
