@@ -6,9 +6,10 @@
 namespace tq {
 
 // Sorts the keys in ascending order, as std::sort would (equal keys are indistinguishable), by
-// their bytes from the lowest, each byte a stable counting pass; a byte that every key shares is
-// passed over, so keys that differ in few of their bits take few passes. `scratch` is the second buffer
-// of the passes, kept by the caller so that a sort allocates only while the lists grow.
+// stable counting passes over digits of up to 11 bits, from the lowest. Only the span of bits in
+// which some keys differ is counted, so keys packed into few bits take few passes. `scratch` is
+// the second buffer of the passes, kept by the caller so that a sort allocates only while the
+// lists grow.
 void sortKeys(std::vector<uint64_t>& keys, std::vector<uint64_t>& scratch);
 
 // The places of a list of values in the order std::stable_sort with `<` puts them. Values that are
