@@ -832,6 +832,16 @@ float centreDistance(const tq::Contact& contact, Centres& centres) {
     return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
 }
 
+// A copy into a kept contact: an assignment, whose further points keep their values, with the
+// points past the new count that the kept one used zeroed again, as in a copy made afresh (the
+// contacts the detector makes hold zeros past their count).
+void copyContact(tq::Contact& to, const tq::Contact& from) {
+    const uint64_t used = to.pointCount;
+    to = from;
+    for (uint64_t i = to.pointCount; i < used; ++i)
+        to.points[i] = {};
+}
+
 } // namespace
 
 void GameModule::sortFights() {
@@ -840,9 +850,10 @@ void GameModule::sortFights() {
     Centres centres;
     for (const tq::Contact& contact : fights)
         fightDistances_.push_back(centreDistance(contact, centres));
-    sortedFights_.clear();
-    for (uint32_t i : fightOrder_.sort(fightDistances_))
-        sortedFights_.push_back(fights[i]);
+    const std::vector<uint32_t>& order = fightOrder_.sort(fightDistances_);
+    sortedFights_.resize(fights.size());
+    for (size_t k = 0; k < order.size(); ++k)
+        copyContact(sortedFights_[k], fights[order[k]]);
     fights.swap(sortedFights_);
 }
 

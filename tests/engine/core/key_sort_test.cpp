@@ -31,7 +31,7 @@ TEST(KeySortTest, SortsAsTheComparisonSortDoes) {
         {"empty", {}},
         {"below the counting size", draws(40, [](tq::Random& r) { return r.u64(); })},
         {"whole keys", draws(5000, [](tq::Random& r) { return r.u64(); })},
-        // Only some bytes differ: the shared ones are passed over.
+        // Keys that differ in a few bits of each half: fewer passes than the whole width.
         {"two short halves", draws(3000, [](tq::Random& r) { return uint64_t{r.u32() % 500} << 32 | r.u32() % 700; })},
         {"many equal keys", draws(2000, [](tq::Random& r) { return uint64_t{r.u32() % 3} << 56; })},
         {"all equal", std::vector<uint64_t>(300, 0x0123456789abcdefu)},
