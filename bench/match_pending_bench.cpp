@@ -1,7 +1,7 @@
 // Match flow: a delayed lane death ending over 1,000 pending units ("death-1000") against the same damage
-// through held pointers, and 600 frames of a giant enchant with 1,000 pending units ("giants-1000")
-// against a loop reading their x through held pointers, each with the old lookup of a unit by a
-// walk over the match's lists beside.
+// through held pointers and against a bare loop doing its lookup, filter and set too, and 600 frames of
+// a giant enchant with 1,000 pending units ("giants-1000") against a loop reading their x through held
+// pointers, each with the old lookup of a unit by a walk over the match's lists beside.
 #include "game/match/game_module.h"
 #include "game/rules/combat.h"
 #include "game/rules/death_effects.h"
@@ -13,6 +13,7 @@
 
 #include "bench/bench_compare.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -89,6 +90,40 @@ void BM_DeathDamageBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_DeathDamageBaseline);
 
+// The work the death does beyond the damage, as a bare loop: the pending ids taken last first, each
+// unit found in an array by id, the death's side, immunity, element and height tests read off it,
+// one bit per id struck, then the same damage.
+void BM_DeathSameWorkBaseline(benchmark::State& state) {
+    DeathScene scene;
+    const EffectDeath& death = scene.death;
+    const std::vector<uint64_t>& ids = scene.scene.ids;
+    const uint64_t first = ids.front();
+    if (ids.back() - first + 1 != ids.size())
+        std::abort();
+    std::vector<uint64_t> struck((ids.size() + 63) / 64);
+    for (auto _ : state) {
+        scene.restore();
+        std::fill(struck.begin(), struck.end(), 0);
+        for (auto id = ids.rbegin(); id != ids.rend(); ++id) {
+            const uint64_t at = *id - first;
+            Elemental* unit = scene.scene.units[at];
+            const bool friendly = unit->owner->side == death.owner->side;
+            const bool sidePasses = (friendly ? death.targets.friendly : death.targets.enemy) || unit->isClone;
+            if (!sidePasses || (unit->skillinmune && !death.bypassInmune) || !death.passesElementsAndHeight(*unit))
+                continue;
+            const uint64_t bit = uint64_t{1} << (at % 64);
+            if (struck[at / 64] & bit)
+                continue;
+            struck[at / 64] |= bit;
+            unit->takeDamage({.oneOnly = true});
+        }
+    }
+    const auto struckOnce = [](const Elemental* unit) { return unit->hitPoints == 1; };
+    if (!std::all_of(scene.scene.units.begin(), scene.scene.units.end(), struckOnce))
+        state.SkipWithError("the loop did not strike each unit once");
+}
+BENCHMARK(BM_DeathSameWorkBaseline);
+
 // The old lookup: each pending unit found by walking side 1's, side 2's and the dead lists.
 void BM_DeathDamageByScan(benchmark::State& state) {
     DeathScene scene;
@@ -163,6 +198,7 @@ BENCHMARK(BM_GiantXByScan)->Unit(benchmark::kMillisecond);
 } // namespace
 
 TQ_BENCH_COMPARE("BM_DeathEnd", "BM_DeathDamageBaseline");
+TQ_BENCH_COMPARE("BM_DeathEnd", "BM_DeathSameWorkBaseline");
 TQ_BENCH_COMPARE("BM_DeathDamageByScan", "BM_DeathDamageBaseline");
 TQ_BENCH_COMPARE("BM_GiantPass", "BM_GiantXBaseline");
 TQ_BENCH_COMPARE("BM_GiantXByScan", "BM_GiantXBaseline");

@@ -9,7 +9,6 @@
 #include "engine/core/message_bus.h"
 #include "engine/core/resource_manager.h"
 #include "engine/physics/physics_body.h"
-#include "engine/scene/linear_space.h"
 #include "engine/simulation/physics_integrator.h"
 #include "game/rules/board.h"
 #include "game/rules/death_effects.h"
@@ -28,6 +27,7 @@
 #include "game/rules/summon_effects.h"
 #include "game/rules/transformation_effects.h"
 #include "game/rules/tutorial_stages.h"
+#include "game/rules/unit_group.h"
 #include "game/rules/unit_stat_effects.h"
 
 #include "bench/bench_compare.h"
@@ -268,8 +268,9 @@ void BM_LaneTestBaseline(benchmark::State& state) {
 BENCHMARK(BM_LaneTestBaseline);
 
 // 1,000 units of the game's tier-1 kinds (data/skills/01_0N, read from the repository's data
-// folder, the working directory) walking for side 1 and side 2 in one integrated group, each with
-// a running hold; the clock moves 1/60 s a step.
+// folder, the working directory) walking for side 1 and side 2 in one integrated group of the kind
+// each side of a match steps its units with, each with a running hold; the clock moves 1/60 s a
+// step.
 struct WalkScene {
     static constexpr int kUnits = 1000;
     static constexpr int64_t kStepNanos = 16'666'667;
@@ -311,7 +312,7 @@ struct WalkScene {
         MatchContext context;
     } match{*this};
     tq::PhysicsIntegrator integrator;
-    tq::LinearSpace<tq::CollisionableInterface*> group;
+    UnitGroup group;
     std::vector<std::unique_ptr<Elemental>> units;
 };
 

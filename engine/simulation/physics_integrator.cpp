@@ -18,6 +18,38 @@ void forEachActor(CollisionGroup& group, Visit visit) {
             visit(*item, *actor);
 }
 
+// The walk over the items of a group that has none of its own, through the collisionable
+// interface.
+class ItemWalk final : public GroupWalk {
+public:
+    explicit ItemWalk(CollisionGroup& group) : group_(group) {}
+
+    void refreshParents() override {
+        forEachActor(group_, [](CollisionableInterface&, PhysicsActor& actor) { actor.refreshTargetParent(); });
+    }
+    void integrateVelocities(float dt) override {
+        forEachActor(group_, [dt](CollisionableInterface&, PhysicsActor& actor) { actor.integrateVelocities(dt); });
+    }
+    void integratePositions(float dt) override {
+        forEachActor(group_, [dt](CollisionableInterface& item, PhysicsActor& actor) {
+            actor.integratePositions(dt);
+            item.updateColliders();
+        });
+    }
+    void integrate(float dt) override {
+        forEachActor(group_, [dt](CollisionableInterface& item, PhysicsActor& actor) {
+            actor.integrate(dt);
+            item.updateColliders();
+        });
+    }
+    void applyCorrections() override {
+        forEachActor(group_, [](CollisionableInterface&, PhysicsActor& actor) { actor.applyCorrections(); });
+    }
+
+private:
+    CollisionGroup& group_;
+};
+
 } // namespace
 
 void PhysicsIntegrator::attach(TaskWorker& worker) {
@@ -32,12 +64,14 @@ bool PhysicsIntegrator::addGroup(CollisionGroup* group) {
         return false;
     }
     groups_.push_back(group);
+    walks_.push_back(dynamic_cast<GroupWalk*>(group));
     return true;
 }
 
 void PhysicsIntegrator::clearGroups() {
     TQ_ASSERT(!stepping_);
     groups_.clear();
+    walks_.clear();
 }
 
 bool PhysicsIntegrator::removeGroup(CollisionGroup* group) {
@@ -45,8 +79,11 @@ bool PhysicsIntegrator::removeGroup(CollisionGroup* group) {
     const auto found = std::find(groups_.begin(), groups_.end(), group);
     if (found == groups_.end())
         return false;
+    const auto at = static_cast<size_t>(found - groups_.begin());
     *found = groups_.back();
     groups_.pop_back();
+    walks_[at] = walks_.back();
+    walks_.pop_back();
     return true;
 }
 
@@ -77,9 +114,11 @@ bool PhysicsIntegrator::takesPart(const CollisionGroup& group) const {
 }
 
 void PhysicsIntegrator::refreshSharedParents() {
-    for (CollisionGroup* group : groups_)
-        if (takesPart(*group))
-            forEachActor(*group, [](CollisionableInterface&, PhysicsActor& actor) { actor.refreshTargetParent(); });
+    for (size_t i = 0; i < groups_.size(); ++i) {
+        ItemWalk own(*groups_[i]);
+        if (takesPart(*groups_[i]))
+            (walks_[i] ? *walks_[i] : own).refreshParents();
+    }
 }
 
 void PhysicsIntegrator::stepGroup(uint64_t index) {
@@ -88,26 +127,24 @@ void PhysicsIntegrator::stepGroup(uint64_t index) {
     if (!takesPart(group))
         return;
     const float dt = stepTime_;
+    ItemWalk own(group);
+    GroupWalk& walk = walks_[index] ? *walks_[index] : own;
     if (mode_ != kFirstPass) {
-        forEachActor(group, [dt](CollisionableInterface& item, PhysicsActor& actor) {
-            actor.integratePositions(dt);
-            item.updateColliders();
-        });
+        walk.integratePositions(dt);
     } else if (hasFlag(group, PartitionFlag::kParticle)) {
-        forEachActor(group, [dt](CollisionableInterface&, PhysicsActor& actor) { actor.integrateVelocities(dt); });
+        walk.integrateVelocities(dt);
         return;
     } else {
-        forEachActor(group, [dt](CollisionableInterface& item, PhysicsActor& actor) {
-            actor.integrate(dt);
-            item.updateColliders();
-        });
+        walk.integrate(dt);
     }
     group.build();
 }
 
 void PhysicsIntegrator::applyCorrections() {
-    for (CollisionGroup* group : groups_)
-        forEachActor(*group, [](CollisionableInterface&, PhysicsActor& actor) { actor.applyCorrections(); });
+    for (size_t i = 0; i < groups_.size(); ++i) {
+        ItemWalk own(*groups_[i]);
+        (walks_[i] ? *walks_[i] : own).applyCorrections();
+    }
 }
 
 } // namespace tq

@@ -8,11 +8,31 @@
 
 namespace tq {
 
+// A group that steps its own actors, standing in for the integrator's walk over its items: a
+// group of one known kind of item reaches each actor and collider without the calls through the
+// collisionable interface. Each pass makes, on every item that has an actor, in the group's item
+// order, exactly the calls the integrator's own walk makes.
+class GroupWalk {
+public:
+    virtual ~GroupWalk() = default;
+    // refreshTargetParent of every actor.
+    virtual void refreshParents() = 0;
+    // integrateVelocities of every actor.
+    virtual void integrateVelocities(float dt) = 0;
+    // integratePositions of every actor, each followed by its item's updateColliders.
+    virtual void integratePositions(float dt) = 0;
+    // integrate of every actor, each followed by its item's updateColliders.
+    virtual void integrate(float dt) = 0;
+    // applyCorrections of every actor.
+    virtual void applyCorrections() = 0;
+};
+
 // Advances the physics actors of a list of collision groups, one job per group on the job pool.
 // A step in the first pass integrates rigid groups whole (velocities, then positions, then the
 // colliders and the group's tree) and only the velocities of particle groups; the second pass,
 // after collision detection, moves the particle groups. Groups whose integrated flag is clear
-// are never touched. The groups are not owned.
+// are never touched. A group that is also a GroupWalk steps its actors itself, in the same job.
+// The groups are not owned.
 //
 // Threads: game thread only. Groups are added and removed outside a step; a step blocks until
 // every group is done. Each job writes only its own group's actors, targets, colliders and
@@ -58,6 +78,8 @@ private:
     void refreshSharedParents();
 
     std::vector<CollisionGroup*> groups_;
+    // The walk of the group at the same place, or null for the integrator's own.
+    std::vector<GroupWalk*> walks_;
     TaskWorker* worker_ = nullptr;
     uint64_t jobIndex_ = 0;
     float stepTime_ = 0;

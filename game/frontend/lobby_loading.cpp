@@ -1,6 +1,7 @@
 // The front end's loader tasks: the start-up task, the sub-screens' tasks and the match's.
 #include "game/frontend/lobby_module.h"
 
+#include "engine/core/assert.h"
 #include "engine/core/gl_context_pool.h"
 #include "engine/core/log.h"
 #include "engine/core/message_bus.h"
@@ -83,8 +84,13 @@ void LobbyModule::preload() {
 
 // ---------------------------------------------------------------------------------------------
 // Sub-screens
+//
+// A load unloads its own screen first with the others: a screen asked for again once loaded (a
+// second report or click for the same change) is replaced, never loaded over, since its lists and
+// handlers would double.
 
 void LobbyModule::startModuleTask(std::function<void()> load) {
+    TQ_ASSERT(!loadingFor);
     loadingFor = state;
     moduleTask.start([this, load = std::move(load)] {
         // A thread starts with its creator's processors: the game thread's are narrowed.
@@ -103,8 +109,6 @@ void LobbyModule::loadPlayMenu() {
     draftMenu.unload();
     achievements.unload();
     options.unload();
-    // A play menu still loaded (a second change to it, as from a late click) is replaced, not
-    // loaded over: its lists would double and run past their buttons.
     playMenu.unload();
     gameProfile.online = false;
     startModuleTask([this] { playMenu.load(gameProfile); });
@@ -115,6 +119,7 @@ void LobbyModule::loadDraft() {
     hideMainMenu();
     spellbook.unload();
     playMenu.unload();
+    draftMenu.unload();
     options.unload();
     startModuleTask([this] { draftMenu.load(gameProfile); });
 }
@@ -122,6 +127,7 @@ void LobbyModule::loadDraft() {
 void LobbyModule::loadSpellbook() {
     gameThread_.check();
     hideMainMenu();
+    spellbook.unload();
     playMenu.unload();
     draftMenu.unload();
     achievements.unload();
@@ -133,6 +139,7 @@ void LobbyModule::loadSpellbook() {
 
 void LobbyModule::startMatch() {
     gameThread_.check();
+    TQ_ASSERT(!loadingFor);
     const auto local = [](const PlayerSetup& side) {
         return !side.ai && !side.remote ? LocalPlayer::Yes : LocalPlayer::No;
     };

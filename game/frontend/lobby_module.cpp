@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -249,10 +250,13 @@ void LobbyModule::showCurtainPrompt() {
 
 void LobbyModule::step() {
     gameThread_.check();
-    // The curtain can report closing twice for one change (Play clicked again as it closes): the
-    // screen the module task is loading for this state is not loaded again over itself.
-    if (loadingFor == state)
+    // While the module task builds a screen, the game thread leaves the screens alone: a change
+    // to another state waits for the task's report, and the screen being loaded for this state is
+    // not loaded again over itself (the curtain can report closing twice for one change).
+    if (loadingFor) {
+        stepAfterLoad_ = loadingFor != state;
         return;
+    }
     while (stepOnce()) {
     }
 }
@@ -453,7 +457,15 @@ void LobbyModule::subscribeStateMessages() {
 }
 
 void LobbyModule::onModuleLoaded() {
-    loadingFor.reset();
+    const std::optional<LobbyState> loaded = std::exchange(loadingFor, std::nullopt);
+    if (loaded != state) {
+        // The state changed while the task loaded: the screen it built is not shown, and the
+        // state's own work, held back behind the closed curtain, runs now.
+        if (std::exchange(stepAfterLoad_, false))
+            step();
+        return;
+    }
+    stepAfterLoad_ = false;
     switch (state) {
     case State::ToSpellbook:
         // A spellbook that refused to load leaves the player in the play menu.

@@ -116,7 +116,9 @@ enum class VersusAvailable : bool { No, Yes };
 // A change of screen: a trigger (a click or a bus message) stores the new state and closes the
 // curtain; when it has closed, the step does the state's work, which either opens the curtain
 // again or starts a loader task whose "Module_Loaded" opens it later. A transition that lasts
-// longer than 1.5 s shows a prompt on the closed curtain.
+// longer than 1.5 s shows a prompt on the closed curtain. While the module task loads a screen the
+// step leaves the screens alone: a second close for the same state does nothing, and the work of
+// another state waits for the task's "Module_Loaded".
 //
 // Threads: constructed with the application; everything runs on the game thread (the one that
 // loads the module, asserted) except the bodies of the loader tasks, which talk back only through
@@ -164,7 +166,8 @@ public:
     // it takes no pointer.
     static void showVersusAvailability(tq::UIComponent& versus, VersusAvailable available);
 
-    // Sub-screen loader tasks: the screens that must not stay are unloaded first.
+    // Sub-screen loader tasks: the screens that must not stay, the loaded one among them, are
+    // unloaded first.
     void loadPlayMenu();
     void loadDraft();
     void loadSpellbook();
@@ -292,6 +295,9 @@ private:
     LobbyServices services_;
     // The part of the services the main menu's menus work with.
     MenuServices menuServices_;
+    // A curtain closed for another state while the module task was loading: that state's work
+    // runs once the task has reported.
+    bool stepAfterLoad_ = false;
     // The "PlayMenu_PvPBtn" click waits here for the matchmaker's load.
     bool matchmakerRequested_ = false;
     std::atomic<bool> matchLoading_{false};

@@ -122,6 +122,8 @@ void PlayMenu::whenShown(std::function<void()> effect) {
 
 void PlayMenu::load(GameProfile& profile) {
     TQ_ASSERT(services_);
+    // Loaded over a loaded menu, the lists would double and run past their buttons.
+    TQ_ASSERT(!root && campaignList.empty() && eliteList.empty());
     entered_ = false;
     answering_ = true;
     atEnter_.clear();

@@ -34,6 +34,7 @@
 #include "game/rules/neutral_object.h"
 #include "game/rules/skill_keys.h"
 #include "game/rules/tower.h"
+#include "game/rules/unit_group.h"
 #include "game/rules/visual_fx.h"
 
 #include <tinyxml2.h>
@@ -349,10 +350,15 @@ void GameModule::addWorldGroups() {
     for (const char* name : {match_groups::kSides[0], match_groups::kSides[1], match_groups::kNeutral}) {
         if (area->findCollisionGroup(name))
             continue;
-        std::unique_ptr<tq::WorldArea::CollisionGroup> group =
-            std::make_unique<tq::LinearSpace<tq::CollisionableInterface*>>();
+        const bool side = name != match_groups::kNeutral;
+        // Each side's units are stepped by their group's own walk.
+        std::unique_ptr<tq::WorldArea::CollisionGroup> group;
+        if (side)
+            group = std::make_unique<UnitGroup>();
+        else
+            group = std::make_unique<tq::LinearSpace<tq::CollisionableInterface*>>();
         // Units' bodies are particles: velocities before detection, positions after.
-        if (name != match_groups::kNeutral)
+        if (side)
             group->flags |= tq::PartitionFlag::kParticle;
         area->addCollisionGroup(name, group);
     }

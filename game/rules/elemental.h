@@ -73,9 +73,9 @@ public:
     tq::ResourceState readXml(const tinyxml2::XMLElement* element, tq::ResourceManager* manager) override;
 
     Elemental* asElemental() override { return this; }
-    tq::PhysicsActor* physicsActor() override;
+    tq::PhysicsActor* physicsActor() final;
     tq::Collider* collider() override;
-    void updateColliders() override;
+    void updateColliders() final;
     // The one way to move a unit outside the integrator: its colliders follow at once, so that
     // the next contact pass finds it where it now stands.
     void moveTo(const tq::Vector3& at);

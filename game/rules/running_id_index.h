@@ -23,10 +23,8 @@ public:
     void join(Elemental& unit, List list);
     // The unit left the lists for good.
     void leave(const Elemental& unit);
-    // Null for an id no unit of the lists bears.
-    Elemental* find(uint64_t id) const {
-        return id >= first_ && id - first_ < answers_.size() ? answers_[id - first_] : nullptr;
-    }
+    // Null for an id no unit of the lists bears. An id below first_ wraps round past the arrays.
+    Elemental* find(uint64_t id) const { return id - first_ < answers_.size() ? answers_[id - first_] : nullptr; }
     // The ids the arrays hold, from the oldest one still borne to the newest one seen.
     uint64_t span() const { return answers_.size(); }
 

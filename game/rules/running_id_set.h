@@ -19,8 +19,8 @@ public:
 
     // True when the id was not in the set yet.
     bool insert(uint64_t id) {
-        const size_t word = wordOf(id);
-        if (word == words_.size())
+        const uint64_t word = (id - first_) / kWordBits;
+        if (word >= words_.size())
             return insertOutside(id);
         const uint64_t bit = uint64_t{1} << (id % kWordBits);
         if (words_[word] & bit)
@@ -50,9 +50,10 @@ public:
 private:
     static constexpr uint64_t kWordBits = 64;
 
-    // The word holding the id's bit; words_.size() outside the words held.
+    // The word holding the id's bit; words_.size() outside the words held. An id below first_
+    // wraps round to a word far past them.
     size_t wordOf(uint64_t id) const {
-        const uint64_t word = id < first_ ? words_.size() : (id - first_) / kWordBits;
+        const uint64_t word = (id - first_) / kWordBits;
         return word < words_.size() ? static_cast<size_t>(word) : words_.size();
     }
     // Widens the span to the id's word and inserts it.

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -146,6 +148,69 @@ TEST(PhysicsIntegratorTest, TreesAreRebuiltWhereTheItemsMoved) {
         for (tq::CollisionableInterface* item : found)
             EXPECT_FLOAT_EQ(static_cast<BodyItem*>(item)->placement.position.z, 100);
     }
+}
+
+// A group that walks its own actors, recording which of its passes the integrator asked for.
+class WalkingGroup : public tq::LinearSpace<tq::CollisionableInterface*>, public tq::GroupWalk {
+public:
+    void refreshParents() override { calls += "refresh "; }
+    void integrateVelocities(float dt) override { record("velocities", dt); }
+    void integratePositions(float dt) override { record("positions", dt); }
+    void integrate(float dt) override { record("integrate", dt); }
+    void applyCorrections() override { calls += "corrections "; }
+    void build() override { calls += "build "; }
+
+    std::string calls;
+
+private:
+    void record(const char* pass, float dt) { calls += std::string(pass) + (dt == 0.5f ? " " : "(wrong step) "); }
+};
+
+// A group with a walk of its own is stepped by it alone, in the passes and with the tree builds
+// its flags ask of any group; its items are never walked by the integrator.
+TEST(PhysicsIntegratorTest, AGroupWithItsOwnWalkIsSteppedByIt) {
+    const struct {
+        tq::PartitionFlags flags;
+        int mode;
+        const char* calls;
+    } cases[] = {
+        {0, 0, ""},
+        {PartitionFlag::kIntegrated, 0, "refresh integrate build "},
+        {PartitionFlag::kIntegrated, 1, ""},
+        {PartitionFlag::kIntegrated | PartitionFlag::kParticle, 0, "refresh velocities "},
+        {PartitionFlag::kIntegrated | PartitionFlag::kParticle, 1, "refresh positions build "},
+    };
+    for (const auto& c : cases) {
+        BodyItem item({0, 0, 0});
+        setMoving(item);
+        WalkingGroup group;
+        group.flags = c.flags;
+        group.add(&item);
+        PhysicsIntegrator integrator;
+        integrator.attach(tq::TaskWorker::instance());
+        integrator.addGroup(&group);
+        integrator.step(0.5f, c.mode);
+        EXPECT_EQ(group.calls, c.calls) << c.flags << " " << c.mode;
+        EXPECT_EQ(item.placement.position, Vector3{});
+        EXPECT_EQ(item.actor.age, 0);
+    }
+}
+
+// Removing a group moves the last one into its place with its walk: each group keeps its own.
+TEST(PhysicsIntegratorTest, GroupsKeepTheirWalksThroughRemovals) {
+    WalkingGroup first, last;
+    tq::LinearSpace<tq::CollisionableInterface*> plain;
+    BodyItem item({0, 0, 0});
+    item.actor.linearCorrection = {1, 0, 0};
+    plain.add(&item);
+    PhysicsIntegrator integrator;
+    for (CollisionGroup* group : std::initializer_list<CollisionGroup*>{&first, &plain, &last})
+        integrator.addGroup(group);
+    integrator.removeGroup(&first);
+    integrator.applyCorrections();
+    EXPECT_EQ(first.calls, "");
+    EXPECT_EQ(last.calls, "corrections ");
+    EXPECT_EQ(item.placement.position, (Vector3{1, 0, 0}));
 }
 
 // Five groups of every stepping kind on the real pool, frame after frame, with items of two

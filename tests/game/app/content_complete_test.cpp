@@ -229,8 +229,8 @@ TEST_F(ContentCompleteTest, TheLayoutsHoldThePartsTheirScreensRead) {
     EXPECT_EQ(listed(missing), "");
 }
 
-// The language tables hold the same tokens, and every token a data file shows is in them (or
-// written by the game at run time).
+// The language tables hold the same tokens, and every token a data file or the game's code shows
+// is in them (or written by the game at run time).
 TEST_F(ContentCompleteTest, EveryTokenShownIsInEveryLanguageTable) {
     std::vector<std::string> missing;
     std::map<std::string, std::set<std::string>> tables;
@@ -250,6 +250,15 @@ TEST_F(ContentCompleteTest, EveryTokenShownIsInEveryLanguageTable) {
         for (const std::string& token : matchesOf(readText(file), shown))
             if (!every.contains(token) && !writtenAtRunTime(token))
                 missing.push_back(file.string() + " shows @" + token + "@");
+    }
+    // Texts the game's code shows by a token of its own, as the skill bar's tooltips do.
+    const std::regex literal(R"re("@([A-Za-z0-9_+]+)@")re");
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator("game")) {
+        if (entry.path().extension() != ".cpp")
+            continue;
+        for (const std::string& token : matchesOf(readText(entry.path()), literal))
+            if (!every.contains(token) && !writtenAtRunTime(token))
+                missing.push_back(entry.path().string() + " shows @" + token + "@");
     }
     // A value written at run time is no table's entry.
     for (const RunTimeToken& token : kRunTimeTokens)

@@ -460,6 +460,61 @@ TEST_F(LobbyModuleGlTest, PlayAgainAsTheMainMenuClosesLoadsThePlayMenuOnce) {
     EXPECT_EQ(lobby().playMenu.eliteList.size(), 5u);
 }
 
+// A report or click asking for the screen that already shows (the online lobby closing once more,
+// the server's pairing repeated, the spellbook's button again): the screen is loaded once more in
+// place of the shown one, never over it, and shows once with its lists as long as the data's.
+TEST_F(LobbyModuleGlTest, AScreenAskedForAgainOnceShownIsReplacedNotLoadedOver) {
+    reachIntro();
+    profile().pve = 1;
+    int loaded = 0;
+    tq::Subscription counting = provider_.messageBus.subscribe("Module_Loaded", [&](const tq::Message&) {
+        ++loaded;
+        return true;
+    });
+    const auto pairedInSlot0 = [this] {
+        tq::Message paired("PlayMenu_StartDraftPvP");
+        paired.size = sizeof(int32_t);
+        provider_.messageBus.enqueue(paired);
+    };
+    struct Screen {
+        const char* name;
+        std::function<void()> ask;
+        State asked;
+        State shown;
+        std::function<tq::UIComponent*()> root;
+    };
+    const std::vector<Screen> screens{
+        {"the play menu, by the online lobby closing", [this] { post("OnlineLobby_Closed"); }, State::ToPlayMenu,
+         State::PlayMenuShown, [this] { return lobby().playMenu.root; }},
+        {"the online draft, by the server's pairing", pairedInSlot0, State::ToOnlineDraft, State::OnlineDraftShown,
+         [this] { return lobby().draftMenu.root; }},
+        {"the spellbook, by its button", [this] { post("PlayMenu_StartSpellBook"); }, State::ToSpellbook,
+         State::SpellbookShown, [this] { return lobby().spellbook.root; }},
+    };
+    // Screens of the root's name in the interface's tree.
+    const auto inTree = [this](const tq::UIComponent* root) {
+        std::vector<tq::UIComponent*> found;
+        if (root)
+            provider_.uiManager.root.findAllById(root->nameId, found);
+        return found.size();
+    };
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        prepareMatch("data/bralls/test/duel.xml", true);
+        walk(screen.ask, screen.shown);
+        ASSERT_EQ(lobby().state, screen.shown);
+        loaded = 0;
+        ASSERT_NE(screen.root(), nullptr);
+        const size_t campaign = lobby().playMenu.campaignList.size();
+        EXPECT_EQ(walk(screen.ask, screen.shown), (std::vector<State>{screen.asked, screen.shown}));
+        EXPECT_EQ(loaded, 1);
+        EXPECT_TRUE(curtainOpen());
+        EXPECT_EQ(inTree(screen.root()), 1u);
+        EXPECT_EQ(lobby().playMenu.campaignList.size(), campaign);
+        EXPECT_LE(lobby().playMenu.eliteList.size(), PlayMenu::kEliteFiles.size());
+    }
+}
+
 // A spellbook that refuses to load leaves the player in the play menu.
 TEST_F(LobbyModuleGlTest, ARefusedSpellbookGoesBackToThePlayMenu) {
     reachIntro();

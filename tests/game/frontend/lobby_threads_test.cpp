@@ -1,14 +1,19 @@
 #include "game/frontend/lobby_module.h"
 
+#include "engine/core/resource_type_registry.h"
 #include "engine/platform/thread_affinity.h"
+#include "engine/ui/ui_component.h"
 #include "game/frontend/front_end_affinity.h"
 #include "game/frontend/loader_task.h"
 #include "game/match/game_module.h"
 #include "tests/game/frontend/lobby_fixture.h"
+#include "tests/support/poll_until.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -37,6 +42,49 @@ private:
     std::mutex mutex_;
     std::condition_variable opened_;
     bool open_ = false;
+};
+
+// Made (and read) by a layout whose element's rid is "HeldLayout": its making waits for the gate,
+// so that a loader task stays inside a screen's load until the test lets it go on. A bound on the
+// wait keeps a game thread that waits for the task from hanging the run.
+class HeldLayoutGate {
+public:
+    static HeldLayoutGate& instance() {
+        static HeldLayoutGate gate;
+        return gate;
+    }
+    static tq::Resource* make() {
+        instance().wait();
+        return new tq::UIComponent;
+    }
+    void close() {
+        std::lock_guard lock(mutex_);
+        open_ = false;
+        entered_ = false;
+    }
+    void open() {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        changed_.notify_all();
+    }
+    bool entered() {
+        std::lock_guard lock(mutex_);
+        return entered_;
+    }
+
+private:
+    void wait() {
+        std::unique_lock lock(mutex_);
+        entered_ = true;
+        changed_.wait_for(lock, std::chrono::seconds(60), [this] { return open_; });
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = true;
+    bool entered_ = false;
 };
 
 // The front end's loader tasks run while the game thread draws its frames and pumps the bus.
@@ -125,6 +173,49 @@ TEST_F(LobbyThreadsTest, SubScreenTasksRunBesideTheStartUpTaskAndTheMatchWaitsFo
     }));
     lobby().finishTasks();
     EXPECT_EQ(heldContexts(), 1u);
+}
+
+// A change asked for while the module task is still inside a screen's load waits for the task's
+// report: the game thread neither unloads the screen under the task nor waits for it; then the
+// later change's screen loads once and shows, and the screen the task built is not shown.
+TEST_F(LobbyThreadsTest, AChangeAskedForDuringALoadWaitsForTheLoadsReport) {
+    HeldLayoutGate& gate = HeldLayoutGate::instance();
+    tq::ResourceTypeRegistry::instance().registerType("HeldLayout", tq::makeTag("HELD"), &HeldLayoutGate::make);
+    tq::test::TempDir folder;
+    lobby().spellbook.layoutPath = folder.write("held.xml", R"(<component rid="HeldLayout"/>)");
+    gate.close();
+    reachIntro();
+    profile().pve = 1;
+    int loaded = 0;
+    tq::Subscription counting = provider_.messageBus.subscribe("Module_Loaded", [&](const tq::Message&) {
+        ++loaded;
+        return true;
+    });
+    post("PlayMenu_StartSpellBook");
+    ASSERT_TRUE(tq::test::pollUntil([&] {
+        advance(0.05);
+        return gate.entered();
+    }));
+    post("DraftMenu_Back");
+    for (int i = 0; i < 10; ++i)
+        advance(0.05);
+    EXPECT_EQ(lobby().state, State::ToPlayMenu);
+    EXPECT_EQ(lobby().loadingFor, State::ToSpellbook);
+    EXPECT_EQ(lobby().playMenu.root, nullptr);
+    EXPECT_EQ(loaded, 0);
+    gate.open();
+    ASSERT_TRUE(tq::test::pollUntil([&] {
+        advance(0.05);
+        return lobby().state == State::PlayMenuShown;
+    }));
+    for (int i = 0; i < 10; ++i)
+        advance(0.05);
+    EXPECT_EQ(loaded, 2);
+    EXPECT_EQ(lobby().state, State::PlayMenuShown);
+    EXPECT_EQ(lobby().spellbook.root, nullptr);
+    ASSERT_NE(lobby().playMenu.root, nullptr);
+    EXPECT_EQ(lobby().playMenu.eliteList.size(), PlayMenu::kEliteFiles.size());
+    EXPECT_FALSE(lobby().curtain->isActive());
 }
 
 // The match loads and starts on its task, the world and the match left to it, while the game

@@ -1,0 +1,87 @@
+#include "game/rules/unit_group.h"
+
+#include "engine/core/assert.h"
+#include "engine/physics/physics_body.h"
+#include "game/rules/elemental.h"
+
+#include <algorithm>
+
+UnitGroup::Entry UnitGroup::entryFor(tq::CollisionableInterface* element) {
+    Elemental* unit = element ? element->asElemental() : nullptr;
+    if (!unit || !unit->body)
+        return {.item = element};
+    return {.item = element, .unit = unit, .body = unit->body, .actor = unit->body->tq::PhysicsBody::physicsActor()};
+}
+
+void UnitGroup::add(tq::CollisionableInterface* element) {
+    LinearSpace::add(element);
+    entries_.push_back(entryFor(element));
+}
+
+void UnitGroup::clear() {
+    LinearSpace::clear();
+    entries_.clear();
+}
+
+// The base moves the last item into the gap; the entries follow it.
+bool UnitGroup::remove(tq::CollisionableInterface* element) {
+    const auto found =
+        std::find_if(entries_.begin(), entries_.end(), [element](const Entry& e) { return e.item == element; });
+    if (!LinearSpace::remove(element))
+        return false;
+    TQ_ASSERT(found != entries_.end());
+    *found = entries_.back();
+    entries_.pop_back();
+    return true;
+}
+
+tq::PhysicsActor* UnitGroup::actorOf(const Entry& entry) {
+    if (!entry.unit)
+        return entry.item->physicsActor();
+    TQ_ASSERT(entry.unit->body == entry.body);
+    return entry.actor;
+}
+
+void UnitGroup::updateColliders(const Entry& entry) {
+    if (entry.unit)
+        entry.body->tq::PhysicsBody::updateColliders();
+    else
+        entry.item->updateColliders();
+}
+
+template <class Visit>
+void UnitGroup::forEachActor(Visit visit) {
+    TQ_ASSERT(entries_.size() == items.size());
+    const size_t count = entries_.size();
+    for (size_t i = 0; i < count; ++i) {
+        const Entry& entry = entries_[i];
+        if (tq::PhysicsActor* actor = actorOf(entry))
+            visit(entry, *actor);
+    }
+}
+
+void UnitGroup::refreshParents() {
+    forEachActor([](const Entry&, tq::PhysicsActor& actor) { actor.refreshTargetParent(); });
+}
+
+void UnitGroup::integrateVelocities(float dt) {
+    forEachActor([dt](const Entry&, tq::PhysicsActor& actor) { actor.integrateVelocities(dt); });
+}
+
+void UnitGroup::integratePositions(float dt) {
+    forEachActor([dt](const Entry& entry, tq::PhysicsActor& actor) {
+        actor.integratePositions(dt);
+        updateColliders(entry);
+    });
+}
+
+void UnitGroup::integrate(float dt) {
+    forEachActor([dt](const Entry& entry, tq::PhysicsActor& actor) {
+        actor.integrate(dt);
+        updateColliders(entry);
+    });
+}
+
+void UnitGroup::applyCorrections() {
+    forEachActor([](const Entry&, tq::PhysicsActor& actor) { actor.applyCorrections(); });
+}

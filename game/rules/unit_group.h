@@ -1,0 +1,57 @@
+#pragma once
+
+#include "engine/scene/linear_space.h"
+#include "engine/simulation/physics_integrator.h"
+
+#include <vector>
+
+namespace tq {
+class PhysicsActor;
+class PhysicsBody;
+} // namespace tq
+
+class Elemental;
+
+// A side's collision group: the flat list of its units, with a dense list beside it, entry for
+// entry in the same order, of what the integrator reaches in each unit (its actor and its body).
+// The integrator steps the units through it in tight loops, with no call through the
+// collisionable interface; the calls on each actor are those of the integrator's own walk, in the
+// same order, so a step moves every unit bit for bit as that walk does. An item that is not a unit
+// with a body when added is stepped through its interface, as the integrator would.
+//
+// A unit's body is taken when the unit is added: its definition is not read again while a group
+// holds it (debug builds check it at every step). Threads: members change on the game thread, as
+// for any group; the walk runs in the integrator's job for the group.
+class UnitGroup final : public tq::LinearSpace<tq::CollisionableInterface*>, public tq::GroupWalk {
+public:
+    void add(tq::CollisionableInterface* element) override;
+    void clear() override;
+    bool remove(tq::CollisionableInterface* element) override;
+
+    void refreshParents() override;
+    void integrateVelocities(float dt) override;
+    void integratePositions(float dt) override;
+    void integrate(float dt) override;
+    void applyCorrections() override;
+
+    // What the dense list holds for the entry at that place of `items`.
+    struct Entry {
+        tq::CollisionableInterface* item = nullptr;
+        // Null for an item stepped through its interface.
+        Elemental* unit = nullptr;
+        tq::PhysicsBody* body = nullptr;
+        tq::PhysicsActor* actor = nullptr;
+    };
+    const std::vector<Entry>& entries() const { return entries_; }
+
+private:
+    static Entry entryFor(tq::CollisionableInterface* element);
+    // The entry's actor: the one taken on adding, or the item's own for an item stepped through
+    // its interface.
+    static tq::PhysicsActor* actorOf(const Entry& entry);
+    static void updateColliders(const Entry& entry);
+    template <class Visit>
+    void forEachActor(Visit visit);
+
+    std::vector<Entry> entries_;
+};

@@ -1,0 +1,143 @@
+#include "game/rules/unit_group.h"
+
+#include "engine/physics/aligned_box.h"
+#include "engine/physics/physics_body.h"
+#include "engine/scene/linear_space.h"
+#include "game/rules/elemental.h"
+#include "tests/engine/simulation/collision_items.h"
+#include "tests/game/rules/rules_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The bits of every float a step writes: the unit's place and turn, its actor's state, and its
+// box's world place and corners.
+std::vector<uint32_t> stateBits(tq::CollisionableInterface& item) {
+    std::vector<uint32_t> bits;
+    const auto add = [&bits](std::initializer_list<float> values) {
+        for (float value : values)
+            bits.push_back(std::bit_cast<uint32_t>(value));
+    };
+    tq::PhysicsActor& actor = *item.physicsActor();
+    tq::Transform& target = *actor.transform();
+    add({target.position.x, target.position.y, target.position.z, target.rotation.w, target.rotation.x,
+         target.rotation.y, target.rotation.z});
+    add({actor.linearVelocity.x, actor.linearVelocity.y, actor.linearVelocity.z, actor.angularVelocity.x,
+         actor.angularVelocity.y, actor.angularVelocity.z, actor.age, actor.motionAverage, actor.insomniaTimer});
+    tq::Collider& collider = *item.collider();
+    const tq::Vector3 world = collider.cachedWorldTransform().position;
+    add({world.x, world.y, world.z});
+    if (auto* box = dynamic_cast<tq::AlignedBox*>(&collider))
+        for (const tq::Vector3& corner : box->corners)
+            add({corner.x, corner.y, corner.z});
+    bits.push_back(actor.asleep);
+    return bits;
+}
+
+// Two copies of one scene of units (read from a definition of the test's own) and an item that is
+// not a unit: one in a plain group that the integrator walks through the collisionable
+// interface, one in a unit group.
+class UnitGroupTest : public tq::test::RulesFixture {
+protected:
+    struct Scene {
+        std::vector<std::unique_ptr<Elemental>> units;
+        std::unique_ptr<tq::test::BodyItem> other;
+        tq::PhysicsIntegrator integrator;
+    };
+
+    void SetUp() override {
+        write("data/skills/09_01/effect.xml",
+              R"(<elemental rid="ELEM"><physics rid="PhysicsBody" instance="true"><type>particle</type>
+                   <linearDamping>0.9</linearDamping><sleepThreshold>0.01</sleepThreshold>
+                   <collider rid="alignedbox"><lengths>0.5 1 1</lengths></collider></physics></elemental>)");
+        fill(plain, plainScene);
+        fill(units, unitScene);
+    }
+
+    // Units of every kind of state the walk must carry over exactly: walking either way, held,
+    // turned round, pushed, corrected, spinning, slowed to rest.
+    void fill(tq::CollisionGroup& group, Scene& scene) {
+        group.flags |= tq::PartitionFlag::kParticle;
+        scene.integrator.addGroup(&group);
+        for (int i = 0; i < 9; ++i)
+            group.add(makeUnit(scene, i));
+        scene.other = std::make_unique<tq::test::BodyItem>(tq::Vector3{1, 2, 3});
+        scene.other->actor.linearVelocity = {0.3f, 0, 0};
+        group.add(scene.other.get());
+    }
+
+    Elemental* makeUnit(Scene& scene, int i) {
+        scene.units.push_back(std::make_unique<Elemental>(context, 9, 1, Variant::Basic));
+        Elemental& unit = *scene.units.back();
+        EXPECT_EQ(unit.loadDefinition(), tq::ResourceState::Loaded);
+        unit.moveTo({-3.0f + 0.7f * static_cast<float>(i), 0.1f * static_cast<float>(i % 3), -0.0f});
+        tq::PhysicsActor& actor = *unit.physicsActor();
+        actor.linearVelocity = {i % 2 ? -1.3f : 0.9f, 0, 0};
+        switch (i) {
+        case 1: actor.frozen = true; break;
+        case 2: unit.transform.rotation = {0, 0, 1, 0}; ++unit.transform.version; break;
+        case 3: actor.velocityImpulse = {0.5f, 0.25f, 0}; break;
+        case 4: actor.linearCorrection = {0.125f, 0, -0.5f}; break;
+        case 5: actor.angularVelocity = {0, 0.75f, 0}; break;
+        case 6: actor.linearVelocity = {1e-3f, 0, 0}; break;
+        case 7: actor.force = {2, 0, 0}; break;
+        default: break;
+        }
+        return &unit;
+    }
+
+    static void frame(Scene& scene) {
+        scene.integrator.step(1.0f / 60, tq::PhysicsIntegrator::kFirstPass);
+        scene.integrator.step(1.0f / 60, tq::PhysicsIntegrator::kSecondPass);
+    }
+
+    void expectSame(int frameNumber) {
+        ASSERT_EQ(plain.items.size(), units.items.size());
+        for (size_t i = 0; i < plain.items.size(); ++i)
+            EXPECT_EQ(stateBits(*plain.items[i]), stateBits(*units.items[i]))
+                << "frame " << frameNumber << " item " << i;
+    }
+
+    tq::LinearSpace<tq::CollisionableInterface*> plain;
+    UnitGroup units;
+    Scene plainScene;
+    Scene unitScene;
+};
+
+// Frame after frame, with units leaving (the last taking the gap) and joining between frames, and
+// corrections applied, every unit and the other item end each frame as the plain walk leaves them.
+TEST_F(UnitGroupTest, StepsEveryItemBitForBitAsTheIntegratorsOwnWalk) {
+    for (int n = 0; n < 240; ++n) {
+        frame(plainScene);
+        frame(unitScene);
+        expectSame(n);
+        if (n == 60 || n == 150) {
+            ASSERT_TRUE(plain.remove(plainScene.units[static_cast<size_t>(n / 60)].get()));
+            ASSERT_TRUE(units.remove(unitScene.units[static_cast<size_t>(n / 60)].get()));
+        }
+        if (n == 100) {
+            plain.add(makeUnit(plainScene, 3));
+            units.add(makeUnit(unitScene, 3));
+            plainScene.integrator.applyCorrections();
+            unitScene.integrator.applyCorrections();
+        }
+    }
+    ASSERT_EQ(units.entries().size(), units.items.size());
+    for (size_t i = 0; i < units.items.size(); ++i) {
+        EXPECT_EQ(units.entries()[i].item, units.items[i]) << i;
+        // The other item is stepped through its interface.
+        EXPECT_EQ(units.entries()[i].unit == nullptr, units.items[i] == unitScene.other.get()) << i;
+    }
+    EXPECT_FALSE(units.remove(unitScene.units[1].get()));
+    units.clear();
+    EXPECT_TRUE(units.entries().empty());
+}
+
+} // namespace
