@@ -1,9 +1,11 @@
 #include "engine/simulation/swept_pairs.h"
 
+#include "engine/core/key_sort.h"
 #include "engine/physics/aligned_box.h"
 #include "engine/physics/physics_actor.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -82,7 +84,7 @@ void SweptPairFinder::meet(const Extent& extent, int list) {
             continue;
         const Extent& first = list == 0 ? extent : other;
         const Extent& second = list == 0 ? other : extent;
-        pairs_.push_back(static_cast<uint64_t>(first.index) << 32 | second.index);
+        pairs_.push_back(static_cast<uint64_t>(first.index) << secondBits_ | second.index);
     }
     active_[list].push_back(&extent);
 }
@@ -115,10 +117,13 @@ void SweptPairFinder::find(const std::vector<CollisionableInterface*>& a, const 
 void SweptPairFinder::find(const std::vector<CollisionableInterface*>& a, const std::vector<CollisionableInterface*>& b,
                            const SweptExtents& aExtents, const SweptExtents& bExtents, const PairCall& pairCall) {
     pairs_.clear();
+    // The pairs' keys take the second index's bits alone below the first's: the fewer bits they
+    // span, the fewer passes their sort makes.
+    secondBits_ = static_cast<unsigned>(std::bit_width(b.size()));
     sweep(aExtents.sorted(), bExtents.sorted());
-    std::sort(pairs_.begin(), pairs_.end());
+    sortKeys(pairs_, pairScratch_);
     for (uint64_t pair : pairs_)
-        pairCall(a[pair >> 32], b[pair & 0xffffffffu]);
+        pairCall(a[pair >> secondBits_], b[pair & ((uint64_t{1} << secondBits_) - 1)]);
 }
 
 } // namespace tq

@@ -52,6 +52,8 @@ private:
     SweptExtents own_[2];
     std::vector<const Extent*> active_[2];
     std::vector<uint64_t> pairs_;
+    std::vector<uint64_t> pairScratch_;
+    unsigned secondBits_ = 0;
 };
 
 } // namespace tq

@@ -807,27 +807,59 @@ void GameModule::clearSkillEffectMark(SkillKey key) {
 
 namespace {
 
-float centreDistance(const tq::Contact& contact) {
-    tq::Collider* a = contact.itemA ? contact.itemA->collider() : nullptr;
-    tq::Collider* b = contact.itemB ? contact.itemB->collider() : nullptr;
+// The centre of an item's collider, read once for a run of contacts of the same first item (the
+// walks hand over each item of the first list with all of its pairs in turn).
+class Centres {
+public:
+    const tq::Vector3* of(tq::CollisionableInterface* item) {
+        tq::Collider* collider = item ? item->collider() : nullptr;
+        return collider ? &collider->worldPosition() : nullptr;
+    }
+    const tq::Vector3* ofFirst(tq::CollisionableInterface* item) {
+        if (item != lastItem_) {
+            lastItem_ = item;
+            last_ = of(item);
+        }
+        return last_;
+    }
+
+private:
+    tq::CollisionableInterface* lastItem_ = nullptr;
+    // A null item has no centre, as the starting state says.
+    const tq::Vector3* last_ = nullptr;
+};
+
+float centreDistance(const tq::Contact& contact, Centres& centres) {
+    const tq::Vector3* a = centres.ofFirst(contact.itemA);
+    const tq::Vector3* b = a ? centres.of(contact.itemB) : nullptr;
     if (!a || !b)
         return 0;
-    const tq::Vector3 d = a->worldPosition() - b->worldPosition();
+    const tq::Vector3 d = *a - *b;
     return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+}
+
+// A copy into a kept contact: an assignment, whose further points keep their values, with the
+// points past the new count that the kept one used zeroed again, as in a copy made afresh (the
+// contacts the detector makes hold zeros past their count).
+void copyContact(tq::Contact& to, const tq::Contact& from) {
+    const uint64_t used = to.pointCount;
+    to = from;
+    for (uint64_t i = to.pointCount; i < used; ++i)
+        to.points[i] = {};
 }
 
 } // namespace
 
 void GameModule::sortFights() {
     tq::ContactList& fights = contacts.contacts(0);
-    fightOrder_.clear();
-    for (size_t i = 0; i < fights.size(); ++i)
-        fightOrder_.emplace_back(centreDistance(fights[i]), i);
-    std::stable_sort(fightOrder_.begin(), fightOrder_.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    sortedFights_.clear();
-    for (const auto& [distance, i] : fightOrder_)
-        sortedFights_.push_back(fights[i]);
+    fightDistances_.clear();
+    Centres centres;
+    for (const tq::Contact& contact : fights)
+        fightDistances_.push_back(centreDistance(contact, centres));
+    const std::vector<uint32_t>& order = fightOrder_.sort(fightDistances_);
+    sortedFights_.resize(fights.size());
+    for (size_t k = 0; k < order.size(); ++k)
+        copyContact(sortedFights_[k], fights[order[k]]);
     fights.swap(sortedFights_);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/key_sort.h"
 #include "engine/core/message_timer.h"
 #include "engine/core/subscription.h"
 #include "engine/core/thread_annotations.h"
@@ -331,7 +332,8 @@ private:
     bool areaLoaded_ TQ_GUARDED_BY(readyLock_) = false;
     bool readyPosted_ TQ_GUARDED_BY(readyLock_) = false;
     // The fights' distances and order.
-    std::vector<std::pair<float, size_t>> fightOrder_;
+    std::vector<float> fightDistances_;
+    tq::StableValueOrder fightOrder_;
     std::vector<tq::Contact> sortedFights_;
     void pushInputContexts();
     void removeInputContexts();

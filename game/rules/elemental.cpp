@@ -854,10 +854,10 @@ bool Elemental::makeSplitPart(int32_t element, float offset, SplitFall fall) {
                                                        .placement = UnitPlacement::Deferred});
     if (!part)
         return false;
-    for (uint64_t foughtId : foughtIds) {
+    foughtIds.forEach([&](uint64_t foughtId) {
         if (Elemental* opponent = context.world.findElementalById(foughtId))
             opponent->foughtIds.insert(part->runningId);
-    }
+    });
     part->parentRunningId = runningId;
     ++transform.version;
     tq::Vector3 at = transform.position;

@@ -7,6 +7,7 @@
 #include "game/rules/attachment_fx.h"
 #include "game/rules/effect.h"
 #include "game/rules/elemental_state.h"
+#include "game/rules/running_id_set.h"
 #include "game/rules/skill_key.h"
 #include "game/rules/stat_block.h"
 
@@ -234,7 +235,7 @@ public:
     BoardCheckpoint* captureTarget = nullptr;
     // Membership only: never walked, so their order does not matter.
     std::unordered_set<const BoardCheckpoint*> visitedCheckpoints;
-    std::unordered_set<uint64_t> foughtIds;
+    RunningIdSet foughtIds;
     // Entry 0 is the identity, then one per "attachmentTransform"; at least two entries.
     std::vector<tq::Transform> attachmentTransforms;
     // The unit's own body; null before a definition gave one.

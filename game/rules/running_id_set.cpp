@@ -20,3 +20,11 @@ void RunningIdSet::clear() {
     words_.clear();
     count_ = 0;
 }
+
+bool RunningIdSet::operator==(const RunningIdSet& other) const {
+    if (count_ != other.count_)
+        return false;
+    bool same = true;
+    forEach([&](uint64_t id) { same = same && other.contains(id); });
+    return same;
+}

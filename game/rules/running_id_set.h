@@ -1,7 +1,9 @@
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 // A set of units' running ids as bits over the span of the ids it holds. Running ids are handed
@@ -9,6 +11,12 @@
 // bit test. Game thread only.
 class RunningIdSet {
 public:
+    RunningIdSet() = default;
+    RunningIdSet(std::initializer_list<uint64_t> ids) {
+        for (uint64_t id : ids)
+            insert(id);
+    }
+
     // True when the id was not in the set yet.
     bool insert(uint64_t id) {
         const uint64_t word = (id - first_) / kWordBits;
@@ -28,6 +36,16 @@ public:
     size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
     void clear();
+    // Calls f(id) for each id held, from the lowest.
+    template <class F>
+    void forEach(F&& f) const {
+        for (size_t w = 0; w < words_.size(); ++w) {
+            for (uint64_t bits = words_[w]; bits != 0; bits &= bits - 1)
+                f(first_ + w * kWordBits + static_cast<uint64_t>(std::countr_zero(bits)));
+        }
+    }
+    // The same ids, wherever either span begins.
+    bool operator==(const RunningIdSet& other) const;
 
 private:
     static constexpr uint64_t kWordBits = 64;

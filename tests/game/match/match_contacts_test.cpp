@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -49,6 +50,22 @@ void expectAllPairsContacts(tq::test::MatchHarness& harness, int frame) {
     }
 }
 
+// The fights after the match's update: the frame's detected fights in an order of their own, each
+// as a copy made afresh holds it, every point of it (the further ones zero) included.
+void expectFightsAreTheDetectedOnes(const tq::ContactList& fights, tq::ContactList detected, int frame) {
+    ASSERT_EQ(fights.size(), detected.size()) << "frame " << frame;
+    for (const tq::Contact& fight : fights) {
+        const auto same = std::find_if(detected.begin(), detected.end(), [&fight](const tq::Contact& d) {
+            return d.itemA == fight.itemA && d.itemB == fight.itemB && d.pointCount == fight.pointCount &&
+                   std::memcmp(d.points, fight.points, sizeof d.points) == 0 &&
+                   std::memcmp(&d.normal, &fight.normal, sizeof d.normal) == 0 && d.firstTime == fight.firstTime &&
+                   d.lastTime == fight.lastTime && d.restitution == fight.restitution;
+        });
+        ASSERT_NE(same, detected.end()) << "frame " << frame;
+        detected.erase(same);
+    }
+}
+
 // The busy match on five lanes (towers that do not fall), each side making a tier-1 unit every
 // six frames (about 220 units on the board once full): every frame's contacts of every rule, in
 // their order, are the all-pairs walk's. Returns the most units seen.
@@ -58,9 +75,14 @@ size_t playCheckingContacts(int frames) {
     EXPECT_TRUE(harness.begin());
     GameModule& match = harness.match();
     int frame = 0;
+    tq::ContactList detected;
     harness.onStep = [&](const char* step) {
-        if (std::strcmp(step, "detect") == 0)
+        if (std::strcmp(step, "detect") == 0) {
             expectAllPairsContacts(harness, frame);
+            detected = tq::ContactList(match.contacts.contacts(0));
+        } else if (std::strcmp(step, "update") == 0) {
+            expectFightsAreTheDetectedOnes(match.contacts.contacts(0), detected, frame);
+        }
     };
     size_t peak = 0;
     for (; frame < frames && !::testing::Test::HasFatalFailure(); ++frame) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -35,6 +36,31 @@ TEST(RunningIdSetTest, HoldsWhatWasInserted) {
         EXPECT_TRUE(set.empty());
         for (uint64_t id : inserted)
             EXPECT_FALSE(set.contains(id));
+    }
+}
+
+// Each set walks its ids from the lowest, and two sets are equal when they hold the same ids, however
+// they were filled: in another order, from a list, or after a clear with ids from elsewhere.
+TEST(RunningIdSetTest, WalksAndComparesByItsIds) {
+    RunningIdSet reused{4000, 4001};
+    reused.clear();
+    reused.insert(700);
+    reused.insert(3);
+    const std::vector<std::pair<RunningIdSet, std::set<uint64_t>>> cases = {
+        {{}, {}},
+        {{3, 700}, {3, 700}},
+        {reused, {3, 700}},
+        {{700, 3, 700}, {3, 700}},
+        {{3, 701}, {3, 701}},
+        {{3}, {3}},
+        {{63, 64, 1'000'000}, {63, 64, 1'000'000}},
+    };
+    for (const auto& [set, ids] : cases) {
+        std::vector<uint64_t> walked;
+        set.forEach([&walked](uint64_t id) { walked.push_back(id); });
+        EXPECT_EQ(walked, std::vector<uint64_t>(ids.begin(), ids.end()));
+        for (const auto& [other, otherIds] : cases)
+            EXPECT_EQ(set == other, ids == otherIds) << walked.size() << " ids against " << otherIds.size();
     }
 }
 

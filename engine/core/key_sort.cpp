@@ -1,0 +1,108 @@
+#include "engine/core/key_sort.h"
+
+#include "engine/core/assert.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace tq {
+namespace {
+
+// Digits of up to 11 bits: a pass's counts (2,048 of them) stay in the first-level cache.
+constexpr unsigned kMostDigitBits = 11;
+constexpr unsigned kMostPasses = 6;
+// Below this many keys a comparison sort is quicker than counting their digits.
+constexpr size_t kCountingFrom = 64;
+// A float's bits order as the float does from +0 up to +infinity; above are NaNs and negatives.
+constexpr uint32_t kInfinityBits = 0x7f800000u;
+
+// The digits of the bits in which some keys differ, from the lowest: the bits around them are the
+// same in every key, and so order nothing.
+struct Digits {
+    unsigned low = 0;
+    unsigned bits = 0;
+    unsigned passes = 0;
+
+    explicit Digits(uint64_t varying) {
+        if (varying == 0)
+            return;
+        low = static_cast<unsigned>(std::countr_zero(varying));
+        const unsigned span = 64 - static_cast<unsigned>(std::countl_zero(varying)) - low;
+        passes = (span + kMostDigitBits - 1) / kMostDigitBits;
+        bits = (span + passes - 1) / passes;
+    }
+    size_t buckets() const { return size_t{1} << bits; }
+    size_t of(uint64_t key, unsigned pass) const {
+        return static_cast<size_t>(key >> (low + pass * bits)) & (buckets() - 1);
+    }
+};
+
+// Moves the keys from `from` into `to` by the pass's digit, keeping the order of keys with the same
+// digit; `count` holds the keys of each digit and becomes their starts.
+void scatter(const std::vector<uint64_t>& from, std::vector<uint64_t>& to, uint32_t* count, const Digits& digits,
+             unsigned pass) {
+    uint32_t start = 0;
+    for (size_t v = 0; v < digits.buckets(); ++v) {
+        const uint32_t n = count[v];
+        count[v] = start;
+        start += n;
+    }
+    for (uint64_t key : from)
+        to[count[digits.of(key, pass)]++] = key;
+}
+
+} // namespace
+
+void sortKeys(std::vector<uint64_t>& keys, std::vector<uint64_t>& scratch) {
+    TQ_ASSERT(keys.size() <= UINT32_MAX);
+    if (keys.size() < kCountingFrom) {
+        std::sort(keys.begin(), keys.end());
+        return;
+    }
+    uint64_t any = 0;
+    uint64_t all = ~uint64_t{0};
+    for (uint64_t key : keys) {
+        any |= key;
+        all &= key;
+    }
+    const Digits digits(any ^ all);
+    TQ_ASSERT(digits.passes <= kMostPasses);
+    thread_local std::vector<uint32_t> counts;
+    counts.assign(digits.passes * digits.buckets(), 0);
+    for (uint64_t key : keys) {
+        for (unsigned p = 0; p < digits.passes; ++p)
+            ++counts[p * digits.buckets() + digits.of(key, p)];
+    }
+    scratch.resize(keys.size());
+    for (unsigned p = 0; p < digits.passes; ++p) {
+        scatter(keys, scratch, &counts[p * digits.buckets()], digits, p);
+        keys.swap(scratch);
+    }
+}
+
+// A value and its place as one key, the place in the bits below the value's: the place orders
+// equal values as a stable sort does.
+const std::vector<uint32_t>& StableValueOrder::sort(const std::vector<float>& values) {
+    TQ_ASSERT(values.size() <= UINT32_MAX);
+    const auto placeBits = static_cast<unsigned>(std::bit_width(values.size()));
+    keys_.clear();
+    places_.clear();
+    bool keyed = true;
+    for (size_t i = 0; i < values.size(); ++i) {
+        const uint32_t bits = std::bit_cast<uint32_t>(values[i]);
+        keyed = keyed && bits <= kInfinityBits;
+        keys_.push_back(uint64_t{bits} << placeBits | i);
+        places_.push_back(static_cast<uint32_t>(i));
+    }
+    if (!keyed) {
+        std::stable_sort(places_.begin(), places_.end(), [&values](uint32_t p, uint32_t q) { return values[p] < values[q]; });
+        return places_;
+    }
+    sortKeys(keys_, scratch_);
+    const uint64_t placeMask = (uint64_t{1} << placeBits) - 1;
+    for (size_t k = 0; k < keys_.size(); ++k)
+        places_[k] = static_cast<uint32_t>(keys_[k] & placeMask);
+    return places_;
+}
+
+} // namespace tq
