@@ -65,12 +65,13 @@ tq_configure() {
 
 # The two builds of scripts/test: clang with AddressSanitizer and UndefinedBehaviorSanitizer
 # (build/asan), gcc with ThreadSanitizer (build/tsan).
+# gcc's full debug info (-g) costs a quarter of its compile time at -O1, tracking where each local
+# variable lives; -g1 keeps the functions and line tables the reports' stack traces print.
 tq_configure_test_builds() {
-    local debug=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g")
-    tq_configure build/asan "${debug[@]}" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-        -DTQ_SANITIZE=address || return
-    tq_configure build/tsan "${debug[@]}" -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ \
-        -DTQ_SANITIZE=thread
+    tq_configure build/asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTQ_SANITIZE=address || return
+    tq_configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+        -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DTQ_SANITIZE=thread
 }
 
 # Starts Xvfb on a free display unless a display is set; exports DISPLAY.
