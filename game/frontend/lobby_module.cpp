@@ -217,6 +217,9 @@ void LobbyModule::render(float renderWidth, float renderHeight) {
 void LobbyModule::beginTransition(LobbyState next) {
     gameThread_.check();
     state = next;
+    // A click on the online button still waiting for the matchmaker's load belongs to the play
+    // menu being left: the matchmaker must not open over the next screen.
+    matchmakerRequested_ = false;
     if (curtain) {
         curtain->fadeAlpha(kCurtainFade, true);
     } else {

@@ -298,7 +298,7 @@ private:
     // A curtain closed for another state while the module task was loading: that state's work
     // runs once the task has reported.
     bool stepAfterLoad_ = false;
-    // The "PlayMenu_PvPBtn" click waits here for the matchmaker's load.
+    // The "PlayMenu_PvPBtn" click waits here for the matchmaker's load; a change of screen drops it.
     bool matchmakerRequested_ = false;
     std::atomic<bool> matchLoading_{false};
     tq::OwnerThread gameThread_;

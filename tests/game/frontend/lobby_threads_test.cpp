@@ -141,6 +141,27 @@ TEST_F(LobbyThreadsTest, TheMatchmakerOpensOnceItHasLoaded) {
     EXPECT_EQ(lobby().matchmaker.opened, 2u);
 }
 
+// A click on the online button still waiting for the matchmaker's load is dropped when the
+// player leaves the play menu: the matchmaker does not open over the next screen.
+TEST_F(LobbyThreadsTest, AWaitingOnlineClickIsDroppedByAChangeOfScreen) {
+    holdBeforeTheMatchmaker();
+    addButton("PlayMenu_PvPBtn", 0.5f, 0.5f);
+    lobby().load();
+    ASSERT_TRUE(framesUntil([&] { return rests.load() == 1; }));
+    advance(3.1);
+    advance(0.25);
+    advance(0.25);
+    ASSERT_EQ(lobby().inputSubscriptions.size(), 5u) << "wired";
+    click(0.5f, 0.5f);
+    lobby().beginTransition(State::ToMainMenu);
+    matchmakerGate.open();
+    ASSERT_TRUE(framesUntil([&] { return lobby().loadProgress.load() >= 3; }));
+    lobby().finishTasks();
+    for (int i = 0; i < 10; ++i)
+        advance(0.05);
+    EXPECT_EQ(lobby().matchmaker.opened, 0u);
+}
+
 // A sub-screen loads and reports while the start-up task still runs, each with a context of its
 // own; the match's task loads nothing before the start-up task has ended.
 TEST_F(LobbyThreadsTest, SubScreenTasksRunBesideTheStartUpTaskAndTheMatchWaitsForIt) {
