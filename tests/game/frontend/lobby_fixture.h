@@ -113,6 +113,13 @@ protected:
             return done();
         });
     }
+    // Counts the front end's "Module_Loaded" reports while the returned subscription lives.
+    Subscription countModuleLoads(int& loaded) {
+        return provider_.messageBus.subscribe("Module_Loaded", [&loaded](const Message&) {
+            ++loaded;
+            return true;
+        });
+    }
     // Loads the front end and lets the start-up task finish.
     void loadFrontEnd() {
         lobby().load();

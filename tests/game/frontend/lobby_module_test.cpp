@@ -406,10 +406,7 @@ TEST_F(LobbyModuleGlTest, TheCurtainShowsItsPromptOnlyInLongChanges) {
 TEST_F(LobbyModuleGlTest, TheLaterOfTwoTriggersRunsOnce) {
     reachIntro();
     int loaded = 0;
-    tq::Subscription counting = provider_.messageBus.subscribe("Module_Loaded", [&](const tq::Message&) {
-        ++loaded;
-        return true;
-    });
+    const tq::Subscription counting = countModuleLoads(loaded);
     post("PlayMenu_StartDraft");
     post("PlayMenu_StartSpellBook");
     frame();
@@ -431,10 +428,7 @@ TEST_F(LobbyModuleGlTest, PlayAgainAsTheMainMenuClosesLoadsThePlayMenuOnce) {
     reachIntro();
     profile().pve = 1;
     int loaded = 0;
-    tq::Subscription counting = provider_.messageBus.subscribe("Module_Loaded", [&](const tq::Message&) {
-        ++loaded;
-        return true;
-    });
+    const tq::Subscription counting = countModuleLoads(loaded);
     lobby().beginTransition(State::ToPlayMenu);
     ASSERT_TRUE(framesUntil([&] {
         advance(0.05);
@@ -467,10 +461,7 @@ TEST_F(LobbyModuleGlTest, AScreenAskedForAgainOnceShownIsReplacedNotLoadedOver) 
     reachIntro();
     profile().pve = 1;
     int loaded = 0;
-    tq::Subscription counting = provider_.messageBus.subscribe("Module_Loaded", [&](const tq::Message&) {
-        ++loaded;
-        return true;
-    });
+    const tq::Subscription counting = countModuleLoads(loaded);
     const auto pairedInSlot0 = [this] {
         tq::Message paired("PlayMenu_StartDraftPvP");
         paired.size = sizeof(int32_t);

@@ -208,10 +208,7 @@ TEST_F(LobbyThreadsTest, AChangeAskedForDuringALoadWaitsForTheLoadsReport) {
     reachIntro();
     profile().pve = 1;
     int loaded = 0;
-    tq::Subscription counting = provider_.messageBus.subscribe("Module_Loaded", [&](const tq::Message&) {
-        ++loaded;
-        return true;
-    });
+    const tq::Subscription counting = countModuleLoads(loaded);
     post("PlayMenu_StartSpellBook");
     ASSERT_TRUE(tq::test::pollUntil([&] {
         advance(0.05);
