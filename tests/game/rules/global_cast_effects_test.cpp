@@ -18,13 +18,6 @@ using tq::test::CastRecord;
 using tq::test::expectSpacings;
 using tq::test::SpawnRecord;
 
-std::vector<double> timesOf(const std::vector<CastRecord>& records) {
-    std::vector<double> times;
-    for (const CastRecord& record : records)
-        times.push_back(record.time);
-    return times;
-}
-
 class GlobalCastEffectsTest : public tq::test::GlobalEffectsFixture {
 protected:
     // A caster of one spell, built in place.
