@@ -307,11 +307,16 @@ protected:
     bool closeOptions() {
         return until([&] { clickAt(kOk[0], kOk[1]); }, [](const WalkShot& s) { return !around(s, kPanel, isOptionsPanel); });
     }
-    // The main menu's Exit: the game ends with status 0 and no dump.
+    // The main menu's Exit: the game ends with status 0 and no dump. A click that a popup still
+    // fading out takes is made again, as a player would.
     void exitFromMainMenu() {
         enter("exit");
-        clickAt(kExit[0], kExit[1]);
-        EXPECT_EQ(game_->wait(kTimeout), 0);
+        const auto end = std::chrono::steady_clock::now() + kTimeout;
+        while (game_->running() && std::chrono::steady_clock::now() < end) {
+            clickAt(kExit[0], kExit[1]);
+            game_->wait(5s);
+        }
+        EXPECT_EQ(game_->wait(1s), 0);
         for (const char* dump : {"fulldump.dmp", "minidump.dmp"})
             EXPECT_FALSE(dir_.exists(dump)) << dump;
         game_.reset();
