@@ -4,6 +4,7 @@
 #include "engine/core/message_bus.h"
 #include "engine/core/resource_manager.h"
 #include "engine/core/string_table.h"
+#include "engine/ui/ui_frame.h"
 #include "engine/ui/ui_std_component.h"
 #include "game/frontend/achievement_popup_body.h"
 #include "game/player/achievements_control.h"
@@ -109,6 +110,25 @@ class HudBuffsScene : public HudBarScene<1> {
     std::vector<std::unique_ptr<Effect>> effects_;
 };
 
+// The blue bar with the tooltip of its resource row shown, as after the cursor rests on it: the
+// frame wholly faded in over the text the bar puts in "TooltipFrameMessage".
+class HudResourceTooltipScene : public HudBarScene<1> {
+    bool build(Stage& stage, std::string& why) override {
+        if (!HudBarScene<1>::build(stage, why))
+            return false;
+        if (!bar_->tooltipFrame) {
+            why = "no tooltip frame";
+            return false;
+        }
+        if (StringTable* table = StringTable::current.load())
+            table->set("TooltipFrameMessage", "@ResourceBarTooltips@");
+        bar_->tooltipFrame->setActive(true);
+        bar_->tooltipFrame->setAlpha(1.0f, true);
+        bar_->tooltipFrame->refresh();
+        return true;
+    }
+};
+
 // An achievement just unlocked over the main menu: the popup wholly shown with its name and
 // description.
 class AchievementPopupScene : public InterfaceScene {
@@ -139,6 +159,7 @@ constexpr Region kBlueRates{0.81f, 0.89f, 0.89f, 0.98f};
 constexpr Region kMiddle{0.3f, 0.3f, 0.7f, 0.7f};
 constexpr Region kBuffRow{0.2f, 0.81f, 0.36f, 0.89f};
 constexpr Region kPopupPlate{0.25f, 0.1f, 0.75f, 0.19f};
+constexpr Region kTooltip{0.25f, 0.7f, 0.75f, 0.78f};
 
 } // namespace
 
@@ -157,6 +178,10 @@ void addHudScenes(SceneRegistry& registry) {
         "Side 1's effect rows: three buffs (a stack of 3 counting down from 7, one, a stack of 2) and two "
         "debuffs of the other side, mirrored.",
         {litPixels("the buff row", kBuffRow, 0.1f, 1.0f)}));
+    registry.add(firstFrameEntry<HudResourceTooltipScene>(
+        "hud-resource-tooltip",
+        "Side 1's skill bar with the tooltip of its resource row: what the four income rates are, in English.",
+        {litPixels("the buttons", kBlueButtons, 0.15f, 1.0f), litPixels("the tooltip", kTooltip, 0.9f, 1.0f)}));
     registry.add(firstFrameEntry<AchievementPopupScene>(
         "achievement-popup", "An achievement unlocked over the main menu: its violet popup with name and description.",
         {litPixels("the popup", kPopupPlate, 0.9f, 1.0f)}));
