@@ -226,8 +226,8 @@ void PhysicsActor::integratePositions(float dt) {
     moveTarget(dt);
 }
 
-// Zero corrections move nothing; leaving the version alone spares a resting actor's observers a
-// rebuild every step.
+// Reached only with a correction to make: zero corrections move nothing, and leaving the version
+// alone spares a resting actor's observers a rebuild every step.
 void PhysicsActor::applyNonZeroCorrections() {
     Transform& target = *transform();
     target.moveTo(target.position + linearCorrection);
