@@ -30,7 +30,7 @@ Vector4 movedRow(const Matrix4x4& local, const Matrix4x4& parent) {
     for (int k = 0; k < 4; ++k) {
         Lanes parentRow;
         std::memcpy(&parentRow, &parent.m[k * 4], sizeof parentRow);
-        sum += parentRow * local(3, k);
+        sum += local(3, k) * parentRow;
     }
     return std::bit_cast<Vector4>(sum);
 }
