@@ -1,6 +1,7 @@
 #include "engine/core/hierarchy_transform.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -17,6 +18,21 @@ bool sameTurnAndScale(const Matrix4x4& a, const Matrix4x4& b) {
         if (std::memcmp(&a.m[r * 4], &b.m[r * 4], 3 * sizeof(float)) != 0)
             return false;
     return true;
+}
+
+// Row 3 of local * parent, each element summed from zero over k = 0..3 as the product sums it,
+// so that it is the product's row bit for bit. Made here, four elements at once, rather than
+// through productRow: a row returned in two registers and then read whole by setMovedRow waits
+// for its halves' stores.
+Vector4 movedRow(const Matrix4x4& local, const Matrix4x4& parent) {
+    using Lanes = float __attribute__((vector_size(16)));
+    Lanes sum{0, 0, 0, 0};
+    for (int k = 0; k < 4; ++k) {
+        Lanes parentRow;
+        std::memcpy(&parentRow, &parent.m[k * 4], sizeof parentRow);
+        sum += local(3, k) * parentRow;
+    }
+    return std::bit_cast<Vector4>(sum);
 }
 
 bool finiteRow(const Matrix4x4& m, int r) {
@@ -56,7 +72,7 @@ Transform& HierarchyTransform::world() {
     const Matrix4x4& parentMatrix = parentWorld.currentMatrix();
     const Matrix4x4& local = currentMatrix();
     if (onlyPositionsMoved(local, parentMatrix))
-        world_.setMovedRow(productRow(local, parentMatrix, 3));
+        world_.setMovedRow(movedRow(local, parentMatrix));
     else
         rebuildWorld(local, parentMatrix);
     localVersionSeen_ = version;

@@ -96,9 +96,10 @@ void PhysicsActor::setInsomnia(float seconds) {
 }
 
 void PhysicsActor::updateWorldInertia() {
-    const Matrix3x3 r = transform()->world().currentMatrix().toMatrix3x3();
-    if (worldInertiaCurrent(r))
+    const Matrix4x4& matrix = transform()->world().currentMatrix();
+    if (worldInertiaCurrent(matrix))
         return;
+    const Matrix3x3 r = matrix.toMatrix3x3();
     worldInverseInertia = transposed(r) * localInverseInertia * r;
     inertiaTurnSeen_ = r;
     inertiaLocalSeen_ = localInverseInertia;
@@ -106,11 +107,16 @@ void PhysicsActor::updateWorldInertia() {
     inertiaKnown_ = true;
 }
 
-// Compared bit for bit, the world value too: game code may have written it since.
-bool PhysicsActor::worldInertiaCurrent(const Matrix3x3& turn) const {
+// Compared bit for bit, the world value too: game code may have written it since. The turn is
+// read in place, the first three elements of each of the matrix's first three rows.
+bool PhysicsActor::worldInertiaCurrent(const Matrix4x4& matrix) const {
     const auto same = [](const Matrix3x3& a, const Matrix3x3& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
-    return inertiaKnown_ && same(turn, inertiaTurnSeen_) && same(localInverseInertia, inertiaLocalSeen_) &&
-           same(worldInverseInertia, inertiaWorldMade_);
+    if (!inertiaKnown_)
+        return false;
+    for (int r = 0; r < 3; ++r)
+        if (std::memcmp(&matrix.m[r * 4], &inertiaTurnSeen_.m[r * 3], 3 * sizeof(float)) != 0)
+            return false;
+    return same(localInverseInertia, inertiaLocalSeen_) && same(worldInverseInertia, inertiaWorldMade_);
 }
 
 void PhysicsActor::wakeOnInput() {
@@ -220,22 +226,14 @@ void PhysicsActor::integratePositions(float dt) {
     moveTarget(dt);
 }
 
-void PhysicsActor::applyCorrections() {
-    // Zero corrections move nothing; leaving the version alone spares a resting actor's
-    // observers a rebuild every step.
-    if (isStatic() || (isZero(linearCorrection) && isZero(angularCorrection)))
-        return;
+// Reached only with a correction to make: zero corrections move nothing, and leaving the version
+// alone spares a resting actor's observers a rebuild every step.
+void PhysicsActor::applyNonZeroCorrections() {
     Transform& target = *transform();
     target.moveTo(target.position + linearCorrection);
     turn(target, angularCorrection * 0.5f);
     linearCorrection = {};
     angularCorrection = {};
-}
-
-void PhysicsActor::refreshTargetParent() {
-    if (!hierarchyTarget_ || !hierarchyTarget_->parent())
-        return;
-    hierarchyTarget_->parent()->world().currentMatrix();
 }
 
 } // namespace tq

@@ -93,10 +93,18 @@ public:
     // forces are left alone.
     void integratePositions(float dt);
     // Moves and turns the target by the corrections and clears them; nothing for a static actor.
-    void applyCorrections();
+    // Inline: most actors of a step have none, and the walks ask every actor every step.
+    void applyCorrections() {
+        if (!isStatic() && (hasCorrection(linearCorrection) || hasCorrection(angularCorrection)))
+            applyNonZeroCorrections();
+    }
     // Brings the world of the target's parent up to date. Parallel steps of actors whose
-    // targets share a parent then only read it.
-    void refreshTargetParent();
+    // targets share a parent then only read it. Inline for the same reason: most targets have no
+    // parent.
+    void refreshTargetParent() {
+        if (hierarchyTarget_ && hierarchyTarget_->parent())
+            hierarchyTarget_->parent()->world().currentMatrix();
+    }
 
 private:
     // Steps 1 to 7 of a step; false when the step ends there.
@@ -105,8 +113,10 @@ private:
     void limitVelocity();
     void checkSleep(float dt);
     void wakeOnInput();
+    static bool hasCorrection(const Vector3& v) { return v.x != 0 || v.y != 0 || v.z != 0; }
+    void applyNonZeroCorrections();
     void updateWorldInertia();
-    bool worldInertiaCurrent(const Matrix3x3& turn) const;
+    bool worldInertiaCurrent(const Matrix4x4& matrix) const;
     void linkTarget(Transform* target);
     static Transform* ownOrShared(const PhysicsActor& other);
 
