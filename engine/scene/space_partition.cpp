@@ -6,30 +6,10 @@
 
 namespace tq {
 
-namespace {
-
-bool follows(Collider* collider) { return collider && collider->transform().parent(); }
-
-// Takes one entry equal to the element, if any, out of the list, the last moved into its place.
-template <class T>
-void dropOne(std::vector<T>& list, T element) {
-    const auto found = std::find(list.begin(), list.end(), element);
-    if (found == list.end())
-        return;
-    *found = list.back();
-    list.pop_back();
-}
-
-} // namespace
-
-// A known list of followers is kept up to date rather than worked out again: a partition that
-// gains or loses an element every frame would otherwise ask all its elements every frame. A
-// collider takes its parent before its element is added, so the element is asked once, here.
 template <class T>
 void SpacePartition<T>::add(T element) {
     items.push_back(element);
-    if (followersKnown_ && follows(boundingCollider(element)))
-        followers_.push_back(element);
+    followersKnown_ = false;
 }
 
 template <class T>
@@ -50,8 +30,7 @@ bool SpacePartition<T>::remove(T element) {
         return false;
     *found = items.back();
     items.pop_back();
-    if (followersKnown_)
-        dropOne(followers_, element);
+    followersKnown_ = false;
     forget(element);
     return true;
 }
@@ -94,6 +73,12 @@ template <class T>
 void SpacePartition<T>::query(AlignedBox& box, std::vector<T>& out) {
     scan(box, out);
 }
+
+namespace {
+
+bool follows(Collider* collider) { return collider && collider->transform().parent(); }
+
+} // namespace
 
 template <class T>
 const std::vector<T>& SpacePartition<T>::followers() {

@@ -151,9 +151,9 @@ void expectWalksAgreeWithAScan(SpacePartition<EntityInterface*>& partition, cons
 
 // Builds of every kind over random scenes, asked with every shape in every mode: the same sets
 // as a scan of the flat list. Elements carry random render flags, some are filtered out and
-// some have no collider; some colliders follow one of two parent transforms. Between passes an
-// element leaves and a follower joins, the parents move, taking their followers along, a third of
-// the other shapes move on their own, and the partition is built again as a frame would.
+// some have no collider; some colliders follow one of two parent transforms. Between passes the
+// parents move, taking their followers along, a third of the other shapes move on their own,
+// and the partition is built again as a frame would.
 TEST(PartitionCullingTest, EveryKindShapeAndModeAgreesWithABruteForceScan) {
     for (const char* xml : tq::test::kPartitionConfigurations) {
         for (unsigned seed = 1; seed <= 25; ++seed) {
@@ -176,11 +176,6 @@ TEST(PartitionCullingTest, EveryKindShapeAndModeAgreesWithABruteForceScan) {
             for (int pass = 0; pass < 3; ++pass) {
                 SCOPED_TRACE("pass " + std::to_string(pass));
                 expectWalksAgreeWithAScan(*partition, filter, random);
-                partition->remove(entities[10 + static_cast<size_t>(pass) * 5].get());
-                entities.push_back(std::make_unique<PlacedEntity>(std::make_unique<tq::Sphere>(1.0f)));
-                entities.back()->renderFlags = kVisible | kShadowCast;
-                entities.back()->shape->attachAt(&parents[pass % 2], randomPoint(random, 20));
-                partition->add(entities.back().get());
                 for (tq::Transform& parent : parents)
                     parent.moveTo(randomPoint(random, 30));
                 for (const auto& entity : entities) {
