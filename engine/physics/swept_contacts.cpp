@@ -29,10 +29,9 @@ struct SweptReport {
     const PhysicsMaterial* materialB;
 };
 
+// The contact is made with its normal and its one point rather than made empty and filled.
 int reportSwept(const SweptReport& report, const Vector3& normal, const Vector3& point, float first, float last) {
-    Contact& contact = appendContact(report.out, report.itemA, report.itemB);
-    contact.normal = normal;
-    contact.setPoint(0, point, 0);
+    Contact& contact = report.out.emplace_back(report.itemA, report.itemB, normal, point, 0.0f);
     contact.firstTime = first;
     contact.lastTime = last;
     combineMaterials(contact, report.materialA, report.materialB);
@@ -96,7 +95,10 @@ int sweepAlignedBoxes(const SweptBox& a, const SweptBox& b, float dt, ContactLis
     float last = 1;
     if (!sweptIntervals(a.extent, b.extent, v, first, last))
         return 0;
-    const float motion = length(v);
+    // Boxes at rest against each other (units held in a fight) skip the root, whose length of
+    // zero would give the same normal.
+    const bool still = v.x == 0 && v.y == 0 && v.z == 0;
+    const float motion = still ? 0.0f : length(v);
     const Vector3 normal = motion > 0 ? v * (1 / motion) : kUp;
     const Vector3 midpoint = (a.centre + b.centre) * 0.5f;
     return reportSwept(SweptReport{out, itemA, itemB, a.material, b.material}, normal, midpoint, first, last);
