@@ -1,4 +1,3 @@
-#include "engine/core/random.h"
 #include "engine/physics/contact_dispatch.h"
 #include "engine/simulation/collision_detector.h"
 #include "engine/simulation/group_collision.h"
@@ -6,6 +5,7 @@
 #include "game/rules/elemental.h"
 #include "game/rules/game_player.h"
 #include "tests/game/match/harness_fixture.h"
+#include "tests/support/fight_scene.h"
 
 #include <gtest/gtest.h>
 
@@ -114,23 +114,9 @@ float centreDistance(const tq::Contact& fight) {
 TEST(MatchContactsTest, TheFightsAreInTheStableOrderOfTheirCentreDistances) {
     tq::test::WorkingDirectory cwd{tq::test::sourceDir()};
     tq::test::MatchHarness harness;
-    ASSERT_TRUE(harness.readProfile("data/bralls/test/combat.xml"));
-    for (auto& side : harness.profile.players)
-        side.towerHp = 1'000'000;
-    ASSERT_TRUE(harness.startMatch(1) && harness.begin());
+    ASSERT_TRUE(tq::test::beginFightMatch(harness));
     GameModule& match = harness.match();
-    tq::Random draw(5);
-    for (int i = 0; i < 1200; ++i) {
-        Elemental* unit = match.world().createElemental(1, 3, false, 0, match.player(1 + i % 2), false);
-        ASSERT_TRUE(unit);
-        unit->fire = 0;
-        unit->weak = 1;
-        unit->transform.moveTo({-9 + 18 * draw.unit(), 0, unit->transform.position.z});
-        unit->updateColliders();
-        unit->onStateTimer();
-        unit->hold(true);
-    }
-    match.board.rezoneElementals();
+    ASSERT_TRUE(tq::test::addHeldFighters(match, 1200));
     for (int frame = 0; frame < 3; ++frame) {
         harness.detector.detect(tq::CollisionDetector::kDefaultStep);
         tq::ContactList detected = match.contacts.contacts(0);
