@@ -807,90 +807,24 @@ void GameModule::clearSkillEffectMark(SkillKey key) {
 
 namespace {
 
-const tq::Vector3* centreOf(tq::CollisionableInterface* item) {
-    tq::Collider* collider = item ? item->collider() : nullptr;
-    return collider ? &collider->worldPosition() : nullptr;
-}
-
-// The centres of the second items of one sort's fights, each found once: an item of the second
-// list meets many of the first. Open addressing by item; every entry is stamped with its sort, so
-// that no sort clears the table, which doubles while more than half of it is taken. Kept between
-// sorts for its room only: what it holds is never read by a later sort.
-class CentreTable {
-public:
-    void beginSort() {
-        ++stamp_;
-        taken_ = 0;
-        if (slots_.empty())
-            resize(kFirstBits);
-    }
-
-    const tq::Vector3* of(tq::CollisionableInterface* item) {
-        Slot* slot = slotFor(item);
-        if (slot->stamp == stamp_)
-            return slot->centre;
-        if (2 * (taken_ + 1) > slots_.size()) {
-            resize(bits_ + 1);
-            slot = slotFor(item);
-        }
-        *slot = {item, centreOf(item), stamp_};
-        ++taken_;
-        return slot->centre;
-    }
-
-private:
-    static constexpr unsigned kFirstBits = 8;
-
-    struct Slot {
-        tq::CollisionableInterface* item = nullptr;
-        const tq::Vector3* centre = nullptr;
-        uint64_t stamp = 0;
-    };
-
-    // The item's slot, or the free one where it would go.
-    Slot* slotFor(tq::CollisionableInterface* item) {
-        const uint64_t hash = reinterpret_cast<uintptr_t>(item) * 0x9E3779B97F4A7C15ull;
-        const size_t mask = slots_.size() - 1;
-        for (size_t at = static_cast<size_t>(hash >> (64 - bits_));; at = (at + 1) & mask) {
-            Slot& slot = slots_[at];
-            if (slot.stamp != stamp_ || slot.item == item)
-                return &slot;
-        }
-    }
-
-    void resize(unsigned bits) {
-        std::vector<Slot> old(size_t{1} << bits);
-        old.swap(slots_);
-        bits_ = bits;
-        for (const Slot& slot : old)
-            if (slot.stamp == stamp_)
-                *slotFor(slot.item) = slot;
-    }
-
-    std::vector<Slot> slots_;
-    unsigned bits_ = 0;
-    size_t taken_ = 0;
-    uint64_t stamp_ = 0;
-};
-
 // The centres of one sort's fights: the first item's read once for the run of its contacts (the
 // walks hand over each item of the first list with all of its pairs in turn), the second's
 // through the table.
 class Centres {
 public:
-    explicit Centres(CentreTable& seconds) : seconds_(seconds) { seconds_.beginSort(); }
+    explicit Centres(FightCentres& seconds) : seconds_(seconds) { seconds_.beginSort(); }
 
     const tq::Vector3* ofFirst(tq::CollisionableInterface* item) {
         if (item != lastItem_) {
             lastItem_ = item;
-            last_ = centreOf(item);
+            last_ = FightCentres::centreOf(item);
         }
         return last_;
     }
     const tq::Vector3* ofSecond(tq::CollisionableInterface* item) { return seconds_.of(item); }
 
 private:
-    CentreTable& seconds_;
+    FightCentres& seconds_;
     tq::CollisionableInterface* lastItem_ = nullptr;
     // A null item has no centre, as the starting state says.
     const tq::Vector3* last_ = nullptr;
@@ -920,9 +854,7 @@ void copyContact(tq::Contact& to, const tq::Contact& from) {
 void GameModule::sortFights() {
     tq::ContactList& fights = contacts.contacts(0);
     fightDistances_.clear();
-    // The game thread's table, for its room: each sort stamps its own entries.
-    thread_local CentreTable secondCentres;
-    Centres centres(secondCentres);
+    Centres centres(fightCentres_);
     for (const tq::Contact& contact : fights)
         fightDistances_.push_back(centreDistance(contact, centres));
     const std::vector<uint32_t>& order = fightOrder_.sort(fightDistances_);
