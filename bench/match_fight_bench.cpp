@@ -2,10 +2,7 @@
 // plain nested loop over structs that tests their boxes and scores the touching pairs.
 #include "engine/core/random.h"
 #include "game/match/game_module.h"
-#include "game/rules/combat.h"
-#include "game/rules/elemental.h"
-#include "game/rules/game_player.h"
-#include "tests/support/match_harness.h"
+#include "tests/support/fight_scene.h"
 
 #include "bench/bench_compare.h"
 
@@ -14,34 +11,12 @@
 
 namespace {
 
-// A begun combat match (data/bralls/test/combat.xml, read from the repository's data folder, the
-// working directory) with n units, half a side, held still at x drawn from a fixed generator over
-// the board: weak units, so that touching pairs fight once, survive and keep touching.
+// A begun combat match (read from the repository's data folder, the working directory) with n
+// held weak units drawn over the board (tests/support/fight_scene.h).
 struct FightScene {
     explicit FightScene(int count) {
-        // Towers that outlast the measure: units drawn near a tower strike it at every step.
-        if (!harness.readProfile("data/bralls/test/combat.xml"))
+        if (!tq::test::beginFightMatch(harness) || !tq::test::addHeldFighters(harness.match(), count))
             std::abort();
-        for (auto& side : harness.profile.players)
-            side.towerHp = 1'000'000;
-        if (!harness.startMatch(1) || !harness.begin())
-            std::abort();
-        tq::Random draw(5);
-        GameModule& match = harness.match();
-        for (int i = 0; i < count; ++i) {
-            Elemental* unit = match.world().createElemental(1, 3, false, 0, match.player(1 + i % 2), false);
-            if (!unit)
-                std::abort();
-            unit->fire = 0;
-            unit->weak = 1;
-            unit->transform.moveTo({-9 + 18 * draw.unit(), 0, unit->transform.position.z});
-            // The boxes follow the move before the first detection: left where the units were
-            // made, they reach the towers and end the match during set-up.
-            unit->updateColliders();
-            unit->onStateTimer();
-            unit->hold(true);
-        }
-        match.board.rezoneElementals();
         harness.frame();
     }
 

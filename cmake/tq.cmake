@@ -10,8 +10,15 @@ function(tq_setup_toolchain)
     # folder's own path is mapped out of the debug info below, so a clone at another path hits
     # what a clone elsewhere compiled. The sloppiness lets it cache files built with a
     # precompiled header.
-    set(launcher env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_SLOPPINESS=pch_defines,time_macros
-      ${CCACHE_PROGRAM})
+    set(launcher env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_SLOPPINESS=pch_defines,time_macros)
+    # With clang's precompiled headers (tq_add_pch) the cache reads the compiler's dependency list
+    # instead of preprocessing: clang cannot preprocess a file that uses a header precompiled from
+    # standard input. The precompiled file itself is hashed all the same.
+    tq_pch_enabled(pch)
+    if(pch)
+      list(APPEND launcher CCACHE_DEPEND=1)
+    endif()
+    list(APPEND launcher ${CCACHE_PROGRAM})
     set(CMAKE_C_COMPILER_LAUNCHER ${launcher} PARENT_SCOPE)
     set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher} PARENT_SCOPE)
   endif()
@@ -44,6 +51,7 @@ function(tq_setup_sanitizers)
     add_compile_options(${flags})
     add_link_options(${flags})
   endif()
+  set(TQ_SANITIZE_FLAGS ${flags} PARENT_SCOPE)
   # Coverage for the fuzzer's guidance in every library, not only in the fuzz target itself.
   if(TQ_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link)
@@ -61,6 +69,7 @@ function(tq_library)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_DEPS})
   target_compile_options(${name} PRIVATE ${TQ_WARNINGS})
+  tq_use_pch(${name} standard)
   # Clang checks the lock annotations of engine/core/thread_annotations.h; a broken rule fails
   # the build.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
@@ -69,4 +78,54 @@ function(tq_library)
   # Resource classes register themselves from static initialisers and are often named only by
   # data files; every program takes all of the library's objects so that none is left out.
   target_link_options(${name} INTERFACE "LINKER:--whole-archive,$<TARGET_FILE:${name}>,--no-whole-archive")
+endfunction()
+
+# Clang's debug builds parse the headers most files include once, into a precompiled header per
+# set of flags: the standard headers and GoogleTest took half of the compile time of the sanitizer
+# build, parsed again in every file. CMake's own precompiled headers name the build folder inside the file,
+# which the compiler cache hashes into every object, so a clone at another path would miss it;
+# make_pch.sh makes a file without paths. Other compilers and builds parse the headers as before.
+set(TQ_PCH_DIR ${PROJECT_BINARY_DIR}/pch)
+function(tq_pch_enabled out)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CMAKE_BUILD_TYPE STREQUAL "Debug" AND NOT TQ_FUZZ)
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# tq_add_pch(<name> HEADERS <files...> FLAGS <flags...>): the precompiled header <name> of the
+# headers of cmake/pch, for files compiled with the build's flags plus FLAGS; a flag that changes
+# a predefined macro (such as -O0) must be given, or clang refuses the file.
+function(tq_add_pch name)
+  tq_pch_enabled(enabled)
+  if(NOT enabled)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "HEADERS;FLAGS" ${ARGN})
+  separate_arguments(flags UNIX_COMMAND "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_DEBUG}")
+  # A time trace would be written into the root folder, where the header is compiled.
+  list(FILTER flags EXCLUDE REGEX "^-ftime-trace")
+  set(out ${TQ_PCH_DIR}/${name}.pch)
+  list(TRANSFORM A_HEADERS PREPEND ${PROJECT_SOURCE_DIR}/cmake/pch/)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${TQ_PCH_DIR}
+    COMMAND ${PROJECT_SOURCE_DIR}/cmake/pch/make_pch.sh ${out} ${A_HEADERS} --
+      ${CMAKE_CXX_COMPILER} ${flags} ${TQ_SANITIZE_FLAGS} ${CMAKE_CXX20_STANDARD_COMPILE_OPTION} ${A_FLAGS}
+    DEPENDS ${A_HEADERS} ${PROJECT_SOURCE_DIR}/cmake/pch/make_pch.sh
+    COMMENT "Precompiling the ${name} headers" VERBATIM)
+  add_custom_target(tq_pch_${name} DEPENDS ${out})
+endfunction()
+
+# Compiles the target's sources with the precompiled header <name>, where tq_add_pch made one.
+function(tq_use_pch target name)
+  if(NOT TARGET tq_pch_${name})
+    return()
+  endif()
+  set(pch ${TQ_PCH_DIR}/${name}.pch)
+  target_compile_options(${target} PRIVATE "SHELL:-include-pch ${pch}")
+  add_dependencies(${target} tq_pch_${name})
+  # The compiler's dependency list names the headers, not the precompiled file itself.
+  get_target_property(srcs ${target} SOURCES)
+  set_property(SOURCE ${srcs} APPEND PROPERTY OBJECT_DEPENDS ${pch})
 endfunction()

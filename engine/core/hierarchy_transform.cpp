@@ -21,9 +21,8 @@ bool sameTurnAndScale(const Matrix4x4& a, const Matrix4x4& b) {
 }
 
 // Row 3 of local * parent, each element summed from zero over k = 0..3 as the product sums it,
-// so that it is the product's row bit for bit. Made here, four elements at once, rather than
-// through productRow: a row returned in two registers and then read whole by setMovedRow waits
-// for its halves' stores.
+// so that it is the product's row bit for bit. Four elements at once: a row returned element by
+// element in two registers and then read whole by setMovedRow waits for its halves' stores.
 Vector4 movedRow(const Matrix4x4& local, const Matrix4x4& parent) {
     using Lanes = float __attribute__((vector_size(16)));
     Lanes sum{0, 0, 0, 0};

@@ -7,8 +7,8 @@
 namespace tq {
 namespace {
 
-// The one way an element of a product is summed, so that a row made alone (productRow) is the
-// product's, bit for bit.
+// Each element summed from zero over k in order: a hierarchy transform's moved row
+// (hierarchy_transform.cpp) sums the same way, so that it is the product's row bit for bit.
 template <int N, typename M>
 float productElement(const M& a, const M& b, int r, int c) {
     float sum = 0;
@@ -39,11 +39,6 @@ Matrix3x3 transposed(const Matrix3x3& m) {
 }
 
 Matrix4x4 operator*(const Matrix4x4& a, const Matrix4x4& b) { return product<4>(a, b); }
-
-Vector4 productRow(const Matrix4x4& a, const Matrix4x4& b, int r) {
-    return {productElement<4>(a, b, r, 0), productElement<4>(a, b, r, 1), productElement<4>(a, b, r, 2),
-            productElement<4>(a, b, r, 3)};
-}
 
 void Matrix3x3::multiply(Matrix3x3& destination, const Matrix3x3& source) const {
     destination = source * *this;

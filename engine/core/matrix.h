@@ -89,8 +89,6 @@ struct Matrix4x4 {
 };
 
 Matrix4x4 operator*(const Matrix4x4& a, const Matrix4x4& b);
-// Row r of a * b, bit for bit as the product makes it.
-Vector4 productRow(const Matrix4x4& a, const Matrix4x4& b, int r);
 
 inline constexpr Matrix3x3 kIdentity3x3{};
 inline constexpr Matrix4x4 kIdentity4x4{};

@@ -88,10 +88,9 @@ void combineGivenMaterials(Contact& contact, const PhysicsMaterial* a, const Phy
 // Restitution and both frictions of the contact from the physics materials of its two
 // colliders, each value by its own priority and function: the material of higher priority
 // decides (a's on a tie) with its own value first; a single material gives its values as they
-// are; without materials every value is 0.5. Every routine calls this last.
-inline void combineMaterials(Contact& contact, Collider& a, Collider& b) {
-    const PhysicsMaterial* ma = a.storedMaterial();
-    const PhysicsMaterial* mb = b.storedMaterial();
+// are; without materials every value is 0.5. Every routine calls this last, with the colliders or
+// with their materials as read before.
+inline void combineMaterials(Contact& contact, const PhysicsMaterial* ma, const PhysicsMaterial* mb) {
     if (ma || mb) {
         detail::combineGivenMaterials(contact, ma, mb);
         return;
@@ -99,6 +98,10 @@ inline void combineMaterials(Contact& contact, Collider& a, Collider& b) {
     contact.restitution = detail::kNoMaterialValue;
     contact.staticFriction = detail::kNoMaterialValue;
     contact.dynamicFriction = detail::kNoMaterialValue;
+}
+
+inline void combineMaterials(Contact& contact, Collider& a, Collider& b) {
+    combineMaterials(contact, a.storedMaterial(), b.storedMaterial());
 }
 
 inline int ContactReport::single(const Vector3& normal, const Vector3& point, float depth) const {

@@ -20,14 +20,28 @@ Vector3 velocityOf(CollisionableInterface* item) {
 
 Vector3 centreOf(Collider& collider) { return collider.worldPosition(); }
 
-int reportSwept(const ContactReport& report, const Vector3& normal, const Vector3& point, float first, float last) {
-    Contact& contact = appendContact(report.out, report.itemA, report.itemB);
-    contact.normal = normal;
-    contact.setPoint(0, point, 0);
+// A ContactReport with the colliders' materials as read before.
+struct SweptReport {
+    ContactList& out;
+    CollisionableInterface* itemA;
+    CollisionableInterface* itemB;
+    const PhysicsMaterial* materialA;
+    const PhysicsMaterial* materialB;
+};
+
+// The contact is made with its normal and its one point rather than made empty and filled.
+int reportSwept(const SweptReport& report, const Vector3& normal, const Vector3& point, float first, float last) {
+    Contact& contact = report.out.emplace_back(report.itemA, report.itemB, normal, point, 0.0f);
     contact.firstTime = first;
     contact.lastTime = last;
     combineMaterials(contact, report.materialA, report.materialB);
     return 1;
+}
+
+int reportSwept(const ContactReport& report, const Vector3& normal, const Vector3& point, float first, float last) {
+    const SweptReport swept{report.out, report.itemA, report.itemB, report.materialA.storedMaterial(),
+                            report.materialB.storedMaterial()};
+    return reportSwept(swept, normal, point, first, last);
 }
 
 // Entry and exit of the relative motion v on one axis where the boxes are apart; false when
@@ -65,17 +79,29 @@ bool sweptIntervals(const BoxInterval& fixed, const BoxInterval& moving, const V
     return !(last < first || first > 1 || last < 0);
 }
 
+SweptBox sweptBoxOf(AlignedBox& box, const Vector3& velocity) {
+    return {{box.minimum(), box.maximum()}, centreOf(box), velocity, box.storedMaterial()};
+}
+
 int sweepAlignedBoxes(AlignedBox& a, AlignedBox& b, float dt, ContactList& out, CollisionableInterface* itemA,
                       CollisionableInterface* itemB) {
-    const Vector3 v = (velocityOf(itemB) - velocityOf(itemA)) * dt;
+    return sweepAlignedBoxes(sweptBoxOf(a, velocityOf(itemA)), sweptBoxOf(b, velocityOf(itemB)), dt, out, itemA, itemB);
+}
+
+int sweepAlignedBoxes(const SweptBox& a, const SweptBox& b, float dt, ContactList& out, CollisionableInterface* itemA,
+                      CollisionableInterface* itemB) {
+    const Vector3 v = (b.velocity - a.velocity) * dt;
     float first = 0;
     float last = 1;
-    if (!sweptIntervals({a.minimum(), a.maximum()}, {b.minimum(), b.maximum()}, v, first, last))
+    if (!sweptIntervals(a.extent, b.extent, v, first, last))
         return 0;
-    const float motion = length(v);
+    // Boxes at rest against each other (units held in a fight) skip the root, whose length of
+    // zero would give the same normal.
+    const bool still = v.x == 0 && v.y == 0 && v.z == 0;
+    const float motion = still ? 0.0f : length(v);
     const Vector3 normal = motion > 0 ? v * (1 / motion) : kUp;
-    const Vector3 midpoint = (centreOf(a) + centreOf(b)) * 0.5f;
-    return reportSwept(ContactReport{out, itemA, itemB, a, b}, normal, midpoint, first, last);
+    const Vector3 midpoint = (a.centre + b.centre) * 0.5f;
+    return reportSwept(SweptReport{out, itemA, itemB, a.material, b.material}, normal, midpoint, first, last);
 }
 
 int sweepSpheres(Sphere& a, Sphere& b, float dt, ContactList& out, CollisionableInterface* itemA,

@@ -42,6 +42,21 @@ struct BoxInterval {
     Vector3 high;
 };
 
+// What sweepAlignedBoxes reads of one item: its box's world extent and centre, the item's speed
+// (zero without an actor) and the collider's material. Read once, it serves every pair of the
+// item while nothing moves.
+struct SweptBox {
+    BoxInterval extent;
+    Vector3 centre;
+    Vector3 velocity;
+    const PhysicsMaterial* material;
+};
+
+SweptBox sweptBoxOf(AlignedBox& box, const Vector3& velocity);
+// sweepAlignedBoxes on what was read of the two items: the same contact.
+int sweepAlignedBoxes(const SweptBox& a, const SweptBox& b, float dt, ContactList& out, CollisionableInterface* itemA,
+                      CollisionableInterface* itemB);
+
 // The fractions of the step during which the moving box, moving by motion, overlaps the fixed
 // one on every axis, within [first, last] as given (0 and 1 for the whole step); false when they
 // do not meet within the step.

@@ -800,22 +800,20 @@ void sweepGroup(CollisionGroup& group, float dt, ContactList& out) {
 // Two lists would be walked pair by pair: their sort and sweep hands over only the pairs that
 // may meet within the step, in the same order.
 void sweepGroups(CollisionGroup& a, CollisionGroup& b, float dt, ContactList& out) {
-    ListAndStep target{out, dt};
-    const PairCall pairCall{sweptPair, &target};
     if (&a != &b && a.kind() == PartitionKind::Linear && b.kind() == PartitionKind::Linear) {
         thread_local SweptPairFinder finder;
-        finder.find(a.items, b.items, dt, pairCall);
+        finder.find(a.items, b.items, dt, out);
         return;
     }
-    walkGroups(a, b, pairCall);
+    ListAndStep target{out, dt};
+    walkGroups(a, b, PairCall{sweptPair, &target});
 }
 
 void sweepGroups(CollisionGroup& a, CollisionGroup& b, const SweptExtents& aExtents, const SweptExtents& bExtents,
                  float dt, ContactList& out) {
     TQ_ASSERT(&a != &b && a.kind() == PartitionKind::Linear && b.kind() == PartitionKind::Linear);
-    ListAndStep target{out, dt};
     thread_local SweptPairFinder finder;
-    finder.find(a.items, b.items, aExtents, bExtents, PairCall{sweptPair, &target});
+    finder.find(a.items, b.items, aExtents, bExtents, dt, out);
 }
 
 } // namespace tq

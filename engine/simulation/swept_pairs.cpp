@@ -2,6 +2,7 @@
 
 #include "engine/core/key_sort.h"
 #include "engine/physics/aligned_box.h"
+#include "engine/physics/contact_dispatch.h"
 #include "engine/physics/physics_actor.h"
 
 #include <algorithm>
@@ -52,15 +53,20 @@ bool apartAcrossX(const float aLow[3], const float aHigh[3], const float bLow[3]
 
 void SweptExtents::build(const std::vector<CollisionableInterface*>& items, float dt) {
     extents_.clear();
+    boxes_.resize(items.size());
+    isBox_.assign(items.size(), 0);
     for (size_t i = 0; i < items.size(); ++i) {
         Collider* collider = items[i]->collider();
         if (!collider)
             continue;
         Extent extent{{-kInfinity, -kInfinity, -kInfinity}, {kInfinity, kInfinity, kInfinity}, static_cast<uint32_t>(i)};
         if (collider->kindCode() == kAlignedBoxKind) {
+            auto& box = static_cast<AlignedBox&>(*collider);
             const PhysicsActor* actor = items[i]->physicsActor();
             const Vector3 motion = actor ? actor->linearVelocity * dt : Vector3{};
-            if (!sweptBounds(static_cast<const AlignedBox&>(*collider), motion, extent.low, extent.high))
+            boxes_[i] = sweptBoxOf(box, actor ? actor->linearVelocity : Vector3{});
+            isBox_[i] = 1;
+            if (!sweptBounds(box, motion, extent.low, extent.high))
                 extent = {{-kInfinity, -kInfinity, -kInfinity}, {kInfinity, kInfinity, kInfinity}, static_cast<uint32_t>(i)};
         }
         extents_.push_back(extent);
@@ -108,22 +114,31 @@ void SweptPairFinder::sweep(const std::vector<Extent>& a, const std::vector<Exte
 }
 
 void SweptPairFinder::find(const std::vector<CollisionableInterface*>& a, const std::vector<CollisionableInterface*>& b,
-                           float dt, const PairCall& pairCall) {
+                           float dt, ContactList& out) {
     own_[0].build(a, dt);
     own_[1].build(b, dt);
-    find(a, b, own_[0], own_[1], pairCall);
+    find(a, b, own_[0], own_[1], dt, out);
 }
 
 void SweptPairFinder::find(const std::vector<CollisionableInterface*>& a, const std::vector<CollisionableInterface*>& b,
-                           const SweptExtents& aExtents, const SweptExtents& bExtents, const PairCall& pairCall) {
+                           const SweptExtents& aExtents, const SweptExtents& bExtents, float dt, ContactList& out) {
     pairs_.clear();
     // The pairs' keys take the second index's bits alone below the first's: the fewer bits they
     // span, the fewer passes their sort makes.
     secondBits_ = static_cast<unsigned>(std::bit_width(b.size()));
     sweep(aExtents.sorted(), bExtents.sorted());
     sortKeys(pairs_, pairScratch_);
-    for (uint64_t pair : pairs_)
-        pairCall(a[pair >> secondBits_], b[pair & ((uint64_t{1} << secondBits_) - 1)]);
+    const uint64_t secondMask = (uint64_t{1} << secondBits_) - 1;
+    for (uint64_t pair : pairs_) {
+        const auto i = static_cast<uint32_t>(pair >> secondBits_);
+        const auto j = static_cast<uint32_t>(pair & secondMask);
+        const SweptBox* boxA = aExtents.box(i);
+        const SweptBox* boxB = bExtents.box(j);
+        if (boxA && boxB && a[i] != b[j])
+            sweepAlignedBoxes(*boxA, *boxB, dt, out, a[i], b[j]);
+        else
+            generateItemSweptContacts(a[i], b[j], dt, out);
+    }
 }
 
 } // namespace tq

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/physics/collisionable_interface.h"
+#include "engine/physics/swept_contacts.h"
 #include "engine/simulation/group_collision.h"
 
 #include <cstdint>
@@ -12,7 +13,8 @@ namespace tq {
 // the step is bounded along the three axes (an aligned box by its corners and its motion, grown by
 // a rounding margin; any other shape is unbounded; an item without a collider is left out, as the
 // contact routines make nothing of it). Built once, they serve every sweep of the list against
-// another over that step while nothing moves. Allocates only while the lists it meets grow.
+// another over that step while nothing moves. What the aligned boxes' swept routine reads of each
+// item is read with them, once. Allocates only while the lists it meets grow.
 class SweptExtents {
 public:
     struct Extent {
@@ -25,23 +27,27 @@ public:
     void build(const std::vector<CollisionableInterface*>& items, float dt);
     // By low x; items of equal low x in no particular order.
     const std::vector<Extent>& sorted() const { return extents_; }
+    // By place in the list: what was read of the item whose collider is an aligned box, or null.
+    const SweptBox* box(uint32_t index) const { return isBox_[index] ? &boxes_[index] : nullptr; }
 
 private:
     std::vector<Extent> extents_;
+    std::vector<SweptBox> boxes_;
+    std::vector<uint8_t> isBox_;
 };
 
-// The candidate pairs of the swept walk between two lists: every pair (a[i], b[j]) that the swept
-// contact routines may find touching within the step, handed over in the order of the nested
-// loops over a, then b. The two lists' swept extents are swept along x, and the pairs apart on
-// some axis are never handed over. Kept for its scratch: a finder allocates only while the lists
-// it meets grow.
+// The swept contacts between two lists, as generateItemSweptContacts makes them for every pair
+// (a[i], b[j]) in the order of the nested loops over a, then b. The two lists' swept extents are
+// swept along x, and the pairs apart on some axis never reach a routine; two aligned boxes meet
+// on what their extents read of them. Kept for its scratch: a finder allocates only while the
+// lists it meets grow.
 class SweptPairFinder {
 public:
     void find(const std::vector<CollisionableInterface*>& a, const std::vector<CollisionableInterface*>& b, float dt,
-              const PairCall& pairCall);
-    // The same with the two lists' extents built for the step.
+              ContactList& out);
+    // The same with the two lists' extents built for the step dt.
     void find(const std::vector<CollisionableInterface*>& a, const std::vector<CollisionableInterface*>& b,
-              const SweptExtents& aExtents, const SweptExtents& bExtents, const PairCall& pairCall);
+              const SweptExtents& aExtents, const SweptExtents& bExtents, float dt, ContactList& out);
 
 private:
     using Extent = SweptExtents::Extent;

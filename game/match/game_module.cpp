@@ -807,23 +807,24 @@ void GameModule::clearSkillEffectMark(SkillKey key) {
 
 namespace {
 
-// The centre of an item's collider, read once for a run of contacts of the same first item (the
-// walks hand over each item of the first list with all of its pairs in turn).
+// The centres of one sort's fights: the first item's read once for the run of its contacts (the
+// walks hand over each item of the first list with all of its pairs in turn), the second's
+// through the table.
 class Centres {
 public:
-    const tq::Vector3* of(tq::CollisionableInterface* item) {
-        tq::Collider* collider = item ? item->collider() : nullptr;
-        return collider ? &collider->worldPosition() : nullptr;
-    }
+    explicit Centres(FightCentres& seconds) : seconds_(seconds) { seconds_.beginSort(); }
+
     const tq::Vector3* ofFirst(tq::CollisionableInterface* item) {
         if (item != lastItem_) {
             lastItem_ = item;
-            last_ = of(item);
+            last_ = FightCentres::centreOf(item);
         }
         return last_;
     }
+    const tq::Vector3* ofSecond(tq::CollisionableInterface* item) { return seconds_.of(item); }
 
 private:
+    FightCentres& seconds_;
     tq::CollisionableInterface* lastItem_ = nullptr;
     // A null item has no centre, as the starting state says.
     const tq::Vector3* last_ = nullptr;
@@ -831,7 +832,7 @@ private:
 
 float centreDistance(const tq::Contact& contact, Centres& centres) {
     const tq::Vector3* a = centres.ofFirst(contact.itemA);
-    const tq::Vector3* b = a ? centres.of(contact.itemB) : nullptr;
+    const tq::Vector3* b = a ? centres.ofSecond(contact.itemB) : nullptr;
     if (!a || !b)
         return 0;
     const tq::Vector3 d = *a - *b;
@@ -853,7 +854,7 @@ void copyContact(tq::Contact& to, const tq::Contact& from) {
 void GameModule::sortFights() {
     tq::ContactList& fights = contacts.contacts(0);
     fightDistances_.clear();
-    Centres centres;
+    Centres centres(fightCentres_);
     for (const tq::Contact& contact : fights)
         fightDistances_.push_back(centreDistance(contact, centres));
     const std::vector<uint32_t>& order = fightOrder_.sort(fightDistances_);

@@ -5,6 +5,7 @@
 #include "engine/core/subscription.h"
 #include "engine/core/thread_annotations.h"
 #include "engine/physics/collision_result.h"
+#include "game/match/fight_centres.h"
 #include "game/match/game_profile.h"
 #include "game/match/match_brain.h"
 #include "engine/input/input_subscription.h"
@@ -334,6 +335,7 @@ private:
     // The fights' distances and order.
     std::vector<float> fightDistances_;
     tq::StableValueOrder fightOrder_;
+    FightCentres fightCentres_;
     std::vector<tq::Contact> sortedFights_;
     void pushInputContexts();
     void removeInputContexts();

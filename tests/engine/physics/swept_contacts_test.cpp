@@ -67,6 +67,8 @@ TEST(SweptContactsTest, AlignedBoxes) {
         {"apart on y, moving along x", {0.5f, 2.5f, 0.5f}, {}, {-2, 0, 0}, {}},
         // Overlapping and moving alike: touching the whole step, normal (0, 1, 0).
         {"overlapping, moving alike", {1, 0.5f, 0.5f}, {1, 1, 0}, {1, 1, 0}, Swept{kY, {0.75f, 0.5f, 0.5f}, 0, 1}},
+        {"at rest, a negative zero", {1, 0.5f, 0.5f}, {}, {-0.0f, 0, 0}, Swept{kY, {0.75f, 0.5f, 0.5f}, 0, 1}},
+        {"a speed whose square is lost", {1, 0.5f, 0.5f}, {}, {1e-30f, 0, 0}, Swept{kY, {0.75f, 0.5f, 0.5f}, 0, 1}},
         {"passing through", {2.5f, 0.5f, 0.5f}, {}, {-4, 0, 0}, Swept{{-1, 0, 0}, {1.5f, 0.5f, 0.5f}, 0.25f, 0.75f}},
     };
     for (const auto& c : cases) {

@@ -2,6 +2,7 @@
 
 #include "engine/physics/aligned_box.h"
 #include "engine/physics/contact_dispatch.h"
+#include "engine/physics/physics_material.h"
 #include "engine/scene/linear_space.h"
 #include "engine/simulation/collision_detector.h"
 #include "tests/engine/scene/scene_builders.h"
@@ -67,20 +68,36 @@ void expectSameContacts(const tq::ContactList& made, const tq::ContactList& orac
         const tq::Contact& o = oracle[i];
         EXPECT_EQ(m.itemA, o.itemA) << name << ", contact " << i;
         EXPECT_EQ(m.itemB, o.itemB) << name << ", contact " << i;
-        // Bit for bit: a NaN point or normal is the same NaN.
-        EXPECT_EQ(std::memcmp(&m.points[0], &o.points[0], sizeof(m.points[0])), 0) << name << ", contact " << i;
+        EXPECT_EQ(m.pointCount, o.pointCount) << name << ", contact " << i;
+        // Bit for bit, the points past the count too: a NaN point or normal is the same NaN.
+        EXPECT_EQ(std::memcmp(m.points, o.points, sizeof(m.points)), 0) << name << ", contact " << i;
         EXPECT_EQ(std::memcmp(&m.normal, &o.normal, sizeof(m.normal)), 0) << name << ", contact " << i;
-        EXPECT_EQ(m.firstTime, o.firstTime) << name << ", contact " << i;
-        EXPECT_EQ(m.lastTime, o.lastTime) << name << ", contact " << i;
+        const float madeValues[] = {m.firstTime, m.lastTime, m.restitution, m.staticFriction, m.dynamicFriction};
+        const float oracleValues[] = {o.firstTime, o.lastTime, o.restitution, o.staticFriction, o.dynamicFriction};
+        EXPECT_EQ(std::memcmp(madeValues, oracleValues, sizeof(madeValues)), 0) << name << ", contact " << i;
+        EXPECT_EQ(m.flag, o.flag) << name << ", contact " << i;
     }
 }
 
+// A material whose three values are base, base + 0.01 and base + 0.02, of the given priority.
+tq::PhysicsMaterial material(float base, int32_t priority) {
+    tq::PhysicsMaterial m;
+    m.restitution = base;
+    m.staticFriction = base + 0.01f;
+    m.dynamicFriction = base + 0.02f;
+    m.restitutionFunction = tq::PhysicsMaterial::kMax;
+    m.frictionFunction = tq::PhysicsMaterial::kThis;
+    m.restitutionPriority = m.frictionPriority = priority;
+    return m;
+}
+
 // Lanes of boxes of both sides, close on x and moving towards each other at the speeds of units
-// and of pushes, spread over five rows on y, with spheres, boxes without an actor and items without
-// a collider among them: the sweep finds the nested loops' contacts, in their order, step after
-// step as the items move.
+// and of pushes, spread over five rows on y, with spheres, boxes without an actor or with a
+// material and items without a collider among them: the sweep finds the nested loops' contacts,
+// in their order, step after step as the items move.
 TEST(SweptPairsTest, TheSweepFindsTheNestedLoopsContactsInTheirOrder) {
     std::mt19937 random(3);
+    tq::PhysicsMaterial materials[] = {material(0.2f, 1), material(0.6f, 2)};
     Sides sides;
     for (int i = 0; i < 400; ++i) {
         const int side = i % 2;
@@ -90,6 +107,8 @@ TEST(SweptPairsTest, TheSweepFindsTheNestedLoopsContactsInTheirOrder) {
             sides.add(side, at, velocity, std::make_unique<tq::Sphere>(0.4f));
         else if (i % 41 == 0)
             sides.add(side, at, velocity, nullptr);
+        else if (i % 3 == 0)
+            sides.box(side, at, velocity).shape->setMaterial(&materials[i % 2]);
         else
             sides.box(side, at, velocity).hasActor = i % 29 != 0;
     }

@@ -1,13 +1,16 @@
 #include "engine/physics/contact_dispatch.h"
+#include "engine/simulation/collision_detector.h"
 #include "engine/simulation/group_collision.h"
 #include "game/match/game_module.h"
 #include "game/rules/elemental.h"
 #include "game/rules/game_player.h"
 #include "tests/game/match/harness_fixture.h"
+#include "tests/support/fight_scene.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -95,6 +98,41 @@ size_t playCheckingContacts(int frames) {
     harness.onStep = nullptr;
     EXPECT_TRUE(match.inProgress);
     return peak;
+}
+
+// The distance of a fight's centres as the match orders the fights by it.
+float centreDistance(const tq::Contact& fight) {
+    tq::Collider* a = fight.itemA->collider();
+    tq::Collider* b = fight.itemB->collider();
+    const tq::Vector3 d = a->worldPosition() - b->worldPosition();
+    return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+}
+
+// Held weak units of both sides drawn over the board, many of them against many of the other
+// side (more than a few hundred of the second side's units in fights at once): after each update
+// the fights are the frame's detected fights in the stable order of their centre distances.
+TEST(MatchContactsTest, TheFightsAreInTheStableOrderOfTheirCentreDistances) {
+    tq::test::WorkingDirectory cwd{tq::test::sourceDir()};
+    tq::test::MatchHarness harness;
+    ASSERT_TRUE(tq::test::beginFightMatch(harness));
+    GameModule& match = harness.match();
+    ASSERT_TRUE(tq::test::addHeldFighters(match, 1200));
+    for (int frame = 0; frame < 3; ++frame) {
+        harness.detector.detect(tq::CollisionDetector::kDefaultStep);
+        tq::ContactList detected = match.contacts.contacts(0);
+        match.update();
+        std::stable_sort(detected.begin(), detected.end(), [](const tq::Contact& p, const tq::Contact& q) {
+            return centreDistance(p) < centreDistance(q);
+        });
+        const tq::ContactList& fights = match.contacts.contacts(0);
+        ASSERT_EQ(fights.size(), detected.size()) << "frame " << frame;
+        EXPECT_GT(fights.size(), 5000u);
+        for (size_t i = 0; i < fights.size(); ++i) {
+            ASSERT_EQ(fights[i].itemA, detected[i].itemA) << "frame " << frame << ", fight " << i;
+            ASSERT_EQ(fights[i].itemB, detected[i].itemB) << "frame " << frame << ", fight " << i;
+        }
+    }
+    EXPECT_TRUE(match.inProgress);
 }
 
 TEST(MatchContactsTest, EveryFrameFindsTheAllPairsContactsInTheirOrder) {

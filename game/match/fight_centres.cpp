@@ -1,0 +1,48 @@
+#include "game/match/fight_centres.h"
+
+#include "engine/physics/collider.h"
+#include "engine/physics/collisionable_interface.h"
+
+const tq::Vector3* FightCentres::centreOf(tq::CollisionableInterface* item) {
+    tq::Collider* collider = item ? item->collider() : nullptr;
+    return collider ? &collider->worldPosition() : nullptr;
+}
+
+void FightCentres::beginSort() {
+    ++stamp_;
+    taken_ = 0;
+    if (slots_.empty())
+        resize(kFirstBits);
+}
+
+const tq::Vector3* FightCentres::of(tq::CollisionableInterface* item) {
+    Slot* slot = slotFor(item);
+    if (slot->stamp == stamp_)
+        return slot->centre;
+    if (2 * (taken_ + 1) > slots_.size()) {
+        resize(bits_ + 1);
+        slot = slotFor(item);
+    }
+    *slot = {item, centreOf(item), stamp_};
+    ++taken_;
+    return slot->centre;
+}
+
+FightCentres::Slot* FightCentres::slotFor(tq::CollisionableInterface* item) {
+    const uint64_t hash = reinterpret_cast<uintptr_t>(item) * 0x9E3779B97F4A7C15ull;
+    const size_t mask = slots_.size() - 1;
+    for (size_t at = static_cast<size_t>(hash >> (64 - bits_));; at = (at + 1) & mask) {
+        Slot& slot = slots_[at];
+        if (slot.stamp != stamp_ || slot.item == item)
+            return &slot;
+    }
+}
+
+void FightCentres::resize(unsigned bits) {
+    std::vector<Slot> old(size_t{1} << bits);
+    old.swap(slots_);
+    bits_ = bits;
+    for (const Slot& slot : old)
+        if (slot.stamp == stamp_)
+            *slotFor(slot.item) = slot;
+}

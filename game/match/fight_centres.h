@@ -1,0 +1,42 @@
+#pragma once
+
+#include "engine/core/vector.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace tq {
+class CollisionableInterface;
+}
+
+// The centres of the second items of one sort's fights, each found once: an item of the second
+// list meets many of the first. Open addressing by item; every entry is stamped with its sort, so
+// that no sort clears the table, which doubles while more than half of it is taken. Kept between
+// sorts for its room only: what it holds is never read by a later sort.
+class FightCentres {
+public:
+    // The centre of the item's collider; null for a null item or one without a collider.
+    static const tq::Vector3* centreOf(tq::CollisionableInterface* item);
+
+    void beginSort();
+    const tq::Vector3* of(tq::CollisionableInterface* item);
+
+private:
+    static constexpr unsigned kFirstBits = 8;
+
+    struct Slot {
+        tq::CollisionableInterface* item = nullptr;
+        const tq::Vector3* centre = nullptr;
+        uint64_t stamp = 0;
+    };
+
+    // The item's slot, or the free one where it would go.
+    Slot* slotFor(tq::CollisionableInterface* item);
+    void resize(unsigned bits);
+
+    std::vector<Slot> slots_;
+    unsigned bits_ = 0;
+    size_t taken_ = 0;
+    uint64_t stamp_ = 0;
+};
