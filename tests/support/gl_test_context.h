@@ -52,6 +52,8 @@ protected:
     static void SetUpTestSuite();
     static void TearDownTestSuite();
     void SetUp() override;
+    // The suite's context, for contexts that share its objects.
+    static GlTestContext& sharedGl() { return *shared_; }
 
 private:
     static std::unique_ptr<GlTestContext> shared_;
