@@ -115,4 +115,20 @@ void GlFixture::SetUp() {
     GTEST_SKIP() << "no OpenGL: " << gl_.error();
 }
 
+std::unique_ptr<GlTestContext> SharedGlFixture::shared_;
+
+void SharedGlFixture::SetUpTestSuite() { shared_ = std::make_unique<GlTestContext>(); }
+
+void SharedGlFixture::TearDownTestSuite() { shared_.reset(); }
+
+void SharedGlFixture::SetUp() {
+    if (shared_->ok()) {
+        shared_->makeCurrent();
+        return;
+    }
+    if (std::getenv("TQ_REQUIRE_GL"))
+        FAIL() << "OpenGL is required here: " << shared_->error();
+    GTEST_SKIP() << "no OpenGL: " << shared_->error();
+}
+
 } // namespace tq::test

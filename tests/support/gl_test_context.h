@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace tq::test {
@@ -40,6 +41,22 @@ class GlFixture : public ::testing::Test {
 protected:
     void SetUp() override;
     GlTestContext gl_;
+};
+
+// Base of a GL suite whose tests draw in one context made before its first test and ended after
+// its last, as a program drawing one picture after another does; for tests that each set the state
+// they draw with. It spares each test the context's creation, much of a small test's time under
+// the sanitizer. Skipped or failed without a display as GlFixture is.
+class SharedGlFixture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+    // The suite's context, for contexts that share its objects.
+    static GlTestContext& sharedGl() { return *shared_; }
+
+private:
+    static std::unique_ptr<GlTestContext> shared_;
 };
 
 } // namespace tq::test

@@ -23,7 +23,7 @@ using tq::test::Rgba;
 class GameModuleThreadsTest : public tq::test::LooksFixture {
 protected:
     void SetUp() override {
-        GlFixture::SetUp();
+        SharedGlFixture::SetUp();
         if (IsSkipped())
             return;
         looks = std::make_unique<tq::test::LooksHarness>(
@@ -37,7 +37,7 @@ protected:
             },
             &sceneViews_);
         // One context for the loader, one for the world's worker.
-        spare_ = std::make_unique<tq::test::SpareContexts>(gl_, harness().contexts, 2);
+        spare_ = std::make_unique<tq::test::SpareContexts>(sharedGl(), harness().contexts, 2);
         sceneViews_.setWorldManager(&harness().world);
         ASSERT_TRUE(target.make(kWidth, kHeight));
     }

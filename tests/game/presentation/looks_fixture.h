@@ -34,7 +34,7 @@ struct Rgba {
 // A begun match of the test duel (board b3: lanes [-9, -3], [-3, 3], [3, 9]) in the harness's
 // looks mode, in the game's data folder, with a small picture to draw into: the board seen from
 // x -10 to 10 and y -2.5 to 8.75.
-class LooksFixture : public GlFixture {
+class LooksFixture : public SharedGlFixture {
 protected:
     static constexpr uint32_t kWidth = 320;
     static constexpr uint32_t kHeight = 180;
@@ -43,7 +43,7 @@ protected:
     static constexpr float kHigh = 11.25f;
 
     void SetUp() override {
-        GlFixture::SetUp();
+        SharedGlFixture::SetUp();
         if (IsSkipped())
             return;
         // The visuals' tests draw no particles.

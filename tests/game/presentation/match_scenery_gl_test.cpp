@@ -41,11 +41,11 @@ protected:
     // objects: the area's art is made (and at the end let go) there.
     void SetUp() override {
         fixScenerySeed(3);
-        GlFixture::SetUp();
+        SharedGlFixture::SetUp();
         if (IsSkipped())
             return;
         looks = std::make_unique<tq::test::LooksHarness>(tq::ParticleGpu::Skip);
-        worker_ = std::make_unique<tq::test::SpareContexts>(gl_, harness().contexts, 1);
+        worker_ = std::make_unique<tq::test::SpareContexts>(sharedGl(), harness().contexts, 1);
         ASSERT_TRUE(looks->audio.ready());
         ASSERT_TRUE(harness().load(profilePath(), 17));
         ASSERT_TRUE(harness().begin());

@@ -141,8 +141,11 @@ bool blank(const Picture& picture) {
 }
 
 // Every registered scene renders, passes its probes, shows something and repeats itself exactly;
-// one test a scene.
-class LookBookSceneGlTest : public LookBookGlTest, public testing::WithParamInterface<std::string> {};
+// one test a scene, all in one context as the look book draws them.
+class LookBookSceneGlTest : public tq::test::SharedGlFixture, public testing::WithParamInterface<std::string> {
+protected:
+    tq::test::WorkingDirectory cwd_{tq::test::sourceDir()};
+};
 
 TEST_P(LookBookSceneGlTest, RendersPassesItsProbesAndRepeats) {
     const SceneRegistry registry = builtInScenes();
