@@ -11,11 +11,21 @@ const tq::Vector3* FightCentres::centreOf(tq::CollisionableInterface* item) {
 void FightCentres::beginSort() {
     ++stamp_;
     taken_ = 0;
+    lastFirst_ = nullptr;
+    lastFirstCentre_ = nullptr;
     if (slots_.empty())
         resize(kFirstBits);
 }
 
-const tq::Vector3* FightCentres::of(tq::CollisionableInterface* item) {
+const tq::Vector3* FightCentres::ofFirst(tq::CollisionableInterface* item) {
+    if (item != lastFirst_) {
+        lastFirst_ = item;
+        lastFirstCentre_ = centreOf(item);
+    }
+    return lastFirstCentre_;
+}
+
+const tq::Vector3* FightCentres::ofSecond(tq::CollisionableInterface* item) {
     Slot* slot = slotFor(item);
     if (slot->stamp == stamp_)
         return slot->centre;

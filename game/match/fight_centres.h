@@ -10,20 +10,23 @@ namespace tq {
 class CollisionableInterface;
 }
 
-// The centres of the second items of one sort's fights, each found once: an item of the second
-// list meets many of the first. Open addressing by item; every entry is stamped with its sort, so
-// that no sort clears the table, which doubles while more than half of it is taken. Kept between
-// sorts for its room only: what it holds is never read by a later sort.
+// The centres of the two items of one sort's fights, each found once. The first item's is read
+// once for the run of its contacts (the walks hand over each item of the first list with all of
+// its pairs in turn); the second's through a table by item, since an item of the second list
+// meets many of the first. Open addressing; every entry is stamped with its sort, so that no sort
+// clears the table, which doubles while more than half of it is taken. Kept between sorts for its
+// room only: what it holds is never read by a later sort.
 class FightCentres {
 public:
-    // The centre of the item's collider; null for a null item or one without a collider.
-    static const tq::Vector3* centreOf(tq::CollisionableInterface* item);
-
     void beginSort();
-    const tq::Vector3* of(tq::CollisionableInterface* item);
+    const tq::Vector3* ofFirst(tq::CollisionableInterface* item);
+    const tq::Vector3* ofSecond(tq::CollisionableInterface* item);
 
 private:
     static constexpr unsigned kFirstBits = 8;
+
+    // The centre of the item's collider; null for a null item or one without a collider.
+    static const tq::Vector3* centreOf(tq::CollisionableInterface* item);
 
     struct Slot {
         tq::CollisionableInterface* item = nullptr;
@@ -39,4 +42,7 @@ private:
     unsigned bits_ = 0;
     size_t taken_ = 0;
     uint64_t stamp_ = 0;
+    tq::CollisionableInterface* lastFirst_ = nullptr;
+    // A null item has no centre, as the starting state says.
+    const tq::Vector3* lastFirstCentre_ = nullptr;
 };

@@ -807,30 +807,7 @@ void GameModule::clearSkillEffectMark(SkillKey key) {
 
 namespace {
 
-// The centres of one sort's fights: the first item's read once for the run of its contacts (the
-// walks hand over each item of the first list with all of its pairs in turn), the second's
-// through the table.
-class Centres {
-public:
-    explicit Centres(FightCentres& seconds) : seconds_(seconds) { seconds_.beginSort(); }
-
-    const tq::Vector3* ofFirst(tq::CollisionableInterface* item) {
-        if (item != lastItem_) {
-            lastItem_ = item;
-            last_ = FightCentres::centreOf(item);
-        }
-        return last_;
-    }
-    const tq::Vector3* ofSecond(tq::CollisionableInterface* item) { return seconds_.of(item); }
-
-private:
-    FightCentres& seconds_;
-    tq::CollisionableInterface* lastItem_ = nullptr;
-    // A null item has no centre, as the starting state says.
-    const tq::Vector3* last_ = nullptr;
-};
-
-float centreDistance(const tq::Contact& contact, Centres& centres) {
+float centreDistance(const tq::Contact& contact, FightCentres& centres) {
     const tq::Vector3* a = centres.ofFirst(contact.itemA);
     const tq::Vector3* b = a ? centres.ofSecond(contact.itemB) : nullptr;
     if (!a || !b)
@@ -854,9 +831,9 @@ void copyContact(tq::Contact& to, const tq::Contact& from) {
 void GameModule::sortFights() {
     tq::ContactList& fights = contacts.contacts(0);
     fightDistances_.clear();
-    Centres centres(fightCentres_);
+    fightCentres_.beginSort();
     for (const tq::Contact& contact : fights)
-        fightDistances_.push_back(centreDistance(contact, centres));
+        fightDistances_.push_back(centreDistance(contact, fightCentres_));
     const std::vector<uint32_t>& order = fightOrder_.sort(fightDistances_);
     sortedFights_.resize(fights.size());
     for (size_t k = 0; k < order.size(); ++k)

@@ -65,7 +65,7 @@ tq::ResourceState Effect::loadForSkill(tq::ResourceManager* manager, EffectVisua
     return load(effectXmlPath(category, index, upgraded ? Variant::Upgraded : Variant::Basic), manager, keep);
 }
 
-tq::ResourceState Effect::readXml(const XMLElement* element, tq::ResourceManager* /*manager*/) {
+tq::ResourceState Effect::readXml(const XMLElement* element, tq::ResourceManager*) {
     if (const XMLElement* properties = element->FirstChildElement("properties"))
         readProperties(properties);
     if (const XMLElement* gfx = element->FirstChildElement("gfx"))
