@@ -107,13 +107,20 @@ void GlTestContext::releaseCurrent() {
         glXMakeContextCurrent(static_cast<Display*>(display_), None, None, nullptr);
 }
 
-void GlFixture::SetUp() {
-    if (gl_.ok())
+namespace {
+
+// Without a context the test fails where OpenGL is required, and is skipped elsewhere.
+void requireContext(const GlTestContext& gl) {
+    if (gl.ok())
         return;
     if (std::getenv("TQ_REQUIRE_GL"))
-        FAIL() << "OpenGL is required here: " << gl_.error();
-    GTEST_SKIP() << "no OpenGL: " << gl_.error();
+        FAIL() << "OpenGL is required here: " << gl.error();
+    GTEST_SKIP() << "no OpenGL: " << gl.error();
 }
+
+} // namespace
+
+void GlFixture::SetUp() { requireContext(gl_); }
 
 std::unique_ptr<GlTestContext> SharedGlFixture::shared_;
 
@@ -122,13 +129,9 @@ void SharedGlFixture::SetUpTestSuite() { shared_ = std::make_unique<GlTestContex
 void SharedGlFixture::TearDownTestSuite() { shared_.reset(); }
 
 void SharedGlFixture::SetUp() {
-    if (shared_->ok()) {
+    requireContext(*shared_);
+    if (shared_->ok())
         shared_->makeCurrent();
-        return;
-    }
-    if (std::getenv("TQ_REQUIRE_GL"))
-        FAIL() << "OpenGL is required here: " << shared_->error();
-    GTEST_SKIP() << "no OpenGL: " << shared_->error();
 }
 
 } // namespace tq::test
