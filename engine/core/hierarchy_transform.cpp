@@ -34,6 +34,13 @@ Vector4 movedRow(const Matrix4x4& local, const Matrix4x4& parent) {
     return std::bit_cast<Vector4>(sum);
 }
 
+// Transform::currentMatrix, inline: a world query reads two matrices, mostly current.
+const Matrix4x4& currentOf(Transform& t) {
+    if (t.matrixVersion != t.version)
+        t.updateMatrix();
+    return t.matrix;
+}
+
 bool finiteRow(const Matrix4x4& m, int r) {
     for (int c = 0; c < 4; ++c)
         if (!std::isfinite(m(r, c)))
@@ -68,8 +75,8 @@ Transform& HierarchyTransform::world() {
     Transform& parentWorld = parent_->world();
     if (parentWorld.version == parentVersionSeen_ && version == localVersionSeen_)
         return world_;
-    const Matrix4x4& parentMatrix = parentWorld.currentMatrix();
-    const Matrix4x4& local = currentMatrix();
+    const Matrix4x4& parentMatrix = currentOf(parentWorld);
+    const Matrix4x4& local = currentOf(*this);
     if (onlyPositionsMoved(local, parentMatrix))
         world_.setMovedRow(movedRow(local, parentMatrix));
     else
@@ -82,11 +89,14 @@ Transform& HierarchyTransform::world() {
 // The product's first three rows sum their elements from zero, so none is a negative zero, and
 // the parent's last row adds to each only a zero (a local zero times a finite number): with the
 // first three rows of both matrices as they were, those of the product come out as they were,
-// and only the last row is made again, whichever of the two moved.
+// and only the last row is made again, whichever of the two moved. A local version unchanged
+// since the last product names the matrix that product was checked or made with, whose rows were
+// those kept.
 bool HierarchyTransform::onlyPositionsMoved(const Matrix4x4& local, const Matrix4x4& parentMatrix) const {
     return parentTurnKnown_ && world_.matrixVersion == world_.version &&
            std::memcmp(parentMatrix.m, parentTurnSeen_, sizeof parentTurnSeen_) == 0 &&
-           std::memcmp(local.m, localTurnSeen_, sizeof localTurnSeen_) == 0 && finiteRow(parentMatrix, 3);
+           (version == localVersionSeen_ || std::memcmp(local.m, localTurnSeen_, sizeof localTurnSeen_) == 0) &&
+           finiteRow(parentMatrix, 3);
 }
 
 void HierarchyTransform::rebuildWorld(const Matrix4x4& local, const Matrix4x4& parentMatrix) {

@@ -18,7 +18,7 @@
 namespace {
 
 // The bits of every float a step writes: the unit's place and turn, its actor's state, and its
-// box's world place and corners.
+// box's world place and matrix, corners, world-to-box matrix and inner sphere's world place.
 std::vector<uint32_t> stateBits(tq::CollisionableInterface& item) {
     std::vector<uint32_t> bits;
     const auto add = [&bits](std::initializer_list<float> values) {
@@ -34,9 +34,15 @@ std::vector<uint32_t> stateBits(tq::CollisionableInterface& item) {
     tq::Collider& collider = *item.collider();
     const tq::Vector3 world = collider.cachedWorldTransform().position;
     add({world.x, world.y, world.z});
-    if (auto* box = dynamic_cast<tq::AlignedBox*>(&collider))
+    if (auto* box = dynamic_cast<tq::AlignedBox*>(&collider)) {
         for (const tq::Vector3& corner : box->corners)
             add({corner.x, corner.y, corner.z});
+        for (const tq::Matrix4x4* m : {&collider.cachedWorldTransform().matrix, &box->worldToBox})
+            for (float element : m->m)
+                add({element});
+        const tq::Vector3 centre = box->innerSphere.cachedWorldTransform().position;
+        add({centre.x, centre.y, centre.z});
+    }
     bits.push_back(actor.asleep);
     return bits;
 }
