@@ -20,6 +20,8 @@ class WindowGlFixture : public GlFixture {
 protected:
     void SetUp() override {
         GlFixture::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
         setenv("ALSOFT_DRIVERS", "null", 0);
         driver_ = XOpenDisplay(nullptr);
         ASSERT_NE(driver_, nullptr);

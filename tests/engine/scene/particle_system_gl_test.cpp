@@ -33,7 +33,7 @@ class ParticlesGlTest : public tq::test::GlFixture {
 protected:
     void SetUp() override {
         GlFixture::SetUp();
-        if (IsSkipped())
+        if (HasFatalFailure() || IsSkipped())
             return;
         ASSERT_TRUE(stage.make());
         system.init(stage.manager, stage.pool, tq::ParticleGpu::Create);

@@ -49,7 +49,7 @@ class EndScreensGlTest : public InterfaceGlSuite {
 protected:
     void SetUp() override {
         InterfaceGlSuite::SetUp();
-        if (IsSkipped())
+        if (HasFatalFailure() || IsSkipped())
             return;
         ClockChannel& channel = GameClock::instance().channels[kMatchChannel];
         matchChannelWasPaused_ = channel.paused;

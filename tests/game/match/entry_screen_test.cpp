@@ -40,7 +40,7 @@ class EntryScreenGlTest : public InterfaceGlSuite {
 protected:
     void SetUp() override {
         InterfaceGlSuite::SetUp();
-        if (IsSkipped())
+        if (HasFatalFailure() || IsSkipped())
             return;
         presentation.screens = [this] {
             auto made = std::make_unique<GameScreens>(

@@ -59,7 +59,7 @@ class OnlineEndOverTheLinkGlTest : public InterfaceGlSuite {
 protected:
     void SetUp() override {
         InterfaceGlSuite::SetUp();
-        if (IsSkipped())
+        if (HasFatalFailure() || IsSkipped())
             return;
         achievements = std::make_unique<AchievementsRig>(&rig().bus, &rig().resources);
         hostPlayer = &achievements->profile();

@@ -20,7 +20,7 @@ class TutorialPagesGlTest : public InterfaceGlSuite {
 protected:
     void SetUp() override {
         InterfaceGlSuite::SetUp();
-        if (IsSkipped())
+        if (HasFatalFailure() || IsSkipped())
             return;
         harness = std::make_unique<MatchHarness>();
         harness->context().uiRoot = &rig().ui.root;

@@ -58,7 +58,7 @@ protected:
 
     void SetUp() override {
         InterfaceGlSuite::SetUp();
-        if (IsSkipped())
+        if (HasFatalFailure() || IsSkipped())
             return;
         ASSERT_TRUE(service.started);
         ann = &service.connect(kAnn, "Ann");

@@ -24,7 +24,7 @@ class GameModuleThreadsTest : public tq::test::LooksFixture {
 protected:
     void SetUp() override {
         SharedGlFixture::SetUp();
-        if (IsSkipped())
+        if (HasFatalFailure() || IsSkipped())
             return;
         looks = std::make_unique<tq::test::LooksHarness>(
             tq::ParticleGpu::Skip,

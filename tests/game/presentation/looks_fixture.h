@@ -44,7 +44,7 @@ protected:
 
     void SetUp() override {
         SharedGlFixture::SetUp();
-        if (IsSkipped())
+        if (HasFatalFailure() || IsSkipped())
             return;
         // The visuals' tests draw no particles.
         looks = std::make_unique<LooksHarness>(ParticleGpu::Skip);

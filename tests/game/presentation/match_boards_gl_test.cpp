@@ -62,7 +62,7 @@ class MatchBoardsGlTest : public tq::test::GlFixture {
 protected:
     void SetUp() override {
         GlFixture::SetUp();
-        if (IsSkipped())
+        if (HasFatalFailure() || IsSkipped())
             return;
         state_ = tq::resourceCast<tq::TransformState>(resources_.get("data/shaderstates/transforms.txstate"));
         ASSERT_NE(state_, nullptr);

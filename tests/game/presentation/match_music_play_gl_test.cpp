@@ -21,7 +21,7 @@ class MatchMusicPlayGlTest : public tq::test::GlFixture {
 protected:
     void SetUp() override {
         GlFixture::SetUp();
-        if (IsSkipped())
+        if (HasFatalFailure() || IsSkipped())
             return;
         if (!audio_.ready())
             GTEST_SKIP() << "no loopback audio device";

@@ -42,7 +42,7 @@ protected:
     void SetUp() override {
         fixScenerySeed(3);
         SharedGlFixture::SetUp();
-        if (IsSkipped())
+        if (HasFatalFailure() || IsSkipped())
             return;
         looks = std::make_unique<tq::test::LooksHarness>(tq::ParticleGpu::Skip);
         worker_ = std::make_unique<tq::test::SpareContexts>(sharedGl(), harness().contexts, 1);

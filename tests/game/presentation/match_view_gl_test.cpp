@@ -71,7 +71,7 @@ protected:
 
     void SetUp() override {
         GlFixture::SetUp();
-        if (IsSkipped())
+        if (HasFatalFailure() || IsSkipped())
             return;
         state_ = tq::resourceCast<tq::TransformState>(resources_.get(kTransforms));
         ASSERT_NE(state_, nullptr);
