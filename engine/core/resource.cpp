@@ -68,8 +68,10 @@ Resource::Resource(const Resource& other)
 }
 
 Resource::~Resource() {
-    if (manager_)
-        manager_->release(this);
+    // Each release drops one name; a deleted object must leave none behind in its manager.
+    if (ResourceManager* const manager = manager_)
+        while (manager->release(this)) {
+        }
     for (Resource* dependent : dependents_)
         if (dependent && dependent->ownership() != ResourceOwnership::Manager)
             delete dependent;

@@ -393,6 +393,16 @@ TEST_F(ResourceManagerTest, DeletionFollowsOwnership) {
     EXPECT_EQ(tq::test::liveTestResources, before);
 }
 
+TEST_F(ResourceManagerTest, ADeletedResourceLeavesNoneOfItsNames) {
+    auto* part = new TestPart;
+    ASSERT_TRUE(manager.registerResource(part, "first", ResourceOwnership::Caller));
+    ASSERT_TRUE(manager.registerResource(part, "second", ResourceOwnership::Caller));
+    ASSERT_TRUE(manager.addAlias(part, "alias"));
+    delete part;
+    for (const char* id : {"first", "second", "alias"})
+        EXPECT_FALSE(manager.contains(id)) << id;
+}
+
 TEST_F(ResourceManagerTest, TransientGetMakesAFreshObjectEachTime) {
     const std::string path = write("p.xml", "<p rid=\"TestPart\"/>");
     std::unique_ptr<Resource> a(manager.get(path, {}, false, ResourceOwnership::Transient));
