@@ -65,9 +65,9 @@ tq_configure() {
 
 # The two builds of scripts/test, both clang: AddressSanitizer and UndefinedBehaviorSanitizer
 # (build/asan), ThreadSanitizer (build/tsan).
-# The ThreadSanitizer build takes clang's precompiled headers too: gcc, which has none of its
-# own that pay, took twice the CPU time for the same files. -g1 keeps the functions and line
-# tables the reports' stack traces print and no more.
+# The ThreadSanitizer build takes clang's precompiled headers too: gcc, whose own precompiled
+# headers do not pay, took nearly twice the CPU time for the same files. -g1 keeps the functions
+# and line tables the reports' stack traces print and no more.
 tq_configure_test_builds() {
     tq_configure build/asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTQ_SANITIZE=address || return
