@@ -63,15 +63,16 @@ tq_configure() {
     cmake -S "$TQ_ROOT" -B "$dir" -G Ninja "$@" >/dev/null
 }
 
-# The two builds of scripts/test: clang with AddressSanitizer and UndefinedBehaviorSanitizer
-# (build/asan), gcc with ThreadSanitizer (build/tsan).
-# gcc's full debug info (-g) costs a quarter of its compile time at -O1, tracking where each local
-# variable lives; -g1 keeps the functions and line tables the reports' stack traces print.
+# The two builds of scripts/test, both clang: AddressSanitizer and UndefinedBehaviorSanitizer
+# (build/asan), ThreadSanitizer (build/tsan).
+# The ThreadSanitizer build takes clang's precompiled headers too: gcc, whose own precompiled
+# headers do not pay, took nearly twice the CPU time for the same files. -g1 keeps the functions
+# and line tables the reports' stack traces print and no more.
 tq_configure_test_builds() {
     tq_configure build/asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTQ_SANITIZE=address || return
     tq_configure build/tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
-        -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ -DTQ_SANITIZE=thread
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTQ_SANITIZE=thread
 }
 
 # Starts Xvfb on a free display unless a display is set; exports DISPLAY.
