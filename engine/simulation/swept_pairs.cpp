@@ -45,6 +45,33 @@ bool sweptBounds(const AlignedBox& box, const Vector3& motion, float low[3], flo
     return true;
 }
 
+// The extents' one order: ties on low x, -0 and +0 among them, go by place in the list.
+bool precedes(const SweptExtents::Extent& p, const SweptExtents::Extent& q) {
+    return p.low[0] < q.low[0] || (p.low[0] == q.low[0] && p.index < q.index);
+}
+
+// Sorts by insertion while it moves at most `budget` extents in all; false, the list still a
+// permutation of what it was, once it would move more.
+bool insertionSort(std::vector<SweptExtents::Extent>& list, size_t budget) {
+    for (size_t i = 1; i < list.size(); ++i) {
+        if (!precedes(list[i], list[i - 1]))
+            continue;
+        const SweptExtents::Extent moving = list[i];
+        size_t j = i;
+        while (j > 0 && precedes(moving, list[j - 1])) {
+            if (budget == 0) {
+                list[j] = moving;
+                return false;
+            }
+            --budget;
+            list[j] = list[j - 1];
+            --j;
+        }
+        list[j] = moving;
+    }
+    return true;
+}
+
 bool apartAcrossX(const float aLow[3], const float aHigh[3], const float bLow[3], const float bHigh[3]) {
     return (aLow[1] > bHigh[1]) | (aLow[2] > bHigh[2]) | (aHigh[1] < bLow[1]) | (aHigh[2] < bLow[2]);
 }
@@ -52,7 +79,8 @@ bool apartAcrossX(const float aLow[3], const float aHigh[3], const float bLow[3]
 } // namespace
 
 void SweptExtents::build(const std::vector<CollisionableInterface*>& items, float dt) {
-    extents_.clear();
+    byPlace_.resize(items.size());
+    hasExtent_.assign(items.size(), 0);
     boxes_.resize(items.size());
     isBox_.assign(items.size(), 0);
     for (size_t i = 0; i < items.size(); ++i) {
@@ -69,9 +97,33 @@ void SweptExtents::build(const std::vector<CollisionableInterface*>& items, floa
             if (!sweptBounds(box, motion, extent.low, extent.high))
                 extent = {{-kInfinity, -kInfinity, -kInfinity}, {kInfinity, kInfinity, kInfinity}, static_cast<uint32_t>(i)};
         }
-        extents_.push_back(extent);
+        byPlace_[i] = extent;
+        hasExtent_[i] = 1;
     }
-    std::sort(extents_.begin(), extents_.end(), [](const Extent& p, const Extent& q) { return p.low[0] < q.low[0]; });
+    sortFromLastOrder(items);
+}
+
+void SweptExtents::sortFromLastOrder(const std::vector<CollisionableInterface*>& items) {
+    kept_.clear();
+    others_.clear();
+    const size_t lastCount = std::min(items.size(), lastItems_.size());
+    for (const Extent& last : extents_) {
+        const uint32_t i = last.index;
+        if (i < lastCount && items[i] == lastItems_[i] && hasExtent_[i]) {
+            kept_.push_back(byPlace_[i]);
+            hasExtent_[i] = 0;
+        }
+    }
+    for (size_t i = 0; i < items.size(); ++i)
+        if (hasExtent_[i])
+            others_.push_back(byPlace_[i]);
+    // A few moves an extent sort a list of units walking; a list shuffled costs no more than a sort.
+    if (!insertionSort(kept_, 8 * kept_.size() + 64))
+        std::sort(kept_.begin(), kept_.end(), precedes);
+    std::sort(others_.begin(), others_.end(), precedes);
+    extents_.resize(kept_.size() + others_.size());
+    std::merge(kept_.begin(), kept_.end(), others_.begin(), others_.end(), extents_.begin(), precedes);
+    lastItems_.assign(items.begin(), items.end());
 }
 
 // The extent meets the other list's extents begun before it and not yet ended, which are dropped

@@ -25,15 +25,28 @@ public:
     };
 
     void build(const std::vector<CollisionableInterface*>& items, float dt);
-    // By low x; items of equal low x in no particular order.
+    // By low x, then by place in the list.
     const std::vector<Extent>& sorted() const { return extents_; }
     // By place in the list: what was read of the item whose collider is an aligned box, or null.
     const SweptBox* box(uint32_t index) const { return isBox_[index] ? &boxes_[index] : nullptr; }
 
 private:
+    // Units barely move between steps: the order of the build before, kept for the items still at
+    // their places, is nearly sorted already. Those are sorted by insertion, the others (new, moved
+    // into a gap, or given a collider) by comparison, and the two merged: the same order as a full
+    // sort, which an insertion sort moving too much falls back to.
+    void sortFromLastOrder(const std::vector<CollisionableInterface*>& items);
+
     std::vector<Extent> extents_;
     std::vector<SweptBox> boxes_;
     std::vector<uint8_t> isBox_;
+    // Scratch of the sort, by place in the list and in the two runs it merges.
+    std::vector<Extent> byPlace_;
+    std::vector<uint8_t> hasExtent_;
+    std::vector<Extent> kept_;
+    std::vector<Extent> others_;
+    // The list the order in extents_ was made for.
+    std::vector<CollisionableInterface*> lastItems_;
 };
 
 // The swept contacts between two lists, as generateItemSweptContacts makes them for every pair

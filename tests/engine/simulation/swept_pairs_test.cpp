@@ -5,12 +5,14 @@
 #include "engine/physics/physics_material.h"
 #include "engine/scene/linear_space.h"
 #include "engine/simulation/collision_detector.h"
+#include "engine/simulation/swept_pairs.h"
 #include "tests/engine/scene/scene_builders.h"
 #include "tests/engine/simulation/collision_items.h"
 #include "tests/support/allocations.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <limits>
@@ -199,6 +201,71 @@ TEST(SweptPairsThreadsTest, RulesSharingAListFindTheNestedLoopsContacts) {
         sides.move(kStep);
     }
     EXPECT_GT(total, 500u);
+}
+
+// Strictly by low x, then by place, and every item with a collider once: the one order a full
+// sort gives, ties included.
+void expectFullSortOrder(const tq::SweptExtents& extents, const std::vector<Item>& items, const std::string& name) {
+    const auto& sorted = extents.sorted();
+    const auto before = [](const tq::SweptExtents::Extent& p, const tq::SweptExtents::Extent& q) {
+        return p.low[0] < q.low[0] || (p.low[0] == q.low[0] && p.index < q.index);
+    };
+    for (size_t k = 1; k < sorted.size(); ++k)
+        ASSERT_TRUE(before(sorted[k - 1], sorted[k])) << name << ", place " << k;
+    std::vector<uint32_t> indices;
+    for (const auto& extent : sorted)
+        indices.push_back(extent.index);
+    std::sort(indices.begin(), indices.end());
+    std::vector<uint32_t> withCollider;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i]->collider())
+            withCollider.push_back(static_cast<uint32_t>(i));
+    EXPECT_EQ(indices, withCollider) << name;
+}
+
+// Extents kept from step to step while the list walks, loses items (the last taking each gap),
+// takes them back, has one thrown across it a step, and now and then its places shuffled or every
+// item moved at once: each step's order is the full sort's. Positions on a coarse grid and
+// unbounded spheres make many ties.
+TEST(SweptPairsTest, ExtentsKeptFromTheStepBeforeAreInTheFullSortsOrder) {
+    std::mt19937 random(6);
+    Sides sides;
+    for (int i = 0; i < 300; ++i) {
+        const Vector3 at{0.5f * static_cast<float>(random() % 40) - 10, 0, 0};
+        const Vector3 velocity{0.5f * static_cast<float>(static_cast<int>(random() % 5) - 2) / kStep, 0, 0};
+        if (i % 23 == 0)
+            sides.add(0, at, velocity, std::make_unique<tq::Sphere>(0.4f));
+        else if (i % 31 == 0)
+            sides.add(0, at, velocity, nullptr);
+        else
+            sides.box(0, at, velocity);
+    }
+    std::vector<BodyItem*> removed;
+    tq::SweptExtents kept;
+    for (int step = 0; step < 40; ++step) {
+        const std::string name = "step " + std::to_string(step);
+        kept.build(sides.groups[0].items, kStep);
+        expectFullSortOrder(kept, sides.groups[0].items, name);
+        sides.move(kStep);
+        for (int k = 0; k < 3; ++k) {
+            auto* item = static_cast<BodyItem*>(sides.groups[0].items[random() % sides.groups[0].items.size()]);
+            sides.groups[0].remove(item);
+            removed.push_back(item);
+        }
+        if (step % 4 == 0) {
+            sides.groups[0].add(removed.front());
+            removed.erase(removed.begin());
+        }
+        auto& thrown = static_cast<BodyItem*>(sides.groups[0].items[random() % 200])->placement;
+        thrown.moveTo({thrown.position.x > 0 ? -30.0f : 30.0f, 0, 0});
+        if (step % 10 == 4)
+            std::shuffle(sides.groups[0].items.begin(), sides.groups[0].items.end(), random);
+        if (step % 10 == 9)
+            for (Item item : sides.groups[0].items)
+                static_cast<BodyItem*>(item)->placement.moveTo({0.5f * static_cast<float>(random() % 40) - 10, 0, 0});
+        for (Item item : sides.groups[0].items)
+            item->updateColliders();
+    }
 }
 
 TEST(SweptPairsTest, TheSweepAllocatesNothingOnceItsListsHaveRoom) {
