@@ -232,14 +232,17 @@ void Elemental::takeLook(const XMLElement* gfx) {
 // ---------------------------------------------------------------------------------------------
 // Body and colliders
 
-tq::PhysicsActor* Elemental::physicsActor() { return body ? body->physicsActor() : nullptr; }
+// Every pass over the units asks for these. The body is a plain PhysicsBody (takeBody's), so they
+// call its own functions by name: the actor is then found with no read of the body, the collider
+// with one, where a dispatched call would first read the body's type from its header elsewhere.
+tq::PhysicsActor* Elemental::physicsActor() { return body ? body->tq::PhysicsBody::physicsActor() : nullptr; }
 
-tq::Collider* Elemental::collider() { return body ? body->collider() : nullptr; }
+tq::Collider* Elemental::collider() { return body ? body->tq::PhysicsBody::collider() : nullptr; }
 
 // The culling box is brought up to date when asked for (cullingBounds), not at every move.
 void Elemental::updateColliders() {
     if (body)
-        body->updateColliders();
+        body->tq::PhysicsBody::updateColliders();
 }
 
 void Elemental::moveTo(const tq::Vector3& at) {
