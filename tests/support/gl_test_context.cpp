@@ -7,6 +7,7 @@
 #include <link.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <string_view>
 
 namespace tq::test {
@@ -22,6 +23,21 @@ int keepDriverLoaded(dl_phdr_info* info, size_t, void*) {
     if (name.ends_with("_dri.so"))
         dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
     return 0;
+}
+
+// One connection to the default display and its framebuffer configuration for the whole program.
+// Each new connection makes Mesa set up its driver screen again, about half of what a test's
+// context costs under the sanitizer; the contexts themselves stay each test's own.
+struct SharedDisplay {
+    std::mutex mutex;
+    Display* display = nullptr;
+    GLXFBConfig config = nullptr;
+    std::string name;
+};
+
+SharedDisplay& sharedDisplay() {
+    static SharedDisplay shared;
+    return shared;
 }
 
 } // namespace
@@ -59,6 +75,13 @@ bool GlTestContext::openDisplay(const GlTestContext* shareWith) {
         return shareWith->ok();
     }
     XInitThreads();
+    SharedDisplay& shared = sharedDisplay();
+    const std::lock_guard lock(shared.mutex);
+    if (shared.display && shared.name == XDisplayName(nullptr)) {
+        display_ = shared.display;
+        config_ = shared.config;
+        return true;
+    }
     Display* dpy = XOpenDisplay(nullptr);
     if (!dpy) {
         error_ = "cannot open the X display";
@@ -66,6 +89,19 @@ bool GlTestContext::openDisplay(const GlTestContext* shareWith) {
     }
     display_ = dpy;
     ownsDisplay_ = true;
+    if (!chooseConfig())
+        return false;
+    if (!shared.display) {
+        shared.display = dpy;
+        shared.config = static_cast<GLXFBConfig>(config_);
+        shared.name = XDisplayName(nullptr);
+        ownsDisplay_ = false;
+    }
+    return true;
+}
+
+bool GlTestContext::chooseConfig() {
+    auto* dpy = static_cast<Display*>(display_);
     const int fbAttribs[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, GLX_PBUFFER_BIT,
                              GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8,
                              GLX_BLUE_SIZE, 8, GLX_ALPHA_SIZE, 8, GLX_DEPTH_SIZE, 24,

@@ -10,7 +10,7 @@ namespace tq::test {
 // A real OpenGL 4.5 core context (GLX) current on the creating thread, drawing into a small
 // pbuffer. Tests that draw read their pixels back from framebuffers. Given another context, it
 // shares that one's objects and display connection (as a loader thread's pooled context does);
-// the other must outlive it.
+// the other must outlive it. Otherwise it draws on the program's one connection to the display.
 class GlTestContext {
 public:
     explicit GlTestContext(const GlTestContext* shareWith = nullptr);
@@ -25,6 +25,7 @@ public:
 
 private:
     bool openDisplay(const GlTestContext* shareWith);
+    bool chooseConfig();
 
     void* display_ = nullptr;
     bool ownsDisplay_ = false;

@@ -37,8 +37,9 @@ namespace tq::test {
 // The front end as the game runs it: the system provider on the game's data with its input devices
 // played by the test, the application's frames drawing into a small window whose spare contexts
 // the loader tasks borrow, and the interface's clock channel (5) driven by the test. The loader
-// tasks' rests return at once unless a test holds them.
-class LobbyFixture : public GlFixture {
+// tasks' rests return at once unless a test holds them. The suite's context only tells whether
+// OpenGL is there: each test's window makes the contexts the front end draws with.
+class LobbyFixture : public SharedGlFixture {
 protected:
     LobbyFixture() : provider_({.raw = raw_, .hid = hid_}) {}
     // The provider's feeds on input systems of a derived fixture, made before this one.
@@ -50,7 +51,7 @@ protected:
     static constexpr WindowHandle kWindow = 7;
 
     void SetUp() override {
-        GlFixture::SetUp();
+        SharedGlFixture::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
         setenv("ALSOFT_DRIVERS", "null", 0);
