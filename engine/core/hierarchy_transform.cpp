@@ -34,13 +34,6 @@ Vector4 movedRow(const Matrix4x4& local, const Matrix4x4& parent) {
     return std::bit_cast<Vector4>(sum);
 }
 
-// Transform::currentMatrix, inline: a world query reads two matrices, mostly current.
-const Matrix4x4& currentOf(Transform& t) {
-    if (t.matrixVersion != t.version)
-        t.updateMatrix();
-    return t.matrix;
-}
-
 bool finiteRow(const Matrix4x4& m, int r) {
     for (int c = 0; c < 4; ++c)
         if (!std::isfinite(m(r, c)))
@@ -75,8 +68,8 @@ Transform& HierarchyTransform::world() {
     Transform& parentWorld = parent_->world();
     if (parentWorld.version == parentVersionSeen_ && version == localVersionSeen_)
         return world_;
-    const Matrix4x4& parentMatrix = currentOf(parentWorld);
-    const Matrix4x4& local = currentOf(*this);
+    const Matrix4x4& parentMatrix = parentWorld.currentMatrix();
+    const Matrix4x4& local = currentMatrix();
     if (onlyPositionsMoved(local, parentMatrix))
         world_.setMovedRow(movedRow(local, parentMatrix));
     else

@@ -89,14 +89,6 @@ void Matrix4x4::transform(const Vector4& v, Vector4& result) const {
 
 void Matrix4x4::transformInPlace(Vector4& v) const { transform(v, v); }
 
-Matrix3x3 Matrix4x4::toMatrix3x3() const {
-    Matrix3x3 out;
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            out(r, c) = (*this)(r, c);
-    return out;
-}
-
 void Matrix4x4::transpose() {
     for (int r = 0; r < 4; ++r)
         for (int c = r + 1; c < 4; ++c)

@@ -62,7 +62,14 @@ struct Matrix4x4 {
     Matrix4x4 scaled(float s) const;
     void transform(const Vector4& v, Vector4& result) const;
     void transformInPlace(Vector4& v) const;
-    Matrix3x3 toMatrix3x3() const;
+    // The turn and scale rows. Inline: every move of a box reads them.
+    Matrix3x3 toMatrix3x3() const {
+        Matrix3x3 out;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                out(r, c) = (*this)(r, c);
+        return out;
+    }
     void transpose();
     void assignTransposed(const Matrix4x4& source);
 

@@ -60,12 +60,6 @@ void Transform::buildTurnAndScale() {
     turnBuilt_ = sameBits(given, rotation);
 }
 
-const Matrix4x4& Transform::currentMatrix() {
-    if (matrixVersion != version)
-        updateMatrix();
-    return matrix;
-}
-
 void Transform::setMatrix(const Matrix4x4& m) {
     Matrix3x3 axes = m.toMatrix3x3();
     scale = axes.normalizeRows();

@@ -51,8 +51,12 @@ public:
     // only moved since the last rebuild (the same rotation and scale, bit for bit, its rotation
     // already normalised) takes the new position alone: the rest would come out the same.
     void updateMatrix();
-    // The matrix, rebuilt first when stale.
-    const Matrix4x4& currentMatrix();
+    // The matrix, rebuilt first when stale. Inline: every world query and box move reads it.
+    const Matrix4x4& currentMatrix() {
+        if (matrixVersion != version)
+            updateMatrix();
+        return matrix;
+    }
     // Decomposes m into position, rotation and scale (row lengths) and caches m as the matrix.
     void setMatrix(const Matrix4x4& m);
     // Caches m, whose turn and scale rows are those of the cached matrix, as the matrix: only the

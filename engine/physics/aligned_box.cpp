@@ -6,22 +6,6 @@
 
 namespace tq {
 
-namespace {
-
-// The turn and scale rows of the world matrix, rebuilt first when stale (Transform::currentMatrix
-// and Matrix4x4::toMatrix3x3, inline: every move of a box reads them).
-Matrix3x3 turnOf(Transform& world) {
-    if (world.matrixVersion != world.version)
-        world.updateMatrix();
-    Matrix3x3 turn;
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            turn(r, c) = world.matrix(r, c);
-    return turn;
-}
-
-} // namespace
-
 std::unique_ptr<Collider> AlignedBox::clone() const { return std::make_unique<AlignedBox>(*this); }
 
 void AlignedBox::update() {
@@ -30,7 +14,7 @@ void AlignedBox::update() {
     worldToBox = kIdentity4x4;
     worldToBox.setRow(3, {-position.x, -position.y, -position.z, 1});
 
-    const Matrix3x3 turn = turnOf(world);
+    const Matrix3x3 turn = world.currentMatrix().toMatrix3x3();
     if (!extentsCurrent(turn))
         encloseTurned(turn);
     for (int i = 0; i < 8; ++i)
