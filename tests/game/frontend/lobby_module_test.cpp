@@ -84,6 +84,23 @@ protected:
         message.size = 1;
         provider_.messageBus.enqueue(message);
     }
+    // The release of a click on the named component as a pointer handles it, wherever the
+    // component is: a click pressed just before its screen closed.
+    static tq::Message clickFrom(const char* component) {
+        tq::Message click;
+        click.id = tq::ui_message::kOnPointerUp;
+        click.sender = tq::hashString(component);
+        click.size = sizeof click.payload;
+        click.payload[tq::ui_message::kInsideOffset] = 1;
+        click.payload[tq::ui_message::kClickOffset] = 1;
+        return click;
+    }
+    // Components of the screen root's name in the interface's tree.
+    size_t inTree(std::string_view rootName) {
+        std::vector<tq::UIComponent*> found;
+        provider_.uiManager.root.findAllById(tq::hashString(rootName), found);
+        return found.size();
+    }
     tq::SoundBuffer* music(const char* path) {
         return tq::resourceCast<tq::SoundBuffer>(provider_.resourceManager.get(path));
     }
@@ -440,13 +457,7 @@ TEST_F(LobbyModuleGlTest, PlayAgainAsTheMainMenuClosesLoadsThePlayMenuOnce) {
         return lobby().state == State::PlayMenuShown;
     }));
     // A click on the main menu's Play handled only now, the main menu gone.
-    tq::Message late;
-    late.id = tq::ui_message::kOnPointerUp;
-    late.sender = tq::hashString("MainMenu_PlayBtn");
-    late.size = sizeof late.payload;
-    late.payload[tq::ui_message::kInsideOffset] = 1;
-    late.payload[tq::ui_message::kClickOffset] = 1;
-    provider_.messageBus.enqueue(late);
+    provider_.messageBus.enqueue(clickFrom("MainMenu_PlayBtn"));
     for (int i = 0; i < 10; ++i)
         advance(0.1);
     EXPECT_EQ(loaded, 1);
@@ -503,6 +514,71 @@ TEST_F(LobbyModuleGlTest, AScreenAskedForAgainOnceShownIsReplacedNotLoadedOver) 
         EXPECT_EQ(inTree(screen.root()), 1u);
         EXPECT_EQ(lobby().playMenu.campaignList.size(), campaign);
         EXPECT_LE(lobby().playMenu.eliteList.size(), PlayMenu::kEliteFiles.size());
+    }
+}
+
+// The credits or the achievements asked for and left for another state, before their curtain has
+// closed or once they show: the next screen shows, and the left one is deleted with its handlers,
+// out of the interface's tree, where it would take the pointer over the next screen or stay drawn
+// over it. The match comes last: it is left by the fixture.
+TEST_F(LobbyModuleGlTest, TheCreditsOrAchievementsLeftForAnotherStateAreUnloaded) {
+    reachMainMenu();
+    profile().pve = 1;
+    const auto pairedInSlot0 = [this] {
+        tq::Message paired("PlayMenu_StartDraftPvP");
+        paired.size = sizeof(int32_t);
+        provider_.messageBus.enqueue(paired);
+    };
+    enum class Left { BeforeTheCurtainClosed, OnceShown };
+    struct Case {
+        const char* name;
+        // Where the screen's button is, and the button.
+        State from;
+        const char* button;
+        Left left;
+        std::function<void()> leave;
+        State reached;
+        std::function<tq::UIComponent*()> root;
+        const char* rootName;
+    };
+    const auto credits = [this] { return lobby().credits.root; };
+    const auto achievements = [this] { return lobby().achievements.root; };
+    const std::vector<Case> cases{
+        {"the credits left for the play menu", State::MainMenuShown, "MainMenu_CreditsBtn",
+         Left::BeforeTheCurtainClosed, [this] { provider_.messageBus.enqueue(clickFrom("MainMenu_PlayBtn")); },
+         State::PlayMenuShown, credits, "CreditsMenu"},
+        {"the credits left for the versus draft", State::MainMenuShown, "MainMenu_CreditsBtn",
+         Left::BeforeTheCurtainClosed, [this] { postByte("ControlSelectionClosed", 1); }, State::VersusDraftShown,
+         credits, "CreditsMenu"},
+        {"the achievements left for the draft", State::PlayMenuShown, "PlayMenu_AchievementsBtn",
+         Left::BeforeTheCurtainClosed, [this] { post("PlayMenu_StartDraft"); }, State::SoloDraftShown,
+         achievements, "Achievements"},
+        {"the achievements left for the spellbook", State::PlayMenuShown, "PlayMenu_AchievementsBtn",
+         Left::BeforeTheCurtainClosed, [this] { post("PlayMenu_StartSpellBook"); }, State::SpellbookShown,
+         achievements, "Achievements"},
+        {"the achievements shown, the online pairing", State::PlayMenuShown, "PlayMenu_AchievementsBtn",
+         Left::OnceShown, pairedInSlot0, State::OnlineDraftShown, achievements, "Achievements"},
+        {"the credits left for a match", State::MainMenuShown, "MainMenu_CreditsBtn", Left::BeforeTheCurtainClosed,
+         [this] { post("DraftMenu_StartGame"); }, State::InMatch, credits, "CreditsMenu"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepareMatch("data/bralls/test/duel.xml", true);
+        walk([this, &c] { lobby().beginTransition(c.from == State::MainMenuShown ? State::ToMainMenu : State::ToPlayMenu); },
+             c.from);
+        ASSERT_EQ(lobby().state, c.from);
+        provider_.messageBus.enqueue(clickFrom(c.button));
+        frame();
+        ASSERT_NE(c.root(), nullptr);
+        if (c.left == Left::OnceShown)
+            ASSERT_TRUE(tq::test::pollUntil([&] {
+                advance(0.05);
+                return lobby().state == State::AchievementsShown && curtainOpen();
+            }));
+        walk(c.leave, c.reached);
+        EXPECT_EQ(lobby().state, c.reached);
+        EXPECT_EQ(c.root(), nullptr);
+        EXPECT_EQ(inTree(c.rootName), 0u);
     }
 }
 
