@@ -271,6 +271,8 @@ private:
     void resetToMainMenu();
     void leaveMatch();
     void onModuleLoaded();
+    // The screen the module task built for the state, which the player left during the load.
+    void unloadBuiltFor(LobbyState loaded);
     void onGameModuleReady();
     void onServerGameReady();
     void onPeerDisconnected();

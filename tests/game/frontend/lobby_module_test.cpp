@@ -582,6 +582,61 @@ TEST_F(LobbyModuleGlTest, TheCreditsOrAchievementsLeftForAnotherStateAreUnloaded
     }
 }
 
+// A screen's loader task whose state is left for the credits or the achievements while it loads
+// (their button's click handled late, the screen behind them closing): they show, the screen
+// built for the left state is deleted with its handlers, and the achievements' back returns to a
+// play menu that shows.
+TEST_F(LobbyModuleGlTest, AScreenBuiltForAStateLeftDuringItsLoadIsUnloaded) {
+    reachMainMenu();
+    profile().pve = 1;
+    struct Case {
+        const char* name;
+        State from;
+        std::function<void()> ask;
+        State loading;
+        const char* button;
+        State shown;
+        std::function<tq::UIComponent*()> built;
+    };
+    const std::vector<Case> cases{
+        {"the play menu, left for the credits", State::MainMenuShown,
+         [this] { lobby().beginTransition(State::ToPlayMenu); }, State::ToPlayMenu, "MainMenu_CreditsBtn",
+         State::CreditsShown, [this] { return lobby().playMenu.root; }},
+        {"the spellbook, left for the achievements", State::PlayMenuShown, [this] { post("PlayMenu_StartSpellBook"); },
+         State::ToSpellbook, "PlayMenu_AchievementsBtn", State::AchievementsShown,
+         [this] { return lobby().spellbook.root; }},
+        {"the draft, left for the achievements", State::PlayMenuShown, [this] { post("PlayMenu_StartDraft"); },
+         State::ToSoloDraft, "PlayMenu_AchievementsBtn", State::AchievementsShown,
+         [this] { return lobby().draftMenu.root; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        walk([this, &c] { lobby().beginTransition(c.from == State::MainMenuShown ? State::ToMainMenu : State::ToPlayMenu); },
+             c.from);
+        ASSERT_EQ(lobby().state, c.from);
+        bool asked = false;
+        // Right after the step has started the loader task, before it can report.
+        const tq::Subscription afterStep = provider_.messageBus.subscribe(
+            tq::ui_message::kFadeAlphaFinished, tq::hashString("LoadingCourtain"), [&](const tq::Message&) {
+                if (lobby().loadingFor == c.loading && !asked) {
+                    asked = true;
+                    provider_.messageBus.send(clickFrom(c.button));
+                }
+                return true;
+            });
+        walk(c.ask, c.shown);
+        ASSERT_TRUE(asked);
+        EXPECT_EQ(lobby().state, c.shown);
+        EXPECT_EQ(c.built(), nullptr);
+        if (c.shown != State::AchievementsShown)
+            continue;
+        walk([this] { provider_.messageBus.enqueue(clickFrom("Achievements_Backbtn")); }, State::PlayMenuShown);
+        EXPECT_EQ(lobby().state, State::PlayMenuShown);
+        EXPECT_EQ(inTree("PlayMenu"), 1u);
+        EXPECT_TRUE(lobby().playMenu.root && lobby().playMenu.root->isActive());
+    }
+}
+
 // A spellbook that refuses to load leaves the player in the play menu.
 TEST_F(LobbyModuleGlTest, ARefusedSpellbookGoesBackToThePlayMenu) {
     reachIntro();
