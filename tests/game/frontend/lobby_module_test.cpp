@@ -84,6 +84,17 @@ protected:
         message.size = 1;
         provider_.messageBus.enqueue(message);
     }
+    // Back to the main menu or the play menu (shown), as their back buttons go.
+    void backTo(State shown) {
+        const State to = shown == State::MainMenuShown ? State::ToMainMenu : State::ToPlayMenu;
+        walk([this, to] { lobby().beginTransition(to); }, shown);
+    }
+    // The matchmaker's pairing, this machine's player on the first side.
+    void pairInSlot0() {
+        tq::Message paired("PlayMenu_StartDraftPvP");
+        paired.size = sizeof(int32_t);
+        provider_.messageBus.enqueue(paired);
+    }
     // The release of a click on the named component as a pointer handles it, wherever the
     // component is: a click pressed just before its screen closed.
     static tq::Message clickFrom(const char* component) {
@@ -473,11 +484,6 @@ TEST_F(LobbyModuleGlTest, AScreenAskedForAgainOnceShownIsReplacedNotLoadedOver) 
     profile().pve = 1;
     int loaded = 0;
     const tq::Subscription counting = countModuleLoads(loaded);
-    const auto pairedInSlot0 = [this] {
-        tq::Message paired("PlayMenu_StartDraftPvP");
-        paired.size = sizeof(int32_t);
-        provider_.messageBus.enqueue(paired);
-    };
     struct Screen {
         const char* name;
         std::function<void()> ask;
@@ -488,8 +494,8 @@ TEST_F(LobbyModuleGlTest, AScreenAskedForAgainOnceShownIsReplacedNotLoadedOver) 
     const std::vector<Screen> screens{
         {"the play menu, by the online lobby closing", [this] { post("OnlineLobby_Closed"); }, State::ToPlayMenu,
          State::PlayMenuShown, [this] { return lobby().playMenu.root; }},
-        {"the online draft, by the server's pairing", pairedInSlot0, State::ToOnlineDraft, State::OnlineDraftShown,
-         [this] { return lobby().draftMenu.root; }},
+        {"the online draft, by the server's pairing", [this] { pairInSlot0(); }, State::ToOnlineDraft,
+         State::OnlineDraftShown, [this] { return lobby().draftMenu.root; }},
         {"the spellbook, by its button", [this] { post("PlayMenu_StartSpellBook"); }, State::ToSpellbook,
          State::SpellbookShown, [this] { return lobby().spellbook.root; }},
     };
@@ -524,11 +530,6 @@ TEST_F(LobbyModuleGlTest, AScreenAskedForAgainOnceShownIsReplacedNotLoadedOver) 
 TEST_F(LobbyModuleGlTest, TheCreditsOrAchievementsLeftForAnotherStateAreUnloaded) {
     reachMainMenu();
     profile().pve = 1;
-    const auto pairedInSlot0 = [this] {
-        tq::Message paired("PlayMenu_StartDraftPvP");
-        paired.size = sizeof(int32_t);
-        provider_.messageBus.enqueue(paired);
-    };
     enum class Left { BeforeTheCurtainClosed, OnceShown };
     struct Case {
         const char* name;
@@ -557,15 +558,14 @@ TEST_F(LobbyModuleGlTest, TheCreditsOrAchievementsLeftForAnotherStateAreUnloaded
          Left::BeforeTheCurtainClosed, [this] { post("PlayMenu_StartSpellBook"); }, State::SpellbookShown,
          achievements, "Achievements"},
         {"the achievements shown, the online pairing", State::PlayMenuShown, "PlayMenu_AchievementsBtn",
-         Left::OnceShown, pairedInSlot0, State::OnlineDraftShown, achievements, "Achievements"},
+         Left::OnceShown, [this] { pairInSlot0(); }, State::OnlineDraftShown, achievements, "Achievements"},
         {"the credits left for a match", State::MainMenuShown, "MainMenu_CreditsBtn", Left::BeforeTheCurtainClosed,
          [this] { post("DraftMenu_StartGame"); }, State::InMatch, credits, "CreditsMenu"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         prepareMatch("data/bralls/test/duel.xml", true);
-        walk([this, &c] { lobby().beginTransition(c.from == State::MainMenuShown ? State::ToMainMenu : State::ToPlayMenu); },
-             c.from);
+        backTo(c.from);
         ASSERT_EQ(lobby().state, c.from);
         provider_.messageBus.enqueue(clickFrom(c.button));
         frame();
@@ -611,8 +611,7 @@ TEST_F(LobbyModuleGlTest, AScreenBuiltForAStateLeftDuringItsLoadIsUnloaded) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        walk([this, &c] { lobby().beginTransition(c.from == State::MainMenuShown ? State::ToMainMenu : State::ToPlayMenu); },
-             c.from);
+        backTo(c.from);
         ASSERT_EQ(lobby().state, c.from);
         bool asked = false;
         // Right after the step has started the loader task, before it can report.
