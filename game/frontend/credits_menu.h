@@ -10,7 +10,8 @@ class UIComponent;
 
 // The credits: a layout of two pages, the second of which "CreditsMenu_MoreBtn" fades in and out
 // over the first. The lobby shows the screen and deletes it on the way back to the main menu,
-// which a "PlayMenu_BackBtn" of the layout asks for. Game thread only.
+// which a "PlayMenu_BackBtn" of the layout asks for, or when another screen loads. Game thread
+// only.
 class CreditsMenu : public FrontEndScreen {
 public:
     static constexpr const char* kLayoutPath = "data/ui/CreditsMenu/CreditsMenu.xml";

@@ -87,7 +87,9 @@ void LobbyModule::preload() {
 //
 // A load unloads its own screen first with the others: a screen asked for again once loaded (a
 // second report or click for the same change) is replaced, never loaded over, since its lists and
-// handlers would double.
+// handlers would double. The credits and the achievements, built by their button's click, go too:
+// left before their curtain closed they were never shown, and once shown they would stay over the
+// next screen.
 
 void LobbyModule::startModuleTask(std::function<void()> load) {
     TQ_ASSERT(!loadingFor);
@@ -107,6 +109,7 @@ void LobbyModule::loadPlayMenu() {
     hideMainMenu();
     spellbook.unload();
     draftMenu.unload();
+    credits.unload();
     achievements.unload();
     options.unload();
     playMenu.unload();
@@ -120,6 +123,8 @@ void LobbyModule::loadDraft() {
     spellbook.unload();
     playMenu.unload();
     draftMenu.unload();
+    credits.unload();
+    achievements.unload();
     options.unload();
     startModuleTask([this] { draftMenu.load(gameProfile); });
 }
@@ -130,6 +135,7 @@ void LobbyModule::loadSpellbook() {
     spellbook.unload();
     playMenu.unload();
     draftMenu.unload();
+    credits.unload();
     achievements.unload();
     startModuleTask([this] { spellbook.load(); });
 }
@@ -148,6 +154,8 @@ void LobbyModule::startMatch() {
     spellbook.unload();
     playMenu.unload();
     draftMenu.unload();
+    credits.unload();
+    achievements.unload();
     if (services_.match)
         services_.match->prepare();
     tq::setThreadAffinity(services_.startProcessors);

@@ -295,8 +295,13 @@ bool LobbyModule::stepOnce() {
     case State::ToSpellbook: loadSpellbook(); return false;
     case State::ToPlayMenu: loadPlayMenu(); return false;
     case State::AchievementsToPlayMenu:
-        if (playMenu.root)
-            playMenu.root->setActive(true);
+        // The achievements asked for while another screen took the play menu's place: it loads
+        // again.
+        if (!playMenu.root) {
+            state = State::ToPlayMenu;
+            return true;
+        }
+        playMenu.root->setActive(true);
         achievements.unload();
         state = State::PlayMenuShown;
         endTransition();
@@ -462,8 +467,11 @@ void LobbyModule::subscribeStateMessages() {
 void LobbyModule::onModuleLoaded() {
     const std::optional<LobbyState> loaded = std::exchange(loadingFor, std::nullopt);
     if (loaded != state) {
-        // The state changed while the task loaded: the screen it built is not shown, and the
-        // state's own work, held back behind the closed curtain, runs now.
+        // The state changed while the task loaded: the screen it built is not shown but unloaded,
+        // whatever the next state's work keeps, and that work, held back behind the closed
+        // curtain, runs now.
+        if (loaded)
+            unloadBuiltFor(*loaded);
         if (std::exchange(stepAfterLoad_, false))
             step();
         return;
@@ -503,6 +511,17 @@ void LobbyModule::onModuleLoaded() {
         draftMenu.enterOnline();
         endTransition();
         return;
+    default: return;
+    }
+}
+
+void LobbyModule::unloadBuiltFor(LobbyState loaded) {
+    switch (loaded) {
+    case State::ToPlayMenu: playMenu.unload(); return;
+    case State::ToSpellbook: spellbook.unload(); return;
+    case State::ToSoloDraft:
+    case State::ToVersusDraft:
+    case State::ToOnlineDraft: draftMenu.unload(); return;
     default: return;
     }
 }

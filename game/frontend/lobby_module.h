@@ -118,7 +118,8 @@ enum class VersusAvailable : bool { No, Yes };
 // again or starts a loader task whose "Module_Loaded" opens it later. A transition that lasts
 // longer than 1.5 s shows a prompt on the closed curtain. While the module task loads a screen the
 // step leaves the screens alone: a second close for the same state does nothing, and the work of
-// another state waits for the task's "Module_Loaded".
+// another state waits for the task's "Module_Loaded", which unloads the screen built for the state
+// left.
 //
 // Threads: constructed with the application; everything runs on the game thread (the one that
 // loads the module, asserted) except the bodies of the loader tasks, which talk back only through
@@ -271,6 +272,8 @@ private:
     void resetToMainMenu();
     void leaveMatch();
     void onModuleLoaded();
+    // The screen the module task built for the state, which the player left during the load.
+    void unloadBuiltFor(LobbyState loaded);
     void onGameModuleReady();
     void onServerGameReady();
     void onPeerDisconnected();

@@ -43,6 +43,9 @@ protected:
             return;
         reachMainMenu();
         addButton("PlayMenu_AchievementsBtn", 0.5f, 0.5f);
+        // Back from the screen loads the play menu, which is not there: a profile that has played
+        // sees it rather than its first match.
+        profile().pve = 1;
     }
 
     // The ids of the first entries, by their names.

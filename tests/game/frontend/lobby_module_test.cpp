@@ -84,6 +84,34 @@ protected:
         message.size = 1;
         provider_.messageBus.enqueue(message);
     }
+    // Back to the main menu or the play menu (shown), as their back buttons go.
+    void backTo(State shown) {
+        const State to = shown == State::MainMenuShown ? State::ToMainMenu : State::ToPlayMenu;
+        walk([this, to] { lobby().beginTransition(to); }, shown);
+    }
+    // The matchmaker's pairing, this machine's player on the first side.
+    void pairInSlot0() {
+        tq::Message paired("PlayMenu_StartDraftPvP");
+        paired.size = sizeof(int32_t);
+        provider_.messageBus.enqueue(paired);
+    }
+    // The release of a click on the named component as a pointer handles it, wherever the
+    // component is: a click pressed just before its screen closed.
+    static tq::Message clickFrom(const char* component) {
+        tq::Message click;
+        click.id = tq::ui_message::kOnPointerUp;
+        click.sender = tq::hashString(component);
+        click.size = sizeof click.payload;
+        click.payload[tq::ui_message::kInsideOffset] = 1;
+        click.payload[tq::ui_message::kClickOffset] = 1;
+        return click;
+    }
+    // Components of the screen root's name in the interface's tree.
+    size_t inTree(std::string_view rootName) {
+        std::vector<tq::UIComponent*> found;
+        provider_.uiManager.root.findAllById(tq::hashString(rootName), found);
+        return found.size();
+    }
     tq::SoundBuffer* music(const char* path) {
         return tq::resourceCast<tq::SoundBuffer>(provider_.resourceManager.get(path));
     }
@@ -440,13 +468,7 @@ TEST_F(LobbyModuleGlTest, PlayAgainAsTheMainMenuClosesLoadsThePlayMenuOnce) {
         return lobby().state == State::PlayMenuShown;
     }));
     // A click on the main menu's Play handled only now, the main menu gone.
-    tq::Message late;
-    late.id = tq::ui_message::kOnPointerUp;
-    late.sender = tq::hashString("MainMenu_PlayBtn");
-    late.size = sizeof late.payload;
-    late.payload[tq::ui_message::kInsideOffset] = 1;
-    late.payload[tq::ui_message::kClickOffset] = 1;
-    provider_.messageBus.enqueue(late);
+    provider_.messageBus.enqueue(clickFrom("MainMenu_PlayBtn"));
     for (int i = 0; i < 10; ++i)
         advance(0.1);
     EXPECT_EQ(loaded, 1);
@@ -462,11 +484,6 @@ TEST_F(LobbyModuleGlTest, AScreenAskedForAgainOnceShownIsReplacedNotLoadedOver) 
     profile().pve = 1;
     int loaded = 0;
     const tq::Subscription counting = countModuleLoads(loaded);
-    const auto pairedInSlot0 = [this] {
-        tq::Message paired("PlayMenu_StartDraftPvP");
-        paired.size = sizeof(int32_t);
-        provider_.messageBus.enqueue(paired);
-    };
     struct Screen {
         const char* name;
         std::function<void()> ask;
@@ -477,8 +494,8 @@ TEST_F(LobbyModuleGlTest, AScreenAskedForAgainOnceShownIsReplacedNotLoadedOver) 
     const std::vector<Screen> screens{
         {"the play menu, by the online lobby closing", [this] { post("OnlineLobby_Closed"); }, State::ToPlayMenu,
          State::PlayMenuShown, [this] { return lobby().playMenu.root; }},
-        {"the online draft, by the server's pairing", pairedInSlot0, State::ToOnlineDraft, State::OnlineDraftShown,
-         [this] { return lobby().draftMenu.root; }},
+        {"the online draft, by the server's pairing", [this] { pairInSlot0(); }, State::ToOnlineDraft,
+         State::OnlineDraftShown, [this] { return lobby().draftMenu.root; }},
         {"the spellbook, by its button", [this] { post("PlayMenu_StartSpellBook"); }, State::ToSpellbook,
          State::SpellbookShown, [this] { return lobby().spellbook.root; }},
     };
@@ -503,6 +520,119 @@ TEST_F(LobbyModuleGlTest, AScreenAskedForAgainOnceShownIsReplacedNotLoadedOver) 
         EXPECT_EQ(inTree(screen.root()), 1u);
         EXPECT_EQ(lobby().playMenu.campaignList.size(), campaign);
         EXPECT_LE(lobby().playMenu.eliteList.size(), PlayMenu::kEliteFiles.size());
+    }
+}
+
+// The credits or the achievements asked for and left for another state, before their curtain has
+// closed or once they show: the next screen shows, and the left one is deleted with its handlers,
+// out of the interface's tree, where it would take the pointer over the next screen or stay drawn
+// over it. The match comes last: it is left by the fixture.
+TEST_F(LobbyModuleGlTest, TheCreditsOrAchievementsLeftForAnotherStateAreUnloaded) {
+    reachMainMenu();
+    profile().pve = 1;
+    enum class Left { BeforeTheCurtainClosed, OnceShown };
+    struct Case {
+        const char* name;
+        // Where the screen's button is, and the button.
+        State from;
+        const char* button;
+        Left left;
+        std::function<void()> leave;
+        State reached;
+        std::function<tq::UIComponent*()> root;
+        const char* rootName;
+    };
+    const auto credits = [this] { return lobby().credits.root; };
+    const auto achievements = [this] { return lobby().achievements.root; };
+    const std::vector<Case> cases{
+        {"the credits left for the play menu", State::MainMenuShown, "MainMenu_CreditsBtn",
+         Left::BeforeTheCurtainClosed, [this] { provider_.messageBus.enqueue(clickFrom("MainMenu_PlayBtn")); },
+         State::PlayMenuShown, credits, "CreditsMenu"},
+        {"the credits left for the versus draft", State::MainMenuShown, "MainMenu_CreditsBtn",
+         Left::BeforeTheCurtainClosed, [this] { postByte("ControlSelectionClosed", 1); }, State::VersusDraftShown,
+         credits, "CreditsMenu"},
+        {"the achievements left for the draft", State::PlayMenuShown, "PlayMenu_AchievementsBtn",
+         Left::BeforeTheCurtainClosed, [this] { post("PlayMenu_StartDraft"); }, State::SoloDraftShown,
+         achievements, "Achievements"},
+        {"the achievements left for the spellbook", State::PlayMenuShown, "PlayMenu_AchievementsBtn",
+         Left::BeforeTheCurtainClosed, [this] { post("PlayMenu_StartSpellBook"); }, State::SpellbookShown,
+         achievements, "Achievements"},
+        {"the achievements shown, the online pairing", State::PlayMenuShown, "PlayMenu_AchievementsBtn",
+         Left::OnceShown, [this] { pairInSlot0(); }, State::OnlineDraftShown, achievements, "Achievements"},
+        {"the credits left for a match", State::MainMenuShown, "MainMenu_CreditsBtn", Left::BeforeTheCurtainClosed,
+         [this] { post("DraftMenu_StartGame"); }, State::InMatch, credits, "CreditsMenu"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepareMatch("data/bralls/test/duel.xml", true);
+        backTo(c.from);
+        ASSERT_EQ(lobby().state, c.from);
+        provider_.messageBus.enqueue(clickFrom(c.button));
+        frame();
+        ASSERT_NE(c.root(), nullptr);
+        if (c.left == Left::OnceShown)
+            ASSERT_TRUE(tq::test::pollUntil([&] {
+                advance(0.05);
+                return lobby().state == State::AchievementsShown && curtainOpen();
+            }));
+        walk(c.leave, c.reached);
+        EXPECT_EQ(lobby().state, c.reached);
+        EXPECT_EQ(c.root(), nullptr);
+        EXPECT_EQ(inTree(c.rootName), 0u);
+    }
+}
+
+// A screen's loader task whose state is left for the credits or the achievements while it loads
+// (their button's click handled late, the screen behind them closing): they show, the screen
+// built for the left state is deleted with its handlers, and the achievements' back returns to a
+// play menu that shows.
+TEST_F(LobbyModuleGlTest, AScreenBuiltForAStateLeftDuringItsLoadIsUnloaded) {
+    reachMainMenu();
+    profile().pve = 1;
+    struct Case {
+        const char* name;
+        State from;
+        std::function<void()> ask;
+        State loading;
+        const char* button;
+        State shown;
+        std::function<tq::UIComponent*()> built;
+    };
+    const std::vector<Case> cases{
+        {"the play menu, left for the credits", State::MainMenuShown,
+         [this] { lobby().beginTransition(State::ToPlayMenu); }, State::ToPlayMenu, "MainMenu_CreditsBtn",
+         State::CreditsShown, [this] { return lobby().playMenu.root; }},
+        {"the spellbook, left for the achievements", State::PlayMenuShown, [this] { post("PlayMenu_StartSpellBook"); },
+         State::ToSpellbook, "PlayMenu_AchievementsBtn", State::AchievementsShown,
+         [this] { return lobby().spellbook.root; }},
+        {"the draft, left for the achievements", State::PlayMenuShown, [this] { post("PlayMenu_StartDraft"); },
+         State::ToSoloDraft, "PlayMenu_AchievementsBtn", State::AchievementsShown,
+         [this] { return lobby().draftMenu.root; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        backTo(c.from);
+        ASSERT_EQ(lobby().state, c.from);
+        bool asked = false;
+        // Right after the step has started the loader task, before it can report.
+        const tq::Subscription afterStep = provider_.messageBus.subscribe(
+            tq::ui_message::kFadeAlphaFinished, tq::hashString("LoadingCourtain"), [&](const tq::Message&) {
+                if (lobby().loadingFor == c.loading && !asked) {
+                    asked = true;
+                    provider_.messageBus.send(clickFrom(c.button));
+                }
+                return true;
+            });
+        walk(c.ask, c.shown);
+        ASSERT_TRUE(asked);
+        EXPECT_EQ(lobby().state, c.shown);
+        EXPECT_EQ(c.built(), nullptr);
+        if (c.shown != State::AchievementsShown)
+            continue;
+        walk([this] { provider_.messageBus.enqueue(clickFrom("Achievements_Backbtn")); }, State::PlayMenuShown);
+        EXPECT_EQ(lobby().state, State::PlayMenuShown);
+        EXPECT_EQ(inTree("PlayMenu"), 1u);
+        EXPECT_TRUE(lobby().playMenu.root && lobby().playMenu.root->isActive());
     }
 }
 
