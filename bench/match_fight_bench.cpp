@@ -287,7 +287,9 @@ private:
                 const float hi = box.high[k];
                 box.sweptLow[k] = std::min(lo, lo + motion[k]);
                 box.sweptHigh[k] = std::max(hi, hi + motion[k]);
-                largest = std::max({largest, std::fabs(lo), std::fabs(hi), std::fabs(motion[k])});
+                largest = std::max(largest, std::fabs(lo));
+                largest = std::max(largest, std::fabs(hi));
+                largest = std::max(largest, std::fabs(motion[k]));
             }
             const float margin = kMargin * largest;
             for (int k = 0; k < 3; ++k) {
@@ -359,9 +361,13 @@ private:
     // midpoint of the centres.
     static void report(const Box& a, const Box& b, uint32_t i, uint32_t j, float v, float first, float last,
                        std::vector<Contact>& out) {
+        out.emplace_back();
+        write(a, b, i, j, v, first, last, out.back());
+    }
+
+    static void write(const Box& a, const Box& b, uint32_t i, uint32_t j, float v, float first, float last, Contact& c) {
         const float motion = v == 0 ? 0.0f : std::sqrt(v * v);
         const float inverse = motion > 0 ? 1 / motion : 0.0f;
-        Contact& c = out.emplace_back();
         c.a = i;
         c.b = j;
         c.normal[0] = motion > 0 ? v * inverse : 0.0f;
@@ -452,13 +458,14 @@ private:
         else
             countingSort(any ^ all);
         std::vector<Contact>& out = contacts[0];
-        out.clear();
-        for (uint64_t key : keys) {
-            const Pair& p = pairs[static_cast<uint32_t>(key)];
-            report(as[p.a], bs[p.b], p.a, p.b, (bs[p.b].speed - as[p.a].speed) * dt, p.firstTime, p.lastTime, out);
+        out.resize(keys.size());
+        for (size_t k = 0; k < keys.size(); ++k) {
+            const Pair& p = pairs[static_cast<uint32_t>(keys[k])];
+            write(as[p.a], bs[p.b], p.a, p.b, (bs[p.b].speed - as[p.a].speed) * dt, p.firstTime, p.lastTime, out[k]);
         }
     }
 
+    // The passes' counts are taken in one read of the keys.
     void countingSort(uint32_t varying) {
         if (varying == 0)
             return;
@@ -466,21 +473,25 @@ private:
         const int span = 64 - std::countl_zero(uint64_t{varying} << 32) - lowBit;
         const int passes = (span + 10) / 11;
         const int bits = (span + passes - 1) / passes;
+        const size_t buckets = size_t{1} << bits;
+        const uint64_t mask = buckets - 1;
+        counts.assign(static_cast<size_t>(passes) * buckets, 0);
+        for (uint64_t key : keys) {
+            for (int pass = 0; pass < passes; ++pass)
+                ++counts[static_cast<size_t>(pass) * buckets + ((key >> (lowBit + pass * bits)) & mask)];
+        }
         sortedKeys.resize(keys.size());
         for (int pass = 0; pass < passes; ++pass) {
-            const int shift = lowBit + pass * bits;
-            const uint64_t mask = (uint64_t{1} << bits) - 1;
-            counts.assign(size_t{1} << bits, 0);
-            for (uint64_t key : keys)
-                ++counts[(key >> shift) & mask];
+            uint32_t* count = &counts[static_cast<size_t>(pass) * buckets];
             uint32_t start = 0;
-            for (uint32_t& count : counts) {
-                const uint32_t n = count;
-                count = start;
+            for (size_t v = 0; v < buckets; ++v) {
+                const uint32_t n = count[v];
+                count[v] = start;
                 start += n;
             }
+            const int shift = lowBit + pass * bits;
             for (uint64_t key : keys)
-                sortedKeys[counts[(key >> shift) & mask]++] = key;
+                sortedKeys[count[(key >> shift) & mask]++] = key;
             keys.swap(sortedKeys);
         }
     }
