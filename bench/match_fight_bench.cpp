@@ -4,6 +4,7 @@
 #include "engine/core/random.h"
 #include "engine/physics/aligned_box.h"
 #include "engine/physics/physics_actor.h"
+#include "engine/physics/swept_contacts.h"
 #include "engine/scene/world_manager.h"
 #include "engine/simulation/collision_detector.h"
 #include "game/match/game_module.h"
@@ -97,7 +98,7 @@ BENCHMARK(BM_FightNestedLoopBaseline)->Arg(50)->Arg(200)->Arg(1000);
 // Every item is an aligned box without a physics material (so each of the three values is 0.5)
 // moving along x alone at its actor's speed (nothing gives a unit a speed along y or z; a tower
 // or checkpoint stands); the set-up checks these on every item and refuses otherwise. Two boxes
-// meet as sweepAlignedBoxes finds it, computed here with the same floats: on y and z, where the
+// meet as sweepAlignedBoxes finds it (its test, sweptIntervals, is called): on y and z, where the
 // relative motion is +0, they must overlap; on x they overlap or close the gap within the step.
 // The candidates are the pairs whose swept bounds (sweptBounds' floats, margin included) overlap,
 // as the detector's sweep takes them: for the two sides, the second side's bounds are kept sorted
@@ -106,7 +107,8 @@ BENCHMARK(BM_FightNestedLoopBaseline)->Arg(50)->Arg(200)->Arg(1000);
 class FightFloor {
 public:
     struct Box {
-        float low[3], high[3], centre[3];
+        tq::BoxInterval extent;
+        float centre[3];
         float speed;
         float sweptLow[3], sweptHigh[3];
     };
@@ -236,8 +238,7 @@ private:
             const tq::Vector3& low = box.minimum();
             const tq::Vector3& high = box.maximum();
             const tq::Vector3& centre = box.worldPosition();
-            list.boxes.push_back({{low.x, low.y, low.z}, {high.x, high.y, high.z}, {centre.x, centre.y, centre.z},
-                                  velocity.x, {}, {}});
+            list.boxes.push_back({{low, high}, {centre.x, centre.y, centre.z}, velocity.x, {}, {}});
             list.items.push_back(item);
         }
         return true;
@@ -281,10 +282,14 @@ private:
         constexpr float kMargin = 1e-5f;
         for (Box& box : list.boxes) {
             const float motion[3] = {box.speed * dt, 0.0f * dt, 0.0f * dt};
+            const tq::Vector3& low = box.extent.low;
+            const tq::Vector3& high = box.extent.high;
+            const float lows[3] = {low.x, low.y, low.z};
+            const float highs[3] = {high.x, high.y, high.z};
             float largest = 1;
             for (int k = 0; k < 3; ++k) {
-                const float lo = box.low[k];
-                const float hi = box.high[k];
+                const float lo = lows[k];
+                const float hi = highs[k];
                 box.sweptLow[k] = std::min(lo, lo + motion[k]);
                 box.sweptHigh[k] = std::max(hi, hi + motion[k]);
                 largest = std::max(largest, std::fabs(lo));
@@ -331,30 +336,11 @@ private:
                (a.sweptLow[2] > b.sweptHigh[2]) | (a.sweptHigh[1] < b.sweptLow[1]) | (a.sweptHigh[2] < b.sweptLow[2]);
     }
 
-    // sweptIntervals' floats for boxes whose relative motion is v along x and +0 along y and z.
+    // The detector's own test, for boxes whose relative motion is v along x and +0 along y and z.
     static bool meet(const Box& a, const Box& b, float v, float& first, float& last) {
         first = 0;
         last = 1;
-        for (int k = 0; k < 3; ++k) {
-            const float aLow = a.low[k], aHigh = a.high[k], bLow = b.low[k], bHigh = b.high[k];
-            if (!(bHigh < aLow || aHigh < bLow))
-                continue;
-            if (k != 0 || v == 0)
-                return false;
-            float entry = 0;
-            float exit = 1;
-            if (bLow > aHigh)
-                entry = (aHigh - bLow) / v;
-            else if (bHigh < aLow)
-                entry = (aLow - bHigh) / v;
-            if (bHigh > aLow)
-                exit = (aLow - bHigh) / v;
-            else if (aHigh > bLow)
-                exit = (aHigh - bLow) / v;
-            first = std::max(first, entry);
-            last = std::min(last, exit);
-        }
-        return !(last < first || first > 1 || last < 0);
+        return tq::sweptIntervals(a.extent, b.extent, {v, 0.0f, 0.0f}, first, last);
     }
 
     // sweepAlignedBoxes' contact: the normal along the relative motion ((0, 1, 0) at rest), the
