@@ -91,9 +91,10 @@ BENCHMARK(BM_FightNestedLoopBaseline)->Arg(50)->Arg(200)->Arg(1000);
 // seven rules' contacts (each list's pairs in the order of its nested loops, first list outer, with
 // the contact data the detector keeps: the two items, the normal, the one point and its depth, the
 // materials' values and the step's fractions), the fights' list in the stable order of the
-// distance of the centres, and the fights' resolution, which in this scene is the test that each
-// touching pair has already fought. The rest of the match's frame (income, effects, lanes, units'
-// ticks, players, the mode) is not the floor's.
+// distance of the centres, and the contacts' resolutions, which in this scene are tests: each
+// touching pair has already fought, no unit at a tower strikes, a unit at a checkpoint only takes
+// it as its target where the lane takes no captures. The rest of the match's frame (income,
+// effects, lanes, units' ticks, players, the mode) is not the floor's.
 //
 // Every item is an aligned box without a physics material (so each of the three values is 0.5)
 // moving along x alone at its actor's speed (nothing gives a unit a speed along y or z; a tower
