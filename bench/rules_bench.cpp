@@ -2,12 +2,14 @@
 // switch that constructs the same classes directly; the board keeping 1,000 moving units in their
 // lanes, against a plain loop that tests each unit's x against its lane; 1,000 units ticking and
 // walking through the integrator, against a plain loop over structs doing the same timer and
-// position work; 1,000 units entering and leaving a stat enchant, against the same bookkeeping
+// position work and against the work the walk must do for the same results, bit for bit, on dense
+// arrays; 1,000 units entering and leaving a stat enchant, against the same bookkeeping
 // with the stats changed by plain add and mult and divided back. All in the same run.
 #include "engine/animation/tween_manager.h"
 #include "engine/core/game_clock.h"
 #include "engine/core/message_bus.h"
 #include "engine/core/resource_manager.h"
+#include "engine/physics/aligned_box.h"
 #include "engine/physics/physics_body.h"
 #include "engine/simulation/physics_integrator.h"
 #include "game/rules/board.h"
@@ -32,7 +34,12 @@
 
 #include "bench/bench_compare.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -355,6 +362,241 @@ void BM_UnitsWalkBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_UnitsWalkBaseline);
 
+// The walk's own work as a bare loop on dense arrays: what a step must compute so that every
+// unit's place, velocity and box come out bit for bit as the walk makes them, and nothing more.
+// A unit's body (data/skills/elemental.pbdy, the one body every unit walks with) and the game
+// leave most of the actor's general step without effect on a walking unit; the set-up checks each
+// of these facts on the scene's units and refuses a unit for which one fails:
+// - no lifetime, a positive inverse mass that is exactly 1, no gravity, a damping of exactly 1,
+//   no speed limit, a rest speed of 0, a sleep threshold of 0, no corrections, impulse, torque
+//   or turning: nothing in the game writes any of these for a unit. So the age never reaches the
+//   lifetime, std::pow(1, dt) is exactly 1 and multiplies nothing, the force times 1 is the force,
+//   the unit never sleeps (its motion average never falls below 0) and turns by a zero angular
+//   velocity, which changes at most the sign of a zero of its rotation and neither its box's
+//   place nor its extents;
+// - nothing gives a unit a velocity along y or z, so these stay +0 and move nothing;
+// - the force is +0 or a sum of the snowball's pushes added to +0, never -0, so adding the zero
+//   gravity to it changes nothing.
+// Of the unit's tick only the hold timer reaches these results: a capture's end is the capture's
+// rule (the set-up refuses a capturing unit), a unit exits from a final state, held, and the stub
+// look's update counts calls. What is kept: the hold timer against the match's time (the earliest
+// hold's end kept, so that no unit is looked at before it); the velocity plus the zero impulse (it
+// turns a -0 velocity into +0) plus the force times the step; the rest check (a length of 0 is a
+// square of 0, y and z being +0); the move, y and z included (+0 added turns a -0 into +0); the
+// box's world place (a moving unit's x is never -0, so its place is its x; a held unit's box does
+// not change), the aligned box's corners as its two bounds on x (the other corners are the same
+// sums) and the box's offset back from the world. The inner sphere's place is the box's, the same
+// floats; the box's extents are those its turn made, and the walk never turns a unit.
+class WalkFloor {
+public:
+    // The clock starts as the scene's does.
+    WalkFloor() { clock.tick(); }
+
+    // The units of the scene as they stand, their boxes first brought up to date as the walk's
+    // next step would (side 2's units turned on entering the board); false (with the reason in
+    // `refusal`) for a unit whose step the floor does not cover.
+    bool take(WalkScene& scene) {
+        const size_t n = scene.units.size();
+        x.resize(n), y.resize(n), z.resize(n), vx.resize(n), fx.resize(n), hx.resize(n);
+        lowX.resize(n), highX.resize(n), backX.resize(n), due.resize(n), frozen.resize(n);
+        state.resize(n), holds.resize(n), lowYZ.resize(n), highYZ.resize(n), backYZ.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            if (!takeUnit(*scene.units[i], i))
+                return false;
+        }
+        return true;
+    }
+
+    // A step of the scene's clock, the units' ticks, then the walk.
+    void step() {
+        ticks += WalkScene::kStepNanos;
+        clock.tick();
+        const float dt = clock.channels[0].deltaF;
+        const double now = clock.channelTime(MatchContext::kMatchChannel);
+        releaseDue(now);
+        walk(dt);
+    }
+
+    // Whether each unit's place, velocity and box are the floor's, bit for bit.
+    bool sameAs(WalkScene& scene, std::string& difference) const {
+        for (size_t i = 0; i < scene.units.size(); ++i) {
+            if (!sameUnit(*scene.units[i], i)) {
+                difference = "unit " + std::to_string(i) + " differs from the floor";
+                return false;
+            }
+        }
+        return true;
+    }
+
+    std::string refusal;
+
+private:
+    static bool same(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+    static bool same(const tq::Vector3& a, float bx, const std::array<float, 2>& byz) {
+        return same(a.x, bx) && same(a.y, byz[0]) && same(a.z, byz[1]);
+    }
+
+    static tq::AlignedBox* boxOf(Elemental& unit) {
+        tq::Collider* collider = unit.body ? unit.body->collider() : nullptr;
+        return collider && collider->kindCode() == tq::kAlignedBoxKind ? static_cast<tq::AlignedBox*>(collider) : nullptr;
+    }
+
+    bool refuse(const std::string& why) {
+        refusal = why;
+        return false;
+    }
+
+    bool takeUnit(Elemental& unit, size_t i) {
+        unit.updateColliders();
+        tq::PhysicsActor* a = unit.physicsActor();
+        tq::AlignedBox* box = boxOf(unit);
+        if (!a || !box)
+            return refuse("a unit without a body or an aligned box");
+        const tq::Vector3 zero{};
+        const bool general = a->lifetime != std::numeric_limits<float>::max() || a->inverseMass != 1 ||
+                             !same(a->gravity, 0, {0, 0}) || a->linearDamping != 1 || a->maxSpeed >= 0 ||
+                             a->restSpeed != 0 || a->sleepThreshold != 0 || a->asleep ||
+                             !same(a->velocityImpulse, 0, {0, 0}) || !same(a->torque, 0, {0, 0}) ||
+                             !same(a->angularVelocity, 0, {0, 0}) || a->linearCorrection != zero ||
+                             a->angularCorrection != zero || !same(a->force, a->force.x, {0, 0}) ||
+                             !same(a->linearVelocity, a->linearVelocity.x, {0, 0});
+        if (general || unit.transform.parent() || box->transform().position != zero)
+            return refuse("a unit whose step the floor does not cover");
+        if (unit.state == ElementalState::Capturing || unit.previousState == ElementalState::Capturing)
+            return refuse("a capturing unit");
+        const tq::Vector3& p = unit.transform.position;
+        x[i] = p.x, y[i] = p.y, z[i] = p.z;
+        vx[i] = a->linearVelocity.x;
+        fx[i] = a->force.x;
+        hx[i] = box->halfLengths.x;
+        lowX[i] = box->minimum().x, highX[i] = box->maximum().x;
+        lowYZ[i] = {box->minimum().y, box->minimum().z}, highYZ[i] = {box->maximum().y, box->maximum().z};
+        const tq::Vector4 back = box->worldToBox.row(3);
+        backX[i] = back.x, backYZ[i] = {back.y, back.z};
+        due[i] = unit.stateTimer > 0 ? unit.stateTimer : std::numeric_limits<double>::infinity();
+        frozen[i] = a->frozen;
+        state[i] = unit.state;
+        holds[i] = unit.holds;
+        return true;
+    }
+
+    bool sameUnit(Elemental& unit, size_t i) const {
+        const tq::PhysicsActor* a = unit.physicsActor();
+        tq::AlignedBox* box = boxOf(unit);
+        const std::array<float, 2> place{-backYZ[i][0], -backYZ[i][1]};
+        bool corners = true;
+        for (int k = 0; k < 8; ++k)
+            corners = corners && same(box->corners[k], k & 4 ? highX[i] : lowX[i],
+                                      {k & 2 ? highYZ[i][0] : lowYZ[i][0], k & 1 ? highYZ[i][1] : lowYZ[i][1]});
+        const tq::Vector4 back = box->worldToBox.row(3);
+        return same(unit.transform.position, x[i], {y[i], z[i]}) && same(a->linearVelocity, vx[i], {0, 0}) &&
+               same(a->force.x, fx[i]) && corners && same(box->halfLengths.x, hx[i]) &&
+               same({back.x, back.y, back.z}, backX[i], backYZ[i]) && same(back.w, 1) &&
+               same(box->cachedWorldTransform().position, -backX[i], place) &&
+               same(box->innerSphere.cachedWorldTransform().position, -backX[i], place);
+    }
+
+    // The units' ticks: only a unit whose hold is due has anything to do, and none has before the
+    // earliest hold ends.
+    void releaseDue(double now) {
+        if (now < earliestDue)
+            return;
+        earliestDue = std::numeric_limits<double>::infinity();
+        for (size_t i = 0; i < due.size(); ++i) {
+            if (due[i] <= now)
+                release(i, now);
+            earliestDue = std::min(earliestDue, due[i]);
+        }
+    }
+
+    // A hold ending: the state it leads to, held again for that state's own hold.
+    void release(size_t i, double now) {
+        frozen[i] = 0;
+        due[i] = std::numeric_limits<double>::infinity();
+        const ElementalState from = state[i];
+        if (from == ElementalState::Dead)
+            return;
+        const ElementalState next = from == ElementalState::Landing ? ElementalState::Grounded : ElementalState::Moving;
+        if (next == from)
+            return;
+        state[i] = next;
+        const double until = now + holds[i][static_cast<size_t>(next)];
+        if (until > now) {
+            due[i] = until;
+            frozen[i] = 1;
+        }
+    }
+
+    void walk(float dt) {
+        walkUnits(x.size(), dt, frozen.data(), hx.data(), x.data(), y.data(), z.data(), vx.data(), fx.data(),
+                  lowX.data(), highX.data(), backX.data());
+    }
+
+    // Without branches (each choice a mask of bits) and through arrays that alias nothing, so that
+    // the compiler steps a few units an instruction; a held unit keeps every value.
+    static void walkUnits(size_t n, float dt, const uint8_t* __restrict held, const float* __restrict half,
+                          float* __restrict px, float* __restrict py, float* __restrict pz, float* __restrict pv,
+                          float* __restrict pf, float* __restrict low, float* __restrict high,
+                          float* __restrict back) {
+        for (size_t i = 0; i < n; ++i) {
+            const uint32_t keep = 0u - static_cast<uint32_t>(held[i] != 0);
+            const auto pick = [keep](float kept, float made) {
+                return std::bit_cast<float>((std::bit_cast<uint32_t>(kept) & keep) |
+                                            (std::bit_cast<uint32_t>(made) & ~keep));
+            };
+            float v = (pv[i] + 0.0f) + pf[i] * dt;
+            const uint32_t resting = 0u - static_cast<uint32_t>(v * v == 0);
+            v = std::bit_cast<float>(std::bit_cast<uint32_t>(v) & ~resting);
+            const float moved = px[i] + v * dt;
+            pv[i] = pick(pv[i], v);
+            pf[i] = pick(pf[i], 0.0f);
+            px[i] = pick(px[i], moved);
+            py[i] = pick(py[i], py[i] + 0.0f);
+            pz[i] = pick(pz[i], pz[i] + 0.0f);
+            low[i] = pick(low[i], moved - half[i]);
+            high[i] = pick(high[i], moved + half[i]);
+            back[i] = pick(back[i], -moved);
+        }
+    }
+
+    int64_t ticks = 0;
+    tq::GameClock clock{{[this] { return ticks; }, 1'000'000'000}};
+    std::vector<float> x, y, z, vx, fx, hx, lowX, highX, backX;
+    std::vector<double> due;
+    double earliestDue = 0;
+    std::vector<uint8_t> frozen;
+    std::vector<ElementalState> state;
+    std::vector<StateHolds> holds;
+    // What the walk leaves as it is: the box's bounds and offset back on y and z.
+    std::vector<std::array<float, 2>> lowYZ, highYZ, backYZ;
+};
+
+// The same walk as the floor above, checked first against the walk itself for two seconds of
+// steps (the spawning holds end within them), then timed alone.
+void BM_UnitsWalkSameWorkBaseline(benchmark::State& state) {
+    constexpr int kCheckedSteps = 120;
+    WalkScene scene;
+    WalkFloor floor;
+    if (!floor.take(scene)) {
+        state.SkipWithError(floor.refusal.c_str());
+        return;
+    }
+    std::string difference;
+    for (int k = 0; k < kCheckedSteps; ++k) {
+        scene.step();
+        floor.step();
+        if (!floor.sameAs(scene, difference)) {
+            difference += " after step " + std::to_string(k + 1);
+            state.SkipWithError(difference.c_str());
+            return;
+        }
+    }
+    for (auto _ : state)
+        floor.step();
+    state.SetItemsProcessed(state.iterations() * WalkScene::kUnits);
+}
+BENCHMARK(BM_UnitsWalkSameWorkBaseline);
+
 // 1,000 enemy units of an enchant's owner, each changed in four stats on entering its lane and
 // given back on leaving it.
 struct EnchantScene {
@@ -445,6 +687,7 @@ BENCHMARK(BM_StatEnchantPlainBaseline);
 
 TQ_BENCH_COMPARE("BM_StatEnchantEnterLeave", "BM_StatEnchantPlainBaseline");
 TQ_BENCH_COMPARE("BM_UnitsWalk", "BM_UnitsWalkBaseline");
+TQ_BENCH_COMPARE("BM_UnitsWalk", "BM_UnitsWalkSameWorkBaseline");
 TQ_BENCH_COMPARE("BM_RegistriesMakeEveryKey", "BM_SwitchBaseline");
 TQ_BENCH_COMPARE("BM_BoardRezone", "BM_LaneTestBaseline");
 TQ_BENCH_COMPARE("BM_BoardLaneAt", "BM_LaneTestBaseline");
