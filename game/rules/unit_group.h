@@ -20,7 +20,9 @@ class Elemental;
 // with a body when added is stepped through its interface, as the integrator would.
 //
 // A unit's body is taken when the unit is added: its definition is not read again while a group
-// holds it (debug builds check it at every step). Threads: members change on the game thread, as
+// holds it (debug builds check it at every step). Whether its target has a parent is taken then
+// too: a unit's transform is never given one, so the parents' pass visits only the entries that
+// may have one (debug builds check the others at every step). Threads: members change on the game thread, as
 // for any group; the walk runs in the integrator's job for the group.
 class UnitGroup final : public tq::LinearSpace<tq::CollisionableInterface*>, public tq::GroupWalk {
 public:
@@ -41,6 +43,9 @@ public:
         Elemental* unit = nullptr;
         tq::PhysicsBody* body = nullptr;
         tq::PhysicsActor* actor = nullptr;
+        // Whether the parents' pass visits the entry: an item stepped through its interface, or a
+        // unit whose target had a parent when added.
+        bool parented = false;
     };
     const std::vector<Entry>& entries() const { return entries_; }
 
@@ -50,8 +55,11 @@ private:
     // its interface.
     static tq::PhysicsActor* actorOf(const Entry& entry);
     static void updateColliders(const Entry& entry);
+    static bool targetHasParent(const tq::PhysicsActor* actor);
+    bool unparentedHold() const;
     template <class Visit>
     void forEachActor(Visit visit);
 
     std::vector<Entry> entries_;
+    size_t parented_ = 0;
 };
