@@ -10,9 +10,11 @@
 UnitGroup::Entry UnitGroup::entryFor(tq::CollisionableInterface* element) {
     Elemental* unit = element ? element->asElemental() : nullptr;
     if (!unit || !unit->body)
-        return {.item = element, .parented = true};
+        return {.item = element};
     tq::PhysicsActor* actor = unit->body->tq::PhysicsBody::physicsActor();
-    return {.item = element, .unit = unit, .body = unit->body, .actor = actor, .parented = targetHasParent(actor)};
+    if (targetHasParent(actor))
+        return {.item = element};
+    return {.item = element, .unit = unit, .body = unit->body, .actor = actor};
 }
 
 bool UnitGroup::targetHasParent(const tq::PhysicsActor* actor) {
@@ -23,13 +25,13 @@ bool UnitGroup::targetHasParent(const tq::PhysicsActor* actor) {
 void UnitGroup::add(tq::CollisionableInterface* element) {
     LinearSpace::add(element);
     entries_.push_back(entryFor(element));
-    parented_ += entries_.back().parented;
+    viaInterface_ += entries_.back().unit == nullptr;
 }
 
 void UnitGroup::clear() {
     LinearSpace::clear();
     entries_.clear();
-    parented_ = 0;
+    viaInterface_ = 0;
 }
 
 // The base moves the last item into the gap; the entries follow it.
@@ -39,7 +41,7 @@ bool UnitGroup::remove(tq::CollisionableInterface* element) {
     if (!LinearSpace::remove(element))
         return false;
     TQ_ASSERT(found != entries_.end());
-    parented_ -= found->parented;
+    viaInterface_ -= found->unit == nullptr;
     *found = entries_.back();
     entries_.pop_back();
     return true;
@@ -73,17 +75,17 @@ void UnitGroup::forEachActor(Visit visit) {
 // The units' targets taken without a parent still have none.
 bool UnitGroup::unparentedHold() const {
     return std::none_of(entries_.begin(), entries_.end(),
-                        [](const Entry& e) { return !e.parented && targetHasParent(e.actor); });
+                        [](const Entry& e) { return e.unit && targetHasParent(e.actor); });
 }
 
-// An actor whose target has no parent has nothing to refresh: only the entries that may have one
-// are visited.
+// An actor whose target has no parent has nothing to refresh: only the items stepped through
+// their interface may have one.
 void UnitGroup::refreshParents() {
     TQ_ASSERT(unparentedHold());
-    if (parented_ == 0)
+    if (viaInterface_ == 0)
         return;
     forEachActor([](const Entry& entry, tq::PhysicsActor& actor) {
-        if (entry.parented)
+        if (!entry.unit)
             actor.refreshTargetParent();
     });
 }

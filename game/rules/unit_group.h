@@ -20,10 +20,13 @@ class Elemental;
 // with a body when added is stepped through its interface, as the integrator would.
 //
 // A unit's body is taken when the unit is added: its definition is not read again while a group
-// holds it (debug builds check it at every step). Whether its target has a parent is taken then
-// too: a unit's transform is never given one, so the parents' pass visits only the entries that
-// may have one (debug builds check the others at every step). Threads: members change on the game thread, as
-// for any group; the walk runs in the integrator's job for the group.
+// holds it (debug builds check it at every step). A unit whose target has a parent when added is
+// stepped through its interface too: a unit's transform is never given one later, so the parents'
+// pass visits only the items stepped through their interface (debug builds check the units'
+// targets at every step).
+//
+// Threads: members change on the game thread, as for any group; the walk runs in the
+// integrator's job for the group.
 class UnitGroup final : public tq::LinearSpace<tq::CollisionableInterface*>, public tq::GroupWalk {
 public:
     void add(tq::CollisionableInterface* element) override;
@@ -43,9 +46,6 @@ public:
         Elemental* unit = nullptr;
         tq::PhysicsBody* body = nullptr;
         tq::PhysicsActor* actor = nullptr;
-        // Whether the parents' pass visits the entry: an item stepped through its interface, or a
-        // unit whose target had a parent when added.
-        bool parented = false;
     };
     const std::vector<Entry>& entries() const { return entries_; }
 
@@ -61,5 +61,6 @@ private:
     void forEachActor(Visit visit);
 
     std::vector<Entry> entries_;
-    size_t parented_ = 0;
+    // The entries stepped through their interface.
+    size_t viaInterface_ = 0;
 };
