@@ -207,17 +207,32 @@ void CollisionDetector::prepareRules() {
     }
     keepDistinct(refreshedGroups_);
     keepDistinct(refreshedSurfaces_);
+    listSweptGroups();
+    // A swept group is linear: its refresh is its followers', made by its extents' build.
     for (CollisionGroup* group : refreshedGroups_)
-        refreshForCulling(*group);
+        if (!sweptExtentsOf(group))
+            refreshForCulling(*group);
     for (EntityInterface* item : refreshedSurfaces_)
         if (MeshCollider* mesh = item->surface())
             refreshForCulling(*mesh);
     buildSweptExtents();
 }
 
-// After the refreshes: the extents read the colliders' world corners.
-void CollisionDetector::buildSweptExtents() {
+void CollisionDetector::listSweptGroups() {
     sweptGroups_.clear();
+    for (GroupCollisionRule* rule : runList_)
+        if (sweepsTwoLists(*rule))
+            for (CollisionGroup* group : {rule->groupA, rule->groupB})
+                if (std::find(sweptGroups_.begin(), sweptGroups_.end(), group) == sweptGroups_.end())
+                    sweptGroups_.push_back(group);
+    while (sweptExtents_.size() < sweptGroups_.size())
+        sweptExtents_.push_back(std::make_unique<SweptExtents>());
+}
+
+// The extents read the colliders' world corners, which nothing moves until the rules have run.
+void CollisionDetector::buildSweptExtents() {
+    for (size_t i = 0; i < sweptGroups_.size(); ++i)
+        sweptExtents_[i]->build(sweptGroups_[i]->items, stepTime_, SweptExtents::Refresh::Followers);
     for (GroupCollisionRule* rule : runList_) {
         const bool swept = sweepsTwoLists(*rule);
         rule->sweptA = swept ? sweptExtentsOf(rule->groupA) : nullptr;
@@ -225,16 +240,12 @@ void CollisionDetector::buildSweptExtents() {
     }
 }
 
-const SweptExtents* CollisionDetector::sweptExtentsOf(const CollisionGroup* group) {
+// Null for a group no rule of this step sweeps.
+const SweptExtents* CollisionDetector::sweptExtentsOf(const CollisionGroup* group) const {
     for (size_t i = 0; i < sweptGroups_.size(); ++i)
         if (sweptGroups_[i] == group)
             return sweptExtents_[i].get();
-    const size_t at = sweptGroups_.size();
-    sweptGroups_.push_back(group);
-    if (sweptExtents_.size() == at)
-        sweptExtents_.push_back(std::make_unique<SweptExtents>());
-    sweptExtents_[at]->build(group->items, stepTime_);
-    return sweptExtents_[at].get();
+    return nullptr;
 }
 
 void CollisionDetector::detect(float dt) {

@@ -99,8 +99,9 @@ private:
     void refreshBinding(AreaBinding& binding);
     void bindArea(AreaBinding& binding, WorldArea& area, uint64_t& groupCount, uint64_t& surfaceCount);
     void prepareRules();
+    void listSweptGroups();
     void buildSweptExtents();
-    const SweptExtents* sweptExtentsOf(const CollisionGroup* group);
+    const SweptExtents* sweptExtentsOf(const CollisionGroup* group) const;
 
     std::vector<AreaBinding> bindings_;
     std::vector<GroupCollisionRule> persistent_;
@@ -110,9 +111,9 @@ private:
     std::vector<CollisionGroup*> refreshedGroups_;
     std::vector<EntityInterface*> refreshedSurfaces_;
     std::vector<WorldArea*> areas_;
-    // The groups whose swept extents this step built, and the extents at the same places; kept for
-    // their capacity.
-    std::vector<const CollisionGroup*> sweptGroups_;
+    // The groups whose swept extents this step builds, and the extents at the same places; kept
+    // for their capacity.
+    std::vector<CollisionGroup*> sweptGroups_;
     std::vector<std::unique_ptr<SweptExtents>> sweptExtents_;
     TaskWorker* worker_ = nullptr;
     uint64_t jobIndex_ = 0;

@@ -4,6 +4,7 @@
 #include "engine/physics/aligned_box.h"
 #include "engine/physics/contact_dispatch.h"
 #include "engine/physics/physics_actor.h"
+#include "engine/scene/partition_culling.h"
 
 #include <algorithm>
 #include <bit>
@@ -78,7 +79,7 @@ bool apartAcrossX(const float aLow[3], const float aHigh[3], const float bLow[3]
 
 } // namespace
 
-void SweptExtents::build(const std::vector<CollisionableInterface*>& items, float dt) {
+void SweptExtents::build(const std::vector<CollisionableInterface*>& items, float dt, Refresh refresh) {
     byPlace_.resize(items.size());
     hasExtent_.assign(items.size(), 0);
     boxes_.resize(items.size());
@@ -87,6 +88,8 @@ void SweptExtents::build(const std::vector<CollisionableInterface*>& items, floa
         Collider* collider = items[i]->collider();
         if (!collider)
             continue;
+        if (refresh == Refresh::Followers && collider->transform().parent())
+            refreshForCulling(*collider);
         Extent extent{{-kInfinity, -kInfinity, -kInfinity}, {kInfinity, kInfinity, kInfinity}, static_cast<uint32_t>(i)};
         if (collider->kindCode() == kAlignedBoxKind) {
             auto& box = static_cast<AlignedBox&>(*collider);

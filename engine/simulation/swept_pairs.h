@@ -24,7 +24,12 @@ public:
         uint32_t index;
     };
 
-    void build(const std::vector<CollisionableInterface*>& items, float dt);
+    // Followers: each item whose collider follows a parent transform first has the collider's
+    // world brought up to date (refreshForCulling), as the culling refresh of the list would; the
+    // one walk reads each item once for both.
+    enum class Refresh : bool { None, Followers };
+
+    void build(const std::vector<CollisionableInterface*>& items, float dt, Refresh refresh = Refresh::None);
     // By low x, then by place in the list.
     const std::vector<Extent>& sorted() const { return extents_; }
     // By place in the list: what was read of the item whose collider is an aligned box, or null.

@@ -1,6 +1,7 @@
 #include "game/rules/unit_group.h"
 
 #include "engine/core/assert.h"
+#include "engine/core/hierarchy_transform.h"
 #include "engine/physics/physics_body.h"
 #include "game/rules/elemental.h"
 
@@ -10,17 +11,27 @@ UnitGroup::Entry UnitGroup::entryFor(tq::CollisionableInterface* element) {
     Elemental* unit = element ? element->asElemental() : nullptr;
     if (!unit || !unit->body)
         return {.item = element};
-    return {.item = element, .unit = unit, .body = unit->body, .actor = unit->body->tq::PhysicsBody::physicsActor()};
+    tq::PhysicsActor* actor = unit->body->tq::PhysicsBody::physicsActor();
+    if (targetHasParent(actor))
+        return {.item = element};
+    return {.item = element, .unit = unit, .body = unit->body, .actor = actor};
+}
+
+bool UnitGroup::targetHasParent(const tq::PhysicsActor* actor) {
+    const auto* target = actor ? dynamic_cast<const tq::HierarchyTransform*>(actor->transform()) : nullptr;
+    return target && target->parent();
 }
 
 void UnitGroup::add(tq::CollisionableInterface* element) {
     LinearSpace::add(element);
     entries_.push_back(entryFor(element));
+    viaInterface_ += entries_.back().unit == nullptr;
 }
 
 void UnitGroup::clear() {
     LinearSpace::clear();
     entries_.clear();
+    viaInterface_ = 0;
 }
 
 // The base moves the last item into the gap; the entries follow it.
@@ -30,6 +41,7 @@ bool UnitGroup::remove(tq::CollisionableInterface* element) {
     if (!LinearSpace::remove(element))
         return false;
     TQ_ASSERT(found != entries_.end());
+    viaInterface_ -= found->unit == nullptr;
     *found = entries_.back();
     entries_.pop_back();
     return true;
@@ -60,8 +72,22 @@ void UnitGroup::forEachActor(Visit visit) {
     }
 }
 
+// The units' targets taken without a parent still have none.
+bool UnitGroup::unparentedHold() const {
+    return std::none_of(entries_.begin(), entries_.end(),
+                        [](const Entry& e) { return e.unit && targetHasParent(e.actor); });
+}
+
+// An actor whose target has no parent has nothing to refresh: only the items stepped through
+// their interface may have one.
 void UnitGroup::refreshParents() {
-    forEachActor([](const Entry&, tq::PhysicsActor& actor) { actor.refreshTargetParent(); });
+    TQ_ASSERT(unparentedHold());
+    if (viaInterface_ == 0)
+        return;
+    forEachActor([](const Entry& entry, tq::PhysicsActor& actor) {
+        if (!entry.unit)
+            actor.refreshTargetParent();
+    });
 }
 
 void UnitGroup::integrateVelocities(float dt) {

@@ -20,8 +20,13 @@ class Elemental;
 // with a body when added is stepped through its interface, as the integrator would.
 //
 // A unit's body is taken when the unit is added: its definition is not read again while a group
-// holds it (debug builds check it at every step). Threads: members change on the game thread, as
-// for any group; the walk runs in the integrator's job for the group.
+// holds it (debug builds check it at every step). A unit whose target has a parent when added is
+// stepped through its interface too: a unit's transform is never given one later, so the parents'
+// pass visits only the items stepped through their interface (debug builds check the units'
+// targets at every step).
+//
+// Threads: members change on the game thread, as for any group; the walk runs in the
+// integrator's job for the group.
 class UnitGroup final : public tq::LinearSpace<tq::CollisionableInterface*>, public tq::GroupWalk {
 public:
     void add(tq::CollisionableInterface* element) override;
@@ -50,8 +55,12 @@ private:
     // its interface.
     static tq::PhysicsActor* actorOf(const Entry& entry);
     static void updateColliders(const Entry& entry);
+    static bool targetHasParent(const tq::PhysicsActor* actor);
+    bool unparentedHold() const;
     template <class Visit>
     void forEachActor(Visit visit);
 
     std::vector<Entry> entries_;
+    // The entries stepped through their interface.
+    size_t viaInterface_ = 0;
 };

@@ -188,6 +188,24 @@ TEST(CollisionDetectorTest, ParticleGroupsAreSwept) {
     EXPECT_EQ(result.contacts(1).size(), 1u);
 }
 
+// Before the rules run, every collider that follows a parent has its world brought up to date,
+// in swept groups as in the others.
+TEST(CollisionDetectorTest, FollowersAreCurrentBeforeTheRulesRun) {
+    for (const bool swept : {false, true}) {
+        TwoGroups scene;
+        if (swept)
+            scene.a.flags |= tq::PartitionFlag::kParticle;
+        CollisionResult result;
+        CollisionDetector detector;
+        detector.addGroupRule(&scene.a, &scene.b, &result, 0, nullptr, kPersistent);
+        for (BodyItem& item : scene.items)
+            item.placement.moveTo(item.placement.position + Vector3{0, 0, 7});
+        detector.detect(0.5f);
+        for (BodyItem& item : scene.items)
+            EXPECT_EQ(item.shape->cachedWorldTransform().position, item.placement.position) << "swept " << swept;
+    }
+}
+
 // A match's frame: the first pass, detection, the second pass. The first pass leaves a particle
 // group's colliders where they were last updated, so a body held still and moved between frames
 // is found where it stands at once when whatever moved it updated its colliders, and otherwise

@@ -1,5 +1,6 @@
 #include "game/rules/unit_group.h"
 
+#include "engine/core/hierarchy_transform.h"
 #include "engine/physics/aligned_box.h"
 #include "engine/physics/physics_body.h"
 #include "engine/scene/linear_space.h"
@@ -144,6 +145,29 @@ TEST_F(UnitGroupTest, StepsEveryItemBitForBitAsTheIntegratorsOwnWalk) {
     EXPECT_FALSE(units.remove(unitScene.units[1].get()));
     units.clear();
     EXPECT_TRUE(units.entries().empty());
+}
+
+// The parents' pass brings up to date the world of a unit's parent when the unit came with one;
+// units that came without are not visited (debug builds check they still have none).
+TEST_F(UnitGroupTest, RefreshesTheParentsOfUnitsAddedWithOne) {
+    tq::HierarchyTransform root;
+    tq::HierarchyTransform parent;
+    parent.setParent(&root);
+    UnitGroup group;
+    group.add(makeUnit(unitScene, 0));
+    Elemental& carried = *makeUnit(unitScene, 1);
+    carried.transform.setParent(&parent);
+    group.add(&carried);
+    parent.world();
+    root.moveTo({0, 5, 0});
+    group.refreshParents();
+    EXPECT_EQ(parent.cachedWorld().position, (tq::Vector3{0, 5, 0}));
+    // Once it is gone, nothing is visited.
+    ASSERT_TRUE(group.remove(&carried));
+    root.moveTo({0, 6, 0});
+    group.refreshParents();
+    EXPECT_EQ(parent.cachedWorld().position, (tq::Vector3{0, 5, 0}));
+    carried.transform.setParent(nullptr);
 }
 
 } // namespace
