@@ -65,7 +65,10 @@ HierarchyTransform& HierarchyTransform::operator=(const HierarchyTransform& othe
 Transform& HierarchyTransform::world() {
     if (!parent_)
         return *this;
-    Transform& parentWorld = parent_->world();
+    return worldFrom(parent_->world());
+}
+
+Transform& HierarchyTransform::worldFrom(Transform& parentWorld) {
     if (parentWorld.version == parentVersionSeen_ && version == localVersionSeen_)
         return world_;
     const Matrix4x4& parentMatrix = parentWorld.currentMatrix();
