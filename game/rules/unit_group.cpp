@@ -12,7 +12,8 @@ UnitGroup::Entry UnitGroup::entryFor(tq::CollisionableInterface* element) {
     Elemental* unit = element ? element->asElemental() : nullptr;
     if (!unit || !unit->body)
         return {.item = element};
-    Entry entry{.item = element, .unit = unit, .body = unit->body, .actor = unit->body->tq::PhysicsBody::physicsActor()};
+    Entry entry{
+        .item = element, .unit = unit, .body = unit->body, .actor = unit->body->tq::PhysicsBody::physicsActor()};
     tq::Collider* collider = unit->body->tq::PhysicsBody::collider();
     if (collider && typeid(*collider) == typeid(tq::AlignedBox)) {
         entry.box = static_cast<tq::AlignedBox*>(collider);
