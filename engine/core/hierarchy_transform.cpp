@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <bit>
-#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace tq {
@@ -34,11 +34,16 @@ Vector4 movedRow(const Matrix4x4& local, const Matrix4x4& parent) {
     return std::bit_cast<Vector4>(sum);
 }
 
+// A float is finite unless its exponent bits are all ones; the four are tested at once.
 bool finiteRow(const Matrix4x4& m, int r) {
-    for (int c = 0; c < 4; ++c)
-        if (!std::isfinite(m(r, c)))
-            return false;
-    return true;
+    using Bits = uint32_t __attribute__((vector_size(16)));
+    constexpr uint32_t exponent = 0x7f800000u;
+    Bits row;
+    std::memcpy(&row, &m.m[r * 4], sizeof row);
+    const Bits full = (row & exponent) == exponent;
+    uint64_t halves[2];
+    std::memcpy(halves, &full, sizeof halves);
+    return (halves[0] | halves[1]) == 0;
 }
 
 } // namespace
@@ -65,7 +70,10 @@ HierarchyTransform& HierarchyTransform::operator=(const HierarchyTransform& othe
 Transform& HierarchyTransform::world() {
     if (!parent_)
         return *this;
-    Transform& parentWorld = parent_->world();
+    return worldFrom(parent_->world());
+}
+
+Transform& HierarchyTransform::worldFrom(Transform& parentWorld) {
     if (parentWorld.version == parentVersionSeen_ && version == localVersionSeen_)
         return world_;
     const Matrix4x4& parentMatrix = parentWorld.currentMatrix();

@@ -19,6 +19,9 @@ public:
 
     // Without a parent this transform itself.
     Transform& world() override;
+    // world() with the parent's world in hand, as parent()->world() has just returned it: the same
+    // checks and the same product, without asking the parent again. Needs a parent.
+    Transform& worldFrom(Transform& parentWorld);
     // Sets or clears the parent; the next world query rebuilds. Versions seen by observers of
     // the world keep growing across the change.
     virtual void setParent(Transform* parent);

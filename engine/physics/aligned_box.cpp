@@ -8,8 +8,23 @@ namespace tq {
 
 std::unique_ptr<Collider> AlignedBox::clone() const { return std::make_unique<AlignedBox>(*this); }
 
-void AlignedBox::update() {
-    Transform& world = worldTransform();
+namespace {
+
+// The inner sphere's update asks its parent for its world; when that parent is the box's
+// transform, whose world was just asked and has not changed since, the answer is the world in hand.
+void followWorld(Sphere& sphere, HierarchyTransform& boxTransform, Transform& world) {
+    HierarchyTransform& own = sphere.Collider::transform();
+    if (own.parent() == &boxTransform)
+        own.worldFrom(world);
+    else
+        sphere.update();
+}
+
+} // namespace
+
+void AlignedBox::update() { updateWith(worldTransform()); }
+
+void AlignedBox::updateWith(Transform& world) {
     const Vector3 position = world.position;
     worldToBox = kIdentity4x4;
     worldToBox.setRow(3, {-position.x, -position.y, -position.z, 1});
@@ -19,7 +34,7 @@ void AlignedBox::update() {
         encloseTurned(turn);
     for (int i = 0; i < 8; ++i)
         corners[i] = position + cornerOffset(halfLengths, i);
-    innerSphere.update();
+    followWorld(innerSphere, Collider::transform(), world);
 }
 
 bool AlignedBox::extentsCurrent(const Matrix3x3& turn) const {

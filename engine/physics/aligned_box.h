@@ -19,6 +19,8 @@ public:
     std::unique_ptr<Collider> clone() const override;
     // The bounding sphere's radius stays the length of the given half lengths.
     void update() override;
+    // update() with the box's world in hand, as worldTransform() has just returned it.
+    void updateWith(Transform& world);
     void setHalfLengths(const Vector3& h) override;
     // The world axes, whatever the transform's rotation: the half lengths are world extents.
     Matrix3x3 axes() override { return kIdentity3x3; }

@@ -2,10 +2,12 @@
 
 #include "engine/core/assert.h"
 #include "engine/core/hierarchy_transform.h"
+#include "engine/physics/aligned_box.h"
 #include "engine/physics/physics_body.h"
 #include "game/rules/elemental.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 UnitGroup::Entry UnitGroup::entryFor(tq::CollisionableInterface* element) {
     Elemental* unit = element ? element->asElemental() : nullptr;
@@ -14,7 +16,13 @@ UnitGroup::Entry UnitGroup::entryFor(tq::CollisionableInterface* element) {
     tq::PhysicsActor* actor = unit->body->tq::PhysicsBody::physicsActor();
     if (targetHasParent(actor))
         return {.item = element};
-    return {.item = element, .unit = unit, .body = unit->body, .actor = actor};
+    Entry entry{.item = element, .unit = unit, .body = unit->body, .actor = actor};
+    tq::Collider* collider = unit->body->tq::PhysicsBody::collider();
+    if (collider && typeid(*collider) == typeid(tq::AlignedBox)) {
+        entry.box = static_cast<tq::AlignedBox*>(collider);
+        entry.boxTransform = &collider->tq::Collider::transform();
+    }
+    return entry;
 }
 
 bool UnitGroup::targetHasParent(const tq::PhysicsActor* actor) {
@@ -55,10 +63,19 @@ tq::PhysicsActor* UnitGroup::actorOf(const Entry& entry) {
 }
 
 void UnitGroup::updateColliders(const Entry& entry) {
-    if (entry.unit)
-        entry.body->tq::PhysicsBody::updateColliders();
-    else
+    if (!entry.unit)
         entry.item->updateColliders();
+    else if (boxFollowsUnit(entry))
+        entry.box->updateWith(entry.boxTransform->worldFrom(entry.unit->transform));
+    else
+        entry.body->tq::PhysicsBody::updateColliders();
+}
+
+// The body's update asks the box for its world, which asks the box's parent: the unit's transform
+// is its own world while it has no parent of its own.
+bool UnitGroup::boxFollowsUnit(const Entry& entry) {
+    return entry.box && entry.body->tq::PhysicsBody::collider() == entry.box &&
+           entry.boxTransform->parent() == &entry.unit->transform && !entry.unit->transform.parent();
 }
 
 template <class Visit>

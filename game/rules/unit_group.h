@@ -6,6 +6,8 @@
 #include <vector>
 
 namespace tq {
+class AlignedBox;
+class HierarchyTransform;
 class PhysicsActor;
 class PhysicsBody;
 } // namespace tq
@@ -46,6 +48,10 @@ public:
         Elemental* unit = nullptr;
         tq::PhysicsBody* body = nullptr;
         tq::PhysicsActor* actor = nullptr;
+        // The body's collider when it is an aligned box, with its transform: while it follows
+        // the unit's transform, its update starts from that transform without asking for it.
+        tq::AlignedBox* box = nullptr;
+        tq::HierarchyTransform* boxTransform = nullptr;
     };
     const std::vector<Entry>& entries() const { return entries_; }
 
@@ -57,6 +63,7 @@ private:
     static void updateColliders(const Entry& entry);
     static bool targetHasParent(const tq::PhysicsActor* actor);
     bool unparentedHold() const;
+    static bool boxFollowsUnit(const Entry& entry);
     template <class Visit>
     void forEachActor(Visit visit);
 

@@ -19,12 +19,20 @@
 namespace {
 
 // The bits of every float a step writes: the unit's place and turn, its actor's state, and its
-// box's world place and matrix, corners, world-to-box matrix and inner sphere's world place.
+// box's world place and matrix, corners, extents, world-to-box matrix and inner sphere's world place
+// and matrix; and the versions of the unit's transform and of both worlds, which tell later readers
+// what is current.
 std::vector<uint32_t> stateBits(tq::CollisionableInterface& item) {
     std::vector<uint32_t> bits;
     const auto add = [&bits](std::initializer_list<float> values) {
         for (float value : values)
             bits.push_back(std::bit_cast<uint32_t>(value));
+    };
+    const auto addVersions = [&bits](const tq::Transform& transform) {
+        for (uint64_t version : {transform.version, transform.matrixVersion}) {
+            bits.push_back(static_cast<uint32_t>(version));
+            bits.push_back(static_cast<uint32_t>(version >> 32));
+        }
     };
     tq::PhysicsActor& actor = *item.physicsActor();
     tq::Transform& target = *actor.transform();
@@ -32,17 +40,21 @@ std::vector<uint32_t> stateBits(tq::CollisionableInterface& item) {
          target.rotation.y, target.rotation.z});
     add({actor.linearVelocity.x, actor.linearVelocity.y, actor.linearVelocity.z, actor.angularVelocity.x,
          actor.angularVelocity.y, actor.angularVelocity.z, actor.age, actor.motionAverage, actor.insomniaTimer});
+    addVersions(target);
     tq::Collider& collider = *item.collider();
     const tq::Vector3 world = collider.cachedWorldTransform().position;
     add({world.x, world.y, world.z});
+    addVersions(collider.cachedWorldTransform());
     if (auto* box = dynamic_cast<tq::AlignedBox*>(&collider)) {
         for (const tq::Vector3& corner : box->corners)
             add({corner.x, corner.y, corner.z});
-        for (const tq::Matrix4x4* m : {&collider.cachedWorldTransform().matrix, &box->worldToBox})
+        add({box->halfLengths.x, box->halfLengths.y, box->halfLengths.z});
+        tq::Transform& sphereWorld = box->innerSphere.cachedWorldTransform();
+        for (const tq::Matrix4x4* m : {&collider.cachedWorldTransform().matrix, &box->worldToBox, &sphereWorld.matrix})
             for (float element : m->m)
                 add({element});
-        const tq::Vector3 centre = box->innerSphere.cachedWorldTransform().position;
-        add({centre.x, centre.y, centre.z});
+        add({sphereWorld.position.x, sphereWorld.position.y, sphereWorld.position.z});
+        addVersions(sphereWorld);
     }
     bits.push_back(actor.asleep);
     return bits;
@@ -57,6 +69,7 @@ protected:
         std::vector<std::unique_ptr<Elemental>> units;
         std::unique_ptr<tq::test::BodyItem> other;
         tq::PhysicsIntegrator integrator;
+        tq::Transform carrier;
     };
 
     void SetUp() override {
@@ -69,7 +82,7 @@ protected:
     }
 
     // Units of every kind of state the walk must carry over exactly: walking either way, held,
-    // turned round, pushed, corrected, spinning, slowed to rest.
+    // turned round, pushed, corrected, spinning, slowed to rest, with a box set off from the unit.
     void fill(tq::CollisionGroup& group, Scene& scene) {
         group.flags |= tq::PartitionFlag::kParticle;
         scene.integrator.addGroup(&group);
@@ -95,6 +108,7 @@ protected:
         case 5: actor.angularVelocity = {0, 0.75f, 0}; break;
         case 6: actor.linearVelocity = {1e-3f, 0, 0}; break;
         case 7: actor.force = {2, 0, 0}; break;
+        case 8: unit.collider()->moveTo({0.25f, -0.0f, -0.5f}); break;
         default: break;
         }
         return &unit;
@@ -135,6 +149,23 @@ TEST_F(UnitGroupTest, StepsEveryItemBitForBitAsTheIntegratorsOwnWalk) {
             plainScene.integrator.applyCorrections();
             unitScene.integrator.applyCorrections();
         }
+        // A unit carried by a moving frame, a box moved off its unit, a box turned on its unit, a
+        // unit turned round; then each back as it was.
+        if (n == 120 || n == 200) {
+            for (Scene* scene : {&plainScene, &unitScene}) {
+                Elemental& carried = *scene->units[5];
+                carried.transform.setParent(n == 120 ? &scene->carrier : nullptr);
+                scene->carrier.moveTo({0.5f, -0.0f, 0});
+                scene->units[6]->collider()->moveTo({n == 120 ? -0.125f : 0.0f, 0, 0});
+                scene->units[7]->collider()->turnTo(n == 120 ? tq::Quaternion{0.8f, 0, 0.6f, 0} : tq::Quaternion{});
+                tq::HierarchyTransform& turned = scene->units[8]->transform;
+                turned.rotation = turned.rotation * tq::Quaternion{0, 0, 1, 0};
+                ++turned.version;
+            }
+        }
+        if (n > 120 && n < 200)
+            for (Scene* scene : {&plainScene, &unitScene})
+                scene->carrier.moveTo(scene->carrier.position + tq::Vector3{0.01f, 0, 0});
     }
     ASSERT_EQ(units.entries().size(), units.items.size());
     for (size_t i = 0; i < units.items.size(); ++i) {
