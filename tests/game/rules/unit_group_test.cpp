@@ -149,12 +149,15 @@ TEST_F(UnitGroupTest, StepsEveryItemBitForBitAsTheIntegratorsOwnWalk) {
             plainScene.integrator.applyCorrections();
             unitScene.integrator.applyCorrections();
         }
-        // A unit carried by a moving frame, a box moved off its unit, a box turned on its unit, a
-        // unit turned round; then each back as it was.
+        // A unit carried by a moving frame (given its carrier out of the group, as units never
+        // gain a parent in one), a box moved off its unit, a box turned on its unit, a unit turned
+        // round; then each back as it was.
         if (n == 120 || n == 200) {
-            for (Scene* scene : {&plainScene, &unitScene}) {
+            for (auto [group, scene] : {std::pair<tq::CollisionGroup*, Scene*>{&plain, &plainScene}, {&units, &unitScene}}) {
                 Elemental& carried = *scene->units[5];
+                ASSERT_TRUE(group->remove(&carried));
                 carried.transform.setParent(n == 120 ? &scene->carrier : nullptr);
+                group->add(&carried);
                 scene->carrier.moveTo({0.5f, -0.0f, 0});
                 scene->units[6]->collider()->moveTo({n == 120 ? -0.125f : 0.0f, 0, 0});
                 scene->units[7]->collider()->turnTo(n == 120 ? tq::Quaternion{0.8f, 0, 0.6f, 0} : tq::Quaternion{});
