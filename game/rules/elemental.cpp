@@ -123,14 +123,20 @@ tq::ResourceState Elemental::loadDefinition() {
         return tq::ResourceState::FileMissing;
     }
     setPath(path);
+    bodyPrototype_ = context.unitDefinitions.body(*manager, path, doc);
     tq::ResourceManager::pushDirectory(std::filesystem::path(path).parent_path().string());
     tq::ResourceState read = loadFromXml(doc->RootElement(), manager);
     tq::ResourceManager::popDirectory();
+    const bool copied = std::exchange(bodyPrototype_, nullptr) != nullptr;
     if (read == tq::ResourceState::Loaded && !body) {
         tq::logLine("Unit definition refused, no physics body: %s", path.c_str());
         read = tq::ResourceState::Refused;
         Resource::setState(read);
     }
+    // Only a body made for this unit from the definition is kept: a shared one is copied from
+    // the manager's, which may change under the same definition.
+    if (read == tq::ResourceState::Loaded && !copied && !copiedBody_)
+        context.unitDefinitions.keep(*manager, path, doc, *body);
     return read;
 }
 
@@ -189,7 +195,10 @@ void Elemental::readHolds(const XMLElement* element) {
 
 void Elemental::readParts(const XMLElement* element, tq::ResourceManager& manager) {
     const std::string path = getPath();
-    takeBody(manager.resolveReference(element->FirstChildElement("physics"), path, this, false));
+    if (bodyPrototype_)
+        copyBody(*bodyPrototype_);
+    else
+        takeBody(manager.resolveReference(element->FirstChildElement("physics"), path, this, false));
     cullingCollider = tq::readCollider(element->FirstChildElement("culling"), &manager, this);
     if (cullingCollider)
         cullingCollider->attachTo(&transform);
@@ -216,6 +225,12 @@ void Elemental::takeBody(tq::Resource* resolved) {
         copiedBody_.reset(static_cast<tq::PhysicsBody*>(found->clone()));
         body = copiedBody_.get();
     }
+    body->setTransform(&transform);
+}
+
+void Elemental::copyBody(const tq::PhysicsBody& prototype) {
+    copiedBody_.reset(static_cast<tq::PhysicsBody*>(prototype.clone()));
+    body = copiedBody_.get();
     body->setTransform(&transform);
 }
 

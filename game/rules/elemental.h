@@ -260,6 +260,8 @@ private:
     void readHolds(const tinyxml2::XMLElement* element);
     void readParts(const tinyxml2::XMLElement* element, tq::ResourceManager& manager);
     void takeBody(tq::Resource* resolved);
+    // A copy of the body the definition gave an earlier unit, in place of a new read.
+    void copyBody(const tq::PhysicsBody& prototype);
     void takeLook(const tinyxml2::XMLElement* gfx);
     void showEffectFX(Effect* effect, std::unique_ptr<AttachmentFX> fx);
     void setVelocityX(float velocity);
@@ -279,8 +281,11 @@ private:
     bool makeSplitPart(int32_t element, float offset, SplitFall fall);
     void copyGiantTo(Elemental& part) const;
 
-    // A body copied from a shared one, when the definition named a shared file.
+    // A body copied from a shared one, when the definition named a shared file, or from the
+    // match's kept body of the definition.
     std::unique_ptr<tq::PhysicsBody> copiedBody_;
+    // While the definition loads: the kept body to copy, when the match keeps one for it.
+    const tq::PhysicsBody* bodyPrototype_ = nullptr;
     std::unique_ptr<ElementalFX> look_;
     std::vector<Effect*> effects_;
     // How far the running push has moved the unit.

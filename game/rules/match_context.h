@@ -8,6 +8,7 @@
 #include "game/rules/match_operations.h"
 #include "game/rules/match_presentation.h"
 #include "game/rules/match_world.h"
+#include "game/rules/unit_definitions.h"
 
 #include <array>
 #include <cstdint>
@@ -206,6 +207,8 @@ public:
     std::map<std::string, std::shared_ptr<Cooldown>> sharedCooldowns;
     Board board;
     std::array<GamePlayer, 2> players;
+    // The bodies of the unit definitions read so far, copied into each new unit.
+    UnitDefinitions unitDefinitions;
     // The match's units and effects, gone before the players and the board they point to.
     MatchWorld world;
 

@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/core/message_bus.h"
 #include "engine/core/resource_manager.h"
+#include "engine/core/resource_path.h"
 #include "engine/core/resource_provider.h"
 #include "engine/core/resource_type_registry.h"
 #include "engine/scene/entity.h"
@@ -18,7 +19,11 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
+#include <cinttypes>
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 TQ_REGISTER_RESOURCE(VisualFX);
 TQ_REGISTER_RESOURCE(CombatPrompt);
@@ -262,13 +267,68 @@ void readDefinition(VisualFX& fx, tq::ResourceManager& resources) {
     fx.loadFromXml(document->RootElement(), &resources);
 }
 
+// The class a visual file was made as, with the cached document it was read from. Held, the
+// document's address is not reused while the entry lives; one entry a path.
+struct KeptVisualClass {
+    std::shared_ptr<const tinyxml2::XMLDocument> document;
+    tq::TypeId type = 0;
+};
+
+std::unordered_map<std::string, KeptVisualClass>& keptVisualClasses() {
+    thread_local std::unordered_map<std::string, KeptVisualClass> kept;
+    return kept;
+}
+
+std::shared_ptr<const tinyxml2::XMLDocument> cachedDocument(tq::ResourceManager& resources, const std::string& path) {
+    const std::string& key = resources.xmlKey();
+    return resources.shareXmlDocument(path, key.data(), key.size(), false, false);
+}
+
+// The manager's own name for an instance: the object's address, then the path.
+std::string instanceName(const tq::Resource* made, const std::string& path) {
+    char text[2 + 16 + 1];
+    std::snprintf(text, sizeof text, "%" PRIxPTR, reinterpret_cast<uintptr_t>(made));
+    return text + ("@" + path);
+}
+
+// A visual of a file made before, as the manager's createInstance makes one unread, without
+// opening the file again to find its class: only while the manager still caches the document the
+// first was read from, knows no resource of that path, and no loading file's directory could
+// make the path another file. Null otherwise.
+tq::Resource* instanceOfKeptClass(tq::ResourceManager& resources, const std::string& path) {
+    const auto found = keptVisualClasses().find(path);
+    if (found == keptVisualClasses().end() || !tq::ResourceManager::currentDirectory().empty() ||
+        resources.contains(path) || resources.contains(tq::normalizePath(path)) ||
+        cachedDocument(resources, path) != found->second.document)
+        return nullptr;
+    tq::Resource* made = tq::ResourceTypeRegistry::instance().createById(found->second.type);
+    if (!made)
+        return nullptr;
+    made->setPath(path);
+    made->setState(tq::ResourceState::NotLoaded);
+    resources.registerResource(made, instanceName(made, path), tq::ResourceOwnership::Manager);
+    return made;
+}
+
+void keepVisualClass(tq::ResourceManager& resources, const std::string& path, const VisualFX& made) {
+    keptVisualClasses().erase(path);
+    if (made.getPath() != path)
+        return;
+    if (std::shared_ptr<const tinyxml2::XMLDocument> document = cachedDocument(resources, path))
+        keptVisualClasses().emplace(path, KeptVisualClass{std::move(document), made.typeId()});
+}
+
 } // namespace
 
-// Made unread, so that it reads knowing its match's looks.
+// Made unread, so that it reads knowing its match's looks. Visuals are made by the hundred a
+// minute from a few files: after the first of a file, the class it was made as is kept.
 VisualFX* createVisualFX(MatchContext& match, const std::string& path) {
     tq::ResourceManager* resources = match.resources;
     constexpr bool kUnread = true;
-    tq::Resource* made = resources ? resources->createInstance(path, kUnread, tq::ResourceOwnership::Manager) : nullptr;
+    tq::Resource* made = resources ? instanceOfKeptClass(*resources, path) : nullptr;
+    const bool kept = made != nullptr;
+    if (resources && !kept)
+        made = resources->createInstance(path, kUnread, tq::ResourceOwnership::Manager);
     auto* fx = tq::resourceCast<VisualFX>(made);
     if (!fx) {
         tq::logLine("No visual read from %s", path.c_str());
@@ -280,5 +340,7 @@ VisualFX* createVisualFX(MatchContext& match, const std::string& path) {
     }
     fx->bindMatch(match);
     readDefinition(*fx, *resources);
+    if (!kept)
+        keepVisualClass(*resources, path, *fx);
     return fx;
 }

@@ -260,6 +260,42 @@ TEST_F(VisualFXTest, ARemovedInstanceGoesToTheWorldsTransientList) {
     EXPECT_EQ(context.world.transientFX().front().get(), fx);
 }
 
+// After the first visual of a file, the next ones are made as its class from the cached document
+// alone, each an instance of its own that the manager knows; a document read again is trusted no
+// more than the file: gone, no visual; changed, the new class.
+TEST_F(VisualFXTest, VisualsOfAFileMadeBeforeTakeItsClassFromTheCachedDocument) {
+    const std::string path = write("data/gfx/combat/kept.xml", "<visual rid=\"CombatPrompt\"/>");
+    VisualFX* first = createVisualFX(context, path);
+    ASSERT_NE(first, nullptr);
+    std::filesystem::remove(path);
+    VisualFX* second = createVisualFX(context, path);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->typeId(), CombatPrompt::kTypeId);
+    EXPECT_EQ(second->state(), tq::ResourceState::Loaded);
+    EXPECT_EQ(second->getPath(), path);
+    EXPECT_EQ(second->context, &context);
+    std::string name, firstName;
+    ASSERT_TRUE(manager.findId(second, name) && manager.findId(first, firstName));
+    EXPECT_NE(name, firstName);
+    EXPECT_EQ(name.substr(name.find('@')), "@" + path);
+
+    const auto reread = [&] {
+        manager.getXmlDocument(path, manager.xmlKey().data(), manager.xmlKey().size(), false, true);
+    };
+    {
+        tq::test::LogCapture log;
+        reread();
+        EXPECT_EQ(createVisualFX(context, path), nullptr);
+        EXPECT_NE(log.text().find("No visual read from " + path), std::string::npos);
+    }
+    write(path, "<visual rid=\"VisualFX\"/>");
+    reread();
+    VisualFX* changed = createVisualFX(context, path);
+    ASSERT_NE(changed, nullptr);
+    EXPECT_EQ(changed->typeId(), VisualFX::kTypeId);
+}
+
 TEST_F(VisualFXTest, AFileWithoutAVisualMakesNone) {
     const struct {
         const char* name;
