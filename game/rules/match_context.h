@@ -9,6 +9,7 @@
 #include "game/rules/match_presentation.h"
 #include "game/rules/match_world.h"
 #include "game/rules/unit_definitions.h"
+#include "game/rules/visual_classes.h"
 
 #include <array>
 #include <cstdint>
@@ -209,6 +210,8 @@ public:
     std::array<GamePlayer, 2> players;
     // The bodies of the unit definitions read so far, copied into each new unit.
     UnitDefinitions unitDefinitions;
+    // The class of each visual file made so far, so that the next visual of it is made unread.
+    KeptVisualClasses visualClasses;
     // The match's units and effects, gone before the players and the board they point to.
     MatchWorld world;
 

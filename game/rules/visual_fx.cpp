@@ -23,7 +23,6 @@
 #include <cstdio>
 #include <memory>
 #include <string>
-#include <unordered_map>
 
 TQ_REGISTER_RESOURCE(VisualFX);
 TQ_REGISTER_RESOURCE(CombatPrompt);
@@ -267,18 +266,6 @@ void readDefinition(VisualFX& fx, tq::ResourceManager& resources) {
     fx.loadFromXml(document->RootElement(), &resources);
 }
 
-// The class a visual file was made as, with the cached document it was read from. Held, the
-// document's address is not reused while the entry lives; one entry a path.
-struct KeptVisualClass {
-    std::shared_ptr<const tinyxml2::XMLDocument> document;
-    tq::TypeId type = 0;
-};
-
-std::unordered_map<std::string, KeptVisualClass>& keptVisualClasses() {
-    thread_local std::unordered_map<std::string, KeptVisualClass> kept;
-    return kept;
-}
-
 std::shared_ptr<const tinyxml2::XMLDocument> cachedDocument(tq::ResourceManager& resources, const std::string& path) {
     const std::string& key = resources.xmlKey();
     return resources.shareXmlDocument(path, key.data(), key.size(), false, false);
@@ -295,9 +282,9 @@ std::string instanceName(const tq::Resource* made, const std::string& path) {
 // opening the file again to find its class: only while the manager still caches the document the
 // first was read from, knows no resource of that path, and no loading file's directory could
 // make the path another file. Null otherwise.
-tq::Resource* instanceOfKeptClass(tq::ResourceManager& resources, const std::string& path) {
-    const auto found = keptVisualClasses().find(path);
-    if (found == keptVisualClasses().end() || !tq::ResourceManager::currentDirectory().empty() ||
+tq::Resource* instanceOfKeptClass(const KeptVisualClasses& kept, tq::ResourceManager& resources, const std::string& path) {
+    const auto found = kept.find(path);
+    if (found == kept.end() || !tq::ResourceManager::currentDirectory().empty() ||
         resources.contains(path) || resources.contains(tq::normalizePath(path)) ||
         cachedDocument(resources, path) != found->second.document)
         return nullptr;
@@ -310,12 +297,13 @@ tq::Resource* instanceOfKeptClass(tq::ResourceManager& resources, const std::str
     return made;
 }
 
-void keepVisualClass(tq::ResourceManager& resources, const std::string& path, const VisualFX& made) {
-    keptVisualClasses().erase(path);
+void keepVisualClass(KeptVisualClasses& kept, tq::ResourceManager& resources, const std::string& path,
+                     const VisualFX& made) {
+    kept.erase(path);
     if (made.getPath() != path)
         return;
     if (std::shared_ptr<const tinyxml2::XMLDocument> document = cachedDocument(resources, path))
-        keptVisualClasses().emplace(path, KeptVisualClass{std::move(document), made.typeId()});
+        kept.emplace(path, KeptVisualClass{std::move(document), made.typeId()});
 }
 
 } // namespace
@@ -325,7 +313,7 @@ void keepVisualClass(tq::ResourceManager& resources, const std::string& path, co
 VisualFX* createVisualFX(MatchContext& match, const std::string& path) {
     tq::ResourceManager* resources = match.resources;
     constexpr bool kUnread = true;
-    tq::Resource* made = resources ? instanceOfKeptClass(*resources, path) : nullptr;
+    tq::Resource* made = resources ? instanceOfKeptClass(match.visualClasses, *resources, path) : nullptr;
     const bool kept = made != nullptr;
     if (resources && !kept)
         made = resources->createInstance(path, kUnread, tq::ResourceOwnership::Manager);
@@ -341,6 +329,6 @@ VisualFX* createVisualFX(MatchContext& match, const std::string& path) {
     fx->bindMatch(match);
     readDefinition(*fx, *resources);
     if (!kept)
-        keepVisualClass(*resources, path, *fx);
+        keepVisualClass(match.visualClasses, *resources, path, *fx);
     return fx;
 }
