@@ -160,8 +160,12 @@ Resource* ResourceManager::createInstance(const std::string& path, bool delayed,
     Resource* made = known.empty() ? createFromPathOrThreadPath(path, threadPath(path), delayed, opened)
                                    : createFromFile(known, delayed);
     if (made)
-        registerResource(made, uniqueText(made) + "@" + path, ownership);
+        registerInstance(made, path, ownership);
     return made;
+}
+
+void ResourceManager::registerInstance(Resource* made, const std::string& path, ResourceOwnership ownership) {
+    registerResource(made, uniqueText(made) + "@" + path, ownership);
 }
 
 Resource* ResourceManager::resolveReference(const tinyxml2::XMLElement* element, const std::string& parentPath,

@@ -58,6 +58,9 @@ public:
     // A fresh object loaded from the file (found as get would find it), registered under an id
     // of its own, never shared.
     Resource* createInstance(const std::string& path, bool delayed, ResourceOwnership ownership);
+    // Registers an object made for the path elsewhere as createInstance registers its own: under
+    // an id of its own (its address, then the path).
+    void registerInstance(Resource* made, const std::string& path, ResourceOwnership ownership);
     // The resource an element refers to (see the class comment); null without an element or rid.
     Resource* resolveReference(const tinyxml2::XMLElement* element, const std::string& parentPath,
                                Resource* parent, bool delayed);
@@ -100,6 +103,10 @@ public:
     std::shared_ptr<const tinyxml2::XMLDocument> shareXmlDocument(const std::string& path, const void* key,
                                                                   size_t keyLength, bool force, bool reload)
         TQ_EXCLUDES(mutex_);
+    // shareXmlDocument with the manager's own key, neither forced nor read again.
+    std::shared_ptr<const tinyxml2::XMLDocument> shareXmlDocument(const std::string& path) TQ_EXCLUDES(mutex_) {
+        return shareXmlDocument(path, xmlKey_.data(), xmlKey_.size(), false, false);
+    }
     void clearXmlDocuments() TQ_EXCLUDES(mutex_);
     // Documents cached by path, and replaced or forgotten ones kept for their pointer holders.
     size_t xmlDocumentCount() const TQ_EXCLUDES(mutex_);

@@ -2,22 +2,13 @@
 
 #include "engine/core/resource_manager.h"
 
-namespace {
-
-std::shared_ptr<const tinyxml2::XMLDocument> cachedDocument(tq::ResourceManager& manager, const std::string& path) {
-    const std::string& key = manager.xmlKey();
-    return manager.shareXmlDocument(path, key.data(), key.size(), false, false);
-}
-
-} // namespace
-
 const tq::PhysicsBody* UnitDefinitions::body(tq::ResourceManager& manager, const std::string& path,
                                              const tinyxml2::XMLDocument* definition) {
     const auto found = kept_.find(path);
     if (found == kept_.end() || found->second.definition.get() != definition)
         return nullptr;
     const Kept& kept = found->second;
-    if (!kept.bodyPath.empty() && cachedDocument(manager, kept.bodyPath) != kept.bodyDocument)
+    if (!kept.bodyPath.empty() && manager.shareXmlDocument(kept.bodyPath) != kept.bodyDocument)
         return nullptr;
     return kept.body.get();
 }
@@ -25,11 +16,11 @@ const tq::PhysicsBody* UnitDefinitions::body(tq::ResourceManager& manager, const
 void UnitDefinitions::keep(tq::ResourceManager& manager, const std::string& path,
                            const tinyxml2::XMLDocument* definition, const tq::PhysicsBody& loaded) {
     kept_.erase(path);
-    Kept kept{.definition = cachedDocument(manager, path), .bodyPath = loaded.getPath()};
+    Kept kept{.definition = manager.shareXmlDocument(path), .bodyPath = loaded.getPath()};
     if (kept.definition.get() != definition)
         return;
     if (!kept.bodyPath.empty()) {
-        kept.bodyDocument = cachedDocument(manager, kept.bodyPath);
+        kept.bodyDocument = manager.shareXmlDocument(kept.bodyPath);
         if (!kept.bodyDocument)
             return;
     }

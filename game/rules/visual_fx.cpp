@@ -19,8 +19,6 @@
 #include <tinyxml2.h>
 
 #include <algorithm>
-#include <cinttypes>
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -266,18 +264,6 @@ void readDefinition(VisualFX& fx, tq::ResourceManager& resources) {
     fx.loadFromXml(document->RootElement(), &resources);
 }
 
-std::shared_ptr<const tinyxml2::XMLDocument> cachedDocument(tq::ResourceManager& resources, const std::string& path) {
-    const std::string& key = resources.xmlKey();
-    return resources.shareXmlDocument(path, key.data(), key.size(), false, false);
-}
-
-// The manager's own name for an instance: the object's address, then the path.
-std::string instanceName(const tq::Resource* made, const std::string& path) {
-    char text[2 + 16 + 1];
-    std::snprintf(text, sizeof text, "%" PRIxPTR, reinterpret_cast<uintptr_t>(made));
-    return text + ("@" + path);
-}
-
 // A visual of a file made before, as the manager's createInstance makes one unread, without
 // opening the file again to find its class: only while the manager still caches the document the
 // first was read from, knows no resource of that path, and no loading file's directory could
@@ -286,14 +272,14 @@ tq::Resource* instanceOfKeptClass(const KeptVisualClasses& kept, tq::ResourceMan
     const auto found = kept.find(path);
     if (found == kept.end() || !tq::ResourceManager::currentDirectory().empty() ||
         resources.contains(path) || resources.contains(tq::normalizePath(path)) ||
-        cachedDocument(resources, path) != found->second.document)
+        resources.shareXmlDocument(path) != found->second.document)
         return nullptr;
     tq::Resource* made = tq::ResourceTypeRegistry::instance().createById(found->second.type);
     if (!made)
         return nullptr;
     made->setPath(path);
     made->setState(tq::ResourceState::NotLoaded);
-    resources.registerResource(made, instanceName(made, path), tq::ResourceOwnership::Manager);
+    resources.registerInstance(made, path, tq::ResourceOwnership::Manager);
     return made;
 }
 
@@ -302,7 +288,7 @@ void keepVisualClass(KeptVisualClasses& kept, tq::ResourceManager& resources, co
     kept.erase(path);
     if (made.getPath() != path)
         return;
-    if (std::shared_ptr<const tinyxml2::XMLDocument> document = cachedDocument(resources, path))
+    if (std::shared_ptr<const tinyxml2::XMLDocument> document = resources.shareXmlDocument(path))
         kept.emplace(path, KeptVisualClass{std::move(document), made.typeId()});
 }
 
