@@ -220,6 +220,46 @@ void PhysicsActor::integrateVelocities(float dt) {
     torque = {};
 }
 
+bool PhysicsActor::integrateWalkerVelocities(float dt) {
+    if (!walksPlainly(dt))
+        return false;
+    age += dt;
+    if (age >= lifetime || frozen)
+        return true;
+    updateWorldInertia();
+    linearAcceleration = force * inverseMass + gravity;
+    angularAcceleration = rowTimes(torque, worldInverseInertia);
+    // std::pow(1, dt) is exactly 1, and a product with 1 is the other factor.
+    linearVelocity = linearVelocity + velocityImpulse + linearAcceleration * dt;
+    thread_local KeptPower angularFactor;
+    angularVelocity = (angularVelocity + angularAcceleration * dt) * angularFactor.of(angularDamping, dt);
+    if (restSpeed >= 0 && length(linearVelocity) <= restSpeed)
+        linearVelocity = {};
+    settleWalkerMotion(dt);
+    velocityImpulse = {};
+    force = {};
+    torque = {};
+    return true;
+}
+
+// The inverse mass of 1 also makes the actor dynamic; an awake actor with no corrections has
+// nothing to apply or to wake.
+bool PhysicsActor::walksPlainly(float dt) const {
+    return inverseMass == 1 && linearDamping == 1 && maxSpeed < 0 && sleepThreshold == 0 && !asleep && dt >= 0 &&
+           std::bit_cast<uint32_t>(insomniaTimer) == 0 && !hasCorrection(linearCorrection) &&
+           !hasCorrection(angularCorrection);
+}
+
+// checkSleep with no insomnia left and a threshold of 0: the timer stays +0 (0 - dt is not above
+// 0), the motion (never below 0, never NaN) is not below the threshold, and the average it raises
+// is never below the threshold afterwards, so the actor stays awake.
+void PhysicsActor::settleWalkerMotion(float dt) {
+    const Vector3 drift = linearVelocity - gravity * dt;
+    const float motion = std::max(0.0f, 10 * dot(angularVelocity, angularVelocity) + dot(drift, drift));
+    if (motion > motionAverage)
+        motionAverage = motion;
+}
+
 void PhysicsActor::integratePositions(float dt) {
     if (isStatic() || asleep || frozen)
         return;
