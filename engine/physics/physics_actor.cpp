@@ -16,6 +16,12 @@ Vector3 rowTimes(const Vector3& v, const Matrix3x3& m) { return m.row(0) * v.x +
 
 bool isZero(const Vector3& v) { return v.x == 0 && v.y == 0 && v.z == 0; }
 
+// isZero of both, by their bits: a float equals 0 exactly when its bits but the sign are 0.
+bool bothZero(const Vector3& a, const Vector3& b) {
+    const auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+    return ((bits(a.x) | bits(a.y) | bits(a.z) | bits(b.x) | bits(b.y) | bits(b.z)) & 0x7fffffffu) == 0;
+}
+
 // q + (0, half) * q: the first-order turn of q by the rotation vector 2 * half.
 void turn(Transform& target, const Vector3& half) {
     target.rotation = target.rotation + Quaternion{0, half.x, half.y, half.z} * target.rotation;
@@ -246,8 +252,7 @@ bool PhysicsActor::integrateWalkerVelocities(float dt) {
 // nothing to apply or to wake.
 bool PhysicsActor::walksPlainly(float dt) const {
     return inverseMass == 1 && linearDamping == 1 && maxSpeed < 0 && sleepThreshold == 0 && !asleep && dt >= 0 &&
-           std::bit_cast<uint32_t>(insomniaTimer) == 0 && !hasCorrection(linearCorrection) &&
-           !hasCorrection(angularCorrection);
+           std::bit_cast<uint32_t>(insomniaTimer) == 0 && bothZero(linearCorrection, angularCorrection);
 }
 
 // checkSleep with no insomnia left and a threshold of 0: the timer stays +0 (0 - dt is not above
