@@ -16,6 +16,12 @@ Vector3 rowTimes(const Vector3& v, const Matrix3x3& m) { return m.row(0) * v.x +
 
 bool isZero(const Vector3& v) { return v.x == 0 && v.y == 0 && v.z == 0; }
 
+// isZero of both, by their bits: a float equals 0 exactly when its bits but the sign are 0.
+bool bothZero(const Vector3& a, const Vector3& b) {
+    const auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+    return ((bits(a.x) | bits(a.y) | bits(a.z) | bits(b.x) | bits(b.y) | bits(b.z)) & 0x7fffffffu) == 0;
+}
+
 // q + (0, half) * q: the first-order turn of q by the rotation vector 2 * half.
 void turn(Transform& target, const Vector3& half) {
     target.rotation = target.rotation + Quaternion{0, half.x, half.y, half.z} * target.rotation;
@@ -218,6 +224,45 @@ void PhysicsActor::integrateVelocities(float dt) {
     velocityImpulse = {};
     force = {};
     torque = {};
+}
+
+bool PhysicsActor::integrateWalkerVelocities(float dt) {
+    if (!walksPlainly(dt))
+        return false;
+    age += dt;
+    if (age >= lifetime || frozen)
+        return true;
+    updateWorldInertia();
+    linearAcceleration = force * inverseMass + gravity;
+    angularAcceleration = rowTimes(torque, worldInverseInertia);
+    // std::pow(1, dt) is exactly 1, and a product with 1 is the other factor.
+    linearVelocity = linearVelocity + velocityImpulse + linearAcceleration * dt;
+    thread_local KeptPower angularFactor;
+    angularVelocity = (angularVelocity + angularAcceleration * dt) * angularFactor.of(angularDamping, dt);
+    if (restSpeed >= 0 && length(linearVelocity) <= restSpeed)
+        linearVelocity = {};
+    settleWalkerMotion(dt);
+    velocityImpulse = {};
+    force = {};
+    torque = {};
+    return true;
+}
+
+// The inverse mass of 1 also makes the actor dynamic; an awake actor with no corrections has
+// nothing to apply or to wake.
+bool PhysicsActor::walksPlainly(float dt) const {
+    return inverseMass == 1 && linearDamping == 1 && maxSpeed < 0 && sleepThreshold == 0 && !asleep && dt >= 0 &&
+           std::bit_cast<uint32_t>(insomniaTimer) == 0 && bothZero(linearCorrection, angularCorrection);
+}
+
+// checkSleep with no insomnia left and a threshold of 0: the timer stays +0 (0 - dt is not above
+// 0), the motion (never below 0, never NaN) is not below the threshold, and the average it raises
+// is never below the threshold afterwards, so the actor stays awake.
+void PhysicsActor::settleWalkerMotion(float dt) {
+    const Vector3 drift = linearVelocity - gravity * dt;
+    const float motion = std::max(0.0f, 10 * dot(angularVelocity, angularVelocity) + dot(drift, drift));
+    if (motion > motionAverage)
+        motionAverage = motion;
 }
 
 void PhysicsActor::integratePositions(float dt) {

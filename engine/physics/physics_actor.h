@@ -92,6 +92,12 @@ public:
     // Only the move of the target (particles after collision detection); age, corrections and
     // forces are left alone.
     void integratePositions(float dt);
+    // integrateVelocities for a walker, whose state leaves the step's damping, speed limit,
+    // corrections, waking and falling asleep without effect: an inverse mass and a linear damping
+    // of exactly 1, no speed limit, awake, a sleep threshold of 0 with no insomnia left, no
+    // corrections, a step of 0 or more. Writes what integrateVelocities writes, bit for bit, with
+    // less work; false, having written nothing, for any other actor or step.
+    bool integrateWalkerVelocities(float dt);
     // Moves and turns the target by the corrections and clears them; nothing for a static actor.
     // Inline: most actors of a step have none, and the walks ask every actor every step.
     void applyCorrections() {
@@ -112,6 +118,8 @@ private:
     void moveTarget(float dt);
     void limitVelocity();
     void checkSleep(float dt);
+    bool walksPlainly(float dt) const;
+    void settleWalkerMotion(float dt);
     void wakeOnInput();
     static bool hasCorrection(const Vector3& v) { return v.x != 0 || v.y != 0 || v.z != 0; }
     void applyNonZeroCorrections();

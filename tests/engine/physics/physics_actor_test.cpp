@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -296,6 +302,93 @@ TEST(PhysicsActorTest, CopyMovesItsOwnTransformUnlessLinked) {
     EXPECT_EQ(assigned.transform(), &shared);
     assigned.setTransform(nullptr);
     EXPECT_NE(assigned.transform(), &shared);
+}
+
+// Every float and flag a step may write, with the target's place and turn, as bits.
+std::vector<uint32_t> stepBits(PhysicsActor& actor) {
+    std::vector<uint32_t> bits;
+    const auto add = [&bits](const Vector3& v) {
+        for (float f : {v.x, v.y, v.z})
+            bits.push_back(std::bit_cast<uint32_t>(f));
+    };
+    for (const Vector3* v : {&actor.linearVelocity, &actor.linearAcceleration, &actor.angularVelocity,
+                             &actor.angularAcceleration, &actor.velocityImpulse, &actor.force, &actor.torque,
+                             &actor.linearCorrection, &actor.angularCorrection, &actor.transform()->position})
+        add(*v);
+    for (float f : {actor.age, actor.motionAverage, actor.insomniaTimer, actor.transform()->rotation.w,
+                     actor.transform()->rotation.x, actor.transform()->rotation.y, actor.transform()->rotation.z})
+        bits.push_back(std::bit_cast<uint32_t>(f));
+    for (float f : actor.worldInverseInertia.m)
+        bits.push_back(std::bit_cast<uint32_t>(f));
+    bits.push_back(actor.asleep);
+    bits.push_back(static_cast<uint32_t>(actor.transform()->version));
+    return bits;
+}
+
+// The walker's step against the general one, from the same actor, over a few steps: the same
+// bits where it takes the step, nothing written where it refuses it. The turned target and the
+// damped turning make the world inverse inertia and the angular terms real work.
+TEST(PhysicsActorTest, WalkerStepWritesWhatTheGeneralStepWrites) {
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        std::string name;
+        std::function<void(PhysicsActor&)> set;
+        bool walks = true;
+        float dt = 1.0f / 60;
+    };
+    const std::vector<Case> cases = {
+        {"walking", [](PhysicsActor&) {}},
+        {"pushed", [](PhysicsActor& a) { a.force = {2, -0.0f, 0}; }},
+        {"kicked", [](PhysicsActor& a) { a.velocityImpulse = {-0.5f, 0.25f, 0}; }},
+        {"twisted", [](PhysicsActor& a) { a.torque = {0, 0.5f, -0.0f}; }},
+        {"spinning", [](PhysicsActor& a) { a.angularVelocity = {0, 0.75f, 0}; }},
+        {"falling", [](PhysicsActor& a) { a.gravity = {0, -9.8f, 0}; }},
+        {"negative zero velocity", [](PhysicsActor& a) { a.linearVelocity = {-0.0f, -0.0f, 0}; }},
+        {"at rest speed", [](PhysicsActor& a) { a.restSpeed = 2; }},
+        {"held", [](PhysicsActor& a) { a.frozen = true; }},
+        {"past its lifetime", [](PhysicsActor& a) { a.lifetime = 0.01f; }},
+        {"motion average below 0", [](PhysicsActor& a) { a.motionAverage = -1; }},
+        {"motion average not a number", [](PhysicsActor& a) { a.motionAverage = nan; }},
+        {"a step of 0", [](PhysicsActor&) {}, true, 0},
+        {"damped", [](PhysicsActor& a) { a.linearDamping = 0.99f; }, false},
+        {"heavy", [](PhysicsActor& a) { a.setInverseMass(0.5f); }, false},
+        {"static", [](PhysicsActor& a) { a.setInverseMass(0); }, false},
+        {"speed limited", [](PhysicsActor& a) { a.maxSpeed = 3; }, false},
+        {"asleep", [](PhysicsActor& a) { a.asleep = true; }, false},
+        {"sleepy", [](PhysicsActor& a) { a.sleepThreshold = 0.01f; }, false},
+        {"with insomnia", [](PhysicsActor& a) { a.insomniaTimer = 0.5f; }, false},
+        {"insomnia at -0", [](PhysicsActor& a) { a.insomniaTimer = -0.0f; }, false},
+        {"moved by a correction", [](PhysicsActor& a) { a.linearCorrection = {0.25f, 0, 0}; }, false},
+        {"turned by a correction", [](PhysicsActor& a) { a.angularCorrection = {0, 0.1f, 0}; }, false},
+        {"a negative step", [](PhysicsActor&) {}, false, -1.0f / 60},
+        {"a step not a number", [](PhysicsActor&) {}, false, nan},
+    };
+    for (const Case& c : cases) {
+        PhysicsActor general = undamped();
+        general.angularDamping = 0.995f;
+        general.sleepThreshold = 0;
+        general.localInverseInertia = tq::Matrix3x3{{4, 0.5f, 0, 0.5f, 1, 0, 0, 0, -2}};
+        general.linearVelocity = {1.5f, 0, 0};
+        general.transform()->rotation = Quaternion{0, 0, 1, 0};
+        ++general.transform()->version;
+        c.set(general);
+        PhysicsActor walker(general);
+        for (int step = 0; step < 3; ++step) {
+            general.integrateVelocities(c.dt);
+            const std::vector<uint32_t> before = stepBits(walker);
+            const bool walked = walker.integrateWalkerVelocities(c.dt);
+            // A refused actor may become a walker through the general step (woken, its insomnia spent).
+            if (step == 0)
+                EXPECT_EQ(walked, c.walks) << c.name;
+            if (!walked) {
+                EXPECT_EQ(stepBits(walker), before) << c.name;
+                walker.integrateVelocities(c.dt);
+            }
+            EXPECT_EQ(stepBits(walker), stepBits(general)) << c.name << ", step " << step;
+            general.integratePositions(c.dt);
+            walker.integratePositions(c.dt);
+        }
+    }
 }
 
 } // namespace

@@ -40,6 +40,11 @@ std::vector<uint32_t> stateBits(tq::CollisionableInterface& item) {
          target.rotation.y, target.rotation.z});
     add({actor.linearVelocity.x, actor.linearVelocity.y, actor.linearVelocity.z, actor.angularVelocity.x,
          actor.angularVelocity.y, actor.angularVelocity.z, actor.age, actor.motionAverage, actor.insomniaTimer});
+    for (const tq::Vector3* v : {&actor.linearAcceleration, &actor.angularAcceleration, &actor.force,
+                                 &actor.velocityImpulse, &actor.torque})
+        add({v->x, v->y, v->z});
+    for (float element : actor.worldInverseInertia.m)
+        add({element});
     addVersions(target);
     tq::Collider& collider = *item.collider();
     const tq::Vector3 world = collider.cachedWorldTransform().position;
@@ -60,8 +65,9 @@ std::vector<uint32_t> stateBits(tq::CollisionableInterface& item) {
     return bits;
 }
 
-// Two copies of one scene of units (read from a definition of the test's own) and an item that is
-// not a unit: one in a plain group that the integrator walks through the collisionable
+// Two copies of one scene of units (read from two definitions of the test's own: a damped body
+// that falls asleep, and a walker's, without gravity or damping, that never does) and an item that
+// is not a unit: one in a plain group that the integrator walks through the collisionable
 // interface, one in a unit group.
 class UnitGroupTest : public tq::test::RulesFixture {
 protected:
@@ -77,6 +83,10 @@ protected:
               R"(<elemental rid="ELEM"><physics rid="PhysicsBody" instance="true"><type>particle</type>
                    <linearDamping>0.9</linearDamping><sleepThreshold>0.01</sleepThreshold>
                    <collider rid="alignedbox"><lengths>0.5 1 1</lengths></collider></physics></elemental>)");
+        write("data/skills/09_02/effect.xml",
+              R"(<elemental rid="ELEM"><physics rid="PhysicsBody" instance="true"><type>particle</type>
+                   <gravity>0, 0, 0</gravity><linearDamping>1</linearDamping><sleepThreshold>0</sleepThreshold>
+                   <collider rid="alignedbox"><lengths>0.5 1 1</lengths></collider></physics></elemental>)");
         fill(plain, plainScene);
         fill(units, unitScene);
     }
@@ -86,15 +96,20 @@ protected:
     void fill(tq::CollisionGroup& group, Scene& scene) {
         group.flags |= tq::PartitionFlag::kParticle;
         scene.integrator.addGroup(&group);
-        for (int i = 0; i < 9; ++i)
-            group.add(makeUnit(scene, i));
+        for (int kind : {1, kWalker})
+            for (int i = 0; i < 9; ++i)
+                group.add(makeUnit(scene, i, kind));
         scene.other = std::make_unique<tq::test::BodyItem>(tq::Vector3{1, 2, 3});
         scene.other->actor.linearVelocity = {0.3f, 0, 0};
         group.add(scene.other.get());
     }
 
-    Elemental* makeUnit(Scene& scene, int i) {
-        scene.units.push_back(std::make_unique<Elemental>(context, 9, 1, Variant::Basic));
+    static constexpr int kWalker = 2;
+    // The first walker's place in a scene's units.
+    static constexpr size_t kWalkers = 9;
+
+    Elemental* makeUnit(Scene& scene, int i, int kind = 1) {
+        scene.units.push_back(std::make_unique<Elemental>(context, 9, kind, Variant::Basic));
         Elemental& unit = *scene.units.back();
         EXPECT_EQ(unit.loadDefinition(), tq::ResourceState::Loaded);
         unit.moveTo({-3.0f + 0.7f * static_cast<float>(i), 0.1f * static_cast<float>(i % 3), -0.0f});
@@ -117,6 +132,32 @@ protected:
     static void frame(Scene& scene) {
         scene.integrator.step(1.0f / 60, tq::PhysicsIntegrator::kFirstPass);
         scene.integrator.step(1.0f / 60, tq::PhysicsIntegrator::kSecondPass);
+    }
+
+    // Walkers leaving the walker's step and coming back to it between frames: a push, a hold
+    // and its end, a turn, a death, a new walker.
+    void walkerEvents(int n) {
+        for (auto [group, scene] : {std::pair<tq::CollisionGroup*, Scene*>{&plain, &plainScene}, {&units, &unitScene}}) {
+            std::vector<std::unique_ptr<Elemental>>& made = scene->units;
+            const auto walker = [&made](size_t i) -> Elemental& { return *made[kWalkers + i]; };
+            switch (n) {
+            case 20: walker(0).physicsActor()->force = {3, 0, 0}; break;
+            case 25: walker(1).physicsActor()->frozen = false; break;
+            case 30: walker(0).physicsActor()->frozen = true; break;
+            case 45: walker(0).physicsActor()->frozen = false; break;
+            case 50: walker(2).physicsActor()->velocityImpulse = {0.5f, 0, 0}; break;
+            case 55: walker(3).physicsActor()->torque = {0, 0.5f, 0}; break;
+            case 65: walker(4).physicsActor()->linearCorrection = {0.25f, 0, 0}; break;
+            case 70:
+                walker(2).transform.rotation = tq::Quaternion{0, 0, 1, 0};
+                ++walker(2).transform.version;
+                break;
+            case 80: walker(0).physicsActor()->insomniaTimer = 0.05f; break;
+            case 90: ASSERT_TRUE(group->remove(&walker(6))); break;
+            case 110: group->add(makeUnit(*scene, 0, kWalker)); break;
+            default: break;
+            }
+        }
     }
 
     void expectSame(int frameNumber) {
@@ -143,6 +184,7 @@ TEST_F(UnitGroupTest, StepsEveryItemBitForBitAsTheIntegratorsOwnWalk) {
             ASSERT_TRUE(plain.remove(plainScene.units[static_cast<size_t>(n / 60)].get()));
             ASSERT_TRUE(units.remove(unitScene.units[static_cast<size_t>(n / 60)].get()));
         }
+        walkerEvents(n);
         if (n == 100) {
             plain.add(makeUnit(plainScene, 3));
             units.add(makeUnit(unitScene, 3));
@@ -154,16 +196,19 @@ TEST_F(UnitGroupTest, StepsEveryItemBitForBitAsTheIntegratorsOwnWalk) {
         // round; then each back as it was.
         if (n == 120 || n == 200) {
             for (auto [group, scene] : {std::pair<tq::CollisionGroup*, Scene*>{&plain, &plainScene}, {&units, &unitScene}}) {
-                Elemental& carried = *scene->units[5];
-                ASSERT_TRUE(group->remove(&carried));
-                carried.transform.setParent(n == 120 ? &scene->carrier : nullptr);
-                group->add(&carried);
+                for (size_t first : {size_t{0}, kWalkers}) {
+                    Elemental& carried = *scene->units[first + 5];
+                    ASSERT_TRUE(group->remove(&carried));
+                    carried.transform.setParent(n == 120 ? &scene->carrier : nullptr);
+                    group->add(&carried);
+                    scene->units[first + 6]->collider()->moveTo({n == 120 ? -0.125f : 0.0f, 0, 0});
+                    scene->units[first + 7]->collider()->turnTo(n == 120 ? tq::Quaternion{0.8f, 0, 0.6f, 0}
+                                                                         : tq::Quaternion{});
+                    tq::HierarchyTransform& turned = scene->units[first + 8]->transform;
+                    turned.rotation = turned.rotation * tq::Quaternion{0, 0, 1, 0};
+                    ++turned.version;
+                }
                 scene->carrier.moveTo({0.5f, -0.0f, 0});
-                scene->units[6]->collider()->moveTo({n == 120 ? -0.125f : 0.0f, 0, 0});
-                scene->units[7]->collider()->turnTo(n == 120 ? tq::Quaternion{0.8f, 0, 0.6f, 0} : tq::Quaternion{});
-                tq::HierarchyTransform& turned = scene->units[8]->transform;
-                turned.rotation = turned.rotation * tq::Quaternion{0, 0, 1, 0};
-                ++turned.version;
             }
         }
         if (n > 120 && n < 200)
