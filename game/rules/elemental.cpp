@@ -75,8 +75,8 @@ const tq::Quaternion& halfTurn() {
 } // namespace
 
 Elemental::Elemental(MatchContext& context, int32_t category, int32_t index, Variant variant)
-    : category(category), index(index), upgraded(variant == Variant::Upgraded), context(context),
-      look_(std::make_unique<StubElementalFX>()) {
+    : context(context), look_(std::make_unique<StubElementalFX>()), category(category), index(index),
+      upgraded(variant == Variant::Upgraded) {
     attachmentTransforms.resize(2);
 }
 
@@ -87,6 +87,8 @@ Elemental::~Elemental() {
     attachedFX.clear();
     if (body)
         body->setTransform(nullptr);
+    // The look follows the unit's transform and parts: it goes before any of them.
+    look_.reset();
 }
 
 void Elemental::clear() {
