@@ -413,8 +413,10 @@ void Elemental::notifyVisualMatchEnd() {
 // ---------------------------------------------------------------------------------------------
 // Captures
 
+// A unit stays in contact with a checkpoint for many frames, most of them held or walking past
+// one it took: the state is tested before the set of visited checkpoints is searched.
 bool Elemental::startCapture(BoardCheckpoint* checkpoint) {
-    if (!capture || !checkpoint || visitedCheckpoints.contains(checkpoint) || state != ElementalState::Moving)
+    if (state != ElementalState::Moving || !capture || !checkpoint || visitedCheckpoints.contains(checkpoint))
         return false;
     captureTarget = checkpoint;
     captureEnd = 0;
