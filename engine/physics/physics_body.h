@@ -51,8 +51,10 @@ private:
     void readSleep(const tinyxml2::XMLElement* element);
     void adoptCollider(const tinyxml2::XMLElement* element, ResourceManager* manager, bool massGiven);
 
-    PhysicsActor actor_;
+    // The collider's pointer sits beside the actor's velocities: the passes over the bodies that
+    // ask for both then read one line of the body, not two far apart.
     std::unique_ptr<Collider> collider_;
+    PhysicsActor actor_;
 };
 
 } // namespace tq

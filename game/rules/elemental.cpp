@@ -75,8 +75,8 @@ const tq::Quaternion& halfTurn() {
 } // namespace
 
 Elemental::Elemental(MatchContext& context, int32_t category, int32_t index, Variant variant)
-    : category(category), index(index), upgraded(variant == Variant::Upgraded), context(context),
-      look_(std::make_unique<StubElementalFX>()) {
+    : context(context), look_(std::make_unique<StubElementalFX>()), category(category), index(index),
+      upgraded(variant == Variant::Upgraded) {
     attachmentTransforms.resize(2);
 }
 
@@ -87,6 +87,8 @@ Elemental::~Elemental() {
     attachedFX.clear();
     if (body)
         body->setTransform(nullptr);
+    // The look follows the unit's transform and parts: it goes before any of them.
+    look_.reset();
 }
 
 void Elemental::clear() {
@@ -411,8 +413,10 @@ void Elemental::notifyVisualMatchEnd() {
 // ---------------------------------------------------------------------------------------------
 // Captures
 
+// A unit stays in contact with a checkpoint for many frames, most of them held or walking past
+// one it took: the state is tested before the set of visited checkpoints is searched.
 bool Elemental::startCapture(BoardCheckpoint* checkpoint) {
-    if (!capture || !checkpoint || visitedCheckpoints.contains(checkpoint) || state != ElementalState::Moving)
+    if (state != ElementalState::Moving || !capture || !checkpoint || visitedCheckpoints.contains(checkpoint))
         return false;
     captureTarget = checkpoint;
     captureEnd = 0;

@@ -57,6 +57,33 @@ enum class CloneMark : bool { Unmarked, Marked };
 // owned by their player, dead ones by the match until their death has played. Game thread only.
 class Elemental : public tq::CollisionableInterface, public tq::Resource {
 public:
+    // What every frame reads of every unit (its body for the integrator's walks and the contact
+    // passes; the clock, holds, look and attached visuals for its tick) is declared first, so that
+    // it sits together just past the bases: a pass reaches a line or two of the unit's 1.7 kB.
+    // The unit's own body; null before a definition gave one.
+    tq::PhysicsBody* body = nullptr;
+    // The match the unit belongs to.
+    MatchContext& context;
+    // Match time at which the current timed state ends; 0: none.
+    double stateTimer = 0;
+    double captureEnd = 0;
+
+private:
+    // The end of the final state entered last (striking a tower, dying), and whether it passed.
+    double exitTime_ = 0;
+    std::unique_ptr<ElementalFX> look_;
+
+public:
+    ElementalState state = ElementalState::Created;
+    int32_t hitPoints = 1;
+
+private:
+    bool exiting_ = false;
+    bool finished_ = false;
+
+public:
+    std::vector<std::pair<Effect*, std::unique_ptr<AttachmentFX>>> attachedFX;
+
     // Its definitions' root "rid". Units are made for a match, never by the resource manager.
     static constexpr tq::TypeId kTypeId = tq::makeTag("ELEM");
     tq::TypeId typeId() const override { return kTypeId; }
@@ -173,8 +200,6 @@ public:
     int32_t category;
     int32_t index;
     bool upgraded;
-    // The match the unit belongs to.
-    MatchContext& context;
     // Position x along the board (side 1's end low), y height.
     tq::HierarchyTransform transform;
     uint64_t parentRunningId = 0;
@@ -188,20 +213,14 @@ public:
     int32_t unmatchedEffects = 0;
     // The last snapshot check that found a record of the unit's side naming it.
     uint64_t namedInSnapshot = 0;
-    ElementalState state = ElementalState::Created;
     ElementalState previousState = ElementalState::Created;
-    int32_t hitPoints = 1;
     int32_t strength = 1;
     int32_t giantProgress = 0;
-    // Match time at which the current timed state ends; 0: none.
-    double stateTimer = 0;
-    double captureEnd = 0;
     // How long each state holds the unit: the definition's "hold" elements over the defaults.
     StateHolds holds = defaultStateHolds();
     DeathCause deathCause = DeathCause::WithoutKiller;
     // What effect filters and effect lists read of every unit a buff takes, side by side.
     GamePlayer* owner = nullptr;
-    std::vector<std::pair<Effect*, std::unique_ptr<AttachmentFX>>> attachedFX;
     int32_t air = 0;
     int32_t water = 0;
     int32_t fire = 0;
@@ -238,8 +257,6 @@ public:
     RunningIdSet foughtIds;
     // Entry 0 is the identity, then one per "attachmentTransform"; at least two entries.
     std::vector<tq::Transform> attachmentTransforms;
-    // The unit's own body; null before a definition gave one.
-    tq::PhysicsBody* body = nullptr;
     std::unique_ptr<tq::Collider> cullingCollider;
     tq::TweenTask<float> landingTween;
 
@@ -286,14 +303,9 @@ private:
     std::unique_ptr<tq::PhysicsBody> copiedBody_;
     // While the definition loads: the kept body to copy, when the match keeps one for it.
     const tq::PhysicsBody* bodyPrototype_ = nullptr;
-    std::unique_ptr<ElementalFX> look_;
     std::vector<Effect*> effects_;
     // How far the running push has moved the unit.
     float pushed_ = 0;
-    // The end of the final state entered last (striking a tower, dying), and whether it passed.
-    double exitTime_ = 0;
-    bool exiting_ = false;
-    bool finished_ = false;
 };
 
 inline bool Effect::takesElementsOf(const Elemental& unit) const {
