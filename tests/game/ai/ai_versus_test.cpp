@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -95,10 +96,10 @@ class AIVersus : public tq::test::HarnessFixture {
 protected:
     // Each seed twice, in this harness and in a second one of the same process: both end before
     // the limit with a result and play the same game. Prints the spread of end frames and the
-    // refused casts.
+    // refused casts; keeps the end frames, a seed's in its place, in `endFrames`.
     void playSeeds(const std::string& profile, uint32_t first, uint32_t count, void (*change)(GameProfile&) = nullptr,
                    MustEnd mustEnd = MustEnd::Yes, Repeat repeat = Repeat::Twice) {
-        std::vector<int> ends;
+        endFrames.clear();
         std::array<int, 3> results{};
         int64_t refused = 0;
         for (uint32_t seed = first; seed < first + count; ++seed) {
@@ -118,12 +119,13 @@ protected:
                 ASSERT_GE(once.endFrame, 0) << profile << " seed " << seed << " did not end";
                 EXPECT_TRUE(once.result) << profile << " seed " << seed;
             }
-            if (once.endFrame >= 0)
-                ends.push_back(once.endFrame);
+            endFrames.push_back(once.endFrame);
             if (once.result)
                 ++results[static_cast<size_t>(winnerOf(*once.result))];
             refused += once.refused;
         }
+        std::vector<int> ends;
+        std::copy_if(endFrames.begin(), endFrames.end(), std::back_inserter(ends), [](int end) { return end >= 0; });
         std::sort(ends.begin(), ends.end());
         const auto at = [&ends](size_t i) { return ends.empty() ? -1 : ends[i]; };
         const auto distinct = static_cast<size_t>(std::unique(ends.begin(), ends.end()) - ends.begin());
@@ -133,16 +135,38 @@ protected:
                     at(ends.empty() ? 0 : ends.size() - 1), distinct, results[1], results[2], results[0],
                     static_cast<long long>(refused));
     }
+
+    // The end frame of each seed of the last `playSeeds`, in seed order; -1 for one that did not end.
+    std::vector<int> endFrames;
 };
 
 class AIVersusLongTest : public AIVersus {};
 
+// A seed and the frame its match ends at.
+struct SeedEnd {
+    uint32_t seed;
+    int endFrame;
+};
+
+void PrintTo(const SeedEnd& run, std::ostream* out) { *out << "seed " << run.seed; }
+
 // One seed a test, so that one seed runs on its own (--gtest_filter='Seeds/AIVersusSeed.Play/5').
-class AIVersusSeed : public AIVersus, public ::testing::WithParamInterface<uint32_t> {};
+class AIVersusSeed : public AIVersus, public ::testing::WithParamInterface<SeedEnd> {};
 
-TEST_P(AIVersusSeed, Play) { playSeeds(kProfile, GetParam(), 1); }
+// Besides playing the same game twice, each seed ends at the frame it has ended at since the last
+// change of the game's rules or data: a change made only for speed must play the same matches.
+// A change of the rules or data moves these frames; they are then read again from this test's
+// output.
+TEST_P(AIVersusSeed, Play) {
+    const SeedEnd expected = GetParam();
+    playSeeds(kProfile, expected.seed, 1);
+    EXPECT_EQ(endFrames, std::vector<int>{expected.endFrame}) << "seed " << expected.seed;
+}
 
-INSTANTIATE_TEST_SUITE_P(Seeds, AIVersusSeed, ::testing::Range(0u, 10u));
+INSTANTIATE_TEST_SUITE_P(Seeds, AIVersusSeed,
+                         ::testing::Values(SeedEnd{0, 5235}, SeedEnd{1, 5314}, SeedEnd{2, 8658}, SeedEnd{3, 6675},
+                                           SeedEnd{4, 5954}, SeedEnd{5, 7251}, SeedEnd{6, 2198}, SeedEnd{7, 6658},
+                                           SeedEnd{8, 5998}, SeedEnd{9, 3872}));
 
 TEST_F(AIVersusLongTest, TwoComputersPlayAHundredSeedsToTheirEnd) { playSeeds(kProfile, 0, 100); }
 
