@@ -51,21 +51,10 @@ void scatter(const std::vector<uint64_t>& from, std::vector<uint64_t>& to, uint3
         to[count[digits.of(key, pass)]++] = key;
 }
 
-} // namespace
-
-void sortKeys(std::vector<uint64_t>& keys, std::vector<uint64_t>& scratch) {
-    TQ_ASSERT(keys.size() <= UINT32_MAX);
-    if (keys.size() < kCountingFrom) {
-        std::sort(keys.begin(), keys.end());
-        return;
-    }
-    uint64_t any = 0;
-    uint64_t all = ~uint64_t{0};
-    for (uint64_t key : keys) {
-        any |= key;
-        all &= key;
-    }
-    const Digits digits(any ^ all);
+// Stable counting passes over the digits of the bits set in `varying`, from the lowest: keys that
+// differ only outside them keep their order.
+void countingSort(std::vector<uint64_t>& keys, std::vector<uint64_t>& scratch, uint64_t varying) {
+    const Digits digits(varying);
     TQ_ASSERT(digits.passes <= kMostPasses);
     thread_local std::vector<uint32_t> counts;
     counts.assign(digits.passes * digits.buckets(), 0);
@@ -78,6 +67,28 @@ void sortKeys(std::vector<uint64_t>& keys, std::vector<uint64_t>& scratch) {
         scatter(keys, scratch, &counts[p * digits.buckets()], digits, p);
         keys.swap(scratch);
     }
+}
+
+// The bits in which some of the keys differ, above the lowest `below` bits.
+uint64_t varyingBits(const std::vector<uint64_t>& keys, unsigned below) {
+    uint64_t any = 0;
+    uint64_t all = ~uint64_t{0};
+    for (uint64_t key : keys) {
+        any |= key;
+        all &= key;
+    }
+    return (any ^ all) >> below << below;
+}
+
+} // namespace
+
+void sortKeys(std::vector<uint64_t>& keys, std::vector<uint64_t>& scratch) {
+    TQ_ASSERT(keys.size() <= UINT32_MAX);
+    if (keys.size() < kCountingFrom) {
+        std::sort(keys.begin(), keys.end());
+        return;
+    }
+    countingSort(keys, scratch, varyingBits(keys, 0));
 }
 
 // A value and its place as one key, the place in the bits below the value's: the place orders
@@ -98,7 +109,12 @@ const std::vector<uint32_t>& StableValueOrder::sort(const std::vector<float>& va
         std::stable_sort(places_.begin(), places_.end(), [&values](uint32_t p, uint32_t q) { return values[p] < values[q]; });
         return places_;
     }
-    sortKeys(keys_, scratch_);
+    // The keys are made in the order of their places, which the stable passes keep among equal
+    // values: only the values' bits need counting.
+    if (keys_.size() < kCountingFrom)
+        std::sort(keys_.begin(), keys_.end());
+    else
+        countingSort(keys_, scratch_, varyingBits(keys_, placeBits));
     const uint64_t placeMask = (uint64_t{1} << placeBits) - 1;
     for (size_t k = 0; k < keys_.size(); ++k)
         places_[k] = static_cast<uint32_t>(keys_[k] & placeMask);
