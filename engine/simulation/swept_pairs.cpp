@@ -1,6 +1,5 @@
 #include "engine/simulation/swept_pairs.h"
 
-#include "engine/core/key_sort.h"
 #include "engine/physics/aligned_box.h"
 #include "engine/physics/contact_dispatch.h"
 #include "engine/physics/physics_actor.h"
@@ -103,7 +102,29 @@ void SweptExtents::build(const std::vector<CollisionableInterface*>& items, floa
         byPlace_[i] = extent;
         hasExtent_[i] = 1;
     }
+    listed_ = hasExtent_;
     sortFromLastOrder(items);
+    splitByWidth();
+}
+
+// An extent endless along x (an unbounded shape, or a box with an endless speed) would widen the
+// reach of every lookup: it is met apart instead.
+void SweptExtents::splitByWidth() {
+    narrow_.clear();
+    narrowLows_.clear();
+    highestSoFar_.clear();
+    wide_.clear();
+    float highest = -kInfinity;
+    for (const Extent& extent : extents_) {
+        if (!(extent.high[0] - extent.low[0] < kInfinity)) {
+            wide_.push_back(extent.index);
+            continue;
+        }
+        highest = std::max(highest, extent.high[0]);
+        narrow_.push_back(extent);
+        narrowLows_.push_back(extent.low[0]);
+        highestSoFar_.push_back(highest);
+    }
 }
 
 void SweptExtents::sortFromLastOrder(const std::vector<CollisionableInterface*>& items) {
@@ -129,42 +150,33 @@ void SweptExtents::sortFromLastOrder(const std::vector<CollisionableInterface*>&
     lastItems_.assign(items.begin(), items.end());
 }
 
-// The extent meets the other list's extents begun before it and not yet ended, which are dropped
-// once they end before it begins (so do all later ones).
-void SweptPairFinder::meet(const Extent& extent, int list) {
-    std::vector<const Extent*>& others = active_[1 - list];
-    for (size_t k = 0; k < others.size();) {
-        const Extent& other = *others[k];
-        if (other.high[0] < extent.low[0]) {
-            others[k] = others.back();
-            others.pop_back();
-            continue;
-        }
-        ++k;
-        if (apartAcrossX(extent.low, extent.high, other.low, other.high))
-            continue;
-        const Extent& first = list == 0 ? extent : other;
-        const Extent& second = list == 0 ? other : extent;
-        pairs_.push_back(static_cast<uint64_t>(first.index) << secondBits_ | second.index);
-    }
-    active_[list].push_back(&extent);
+void SweptPairFinder::mark(uint32_t place) {
+    const size_t word = place / 64;
+    hits_[word] |= uint64_t{1} << (place % 64);
+    lowWord_ = std::min(lowWord_, word);
+    highWord_ = std::max(highWord_, word);
 }
 
-// The two sorted lists merged along x; whichever order ties take, every pair that overlaps along
-// x is met once. Once a list is done and none of its extents is still open, the rest of the other
-// meets nothing.
-void SweptPairFinder::sweep(const std::vector<Extent>& a, const std::vector<Extent>& b) {
-    active_[0].clear();
-    active_[1].clear();
-    size_t i = 0;
-    size_t j = 0;
-    while (i < a.size() || j < b.size()) {
-        if ((i == a.size() && active_[0].empty()) || (j == b.size() && active_[1].empty()))
-            return;
-        if (j == b.size() || (i < a.size() && !(b[j].low[0] < a[i].low[0])))
-            meet(a[i++], 0);
-        else
-            meet(b[j++], 1);
+// Two extents overlap along x unless one ends before the other begins. A narrow extent of b
+// before the first whose highest high x so far reaches the low x ends before it; one whose low x
+// lies past its high x begins after it.
+void SweptPairFinder::markHits(const Extent& extent, const SweptExtents& bExtents) {
+    const std::vector<Extent>& narrow = bExtents.narrow();
+    const std::vector<float>& lows = bExtents.narrowLows();
+    const std::vector<float>& highest = bExtents.highestSoFar();
+    const auto first = static_cast<size_t>(std::lower_bound(highest.begin(), highest.end(), extent.low[0]) - highest.begin());
+    const auto last = static_cast<size_t>(std::upper_bound(lows.begin() + static_cast<std::ptrdiff_t>(first), lows.end(),
+                                                           extent.high[0]) - lows.begin());
+    for (size_t k = first; k < last; ++k) {
+        const Extent& other = narrow[k];
+        if (!(other.high[0] < extent.low[0]) && !apartAcrossX(extent.low, extent.high, other.low, other.high))
+            mark(other.index);
+    }
+    for (uint32_t place : bExtents.wide()) {
+        const Extent& other = *bExtents.extent(place);
+        if (!(other.high[0] < extent.low[0]) && !(extent.high[0] < other.low[0]) &&
+            !apartAcrossX(extent.low, extent.high, other.low, other.high))
+            mark(place);
     }
 }
 
@@ -177,22 +189,26 @@ void SweptPairFinder::find(const std::vector<CollisionableInterface*>& a, const 
 
 void SweptPairFinder::find(const std::vector<CollisionableInterface*>& a, const std::vector<CollisionableInterface*>& b,
                            const SweptExtents& aExtents, const SweptExtents& bExtents, float dt, ContactList& out) {
-    pairs_.clear();
-    // The pairs' keys take the second index's bits alone below the first's: the fewer bits they
-    // span, the fewer passes their sort makes.
-    secondBits_ = static_cast<unsigned>(std::bit_width(b.size()));
-    sweep(aExtents.sorted(), bExtents.sorted());
-    sortKeys(pairs_, pairScratch_);
-    const uint64_t secondMask = (uint64_t{1} << secondBits_) - 1;
-    for (uint64_t pair : pairs_) {
-        const auto i = static_cast<uint32_t>(pair >> secondBits_);
-        const auto j = static_cast<uint32_t>(pair & secondMask);
-        const SweptBox* boxA = aExtents.box(i);
-        const SweptBox* boxB = bExtents.box(j);
-        if (boxA && boxB && a[i] != b[j])
-            sweepAlignedBoxes(*boxA, *boxB, dt, out, a[i], b[j]);
-        else
-            generateItemSweptContacts(a[i], b[j], dt, out);
+    hits_.resize(b.size() / 64 + 1);
+    for (uint32_t i = 0; i < a.size(); ++i) {
+        const Extent* extent = aExtents.extent(i);
+        if (!extent)
+            continue;
+        lowWord_ = hits_.size();
+        highWord_ = 0;
+        markHits(*extent, bExtents);
+        for (size_t w = lowWord_; w <= highWord_ && w < hits_.size(); ++w) {
+            for (uint64_t bits = hits_[w]; bits != 0; bits &= bits - 1) {
+                const auto j = static_cast<uint32_t>(w * 64 + static_cast<size_t>(std::countr_zero(bits)));
+                const SweptBox* boxA = aExtents.box(i);
+                const SweptBox* boxB = bExtents.box(j);
+                if (boxA && boxB && a[i] != b[j])
+                    sweepAlignedBoxes(*boxA, *boxB, dt, out, a[i], b[j]);
+                else
+                    generateItemSweptContacts(a[i], b[j], dt, out);
+            }
+            hits_[w] = 0;
+        }
     }
 }
 
