@@ -850,6 +850,10 @@ void GameModule::resolveFights() {
             continue;
         if (a->owner && a->owner->side == 2)
             std::swap(a, b);
+        // Held units touch the units they fought at every frame: a pair that has fought can
+        // fight no more, so neither its event nor its combat happens.
+        if (a->foughtIds.contains(b->runningId) || b->foughtIds.contains(a->runningId))
+            continue;
         postCombatEvent(*a, *b);
         resolveCombat(*a, *b, false);
     }
