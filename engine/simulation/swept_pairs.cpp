@@ -164,6 +164,19 @@ void SweptPairFinder::markHits(const Extent& extent, const SweptExtents& bExtent
     const std::vector<Extent>& narrow = bExtents.narrow();
     const std::vector<float>& lows = bExtents.narrowLows();
     const std::vector<float>& highest = bExtents.highestSoFar();
+    // Past either end of the narrow extents, none can reach it.
+    if (!narrow.empty() && !(extent.high[0] < lows.front()) && !(highest.back() < extent.low[0]))
+        markNarrowHits(extent, narrow, lows, highest);
+    for (uint32_t place : bExtents.wide()) {
+        const Extent& other = *bExtents.extent(place);
+        if (!(other.high[0] < extent.low[0]) && !(extent.high[0] < other.low[0]) &&
+            !apartAcrossX(extent.low, extent.high, other.low, other.high))
+            mark(place);
+    }
+}
+
+void SweptPairFinder::markNarrowHits(const Extent& extent, const std::vector<Extent>& narrow,
+                                     const std::vector<float>& lows, const std::vector<float>& highest) {
     const auto first = static_cast<size_t>(std::lower_bound(highest.begin(), highest.end(), extent.low[0]) - highest.begin());
     const auto last = static_cast<size_t>(std::upper_bound(lows.begin() + static_cast<std::ptrdiff_t>(first), lows.end(),
                                                            extent.high[0]) - lows.begin());
@@ -172,11 +185,24 @@ void SweptPairFinder::markHits(const Extent& extent, const SweptExtents& bExtent
         if (!(other.high[0] < extent.low[0]) && !apartAcrossX(extent.low, extent.high, other.low, other.high))
             mark(other.index);
     }
-    for (uint32_t place : bExtents.wide()) {
-        const Extent& other = *bExtents.extent(place);
-        if (!(other.high[0] < extent.low[0]) && !(extent.high[0] < other.low[0]) &&
-            !apartAcrossX(extent.low, extent.high, other.low, other.high))
-            mark(place);
+}
+
+// The pairs of item i of a with its marked hits, in their order in b; the marks are cleared.
+void SweptPairFinder::meetHits(uint32_t i, const std::vector<CollisionableInterface*>& a,
+                               const std::vector<CollisionableInterface*>& b, const SweptExtents& aExtents,
+                               const SweptExtents& bExtents, float dt, ContactList& out) {
+    CollisionableInterface* itemA = a[i];
+    const SweptBox* boxA = aExtents.box(i);
+    for (size_t w = lowWord_; w <= highWord_; ++w) {
+        for (uint64_t bits = hits_[w]; bits != 0; bits &= bits - 1) {
+            const auto j = static_cast<uint32_t>(w * 64 + static_cast<size_t>(std::countr_zero(bits)));
+            const SweptBox* boxB = bExtents.box(j);
+            if (boxA && boxB && itemA != b[j])
+                sweepAlignedBoxes(*boxA, *boxB, dt, out, itemA, b[j]);
+            else
+                generateItemSweptContacts(itemA, b[j], dt, out);
+        }
+        hits_[w] = 0;
     }
 }
 
@@ -197,18 +223,8 @@ void SweptPairFinder::find(const std::vector<CollisionableInterface*>& a, const 
         lowWord_ = hits_.size();
         highWord_ = 0;
         markHits(*extent, bExtents);
-        for (size_t w = lowWord_; w <= highWord_ && w < hits_.size(); ++w) {
-            for (uint64_t bits = hits_[w]; bits != 0; bits &= bits - 1) {
-                const auto j = static_cast<uint32_t>(w * 64 + static_cast<size_t>(std::countr_zero(bits)));
-                const SweptBox* boxA = aExtents.box(i);
-                const SweptBox* boxB = bExtents.box(j);
-                if (boxA && boxB && a[i] != b[j])
-                    sweepAlignedBoxes(*boxA, *boxB, dt, out, a[i], b[j]);
-                else
-                    generateItemSweptContacts(a[i], b[j], dt, out);
-            }
-            hits_[w] = 0;
-        }
+        if (lowWord_ <= highWord_)
+            meetHits(i, a, b, aExtents, bExtents, dt, out);
     }
 }
 

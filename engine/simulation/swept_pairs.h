@@ -89,7 +89,11 @@ private:
 
     // Marks the places in b of the extents that overlap the given one on every axis.
     void markHits(const Extent& extent, const SweptExtents& bExtents);
+    void markNarrowHits(const Extent& extent, const std::vector<Extent>& narrow, const std::vector<float>& lows,
+                        const std::vector<float>& highest);
     void mark(uint32_t place);
+    void meetHits(uint32_t i, const std::vector<CollisionableInterface*>& a, const std::vector<CollisionableInterface*>& b,
+                  const SweptExtents& aExtents, const SweptExtents& bExtents, float dt, ContactList& out);
 
     SweptExtents own_[2];
     // A bit a place in b; the words between lowWord_ and highWord_ hold the marks of one item.
