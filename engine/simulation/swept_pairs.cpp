@@ -17,6 +17,8 @@ constexpr float kInfinity = std::numeric_limits<float>::infinity();
 // Relative to the largest coordinate or motion: far above the rounding of the routines' sums and
 // quotients, so that no pair they would find touching is left out.
 constexpr float kSweptMargin = 1e-5f;
+// Up to this many extents along x, a lookup of their range costs more than testing each.
+constexpr size_t kTestedEach = 8;
 
 float component(const Vector3& v, int k) { return k == 0 ? v.x : (k == 1 ? v.y : v.z); }
 
@@ -72,6 +74,9 @@ bool insertionSort(std::vector<SweptExtents::Extent>& list, size_t budget) {
     return true;
 }
 
+// Endless along x: an unbounded shape, or a box with an endless speed.
+bool isWide(const SweptExtents::Extent& extent) { return !(extent.high[0] - extent.low[0] < kInfinity); }
+
 bool apartAcrossX(const float aLow[3], const float aHigh[3], const float bLow[3], const float bHigh[3]) {
     return (aLow[1] > bHigh[1]) | (aLow[2] > bHigh[2]) | (aHigh[1] < bLow[1]) | (aHigh[2] < bLow[2]);
 }
@@ -107,8 +112,7 @@ void SweptExtents::build(const std::vector<CollisionableInterface*>& items, floa
     splitByWidth();
 }
 
-// An extent endless along x (an unbounded shape, or a box with an endless speed) would widen the
-// reach of every lookup: it is met apart instead.
+// An extent endless along x would widen the reach of every lookup: it is met apart instead.
 void SweptExtents::splitByWidth() {
     narrow_.clear();
     narrowLows_.clear();
@@ -116,15 +120,19 @@ void SweptExtents::splitByWidth() {
     wide_.clear();
     float highest = -kInfinity;
     for (const Extent& extent : extents_) {
-        if (!(extent.high[0] - extent.low[0] < kInfinity)) {
+        if (isWide(extent)) {
             wide_.push_back(extent.index);
             continue;
         }
         highest = std::max(highest, extent.high[0]);
-        narrow_.push_back(extent);
         narrowLows_.push_back(extent.low[0]);
         highestSoFar_.push_back(highest);
     }
+    if (wide_.empty())
+        return;
+    for (const Extent& extent : extents_)
+        if (!isWide(extent))
+            narrow_.push_back(extent);
 }
 
 void SweptExtents::sortFromLastOrder(const std::vector<CollisionableInterface*>& items) {
@@ -160,23 +168,17 @@ void SweptPairFinder::mark(uint32_t place) {
 // Two extents overlap along x unless one ends before the other begins. A narrow extent of b
 // before the first whose highest high x so far reaches the low x ends before it; one whose low x
 // lies past its high x begins after it.
-void SweptPairFinder::markHits(const Extent& extent, const SweptExtents& bExtents) {
-    const std::vector<Extent>& narrow = bExtents.narrow();
-    const std::vector<float>& lows = bExtents.narrowLows();
-    const std::vector<float>& highest = bExtents.highestSoFar();
-    // Past either end of the narrow extents, none can reach it.
-    if (!narrow.empty() && !(extent.high[0] < lows.front()) && !(highest.back() < extent.low[0]))
-        markNarrowHits(extent, narrow, lows, highest);
-    for (uint32_t place : bExtents.wide()) {
-        const Extent& other = *bExtents.extent(place);
-        if (!(other.high[0] < extent.low[0]) && !(extent.high[0] < other.low[0]) &&
-            !apartAcrossX(extent.low, extent.high, other.low, other.high))
-            mark(place);
-    }
-}
-
 void SweptPairFinder::markNarrowHits(const Extent& extent, const std::vector<Extent>& narrow,
                                      const std::vector<float>& lows, const std::vector<float>& highest) {
+    // A few extents (a tower, the checkpoints) are each tested rather than looked up.
+    if (narrow.size() <= kTestedEach) {
+        for (const Extent& other : narrow) {
+            if (!(other.high[0] < extent.low[0]) && !(extent.high[0] < other.low[0]) &&
+                !apartAcrossX(extent.low, extent.high, other.low, other.high))
+                mark(other.index);
+        }
+        return;
+    }
     const auto first = static_cast<size_t>(std::lower_bound(highest.begin(), highest.end(), extent.low[0]) - highest.begin());
     const auto last = static_cast<size_t>(std::upper_bound(lows.begin() + static_cast<std::ptrdiff_t>(first), lows.end(),
                                                            extent.high[0]) - lows.begin());
@@ -184,6 +186,15 @@ void SweptPairFinder::markNarrowHits(const Extent& extent, const std::vector<Ext
         const Extent& other = narrow[k];
         if (!(other.high[0] < extent.low[0]) && !apartAcrossX(extent.low, extent.high, other.low, other.high))
             mark(other.index);
+    }
+}
+
+void SweptPairFinder::markWideHits(const Extent& extent, const SweptExtents& bExtents) {
+    for (uint32_t place : bExtents.wide()) {
+        const Extent& other = *bExtents.extent(place);
+        if (!(other.high[0] < extent.low[0]) && !(extent.high[0] < other.low[0]) &&
+            !apartAcrossX(extent.low, extent.high, other.low, other.high))
+            mark(place);
     }
 }
 
@@ -216,13 +227,26 @@ void SweptPairFinder::find(const std::vector<CollisionableInterface*>& a, const 
 void SweptPairFinder::find(const std::vector<CollisionableInterface*>& a, const std::vector<CollisionableInterface*>& b,
                            const SweptExtents& aExtents, const SweptExtents& bExtents, float dt, ContactList& out) {
     hits_.resize(b.size() / 64 + 1);
+    const std::vector<Extent>& narrow = bExtents.narrow();
+    const std::vector<float>& lows = bExtents.narrowLows();
+    const std::vector<float>& highest = bExtents.highestSoFar();
+    // Past either end of b's narrow extents, an extent meets none of them.
+    const float lowest = lows.empty() ? kInfinity : lows.front();
+    const float reach = highest.empty() ? -kInfinity : highest.back();
+    const bool anyWide = !bExtents.wide().empty();
     for (uint32_t i = 0; i < a.size(); ++i) {
         const Extent* extent = aExtents.extent(i);
         if (!extent)
             continue;
+        const bool reachesNarrow = !(extent->high[0] < lowest) && !(reach < extent->low[0]);
+        if (!reachesNarrow && !anyWide)
+            continue;
         lowWord_ = hits_.size();
         highWord_ = 0;
-        markHits(*extent, bExtents);
+        if (reachesNarrow)
+            markNarrowHits(*extent, narrow, lows, highest);
+        if (anyWide)
+            markWideHits(*extent, bExtents);
         if (lowWord_ <= highWord_)
             meetHits(i, a, b, aExtents, bExtents, dt, out);
     }

@@ -39,7 +39,7 @@ public:
 
     // The extents of finite width along x in the sorted order, with their low x and the highest
     // high x up to each; and the places of the others (endless along x), which any extent may meet.
-    const std::vector<Extent>& narrow() const { return narrow_; }
+    const std::vector<Extent>& narrow() const { return wide_.empty() ? extents_ : narrow_; }
     const std::vector<float>& narrowLows() const { return narrowLows_; }
     const std::vector<float>& highestSoFar() const { return highestSoFar_; }
     const std::vector<uint32_t>& wide() const { return wide_; }
@@ -57,6 +57,7 @@ private:
     std::vector<uint8_t> isBox_;
     std::vector<Extent> byPlace_;
     std::vector<uint8_t> listed_;
+    // The narrow extents when some are wide; else they are all of the sorted ones.
     std::vector<Extent> narrow_;
     std::vector<float> narrowLows_;
     std::vector<float> highestSoFar_;
@@ -87,10 +88,10 @@ public:
 private:
     using Extent = SweptExtents::Extent;
 
-    // Marks the places in b of the extents that overlap the given one on every axis.
-    void markHits(const Extent& extent, const SweptExtents& bExtents);
+    // Mark the places in b of the narrow or wide extents that overlap the given one on every axis.
     void markNarrowHits(const Extent& extent, const std::vector<Extent>& narrow, const std::vector<float>& lows,
                         const std::vector<float>& highest);
+    void markWideHits(const Extent& extent, const SweptExtents& bExtents);
     void mark(uint32_t place);
     void meetHits(uint32_t i, const std::vector<CollisionableInterface*>& a, const std::vector<CollisionableInterface*>& b,
                   const SweptExtents& aExtents, const SweptExtents& bExtents, float dt, ContactList& out);
