@@ -22,22 +22,6 @@ float combined(const PhysicsMaterial* a, const PhysicsMaterial* b, float Physics
 
 Contact::Contact(const Contact& other) { *this = other; }
 
-Contact& Contact::operator=(const Contact& other) {
-    itemA = other.itemA;
-    itemB = other.itemB;
-    pointCount = other.pointCount;
-    for (uint64_t i = 0; i < pointCount; ++i)
-        points[i] = other.points[i];
-    normal = other.normal;
-    restitution = other.restitution;
-    staticFriction = other.staticFriction;
-    dynamicFriction = other.dynamicFriction;
-    firstTime = other.firstTime;
-    lastTime = other.lastTime;
-    flag = other.flag;
-    return *this;
-}
-
 void Contact::setPoint(uint64_t i, const Vector3& position, float depth) {
     TQ_ASSERT(i < kMaxPoints);
     points[i] = {position.x, position.y, position.z, depth};

@@ -37,8 +37,23 @@ struct Contact {
         : Contact(itemA, itemB, normal, {point.x, point.y, point.z, depth}, {}) {}
     // Copies the points in use; the copy's further points are zero.
     Contact(const Contact& other);
-    // Copies the points in use; the target's further points keep their values.
-    Contact& operator=(const Contact& other);
+    // Copies the points in use; the target's further points keep their values. Inline: the
+    // sorts of contacts copy each of them.
+    Contact& operator=(const Contact& other) {
+        itemA = other.itemA;
+        itemB = other.itemB;
+        pointCount = other.pointCount;
+        for (uint64_t i = 0; i < pointCount; ++i)
+            points[i] = other.points[i];
+        normal = other.normal;
+        restitution = other.restitution;
+        staticFriction = other.staticFriction;
+        dynamicFriction = other.dynamicFriction;
+        firstTime = other.firstTime;
+        lastTime = other.lastTime;
+        flag = other.flag;
+        return *this;
+    }
 
     // Stores point i (below kMaxPoints) and raises the count to i + 1 when it was lower.
     void setPoint(uint64_t i, const Vector3& position, float depth);

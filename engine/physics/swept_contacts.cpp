@@ -11,8 +11,6 @@ namespace {
 
 constexpr Vector3 kUp{0, 1, 0};
 
-float component(const Vector3& v, int k) { return k == 0 ? v.x : (k == 1 ? v.y : v.z); }
-
 Vector3 velocityOf(CollisionableInterface* item) {
     const PhysicsActor* actor = item ? item->physicsActor() : nullptr;
     return actor ? actor->linearVelocity : Vector3{};
@@ -44,40 +42,7 @@ int reportSwept(const ContactReport& report, const Vector3& normal, const Vector
     return reportSwept(swept, normal, point, first, last);
 }
 
-// Entry and exit of the relative motion v on one axis where the boxes are apart; false when
-// they never meet on it.
-bool axisTimes(float aLow, float aHigh, float bLow, float bHigh, float v, float& entry, float& exit) {
-    if (v == 0)
-        return false;
-    if (bLow > aHigh)
-        entry = (aHigh - bLow) / v;
-    else if (bHigh < aLow)
-        entry = (aLow - bHigh) / v;
-    if (bHigh > aLow)
-        exit = (aLow - bHigh) / v;
-    else if (aHigh > bLow)
-        exit = (aHigh - bLow) / v;
-    return true;
-}
-
 } // namespace
-
-bool sweptIntervals(const BoxInterval& fixed, const BoxInterval& moving, const Vector3& motion, float& first,
-                    float& last) {
-    for (int k = 0; k < 3; ++k) {
-        const float aLow = component(fixed.low, k), aHigh = component(fixed.high, k);
-        const float bLow = component(moving.low, k), bHigh = component(moving.high, k);
-        if (!(bHigh < aLow || aHigh < bLow))
-            continue;
-        float entry = 0;
-        float exit = 1;
-        if (!axisTimes(aLow, aHigh, bLow, bHigh, component(motion, k), entry, exit))
-            return false;
-        first = std::max(first, entry);
-        last = std::min(last, exit);
-    }
-    return !(last < first || first > 1 || last < 0);
-}
 
 SweptBox sweptBoxOf(AlignedBox& box, const Vector3& velocity) {
     return {{box.minimum(), box.maximum()}, centreOf(box), velocity, box.storedMaterial()};
@@ -86,22 +51,6 @@ SweptBox sweptBoxOf(AlignedBox& box, const Vector3& velocity) {
 int sweepAlignedBoxes(AlignedBox& a, AlignedBox& b, float dt, ContactList& out, CollisionableInterface* itemA,
                       CollisionableInterface* itemB) {
     return sweepAlignedBoxes(sweptBoxOf(a, velocityOf(itemA)), sweptBoxOf(b, velocityOf(itemB)), dt, out, itemA, itemB);
-}
-
-int sweepAlignedBoxes(const SweptBox& a, const SweptBox& b, float dt, ContactList& out, CollisionableInterface* itemA,
-                      CollisionableInterface* itemB) {
-    const Vector3 v = (b.velocity - a.velocity) * dt;
-    float first = 0;
-    float last = 1;
-    if (!sweptIntervals(a.extent, b.extent, v, first, last))
-        return 0;
-    // Boxes at rest against each other (units held in a fight) skip the root, whose length of
-    // zero would give the same normal.
-    const bool still = v.x == 0 && v.y == 0 && v.z == 0;
-    const float motion = still ? 0.0f : length(v);
-    const Vector3 normal = motion > 0 ? v * (1 / motion) : kUp;
-    const Vector3 midpoint = (a.centre + b.centre) * 0.5f;
-    return reportSwept(SweptReport{out, itemA, itemB, a.material, b.material}, normal, midpoint, first, last);
 }
 
 int sweepSpheres(Sphere& a, Sphere& b, float dt, ContactList& out, CollisionableInterface* itemA,

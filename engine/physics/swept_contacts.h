@@ -6,6 +6,8 @@
 #include "engine/physics/ray.h"
 #include "engine/physics/sphere.h"
 
+#include <algorithm>
+
 // Contacts of shapes moving during the coming step: each item moves by its physics actor's
 // linear velocity times dt (an item without an actor stands still). A swept contact records the
 // fractions of the step at which the touch begins (firstTime) and ends (lastTime); its one point
@@ -53,7 +55,8 @@ struct SweptBox {
 };
 
 SweptBox sweptBoxOf(AlignedBox& box, const Vector3& velocity);
-// sweepAlignedBoxes on what was read of the two items: the same contact.
+// sweepAlignedBoxes on what was read of the two items: the same contact. Inline below, for the
+// sweeps that call it for every pair they find.
 int sweepAlignedBoxes(const SweptBox& a, const SweptBox& b, float dt, ContactList& out, CollisionableInterface* itemA,
                       CollisionableInterface* itemB);
 
@@ -67,5 +70,67 @@ bool sweptIntervals(const BoxInterval& fixed, const BoxInterval& moving, const V
 // negative, else the larger (the exit of a point starting inside); -1 when the segment's line
 // never comes that near, or p1 = p0. Not limited to [0, 1].
 float sweepPointTime(const Vector3& p0, const Vector3& p1, float r);
+
+namespace detail {
+
+// Entry and exit of the relative motion v on one axis where the boxes are apart; false when
+// they never meet on it.
+inline bool axisTimes(float aLow, float aHigh, float bLow, float bHigh, float v, float& entry, float& exit) {
+    if (v == 0)
+        return false;
+    if (bLow > aHigh)
+        entry = (aHigh - bLow) / v;
+    else if (bHigh < aLow)
+        entry = (aLow - bHigh) / v;
+    if (bHigh > aLow)
+        exit = (aLow - bHigh) / v;
+    else if (aHigh > bLow)
+        exit = (aHigh - bLow) / v;
+    return true;
+}
+
+inline bool axisInterval(float aLow, float aHigh, float bLow, float bHigh, float v, float& first, float& last) {
+    if (!(bHigh < aLow || aHigh < bLow))
+        return true;
+    float entry = 0;
+    float exit = 1;
+    if (!axisTimes(aLow, aHigh, bLow, bHigh, v, entry, exit))
+        return false;
+    first = std::max(first, entry);
+    last = std::min(last, exit);
+    return true;
+}
+
+} // namespace detail
+
+inline bool sweptIntervals(const BoxInterval& fixed, const BoxInterval& moving, const Vector3& motion, float& first,
+                           float& last) {
+    if (!detail::axisInterval(fixed.low.x, fixed.high.x, moving.low.x, moving.high.x, motion.x, first, last) ||
+        !detail::axisInterval(fixed.low.y, fixed.high.y, moving.low.y, moving.high.y, motion.y, first, last) ||
+        !detail::axisInterval(fixed.low.z, fixed.high.z, moving.low.z, moving.high.z, motion.z, first, last))
+        return false;
+    return !(last < first || first > 1 || last < 0);
+}
+
+inline int sweepAlignedBoxes(const SweptBox& a, const SweptBox& b, float dt, ContactList& out,
+                             CollisionableInterface* itemA, CollisionableInterface* itemB) {
+    const Vector3 v = (b.velocity - a.velocity) * dt;
+    float first = 0;
+    float last = 1;
+    if (!sweptIntervals(a.extent, b.extent, v, first, last))
+        return 0;
+    // Boxes at rest against each other (units held in a fight) skip the root, whose length of
+    // zero would give the same normal.
+    const bool still = v.x == 0 && v.y == 0 && v.z == 0;
+    const float motion = still ? 0.0f : length(v);
+    const Vector3 normal = motion > 0 ? v * (1 / motion) : Vector3{0, 1, 0};
+    const Vector3 midpoint = (a.centre + b.centre) * 0.5f;
+    // The contact is made with its normal and its one point rather than made empty and filled.
+    Contact& contact = out.emplace_back(itemA, itemB, normal, midpoint, 0.0f);
+    contact.firstTime = first;
+    contact.lastTime = last;
+    combineMaterials(contact, a.material, b.material);
+    return 1;
+}
 
 } // namespace tq

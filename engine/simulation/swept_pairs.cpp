@@ -1,6 +1,5 @@
 #include "engine/simulation/swept_pairs.h"
 
-#include "engine/core/key_sort.h"
 #include "engine/physics/aligned_box.h"
 #include "engine/physics/contact_dispatch.h"
 #include "engine/physics/physics_actor.h"
@@ -18,6 +17,8 @@ constexpr float kInfinity = std::numeric_limits<float>::infinity();
 // Relative to the largest coordinate or motion: far above the rounding of the routines' sums and
 // quotients, so that no pair they would find touching is left out.
 constexpr float kSweptMargin = 1e-5f;
+// Up to this many extents along x, a lookup of their range costs more than testing each.
+constexpr size_t kTestedEach = 8;
 
 float component(const Vector3& v, int k) { return k == 0 ? v.x : (k == 1 ? v.y : v.z); }
 
@@ -73,6 +74,9 @@ bool insertionSort(std::vector<SweptExtents::Extent>& list, size_t budget) {
     return true;
 }
 
+// Endless along x: an unbounded shape, or a box with an endless speed.
+bool isWide(const SweptExtents::Extent& extent) { return !(extent.high[0] - extent.low[0] < kInfinity); }
+
 bool apartAcrossX(const float aLow[3], const float aHigh[3], const float bLow[3], const float bHigh[3]) {
     return (aLow[1] > bHigh[1]) | (aLow[2] > bHigh[2]) | (aHigh[1] < bLow[1]) | (aHigh[2] < bLow[2]);
 }
@@ -103,7 +107,32 @@ void SweptExtents::build(const std::vector<CollisionableInterface*>& items, floa
         byPlace_[i] = extent;
         hasExtent_[i] = 1;
     }
+    listed_ = hasExtent_;
     sortFromLastOrder(items);
+    splitByWidth();
+}
+
+// An extent endless along x would widen the reach of every lookup: it is met apart instead.
+void SweptExtents::splitByWidth() {
+    narrow_.clear();
+    narrowLows_.clear();
+    highestSoFar_.clear();
+    wide_.clear();
+    float highest = -kInfinity;
+    for (const Extent& extent : extents_) {
+        if (isWide(extent)) {
+            wide_.push_back(extent.index);
+            continue;
+        }
+        highest = std::max(highest, extent.high[0]);
+        narrowLows_.push_back(extent.low[0]);
+        highestSoFar_.push_back(highest);
+    }
+    if (wide_.empty())
+        return;
+    for (const Extent& extent : extents_)
+        if (!isWide(extent))
+            narrow_.push_back(extent);
 }
 
 void SweptExtents::sortFromLastOrder(const std::vector<CollisionableInterface*>& items) {
@@ -129,42 +158,62 @@ void SweptExtents::sortFromLastOrder(const std::vector<CollisionableInterface*>&
     lastItems_.assign(items.begin(), items.end());
 }
 
-// The extent meets the other list's extents begun before it and not yet ended, which are dropped
-// once they end before it begins (so do all later ones).
-void SweptPairFinder::meet(const Extent& extent, int list) {
-    std::vector<const Extent*>& others = active_[1 - list];
-    for (size_t k = 0; k < others.size();) {
-        const Extent& other = *others[k];
-        if (other.high[0] < extent.low[0]) {
-            others[k] = others.back();
-            others.pop_back();
-            continue;
-        }
-        ++k;
-        if (apartAcrossX(extent.low, extent.high, other.low, other.high))
-            continue;
-        const Extent& first = list == 0 ? extent : other;
-        const Extent& second = list == 0 ? other : extent;
-        pairs_.push_back(static_cast<uint64_t>(first.index) << secondBits_ | second.index);
-    }
-    active_[list].push_back(&extent);
+void SweptPairFinder::mark(uint32_t place) {
+    const size_t word = place / 64;
+    hits_[word] |= uint64_t{1} << (place % 64);
+    lowWord_ = std::min(lowWord_, word);
+    highWord_ = std::max(highWord_, word);
 }
 
-// The two sorted lists merged along x; whichever order ties take, every pair that overlaps along
-// x is met once. Once a list is done and none of its extents is still open, the rest of the other
-// meets nothing.
-void SweptPairFinder::sweep(const std::vector<Extent>& a, const std::vector<Extent>& b) {
-    active_[0].clear();
-    active_[1].clear();
-    size_t i = 0;
-    size_t j = 0;
-    while (i < a.size() || j < b.size()) {
-        if ((i == a.size() && active_[0].empty()) || (j == b.size() && active_[1].empty()))
-            return;
-        if (j == b.size() || (i < a.size() && !(b[j].low[0] < a[i].low[0])))
-            meet(a[i++], 0);
-        else
-            meet(b[j++], 1);
+// Two extents overlap along x unless one ends before the other begins. A narrow extent of b
+// before the first whose highest high x so far reaches the low x ends before it; one whose low x
+// lies past its high x begins after it.
+void SweptPairFinder::markNarrowHits(const Extent& extent, const std::vector<Extent>& narrow,
+                                     const std::vector<float>& lows, const std::vector<float>& highest) {
+    // A few extents (a tower, the checkpoints) are each tested rather than looked up.
+    if (narrow.size() <= kTestedEach) {
+        for (const Extent& other : narrow) {
+            if (!(other.high[0] < extent.low[0]) && !(extent.high[0] < other.low[0]) &&
+                !apartAcrossX(extent.low, extent.high, other.low, other.high))
+                mark(other.index);
+        }
+        return;
+    }
+    const auto first = static_cast<size_t>(std::lower_bound(highest.begin(), highest.end(), extent.low[0]) - highest.begin());
+    const auto last = static_cast<size_t>(std::upper_bound(lows.begin() + static_cast<std::ptrdiff_t>(first), lows.end(),
+                                                           extent.high[0]) - lows.begin());
+    for (size_t k = first; k < last; ++k) {
+        const Extent& other = narrow[k];
+        if (!(other.high[0] < extent.low[0]) && !apartAcrossX(extent.low, extent.high, other.low, other.high))
+            mark(other.index);
+    }
+}
+
+void SweptPairFinder::markWideHits(const Extent& extent, const SweptExtents& bExtents) {
+    for (uint32_t place : bExtents.wide()) {
+        const Extent& other = *bExtents.extent(place);
+        if (!(other.high[0] < extent.low[0]) && !(extent.high[0] < other.low[0]) &&
+            !apartAcrossX(extent.low, extent.high, other.low, other.high))
+            mark(place);
+    }
+}
+
+// The pairs of item i of a with its marked hits, in their order in b; the marks are cleared.
+void SweptPairFinder::meetHits(uint32_t i, const std::vector<CollisionableInterface*>& a,
+                               const std::vector<CollisionableInterface*>& b, const SweptExtents& aExtents,
+                               const SweptExtents& bExtents, float dt, ContactList& out) {
+    CollisionableInterface* itemA = a[i];
+    const SweptBox* boxA = aExtents.box(i);
+    for (size_t w = lowWord_; w <= highWord_; ++w) {
+        for (uint64_t bits = hits_[w]; bits != 0; bits &= bits - 1) {
+            const auto j = static_cast<uint32_t>(w * 64 + static_cast<size_t>(std::countr_zero(bits)));
+            const SweptBox* boxB = bExtents.box(j);
+            if (boxA && boxB && itemA != b[j])
+                sweepAlignedBoxes(*boxA, *boxB, dt, out, itemA, b[j]);
+            else
+                generateItemSweptContacts(itemA, b[j], dt, out);
+        }
+        hits_[w] = 0;
     }
 }
 
@@ -177,22 +226,29 @@ void SweptPairFinder::find(const std::vector<CollisionableInterface*>& a, const 
 
 void SweptPairFinder::find(const std::vector<CollisionableInterface*>& a, const std::vector<CollisionableInterface*>& b,
                            const SweptExtents& aExtents, const SweptExtents& bExtents, float dt, ContactList& out) {
-    pairs_.clear();
-    // The pairs' keys take the second index's bits alone below the first's: the fewer bits they
-    // span, the fewer passes their sort makes.
-    secondBits_ = static_cast<unsigned>(std::bit_width(b.size()));
-    sweep(aExtents.sorted(), bExtents.sorted());
-    sortKeys(pairs_, pairScratch_);
-    const uint64_t secondMask = (uint64_t{1} << secondBits_) - 1;
-    for (uint64_t pair : pairs_) {
-        const auto i = static_cast<uint32_t>(pair >> secondBits_);
-        const auto j = static_cast<uint32_t>(pair & secondMask);
-        const SweptBox* boxA = aExtents.box(i);
-        const SweptBox* boxB = bExtents.box(j);
-        if (boxA && boxB && a[i] != b[j])
-            sweepAlignedBoxes(*boxA, *boxB, dt, out, a[i], b[j]);
-        else
-            generateItemSweptContacts(a[i], b[j], dt, out);
+    hits_.resize(b.size() / 64 + 1);
+    const std::vector<Extent>& narrow = bExtents.narrow();
+    const std::vector<float>& lows = bExtents.narrowLows();
+    const std::vector<float>& highest = bExtents.highestSoFar();
+    // Past either end of b's narrow extents, an extent meets none of them.
+    const float lowest = lows.empty() ? kInfinity : lows.front();
+    const float reach = highest.empty() ? -kInfinity : highest.back();
+    const bool anyWide = !bExtents.wide().empty();
+    for (uint32_t i = 0; i < a.size(); ++i) {
+        const Extent* extent = aExtents.extent(i);
+        if (!extent)
+            continue;
+        const bool reachesNarrow = !(extent->high[0] < lowest) && !(reach < extent->low[0]);
+        if (!reachesNarrow && !anyWide)
+            continue;
+        lowWord_ = hits_.size();
+        highWord_ = 0;
+        if (reachesNarrow)
+            markNarrowHits(*extent, narrow, lows, highest);
+        if (anyWide)
+            markWideHits(*extent, bExtents);
+        if (lowWord_ <= highWord_)
+            meetHits(i, a, b, aExtents, bExtents, dt, out);
     }
 }
 

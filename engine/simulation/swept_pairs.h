@@ -32,8 +32,17 @@ public:
     void build(const std::vector<CollisionableInterface*>& items, float dt, Refresh refresh = Refresh::None);
     // By low x, then by place in the list.
     const std::vector<Extent>& sorted() const { return extents_; }
+    // By place in the list: the item's extent, or null for an item left out.
+    const Extent* extent(uint32_t index) const { return listed_[index] ? &byPlace_[index] : nullptr; }
     // By place in the list: what was read of the item whose collider is an aligned box, or null.
     const SweptBox* box(uint32_t index) const { return isBox_[index] ? &boxes_[index] : nullptr; }
+
+    // The extents of finite width along x in the sorted order, with their low x and the highest
+    // high x up to each; and the places of the others (endless along x), which any extent may meet.
+    const std::vector<Extent>& narrow() const { return wide_.empty() ? extents_ : narrow_; }
+    const std::vector<float>& narrowLows() const { return narrowLows_; }
+    const std::vector<float>& highestSoFar() const { return highestSoFar_; }
+    const std::vector<uint32_t>& wide() const { return wide_; }
 
 private:
     // Units barely move between steps: the order of the build before, kept for the items still at
@@ -41,12 +50,19 @@ private:
     // into a gap, or given a collider) by comparison, and the two merged: the same order as a full
     // sort, which an insertion sort moving too much falls back to.
     void sortFromLastOrder(const std::vector<CollisionableInterface*>& items);
+    void splitByWidth();
 
     std::vector<Extent> extents_;
     std::vector<SweptBox> boxes_;
     std::vector<uint8_t> isBox_;
-    // Scratch of the sort, by place in the list and in the two runs it merges.
     std::vector<Extent> byPlace_;
+    std::vector<uint8_t> listed_;
+    // The narrow extents when some are wide; else they are all of the sorted ones.
+    std::vector<Extent> narrow_;
+    std::vector<float> narrowLows_;
+    std::vector<float> highestSoFar_;
+    std::vector<uint32_t> wide_;
+    // Scratch of the sort, by place in the list and in the two runs it merges.
     std::vector<uint8_t> hasExtent_;
     std::vector<Extent> kept_;
     std::vector<Extent> others_;
@@ -55,10 +71,12 @@ private:
 };
 
 // The swept contacts between two lists, as generateItemSweptContacts makes them for every pair
-// (a[i], b[j]) in the order of the nested loops over a, then b. The two lists' swept extents are
-// swept along x, and the pairs apart on some axis never reach a routine; two aligned boxes meet
-// on what their extents read of them. Kept for its scratch: a finder allocates only while the
-// lists it meets grow.
+// (a[i], b[j]) in the order of the nested loops over a, then b. Each item of a, in its order,
+// looks up the range of b's narrow extents along x that can reach it (by their low x and the
+// highest high x before them) and meets b's wide ones; the pairs apart on some axis never reach
+// a routine, and its hits are handed over by place in b. Two aligned boxes meet on what their
+// extents read of them. Kept for its scratch: a finder allocates only while the lists it meets
+// grow.
 class SweptPairFinder {
 public:
     void find(const std::vector<CollisionableInterface*>& a, const std::vector<CollisionableInterface*>& b, float dt,
@@ -70,14 +88,19 @@ public:
 private:
     using Extent = SweptExtents::Extent;
 
-    void sweep(const std::vector<Extent>& a, const std::vector<Extent>& b);
-    void meet(const Extent& extent, int list);
+    // Mark the places in b of the narrow or wide extents that overlap the given one on every axis.
+    void markNarrowHits(const Extent& extent, const std::vector<Extent>& narrow, const std::vector<float>& lows,
+                        const std::vector<float>& highest);
+    void markWideHits(const Extent& extent, const SweptExtents& bExtents);
+    void mark(uint32_t place);
+    void meetHits(uint32_t i, const std::vector<CollisionableInterface*>& a, const std::vector<CollisionableInterface*>& b,
+                  const SweptExtents& aExtents, const SweptExtents& bExtents, float dt, ContactList& out);
 
     SweptExtents own_[2];
-    std::vector<const Extent*> active_[2];
-    std::vector<uint64_t> pairs_;
-    std::vector<uint64_t> pairScratch_;
-    unsigned secondBits_ = 0;
+    // A bit a place in b; the words between lowWord_ and highWord_ hold the marks of one item.
+    std::vector<uint64_t> hits_;
+    size_t lowWord_ = 0;
+    size_t highWord_ = 0;
 };
 
 } // namespace tq

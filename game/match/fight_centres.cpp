@@ -17,18 +17,14 @@ void FightCentres::beginSort() {
         resize(kFirstBits);
 }
 
-const tq::Vector3* FightCentres::ofFirst(tq::CollisionableInterface* item) {
-    if (item != lastFirst_) {
-        lastFirst_ = item;
-        lastFirstCentre_ = centreOf(item);
-    }
+const tq::Vector3* FightCentres::newFirst(tq::CollisionableInterface* item) {
+    lastFirst_ = item;
+    lastFirstCentre_ = centreOf(item);
     return lastFirstCentre_;
 }
 
-const tq::Vector3* FightCentres::ofSecond(tq::CollisionableInterface* item) {
+const tq::Vector3* FightCentres::newSecond(tq::CollisionableInterface* item) {
     Slot* slot = slotFor(item);
-    if (slot->stamp == stamp_)
-        return slot->centre;
     if (2 * (taken_ + 1) > slots_.size()) {
         resize(bits_ + 1);
         slot = slotFor(item);
@@ -36,16 +32,6 @@ const tq::Vector3* FightCentres::ofSecond(tq::CollisionableInterface* item) {
     *slot = {item, centreOf(item), stamp_};
     ++taken_;
     return slot->centre;
-}
-
-FightCentres::Slot* FightCentres::slotFor(tq::CollisionableInterface* item) {
-    const uint64_t hash = reinterpret_cast<uintptr_t>(item) * 0x9E3779B97F4A7C15ull;
-    const size_t mask = slots_.size() - 1;
-    for (size_t at = static_cast<size_t>(hash >> (64 - bits_));; at = (at + 1) & mask) {
-        Slot& slot = slots_[at];
-        if (slot.stamp != stamp_ || slot.item == item)
-            return &slot;
-    }
 }
 
 void FightCentres::resize(unsigned bits) {

@@ -19,8 +19,14 @@ class CollisionableInterface;
 class FightCentres {
 public:
     void beginSort();
-    const tq::Vector3* ofFirst(tq::CollisionableInterface* item);
-    const tq::Vector3* ofSecond(tq::CollisionableInterface* item);
+    // The lookups of an item met before are inline: they are nearly all of them.
+    const tq::Vector3* ofFirst(tq::CollisionableInterface* item) {
+        return item == lastFirst_ ? lastFirstCentre_ : newFirst(item);
+    }
+    const tq::Vector3* ofSecond(tq::CollisionableInterface* item) {
+        const Slot* slot = slotFor(item);
+        return slot->stamp == stamp_ ? slot->centre : newSecond(item);
+    }
 
 private:
     static constexpr unsigned kFirstBits = 8;
@@ -34,8 +40,18 @@ private:
         uint64_t stamp = 0;
     };
 
+    const tq::Vector3* newFirst(tq::CollisionableInterface* item);
+    const tq::Vector3* newSecond(tq::CollisionableInterface* item);
     // The item's slot, or the free one where it would go.
-    Slot* slotFor(tq::CollisionableInterface* item);
+    Slot* slotFor(tq::CollisionableInterface* item) {
+        const uint64_t hash = reinterpret_cast<uintptr_t>(item) * 0x9E3779B97F4A7C15ull;
+        const size_t mask = slots_.size() - 1;
+        for (size_t at = static_cast<size_t>(hash >> (64 - bits_));; at = (at + 1) & mask) {
+            Slot& slot = slots_[at];
+            if (slot.stamp != stamp_ || slot.item == item)
+                return &slot;
+        }
+    }
     void resize(unsigned bits);
 
     std::vector<Slot> slots_;

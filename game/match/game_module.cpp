@@ -848,6 +848,10 @@ void GameModule::resolveFights() {
         Elemental* b = contact.itemB ? contact.itemB->asElemental() : nullptr;
         if (!a || !b)
             continue;
+        // Held units touch the units they fought at every frame: a pair that has fought can
+        // fight no more, so neither its event nor its combat happens, whichever unit is first.
+        if (a->foughtIds.contains(b->runningId) || b->foughtIds.contains(a->runningId))
+            continue;
         if (a->owner && a->owner->side == 2)
             std::swap(a, b);
         postCombatEvent(*a, *b);
