@@ -116,15 +116,6 @@ uint64_t varyingBits(const std::vector<uint64_t>& keys, unsigned below) {
 
 } // namespace
 
-void sortKeys(std::vector<uint64_t>& keys, std::vector<uint64_t>& scratch) {
-    TQ_ASSERT(keys.size() <= UINT32_MAX);
-    if (keys.size() < kCountingFrom) {
-        std::sort(keys.begin(), keys.end());
-        return;
-    }
-    countingSort(keys, scratch, varyingBits(keys, 0));
-}
-
 // A value and its place as one key, the place in the bits below the value's: the place orders
 // equal values as a stable sort does.
 const std::vector<uint32_t>& StableValueOrder::sort(const std::vector<float>& values) {

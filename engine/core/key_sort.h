@@ -5,13 +5,6 @@
 
 namespace tq {
 
-// Sorts the keys in ascending order, as std::sort would (equal keys are indistinguishable), by
-// stable counting passes over digits of up to 11 bits, from the lowest. Only the span of bits in
-// which some keys differ is counted, so keys packed into few bits take few passes. `scratch` is
-// the second buffer of the passes, kept by the caller so that a sort allocates only while the
-// lists grow.
-void sortKeys(std::vector<uint64_t>& keys, std::vector<uint64_t>& scratch);
-
 // The places of a list of values in the order std::stable_sort with `<` puts them. Values that are
 // all zero, positive or infinite are sorted as keys of their bits and places; a list with a
 // negative value or a NaN is sorted by comparison. Kept for its buffers: allocates only while the

@@ -6,50 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <limits>
 #include <numeric>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::vector<uint64_t> draws(size_t count, const std::function<uint64_t(tq::Random&)>& draw) {
-    tq::Random random(11);
-    std::vector<uint64_t> keys(count);
-    for (uint64_t& key : keys)
-        key = draw(random);
-    return keys;
-}
-
-TEST(KeySortTest, SortsAsTheComparisonSortDoes) {
-    struct Case {
-        std::string name;
-        std::vector<uint64_t> keys;
-    };
-    const Case cases[] = {
-        {"empty", {}},
-        {"below the counting size", draws(40, [](tq::Random& r) { return r.u64(); })},
-        {"whole keys", draws(5000, [](tq::Random& r) { return r.u64(); })},
-        // Keys that differ in a few bits of each half: fewer passes than the whole width.
-        {"two short halves", draws(3000, [](tq::Random& r) { return uint64_t{r.u32() % 500} << 32 | r.u32() % 700; })},
-        {"many equal keys", draws(2000, [](tq::Random& r) { return uint64_t{r.u32() % 3} << 56; })},
-        {"all equal", std::vector<uint64_t>(300, 0x0123456789abcdefu)},
-        {"descending", [] {
-             std::vector<uint64_t> keys(1000);
-             std::iota(keys.rbegin(), keys.rend(), uint64_t{1} << 40);
-             return keys;
-         }()},
-    };
-    std::vector<uint64_t> scratch;
-    for (const Case& c : cases) {
-        std::vector<uint64_t> expected = c.keys;
-        std::sort(expected.begin(), expected.end());
-        std::vector<uint64_t> keys = c.keys;
-        tq::sortKeys(keys, scratch);
-        EXPECT_EQ(keys, expected) << c.name;
-    }
-}
 
 // The order std::stable_sort gives the places, ties in their first order, on both of the
 // helper's ways: bits as keys, and comparison for the lists it cannot key.
@@ -82,6 +44,13 @@ TEST(KeySortTest, ValueOrderIsTheStableSortsOrder) {
         {"a NaN among them", withNaN},
         {"negative zeros tie with zeros", withNegativeZero},
         {"negative values", {3, -1, 2, -5, -1, 0, 2}},
+        // No bit of the values differs: nothing is counted, and the places stay as they are.
+        {"all equal", std::vector<float>(300, 2.5f)},
+        {"descending", [] {
+             std::vector<float> values(1000);
+             std::iota(values.rbegin(), values.rend(), 1.0f);
+             return values;
+         }()},
     };
     tq::StableValueOrder order;
     for (const Case& c : cases) {
