@@ -17,6 +17,10 @@ constexpr float kInfinity = std::numeric_limits<float>::infinity();
 // Relative to the largest coordinate or motion: far above the rounding of the routines' sums and
 // quotients, so that no pair they would find touching is left out.
 constexpr float kSweptMargin = 1e-5f;
+// The routines move one box against the other by the difference of their speeds times the step:
+// past this speed or move on an axis, that difference may overflow to an endless motion, which
+// meets a box from anywhere. Such a box is unbounded, as one with a NaN is.
+constexpr float kFastest = std::numeric_limits<float>::max() / 4;
 // Up to this many extents along x, a lookup of their range costs more than testing each.
 constexpr size_t kTestedEach = 8;
 
@@ -24,14 +28,15 @@ float component(const Vector3& v, int k) { return k == 0 ? v.x : (k == 1 ? v.y :
 
 // The aligned box from its corners at the start of the step to its corners at the end, grown by
 // the margin; false for a NaN anywhere (such a box is unbounded: the routines' comparisons with a
-// NaN never part).
-bool sweptBounds(const AlignedBox& box, const Vector3& motion, float low[3], float high[3]) {
+// NaN never part) or a speed too fast to bound.
+bool sweptBounds(const AlignedBox& box, const Vector3& velocity, float dt, float low[3], float high[3]) {
     float largest = 1;
     for (int k = 0; k < 3; ++k) {
-        const float m = component(motion, k);
+        const float v = component(velocity, k);
+        const float m = v * dt;
         const float lo = component(box.minimum(), k);
         const float hi = component(box.maximum(), k);
-        if (std::isnan(lo) || std::isnan(hi) || std::isnan(m))
+        if (std::isnan(lo) || std::isnan(hi) || !(std::fabs(v) <= kFastest && std::fabs(m) <= kFastest))
             return false;
         low[k] = std::min(lo, lo + m);
         high[k] = std::max(hi, hi + m);
@@ -98,10 +103,10 @@ void SweptExtents::build(const std::vector<CollisionableInterface*>& items, floa
         if (collider->kindCode() == kAlignedBoxKind) {
             auto& box = static_cast<AlignedBox&>(*collider);
             const PhysicsActor* actor = items[i]->physicsActor();
-            const Vector3 motion = actor ? actor->linearVelocity * dt : Vector3{};
-            boxes_[i] = sweptBoxOf(box, actor ? actor->linearVelocity : Vector3{});
+            const Vector3 velocity = actor ? actor->linearVelocity : Vector3{};
+            boxes_[i] = sweptBoxOf(box, velocity);
             isBox_[i] = 1;
-            if (!sweptBounds(box, motion, extent.low, extent.high))
+            if (!sweptBounds(box, velocity, dt, extent.low, extent.high))
                 extent = {{-kInfinity, -kInfinity, -kInfinity}, {kInfinity, kInfinity, kInfinity}, static_cast<uint32_t>(i)};
         }
         byPlace_[i] = extent;

@@ -350,6 +350,15 @@ TEST(PhysicsActorTest, WalkerStepWritesWhatTheGeneralStepWrites) {
         {"motion average below 0", [](PhysicsActor& a) { a.motionAverage = -1; }},
         {"motion average not a number", [](PhysicsActor& a) { a.motionAverage = nan; }},
         {"a step of 0", [](PhysicsActor&) {}, true, 0},
+        {"an endless step", [](PhysicsActor&) {}, true, std::numeric_limits<float>::infinity()},
+        {"a step of -0", [](PhysicsActor&) {}, true, -0.0f},
+        // The general step's product with a damping of 1 leaves a NaN's bits as the sum made them.
+        {"a signalling NaN velocity",
+         [](PhysicsActor& a) { a.linearVelocity = {std::numeric_limits<float>::signaling_NaN(), 0, 0}; }},
+        {"corrections of -0", [](PhysicsActor& a) {
+             a.linearCorrection = {-0.0f, 0, -0.0f};
+             a.angularCorrection = {0, -0.0f, 0};
+         }},
         {"damped", [](PhysicsActor& a) { a.linearDamping = 0.99f; }, false},
         {"heavy", [](PhysicsActor& a) { a.setInverseMass(0.5f); }, false},
         {"static", [](PhysicsActor& a) { a.setInverseMass(0); }, false},

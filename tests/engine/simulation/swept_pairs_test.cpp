@@ -126,7 +126,8 @@ TEST(SweptPairsTest, TheSweepFindsTheNestedLoopsContactsInTheirOrder) {
 }
 
 // Pairs at the edges of what the routines find: boxes that meet exactly at the end of the step or
-// touch face to face, far from the origin, with a NaN or an endless speed; each row one pair.
+// touch face to face, far from the origin, with a NaN, an endless speed or speeds whose difference
+// overflows; each row one pair, among few bystanders (each tested) and among many (looked up).
 TEST(SweptPairsTest, EdgeCasesGiveTheNestedLoopsContacts) {
     constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
     constexpr float kEndless = std::numeric_limits<float>::infinity();
@@ -144,17 +145,24 @@ TEST(SweptPairsTest, EdgeCasesGiveTheNestedLoopsContacts) {
         {"a NaN position", {kNaN, 0, 0}, {}, {100, 0, 0}, {}},
         {"a NaN speed", {0, 0, 0}, {kNaN, 0, 0}, {100, 0, 0}, {}},
         {"an endless speed", {0, 0, 0}, {kEndless, 0, 0}, {100, 0, 0}, {}},
+        // Flying apart: the routine's relative motion is endless, and meets the other box at once.
+        {"speeds overflowing apart", {1e33f, 0, 0}, {3e38f, 0, 0}, {-1e33f, 0, 0}, {-3e38f, 0, 0}},
     };
     for (const Row& row : rows) {
-        Sides sides;
-        sides.box(0, row.a, row.velocityA);
-        sides.box(1, row.b, row.velocityB);
-        // Bystanders far away on both sides, so that the sweep has something to leave out.
-        sides.box(0, {-500, 0, 0}, {});
-        sides.box(1, {500, 0, 0}, {});
-        tq::ContactList made;
-        tq::sweepGroups(sides.groups[0], sides.groups[1], kStep, made);
-        expectSameContacts(made, sides.allPairs(kStep), row.name);
+        for (int bystanders : {1, 12}) {
+            Sides sides;
+            sides.box(0, row.a, row.velocityA);
+            sides.box(1, row.b, row.velocityB);
+            // Bystanders far away on both sides, so that the sweep has something to leave out.
+            for (int k = 0; k < bystanders; ++k) {
+                sides.box(0, {-500.0f - static_cast<float>(k), 0, 0}, {});
+                sides.box(1, {500.0f + static_cast<float>(k), 0, 0}, {});
+            }
+            tq::ContactList made;
+            tq::sweepGroups(sides.groups[0], sides.groups[1], kStep, made);
+            const std::string name = std::string(row.name) + ", bystanders " + std::to_string(bystanders);
+            expectSameContacts(made, sides.allPairs(kStep), name);
+        }
     }
 }
 
