@@ -11,7 +11,8 @@ namespace {
 
 // Digits of up to 11 bits: a pass's counts (2,048 of them) stay in the first-level cache.
 constexpr unsigned kMostDigitBits = 11;
-constexpr unsigned kMostPasses = 6;
+// Only a value's 32 bits are counted: three passes at most.
+constexpr unsigned kMostPasses = 3;
 // Below this many keys a comparison sort is quicker than counting their digits.
 constexpr size_t kCountingFrom = 64;
 // A float's bits order as the float does from +0 up to +infinity; above are NaNs and negatives.
@@ -52,20 +53,14 @@ void countDigits(const std::vector<uint64_t>& keys, uint32_t* counts, const Digi
 }
 
 void countDigits(const std::vector<uint64_t>& keys, uint32_t* counts, const Digits& digits) {
-    static_assert(kMostPasses == 6, "one case a number of passes");
+    static_assert(kMostPasses == 3, "one case a number of passes");
     switch (digits.passes) {
     case 1:
         return countDigits<1>(keys, counts, digits);
     case 2:
         return countDigits<2>(keys, counts, digits);
-    case 3:
-        return countDigits<3>(keys, counts, digits);
-    case 4:
-        return countDigits<4>(keys, counts, digits);
-    case 5:
-        return countDigits<5>(keys, counts, digits);
     default:
-        return countDigits<6>(keys, counts, digits);
+        return countDigits<3>(keys, counts, digits);
     }
 }
 
