@@ -10,13 +10,13 @@
 #include "tests/engine/scene/scene_builders.h"
 #include "game/rules/elemental.h"
 #include "tests/engine/simulation/collision_items.h"
+#include "tests/engine/simulation/contact_checks.h"
 #include "tests/game/rules/rules_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cstdint>
-#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -256,26 +256,13 @@ TEST_F(UnitGroupTest, RefreshesTheParentsOfUnitsAddedWithOne) {
     carried.transform.setParent(nullptr);
 }
 
-// What the detector found for the rule against what every pair of the two groups gives, contact by
-// contact, bit for bit.
-void expectAllPairsContacts(const tq::ContactList& made, tq::CollisionGroup& a, tq::CollisionGroup& b, float dt,
-                            const std::string& name) {
+// Every pair of the two groups, in the nested loops' order.
+tq::ContactList allPairsContacts(tq::CollisionGroup& a, tq::CollisionGroup& b, float dt) {
     tq::ContactList oracle;
     for (tq::CollisionableInterface* itemA : a.items)
         for (tq::CollisionableInterface* itemB : b.items)
             tq::generateItemSweptContacts(itemA, itemB, dt, oracle);
-    ASSERT_EQ(made.size(), oracle.size()) << name;
-    for (size_t i = 0; i < made.size(); ++i) {
-        const tq::Contact& m = made[i];
-        const tq::Contact& o = oracle[i];
-        EXPECT_EQ(m.itemA, o.itemA) << name << ", contact " << i;
-        EXPECT_EQ(m.itemB, o.itemB) << name << ", contact " << i;
-        EXPECT_EQ(std::memcmp(m.points, o.points, sizeof m.points), 0) << name << ", contact " << i;
-        EXPECT_EQ(std::memcmp(&m.normal, &o.normal, sizeof m.normal), 0) << name << ", contact " << i;
-        const float madeValues[] = {m.firstTime, m.lastTime, m.restitution, m.staticFriction, m.dynamicFriction};
-        const float oracleValues[] = {o.firstTime, o.lastTime, o.restitution, o.staticFriction, o.dynamicFriction};
-        EXPECT_EQ(std::memcmp(madeValues, oracleValues, sizeof madeValues), 0) << name << ", contact " << i;
-    }
+    return oracle;
 }
 
 // The walkers swept against a row of posts, frame after frame in the match's order (velocities,
@@ -331,7 +318,7 @@ TEST_F(UnitGroupTest, TheDetectorTakesAKeptBoxOnlyWhileNothingHasMadeItStale) {
     const auto detect = [&](const std::string& name) {
         unitScene.integrator.step(kStep, tq::PhysicsIntegrator::kFirstPass);
         detector.detect(kStep);
-        expectAllPairsContacts(result.contacts(0), units, postList, kStep, name);
+        tq::test::expectSameContacts(result.contacts(0), allPairsContacts(units, postList, kStep), name);
     };
     frame(unitScene);
     for (size_t c = 0; c < std::size(changes); ++c) {
