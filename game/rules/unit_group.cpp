@@ -67,7 +67,8 @@ tq::PhysicsActor* UnitGroup::actorOf(const Entry& entry) {
     return entry.actor;
 }
 
-// The box's world position is the centre the swept routine reads (its world position).
+// A box that follows its unit is kept as it is made: the world its update is given is the one
+// whose position the swept routine reads as the box's centre.
 void UnitGroup::updateColliders(Entry& entry, tq::KeptSweptBox& kept) {
     entry.boxUpdatesSeen = 0;
     if (!entry.unit) {
@@ -84,16 +85,17 @@ void UnitGroup::updateColliders(Entry& entry, tq::KeptSweptBox& kept) {
     }
 }
 
-// Every move of the unit raises its transform's version; every move, turn, resize or new parent
-// of the box updates it; a new collider is another box. The box's world and its inner sphere's,
-// made by the update, stay current while neither version moves.
+// Every move of the unit raises its transform's version (a unit never gains a parent while a
+// group holds it: the parents' pass checks it in debug builds); every move, turn, resize or new
+// parent of the box updates it; a new collider is another box. The box's world and its inner
+// sphere's, made by that update, stay current while neither stamp moves.
 bool UnitGroup::keptStill(const Entry& entry) {
     return entry.boxUpdatesSeen != 0 && entry.body->tq::PhysicsBody::collider() == entry.box &&
            entry.box->updateCount() == entry.boxUpdatesSeen && entry.unit->transform.version == entry.unitVersionSeen;
 }
 
 const tq::KeptSweptBox* UnitGroup::keptSweptBoxes() {
-    TQ_ASSERT(kept_.size() == entries_.size());
+    TQ_ASSERT(kept_.size() == entries_.size() && entries_.size() == items.size());
     for (size_t i = 0; i < entries_.size(); ++i) {
         const Entry& entry = entries_[i];
         tq::KeptSweptBox& kept = kept_[i];
