@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <deque>
@@ -310,8 +311,8 @@ TEST_F(UnitGroupTest, TheDetectorTakesAKeptBoxOnlyWhileNothingHasMadeItStale) {
              u.updateColliders();
          },
          false},
-        {"box resized", [](Elemental& u) { static_cast<tq::AlignedBox*>(u.collider())->setHalfLengths({0.6f, 0.5f, 0.5f}); },
-         false},
+        {"box resized",
+         [](Elemental& u) { static_cast<tq::AlignedBox*>(u.collider())->setHalfLengths({0.6f, 0.5f, 0.5f}); }, false},
         {"box moved on its unit", [](Elemental& u) { u.collider()->moveTo({0.2f, 0, 0}); }, false},
         {"collider dropped", [](Elemental& u) { u.body->clear(); }, false},
     };
