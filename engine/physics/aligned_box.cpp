@@ -35,6 +35,7 @@ void AlignedBox::updateWith(Transform& world) {
     for (int i = 0; i < 8; ++i)
         corners[i] = position + cornerOffset(halfLengths, i);
     followWorld(innerSphere, Collider::transform(), world);
+    ++updateCount_;
 }
 
 bool AlignedBox::extentsCurrent(const Matrix3x3& turn) const {

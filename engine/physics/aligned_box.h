@@ -27,6 +27,9 @@ public:
 
     const Vector3& minimum() const { return corners[0]; }
     const Vector3& maximum() const { return corners[7]; }
+    // How many times the world data were made: every move, turn, resize or new parent of a box
+    // updates it, so a reader that saw this count sees the same corners while it stays.
+    uint64_t updateCount() const { return updateCount_; }
 
 private:
     // Whether the world extents would come out as the last ones made: the same turn and scale,
@@ -40,6 +43,7 @@ private:
     Vector3 givenSeen_{};
     Vector3 extentsMade_{};
     bool extentsKnown_ = false;
+    uint64_t updateCount_ = 0;
 };
 
 // Whether two world boxes, each given by its minimum and maximum, are apart along some axis;

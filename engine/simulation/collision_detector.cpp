@@ -229,10 +229,14 @@ void CollisionDetector::listSweptGroups() {
         sweptExtents_.push_back(std::make_unique<SweptExtents>());
 }
 
-// The extents read the colliders' world corners, which nothing moves until the rules have run.
+// The extents read the colliders' world corners, which nothing moves until the rules have run. A
+// group that kept what they read of its items since its walk offers it here.
 void CollisionDetector::buildSweptExtents() {
-    for (size_t i = 0; i < sweptGroups_.size(); ++i)
-        sweptExtents_[i]->build(sweptGroups_[i]->items, stepTime_, SweptExtents::Refresh::Followers);
+    for (size_t i = 0; i < sweptGroups_.size(); ++i) {
+        auto* keeper = dynamic_cast<SweptBoxKeeper*>(sweptGroups_[i]);
+        sweptExtents_[i]->build(sweptGroups_[i]->items, stepTime_, SweptExtents::Refresh::Followers,
+                                keeper ? keeper->keptSweptBoxes() : nullptr);
+    }
     for (GroupCollisionRule* rule : runList_) {
         const bool swept = sweepsTwoLists(*rule);
         rule->sweptA = swept ? sweptExtentsOf(rule->groupA) : nullptr;

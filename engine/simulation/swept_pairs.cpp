@@ -1,5 +1,6 @@
 #include "engine/simulation/swept_pairs.h"
 
+#include "engine/core/assert.h"
 #include "engine/physics/aligned_box.h"
 #include "engine/physics/contact_dispatch.h"
 #include "engine/physics/physics_actor.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace tq {
@@ -29,13 +31,13 @@ float component(const Vector3& v, int k) { return k == 0 ? v.x : (k == 1 ? v.y :
 // The aligned box from its corners at the start of the step to its corners at the end, grown by
 // the margin; false for a NaN anywhere (such a box is unbounded: the routines' comparisons with a
 // NaN never part) or a speed too fast to bound.
-bool sweptBounds(const AlignedBox& box, const Vector3& velocity, float dt, float low[3], float high[3]) {
+bool sweptBounds(const BoxInterval& box, const Vector3& velocity, float dt, float low[3], float high[3]) {
     float largest = 1;
     for (int k = 0; k < 3; ++k) {
         const float v = component(velocity, k);
         const float m = v * dt;
-        const float lo = component(box.minimum(), k);
-        const float hi = component(box.maximum(), k);
+        const float lo = component(box.low, k);
+        const float hi = component(box.high, k);
         if (std::isnan(lo) || std::isnan(hi) || !(std::fabs(v) <= kFastest && std::fabs(m) <= kFastest))
             return false;
         low[k] = std::min(lo, lo + m);
@@ -86,35 +88,74 @@ bool apartAcrossX(const float aLow[3], const float aHigh[3], const float bLow[3]
     return (aLow[1] > bHigh[1]) | (aLow[2] > bHigh[2]) | (aHigh[1] < bLow[1]) | (aHigh[2] < bLow[2]);
 }
 
+SweptExtents::Extent unbounded(uint32_t index) {
+    return {{-kInfinity, -kInfinity, -kInfinity}, {kInfinity, kInfinity, kInfinity}, index};
+}
+
+// The box's bounds over the step; endless when they cannot be bounded.
+SweptExtents::Extent boundsOf(const SweptBox& box, float dt, uint32_t index) {
+    SweptExtents::Extent extent{{}, {}, index};
+    if (!sweptBounds(box.extent, box.velocity, dt, extent.low, extent.high))
+        extent = unbounded(index);
+    return extent;
+}
+
+// What the aligned boxes' routine reads of the item whose collider the box is.
+SweptBox readBox(CollisionableInterface& item, Collider& box) {
+    const PhysicsActor* actor = item.physicsActor();
+    return sweptBoxOf(static_cast<AlignedBox&>(box), actor ? actor->linearVelocity : Vector3{});
+}
+
+// Whether a kept record says, bit for bit, what reading its item says now.
+[[maybe_unused]] bool readsAsKept(CollisionableInterface& item, const SweptBox& kept) {
+    Collider* collider = item.collider();
+    if (!collider || collider->kindCode() != kAlignedBoxKind)
+        return false;
+    const SweptBox read = readBox(item, *collider);
+    return std::memcmp(&read, &kept, sizeof read) == 0;
+}
+
 } // namespace
 
-void SweptExtents::build(const std::vector<CollisionableInterface*>& items, float dt, Refresh refresh) {
+void SweptExtents::build(const std::vector<CollisionableInterface*>& items, float dt, Refresh refresh,
+                         const KeptSweptBox* kept) {
     byPlace_.resize(items.size());
     hasExtent_.assign(items.size(), 0);
     boxes_.resize(items.size());
     isBox_.assign(items.size(), 0);
     for (size_t i = 0; i < items.size(); ++i) {
-        Collider* collider = items[i]->collider();
-        if (!collider)
-            continue;
-        if (refresh == Refresh::Followers && collider->transform().parent())
-            refreshForCulling(*collider);
-        Extent extent{{-kInfinity, -kInfinity, -kInfinity}, {kInfinity, kInfinity, kInfinity}, static_cast<uint32_t>(i)};
-        if (collider->kindCode() == kAlignedBoxKind) {
-            auto& box = static_cast<AlignedBox&>(*collider);
-            const PhysicsActor* actor = items[i]->physicsActor();
-            const Vector3 velocity = actor ? actor->linearVelocity : Vector3{};
-            boxes_[i] = sweptBoxOf(box, velocity);
-            isBox_[i] = 1;
-            if (!sweptBounds(box, velocity, dt, extent.low, extent.high))
-                extent = {{-kInfinity, -kInfinity, -kInfinity}, {kInfinity, kInfinity, kInfinity}, static_cast<uint32_t>(i)};
+        const auto index = static_cast<uint32_t>(i);
+        if (kept && kept[i].current) {
+            TQ_ASSERT(readsAsKept(*items[i], kept[i].box));
+            takeBox(kept[i].box, index, dt);
+        } else {
+            readItem(*items[i], index, dt, refresh);
         }
-        byPlace_[i] = extent;
-        hasExtent_[i] = 1;
     }
     listed_ = hasExtent_;
     sortFromLastOrder(items);
     splitByWidth();
+}
+
+void SweptExtents::readItem(CollisionableInterface& item, uint32_t index, float dt, Refresh refresh) {
+    Collider* collider = item.collider();
+    if (!collider)
+        return;
+    if (refresh == Refresh::Followers && collider->transform().parent())
+        refreshForCulling(*collider);
+    if (collider->kindCode() == kAlignedBoxKind) {
+        takeBox(readBox(item, *collider), index, dt);
+        return;
+    }
+    byPlace_[index] = unbounded(index);
+    hasExtent_[index] = 1;
+}
+
+void SweptExtents::takeBox(const SweptBox& box, uint32_t index, float dt) {
+    boxes_[index] = box;
+    isBox_[index] = 1;
+    byPlace_[index] = boundsOf(box, dt, index);
+    hasExtent_[index] = 1;
 }
 
 // An extent endless along x would widen the reach of every lookup: it is met apart instead.

@@ -9,6 +9,25 @@
 
 namespace tq {
 
+// What a group's own walk kept of one item whose collider is an aligned box: what the extents'
+// build would read of it (the box's world extent and centre, the material, the speed), and
+// whether the group proves it current: when not, the build reads the item.
+struct KeptSweptBox {
+    SweptBox box;
+    bool current = false;
+};
+
+// A group that keeps, by place in its items, what the extents' build reads of them. Asked once a
+// step, just before the build, it brings each record's speed and material up to date and says
+// which records nothing has made stale since its walk wrote them; a current record also means
+// that its box's world transform and bounding sphere are current (the build refreshes them for
+// the others). Null, or any group that is not one, is read item by item.
+class SweptBoxKeeper {
+public:
+    virtual ~SweptBoxKeeper() = default;
+    virtual const KeptSweptBox* keptSweptBoxes() = 0;
+};
+
 // The bounds of one list's items swept over a step, sorted along x: each item's shape swept over
 // the step is bounded along the three axes (an aligned box by its corners and its motion, grown by
 // a rounding margin; any other shape is unbounded; an item without a collider is left out, as the
@@ -29,7 +48,9 @@ public:
     // one walk reads each item once for both.
     enum class Refresh : bool { None, Followers };
 
-    void build(const std::vector<CollisionableInterface*>& items, float dt, Refresh refresh = Refresh::None);
+    // With kept records (by place in items), an item whose record is current is not read.
+    void build(const std::vector<CollisionableInterface*>& items, float dt, Refresh refresh = Refresh::None,
+               const KeptSweptBox* kept = nullptr);
     // By low x, then by place in the list.
     const std::vector<Extent>& sorted() const { return extents_; }
     // By place in the list: the item's extent, or null for an item left out.
@@ -45,6 +66,10 @@ public:
     const std::vector<uint32_t>& wide() const { return wide_; }
 
 private:
+    // The item's extent and, for an aligned box, what was read of it.
+    void readItem(CollisionableInterface& item, uint32_t index, float dt, Refresh refresh);
+    void takeBox(const SweptBox& box, uint32_t index, float dt);
+
     // Units barely move between steps: the order of the build before, kept for the items still at
     // their places, is nearly sorted already. Those are sorted by insertion, the others (new, moved
     // into a gap, or given a collider) by comparison, and the two merged: the same order as a full

@@ -33,12 +33,14 @@ bool UnitGroup::targetHasParent(const tq::PhysicsActor* actor) {
 void UnitGroup::add(tq::CollisionableInterface* element) {
     LinearSpace::add(element);
     entries_.push_back(entryFor(element));
+    kept_.emplace_back();
     viaInterface_ += entries_.back().unit == nullptr;
 }
 
 void UnitGroup::clear() {
     LinearSpace::clear();
     entries_.clear();
+    kept_.clear();
     viaInterface_ = 0;
 }
 
@@ -50,8 +52,11 @@ bool UnitGroup::remove(tq::CollisionableInterface* element) {
         return false;
     TQ_ASSERT(found != entries_.end());
     viaInterface_ -= found->unit == nullptr;
+    const auto at = static_cast<size_t>(found - entries_.begin());
     *found = entries_.back();
     entries_.pop_back();
+    kept_[at] = kept_.back();
+    kept_.pop_back();
     return true;
 }
 
@@ -62,13 +67,46 @@ tq::PhysicsActor* UnitGroup::actorOf(const Entry& entry) {
     return entry.actor;
 }
 
-void UnitGroup::updateColliders(const Entry& entry) {
-    if (!entry.unit)
+// A box that follows its unit is kept as it is made: the world its update is given is the one
+// whose position the swept routine reads as the box's centre.
+void UnitGroup::updateColliders(Entry& entry, tq::KeptSweptBox& kept) {
+    entry.boxUpdatesSeen = 0;
+    if (!entry.unit) {
         entry.item->updateColliders();
-    else if (boxFollowsUnit(entry))
-        entry.box->updateWith(entry.boxTransform->worldFrom(entry.unit->transform));
-    else
+    } else if (boxFollowsUnit(entry)) {
+        tq::Transform& world = entry.boxTransform->worldFrom(entry.unit->transform);
+        entry.box->updateWith(world);
+        kept.box.extent = {entry.box->minimum(), entry.box->maximum()};
+        kept.box.centre = world.position;
+        entry.unitVersionSeen = entry.unit->transform.version;
+        entry.boxUpdatesSeen = entry.box->updateCount();
+    } else {
         entry.body->tq::PhysicsBody::updateColliders();
+    }
+}
+
+// Every move of the unit raises its transform's version (a unit never gains a parent while a
+// group holds it: the parents' pass checks it in debug builds); every move, turn, resize or new
+// parent of the box updates it; a new collider is another box. The box's world and its inner
+// sphere's, made by that update, stay current while neither stamp moves.
+bool UnitGroup::keptStill(const Entry& entry) {
+    return entry.boxUpdatesSeen != 0 && entry.body->tq::PhysicsBody::collider() == entry.box &&
+           entry.box->updateCount() == entry.boxUpdatesSeen && entry.unit->transform.version == entry.unitVersionSeen;
+}
+
+const tq::KeptSweptBox* UnitGroup::keptSweptBoxes() {
+    TQ_ASSERT(kept_.size() == entries_.size() && entries_.size() == items.size());
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        const Entry& entry = entries_[i];
+        tq::KeptSweptBox& kept = kept_[i];
+        kept.current = keptStill(entry);
+        if (!kept.current)
+            continue;
+        TQ_ASSERT(entry.unit->body == entry.body);
+        kept.box.velocity = entry.actor->linearVelocity;
+        kept.box.material = entry.box->storedMaterial();
+    }
+    return kept_.data();
 }
 
 // The body's update asks the box for its world, which asks the box's parent: the unit's transform
@@ -80,12 +118,12 @@ bool UnitGroup::boxFollowsUnit(const Entry& entry) {
 
 template <class Visit>
 void UnitGroup::forEachActor(Visit visit) {
-    TQ_ASSERT(entries_.size() == items.size());
+    TQ_ASSERT(entries_.size() == items.size() && kept_.size() == items.size());
     const size_t count = entries_.size();
     for (size_t i = 0; i < count; ++i) {
-        const Entry& entry = entries_[i];
+        Entry& entry = entries_[i];
         if (tq::PhysicsActor* actor = actorOf(entry))
-            visit(entry, *actor);
+            visit(entry, *actor, kept_[i]);
     }
 }
 
@@ -101,7 +139,7 @@ void UnitGroup::refreshParents() {
     TQ_ASSERT(unparentedHold());
     if (viaInterface_ == 0)
         return;
-    forEachActor([](const Entry& entry, tq::PhysicsActor& actor) {
+    forEachActor([](const Entry& entry, tq::PhysicsActor& actor, tq::KeptSweptBox&) {
         if (!entry.unit)
             actor.refreshTargetParent();
     });
@@ -109,26 +147,26 @@ void UnitGroup::refreshParents() {
 
 // A walking unit's step does less work for the same writes; any other takes the general step.
 void UnitGroup::integrateVelocities(float dt) {
-    forEachActor([dt](const Entry& entry, tq::PhysicsActor& actor) {
+    forEachActor([dt](const Entry& entry, tq::PhysicsActor& actor, tq::KeptSweptBox&) {
         if (!entry.unit || !actor.integrateWalkerVelocities(dt))
             actor.integrateVelocities(dt);
     });
 }
 
 void UnitGroup::integratePositions(float dt) {
-    forEachActor([dt](const Entry& entry, tq::PhysicsActor& actor) {
+    forEachActor([dt](Entry& entry, tq::PhysicsActor& actor, tq::KeptSweptBox& kept) {
         actor.integratePositions(dt);
-        updateColliders(entry);
+        updateColliders(entry, kept);
     });
 }
 
 void UnitGroup::integrate(float dt) {
-    forEachActor([dt](const Entry& entry, tq::PhysicsActor& actor) {
+    forEachActor([dt](Entry& entry, tq::PhysicsActor& actor, tq::KeptSweptBox& kept) {
         actor.integrate(dt);
-        updateColliders(entry);
+        updateColliders(entry, kept);
     });
 }
 
 void UnitGroup::applyCorrections() {
-    forEachActor([](const Entry&, tq::PhysicsActor& actor) { actor.applyCorrections(); });
+    forEachActor([](const Entry&, tq::PhysicsActor& actor, tq::KeptSweptBox&) { actor.applyCorrections(); });
 }

@@ -2,6 +2,7 @@
 
 #include "engine/scene/linear_space.h"
 #include "engine/simulation/physics_integrator.h"
+#include "engine/simulation/swept_pairs.h"
 
 #include <vector>
 
@@ -27,9 +28,18 @@ class Elemental;
 // pass visits only the items stepped through their interface (debug builds check the units'
 // targets at every step).
 //
+// The position pass keeps, beside the entries, what the detector's swept extents read of each unit
+// whose box follows it, read while the box is in hand; the detector takes a record instead of the
+// unit while the unit's transform version and the box's update count are those seen then and the
+// body still has that box (the speed and the material are read again, from lines the detector's
+// build would reach anyway).
+//
 // Threads: members change on the game thread, as for any group; the walk runs in the
-// integrator's job for the group.
-class UnitGroup final : public tq::LinearSpace<tq::CollisionableInterface*>, public tq::GroupWalk {
+// integrator's job for the group; the detector asks for the records on the game thread, between
+// the steps.
+class UnitGroup final : public tq::LinearSpace<tq::CollisionableInterface*>,
+                        public tq::GroupWalk,
+                        public tq::SweptBoxKeeper {
 public:
     void add(tq::CollisionableInterface* element) override;
     void clear() override;
@@ -40,6 +50,7 @@ public:
     void integratePositions(float dt) override;
     void integrate(float dt) override;
     void applyCorrections() override;
+    const tq::KeptSweptBox* keptSweptBoxes() override;
 
     // What the dense list holds for the entry at that place of `items`.
     struct Entry {
@@ -52,6 +63,10 @@ public:
         // the unit's transform, its update starts from that transform without asking for it.
         tq::AlignedBox* box = nullptr;
         tq::HierarchyTransform* boxTransform = nullptr;
+        // When the box was last kept: the unit's transform version and the box's update count
+        // (0: nothing kept).
+        uint64_t unitVersionSeen = 0;
+        uint64_t boxUpdatesSeen = 0;
     };
     const std::vector<Entry>& entries() const { return entries_; }
 
@@ -60,7 +75,8 @@ private:
     // The entry's actor: the one taken on adding, or the item's own for an item stepped through
     // its interface.
     static tq::PhysicsActor* actorOf(const Entry& entry);
-    static void updateColliders(const Entry& entry);
+    static void updateColliders(Entry& entry, tq::KeptSweptBox& kept);
+    static bool keptStill(const Entry& entry);
     static bool targetHasParent(const tq::PhysicsActor* actor);
     bool unparentedHold() const;
     static bool boxFollowsUnit(const Entry& entry);
@@ -68,6 +84,8 @@ private:
     void forEachActor(Visit visit);
 
     std::vector<Entry> entries_;
+    // At the same places as the entries.
+    std::vector<tq::KeptSweptBox> kept_;
     // The entries stepped through their interface.
     size_t viaInterface_ = 0;
 };

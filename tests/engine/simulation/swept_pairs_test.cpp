@@ -8,6 +8,7 @@
 #include "engine/simulation/swept_pairs.h"
 #include "tests/engine/scene/scene_builders.h"
 #include "tests/engine/simulation/collision_items.h"
+#include "tests/engine/simulation/contact_checks.h"
 #include "tests/support/allocations.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@ namespace {
 
 using tq::Vector3;
 using tq::test::BodyItem;
+using tq::test::expectSameContacts;
 using Item = tq::CollisionableInterface*;
 
 constexpr float kStep = 1.0f / 60;
@@ -62,24 +64,6 @@ struct Sides {
         return out;
     }
 };
-
-void expectSameContacts(const tq::ContactList& made, const tq::ContactList& oracle, const std::string& name) {
-    ASSERT_EQ(made.size(), oracle.size()) << name;
-    for (size_t i = 0; i < made.size(); ++i) {
-        const tq::Contact& m = made[i];
-        const tq::Contact& o = oracle[i];
-        EXPECT_EQ(m.itemA, o.itemA) << name << ", contact " << i;
-        EXPECT_EQ(m.itemB, o.itemB) << name << ", contact " << i;
-        EXPECT_EQ(m.pointCount, o.pointCount) << name << ", contact " << i;
-        // Bit for bit, the points past the count too: a NaN point or normal is the same NaN.
-        EXPECT_EQ(std::memcmp(m.points, o.points, sizeof(m.points)), 0) << name << ", contact " << i;
-        EXPECT_EQ(std::memcmp(&m.normal, &o.normal, sizeof(m.normal)), 0) << name << ", contact " << i;
-        const float madeValues[] = {m.firstTime, m.lastTime, m.restitution, m.staticFriction, m.dynamicFriction};
-        const float oracleValues[] = {o.firstTime, o.lastTime, o.restitution, o.staticFriction, o.dynamicFriction};
-        EXPECT_EQ(std::memcmp(madeValues, oracleValues, sizeof(madeValues)), 0) << name << ", contact " << i;
-        EXPECT_EQ(m.flag, o.flag) << name << ", contact " << i;
-    }
-}
 
 // A material whose three values are base, base + 0.01 and base + 0.02, of the given priority.
 tq::PhysicsMaterial material(float base, int32_t priority) {

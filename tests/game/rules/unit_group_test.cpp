@@ -2,16 +2,24 @@
 
 #include "engine/core/hierarchy_transform.h"
 #include "engine/physics/aligned_box.h"
+#include "engine/physics/contact_dispatch.h"
 #include "engine/physics/physics_body.h"
+#include "engine/physics/physics_material.h"
 #include "engine/scene/linear_space.h"
+#include "engine/simulation/collision_detector.h"
+#include "tests/engine/scene/scene_builders.h"
 #include "game/rules/elemental.h"
 #include "tests/engine/simulation/collision_items.h"
+#include "tests/engine/simulation/contact_checks.h"
 #include "tests/game/rules/rules_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -247,6 +255,91 @@ TEST_F(UnitGroupTest, RefreshesTheParentsOfUnitsAddedWithOne) {
     group.refreshParents();
     EXPECT_EQ(parent.cachedWorld().position, (tq::Vector3{0, 5, 0}));
     carried.transform.setParent(nullptr);
+}
+
+// Every pair of the two groups, in the nested loops' order.
+tq::ContactList allPairsContacts(tq::CollisionGroup& a, tq::CollisionGroup& b, float dt) {
+    tq::ContactList oracle;
+    for (tq::CollisionableInterface* itemA : a.items)
+        for (tq::CollisionableInterface* itemB : b.items)
+            tq::generateItemSweptContacts(itemA, itemB, dt, oracle);
+    return oracle;
+}
+
+// The walkers swept against a row of posts, frame after frame in the match's order (velocities,
+// detection, positions), with one walker changed between its position pass and the next detection
+// in each of the ways that leave its kept box stale, or only its speed or material new; then a
+// walker joins, and one leaves with the last taking its place. Every detection finds the all-pairs
+// walk's contacts; the changed walker's kept box is taken only when the change leaves it current,
+// and the others' are taken throughout (debug builds also check each taken box against its unit).
+TEST_F(UnitGroupTest, TheDetectorTakesAKeptBoxOnlyWhileNothingHasMadeItStale) {
+    constexpr float kStep = 1.0f / 60;
+    std::deque<tq::test::BodyItem> posts;
+    tq::LinearSpace<tq::CollisionableInterface*> postList;
+    postList.flags |= tq::PartitionFlag::kParticle;
+    for (int i = 0; i < 20; ++i) {
+        tq::test::BodyItem& post = posts.emplace_back(tq::Vector3{-3.2f + 0.4f * static_cast<float>(i), 0, 0},
+                                                      tq::test::makeAlignedBox({}, {0.1f, 0.5f, 0.5f}));
+        post.updateColliders();
+        postList.add(&post);
+    }
+    tq::CollisionResult result;
+    tq::CollisionDetector detector;
+    ASSERT_TRUE(detector.addGroupRule(&units, &postList, &result, 0, nullptr, tq::RuleLifetime::kPersistent));
+    tq::PhysicsMaterial rough;
+    rough.restitution = 0.75f;
+    const auto walker = [this](size_t i) -> Elemental& { return *unitScene.units[kWalkers + i]; };
+    const auto placeOf = [this](Elemental& unit) {
+        return static_cast<size_t>(std::find(units.items.begin(), units.items.end(), &unit) - units.items.begin());
+    };
+    struct Change {
+        const char* name;
+        std::function<void(Elemental&)> make;
+        bool keepsBox;
+    };
+    const Change changes[] = {
+        {"nothing", [](Elemental&) {}, true},
+        {"speed set", [](Elemental& u) { u.physicsActor()->linearVelocity = {-6, 0.5f, 0}; }, true},
+        {"material set", [&rough](Elemental& u) { u.collider()->setMaterial(&rough); }, true},
+        {"moved", [](Elemental& u) { u.moveTo(u.transform.position + tq::Vector3{0.3f, 0, 0}); }, false},
+        {"transform moved, box not updated",
+         [](Elemental& u) { u.transform.moveTo(u.transform.position + tq::Vector3{0.3f, 0, 0}); }, false},
+        {"turned",
+         [](Elemental& u) {
+             u.transform.rotation = tq::Quaternion{0.7071068f, 0, 0.7071068f, 0};
+             ++u.transform.version;
+             u.updateColliders();
+         },
+         false},
+        {"box resized",
+         [](Elemental& u) { static_cast<tq::AlignedBox*>(u.collider())->setHalfLengths({0.6f, 0.5f, 0.5f}); }, false},
+        {"box moved on its unit", [](Elemental& u) { u.collider()->moveTo({0.2f, 0, 0}); }, false},
+        {"collider dropped", [](Elemental& u) { u.body->clear(); }, false},
+    };
+    const auto detect = [&](const std::string& name) {
+        unitScene.integrator.step(kStep, tq::PhysicsIntegrator::kFirstPass);
+        detector.detect(kStep);
+        tq::test::expectSameContacts(result.contacts(0), allPairsContacts(units, postList, kStep), name);
+    };
+    frame(unitScene);
+    for (size_t c = 0; c < std::size(changes); ++c) {
+        changes[c].make(walker(c));
+        detect(changes[c].name);
+        const tq::KeptSweptBox* kept = units.keptSweptBoxes();
+        EXPECT_EQ(kept[placeOf(walker(c))].current, changes[c].keepsBox) << changes[c].name;
+        EXPECT_TRUE(kept[placeOf(walker((c + 1) % 9))].current) << changes[c].name;
+        unitScene.integrator.step(kStep, tq::PhysicsIntegrator::kSecondPass);
+    }
+    Elemental& joined = *makeUnit(unitScene, 4, kWalker);
+    units.add(&joined);
+    detect("a walker joined");
+    EXPECT_FALSE(units.keptSweptBoxes()[placeOf(joined)].current);
+    unitScene.integrator.step(kStep, tq::PhysicsIntegrator::kSecondPass);
+    ASSERT_TRUE(units.remove(&walker(0)));
+    detect("a walker left, the last in its place");
+    EXPECT_EQ(placeOf(joined), kWalkers);
+    EXPECT_TRUE(units.keptSweptBoxes()[kWalkers].current);
+    EXPECT_GT(result.contacts(0).size(), 0u);
 }
 
 } // namespace
