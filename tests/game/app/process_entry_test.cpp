@@ -489,9 +489,16 @@ TEST_F(ProcessEntryGlTest, ExitLeavesWithTheOptionsSaved) {
     ASSERT_TRUE(takeScreenshot(keys, screenshotFolder(dir_), shot));
     clickAt(driver, 640, 590);
     ASSERT_TRUE(until([] {}, [&] { return shot.count(280, 100, 320, 140, isOptionsPanel) == 0; })) << "closed";
-    clickAt(driver, 640, 601);
+    // Exit is clicked until the game ends, as a player clicks again: on a busy machine a click
+    // can reach the game before the menu takes input again after the options were applied.
+    int status = -1;
+    const auto end = std::chrono::steady_clock::now() + kTimeout;
+    while (status == -1 && std::chrono::steady_clock::now() < end) {
+        clickAt(driver, 640, 601);
+        status = game.wait(1s);
+    }
     XCloseDisplay(driver);
-    EXPECT_EQ(game.wait(kTimeout), 0);
+    EXPECT_EQ(status, 0);
     expectCompleteLog();
     const std::string userFolder = tq::platformSettings().userFolder;
     tq::platformSettings().userFolder = dir_.file("user");

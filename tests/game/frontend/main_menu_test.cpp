@@ -1,17 +1,20 @@
 // The intro and the main menu as a player meets them: the real layouts, clicks through the mouse
 // feed, the drawn frame read back and the click sound on the loopback device.
+#include "engine/sound/sound_buffer.h"
 #include "engine/sound/sound_source.h"
 #include "engine/ui/ui_button.h"
 #include "engine/ui/ui_soft_pointer.h"
 #include "game/match/game_module.h"
 #include "tests/game/frontend/menus_fixture.h"
 #include "tests/support/loopback_audio.h"
+#include "tests/support/poll_until.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <initializer_list>
 #include <array>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -45,11 +48,20 @@ protected:
         };
         // A streamed sound starts once a worker has filled its first buffers: asked to play counts.
         const bool heard = playing() || source->playing;
-        // A streamed sound is refilled by the frames.
-        for (int i = 0; i < 20 && (playing() || source->playing); ++i) {
+        // A streamed sound is refilled by the frames from what its worker has decoded: on a busy
+        // machine the worker may lag the device by seconds, so the end is awaited, not counted.
+        // A stream that ran dry plays again once its worker has filled new buffers.
+        const auto streamGoesOn = [&] {
+            return source->awaitsRestart() || (source->buffer && source->buffer->isStreamed() && source->buffer->hasChunksLeft());
+        };
+        const bool ended = tq::test::pollUntil([&] {
+            if (!playing() && !source->playing && !streamGoesOn())
+                return true;
             audio_.render(tq::test::kTestRate / 10);
             frame();
-        }
+            return false;
+        }, std::chrono::seconds(60));
+        EXPECT_TRUE(ended) << "the click still plays";
         return heard;
     }
     // Back to the main menu, as the play menu's back button goes.
