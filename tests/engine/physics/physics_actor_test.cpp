@@ -355,7 +355,8 @@ void formulaVelocityStep(PhysicsActor& a, float dt) {
     const tq::Matrix3x3& w = a.worldInverseInertia;
     a.linearAcceleration = a.force * a.inverseMass + a.gravity;
     a.angularAcceleration = w.row(0) * a.torque.x + w.row(1) * a.torque.y + w.row(2) * a.torque.z;
-    a.linearVelocity = (a.linearVelocity + a.velocityImpulse + a.linearAcceleration * dt) * std::pow(a.linearDamping, dt);
+    a.linearVelocity =
+        (a.linearVelocity + a.velocityImpulse + a.linearAcceleration * dt) * std::pow(a.linearDamping, dt);
     a.angularVelocity = (a.angularVelocity + a.angularAcceleration * dt) * std::pow(a.angularDamping, dt);
     const float speed = length(a.linearVelocity);
     if (a.maxSpeed < 0) {
@@ -429,6 +430,7 @@ TEST(PhysicsActorTest, VelocityStepWritesWhatItsFormulaWrites) {
         {"asleep", [](PhysicsActor& a) { a.asleep = true; }},
         {"sleepy", [](PhysicsActor& a) { a.sleepThreshold = 0.01f; }},
         {"falling asleep", [](PhysicsActor& a) { a.sleepThreshold = 100; }},
+        {"sleep threshold not a number", [](PhysicsActor& a) { a.sleepThreshold = nan; }},
         {"with insomnia", [](PhysicsActor& a) { a.insomniaTimer = 0.5f; }},
         {"insomnia at -0", [](PhysicsActor& a) { a.insomniaTimer = -0.0f; }},
         {"moved by a correction", [](PhysicsActor& a) { a.linearCorrection = {0.25f, 0, 0}; }},
