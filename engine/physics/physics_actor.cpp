@@ -1,5 +1,7 @@
 #include "engine/physics/physics_actor.h"
 
+#include "engine/core/assert.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -15,12 +17,6 @@ constexpr Matrix3x3 kZero3x3{{0, 0, 0, 0, 0, 0, 0, 0, 0}};
 Vector3 rowTimes(const Vector3& v, const Matrix3x3& m) { return m.row(0) * v.x + m.row(1) * v.y + m.row(2) * v.z; }
 
 bool isZero(const Vector3& v) { return v.x == 0 && v.y == 0 && v.z == 0; }
-
-// isZero of both, by their bits: a float equals 0 exactly when its bits but the sign are 0.
-bool bothZero(const Vector3& a, const Vector3& b) {
-    const auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
-    return ((bits(a.x) | bits(a.y) | bits(a.z) | bits(b.x) | bits(b.y) | bits(b.z)) & 0x7fffffffu) == 0;
-}
 
 // q + (0, half) * q: the first-order turn of q by the rotation vector 2 * half.
 void turn(Transform& target, const Vector3& half) {
@@ -126,8 +122,7 @@ bool PhysicsActor::worldInertiaCurrent(const Matrix4x4& matrix) const {
 }
 
 void PhysicsActor::wakeOnInput() {
-    if (!asleep)
-        return;
+    TQ_ASSERT(asleep);
     if (isZero(force) && isZero(torque) && isZero(velocityImpulse) && isZero(linearVelocity) &&
         isZero(angularVelocity))
         return;
@@ -140,28 +135,42 @@ bool PhysicsActor::advanceVelocities(float dt) {
     if (isStatic() || age >= lifetime)
         return false;
     applyCorrections();
-    wakeOnInput();
+    // An awake actor has nothing to wake: tested here, it costs the step no call.
+    if (asleep)
+        wakeOnInput();
     if (asleep || frozen)
         return false;
     updateWorldInertia();
     linearAcceleration = force * inverseMass + gravity;
     angularAcceleration = rowTimes(torque, worldInverseInertia);
-    // One of each a thread: actors step in parallel, one group a thread.
-    thread_local KeptPower linearFactor;
+    linearVelocity = dampedLinear(linearVelocity + velocityImpulse + linearAcceleration * dt, dt);
+    // One a thread: actors step in parallel, one group a thread.
     thread_local KeptPower angularFactor;
-    linearVelocity = (linearVelocity + velocityImpulse + linearAcceleration * dt) * linearFactor.of(linearDamping, dt);
     angularVelocity = (angularVelocity + angularAcceleration * dt) * angularFactor.of(angularDamping, dt);
     limitVelocity();
     return true;
 }
 
+// A damping of exactly 1 leaves the sum as it is: std::pow(1, dt) is 1 for every dt, NaN
+// included, and the sum, an arithmetic result, is never a signalling NaN, so its product with 1
+// has its bits. Walking units, undamped, skip the power and the product.
+Vector3 PhysicsActor::dampedLinear(const Vector3& sum, float dt) const {
+    if (linearDamping == 1)
+        return sum;
+    thread_local KeptPower linearFactor;
+    return sum * linearFactor.of(linearDamping, dt);
+}
+
+// Without a limit only the rest speed is left, tested here: most actors have none.
 void PhysicsActor::limitVelocity() {
+    if (maxSpeed >= 0)
+        limitSpeed();
+    else if (restSpeed >= 0 && length(linearVelocity) <= restSpeed)
+        linearVelocity = {};
+}
+
+void PhysicsActor::limitSpeed() {
     Vector3& v = linearVelocity;
-    if (maxSpeed < 0) {
-        if (restSpeed >= 0 && length(v) <= restSpeed)
-            v = {};
-        return;
-    }
     const float gravitySize = length(gravity);
     const Vector3 down = gravitySize > 0 ? gravity * (1 / gravitySize) : Vector3{};
     const float along = dot(v, down);
@@ -188,6 +197,9 @@ void PhysicsActor::moveTarget(float dt) {
     turn(target, angularVelocity * (dt * 0.5f));
 }
 
+// Only an awake actor's step gets here. A motion not below the threshold leaves the average at
+// least the motion, or NaN as it was: never below the threshold, so only the other side can fall
+// asleep. The motion is never NaN: std::max gives its 0 for one.
 void PhysicsActor::checkSleep(float dt) {
     insomniaTimer -= dt;
     if (insomniaTimer > 0)
@@ -195,16 +207,21 @@ void PhysicsActor::checkSleep(float dt) {
     insomniaTimer = 0;
     const Vector3 drift = linearVelocity - gravity * dt;
     const float motion = std::max(0.0f, 10 * dot(angularVelocity, angularVelocity) + dot(drift, drift));
-    if (motion < sleepThreshold)
+    if (motion < sleepThreshold) {
         motionAverage += (motion - motionAverage) * motionBias;
-    else if (motion > motionAverage)
+        if (sleepThreshold > motionAverage)
+            fallAsleep();
+    } else if (motion > motionAverage) {
         motionAverage = motion;
-    if (!asleep && sleepThreshold > motionAverage) {
-        motionAverage = sleepThreshold;
-        asleep = true;
-        linearVelocity = {};
-        angularVelocity = {};
     }
+}
+
+void PhysicsActor::fallAsleep() {
+    TQ_ASSERT(!asleep);
+    motionAverage = sleepThreshold;
+    asleep = true;
+    linearVelocity = {};
+    angularVelocity = {};
 }
 
 void PhysicsActor::integrate(float dt) {
@@ -224,45 +241,6 @@ void PhysicsActor::integrateVelocities(float dt) {
     velocityImpulse = {};
     force = {};
     torque = {};
-}
-
-bool PhysicsActor::integrateWalkerVelocities(float dt) {
-    if (!walksPlainly(dt))
-        return false;
-    age += dt;
-    if (age >= lifetime || frozen)
-        return true;
-    updateWorldInertia();
-    linearAcceleration = force * inverseMass + gravity;
-    angularAcceleration = rowTimes(torque, worldInverseInertia);
-    // std::pow(1, dt) is exactly 1, and a product with 1 is the other factor.
-    linearVelocity = linearVelocity + velocityImpulse + linearAcceleration * dt;
-    thread_local KeptPower angularFactor;
-    angularVelocity = (angularVelocity + angularAcceleration * dt) * angularFactor.of(angularDamping, dt);
-    if (restSpeed >= 0 && length(linearVelocity) <= restSpeed)
-        linearVelocity = {};
-    settleWalkerMotion(dt);
-    velocityImpulse = {};
-    force = {};
-    torque = {};
-    return true;
-}
-
-// The inverse mass of 1 also makes the actor dynamic; an awake actor with no corrections has
-// nothing to apply or to wake.
-bool PhysicsActor::walksPlainly(float dt) const {
-    return inverseMass == 1 && linearDamping == 1 && maxSpeed < 0 && sleepThreshold == 0 && !asleep && dt >= 0 &&
-           std::bit_cast<uint32_t>(insomniaTimer) == 0 && bothZero(linearCorrection, angularCorrection);
-}
-
-// checkSleep with no insomnia left and a threshold of 0: the timer stays +0 (0 - dt is not above
-// 0), the motion (never below 0, never NaN) is not below the threshold, and the average it raises
-// is never below the threshold afterwards, so the actor stays awake.
-void PhysicsActor::settleWalkerMotion(float dt) {
-    const Vector3 drift = linearVelocity - gravity * dt;
-    const float motion = std::max(0.0f, 10 * dot(angularVelocity, angularVelocity) + dot(drift, drift));
-    if (motion > motionAverage)
-        motionAverage = motion;
 }
 
 void PhysicsActor::integratePositions(float dt) {

@@ -5,6 +5,7 @@
 #include "engine/core/matrix.h"
 #include "engine/core/transform.h"
 
+#include <bit>
 #include <cstdint>
 #include <limits>
 
@@ -92,16 +93,10 @@ public:
     // Only the move of the target (particles after collision detection); age, corrections and
     // forces are left alone.
     void integratePositions(float dt);
-    // integrateVelocities for a walker, whose state leaves the step's damping, speed limit,
-    // corrections, waking and falling asleep without effect: an inverse mass and a linear damping
-    // of exactly 1, no speed limit, awake, a sleep threshold of 0 with no insomnia left, no
-    // corrections, a step of 0 or more. Writes what integrateVelocities writes, bit for bit, with
-    // less work; false, having written nothing, for any other actor or step.
-    bool integrateWalkerVelocities(float dt);
     // Moves and turns the target by the corrections and clears them; nothing for a static actor.
     // Inline: most actors of a step have none, and the walks ask every actor every step.
     void applyCorrections() {
-        if (!isStatic() && (hasCorrection(linearCorrection) || hasCorrection(angularCorrection)))
+        if (!isStatic() && hasCorrection())
             applyNonZeroCorrections();
     }
     // Brings the world of the target's parent up to date. Parallel steps of actors whose
@@ -117,11 +112,19 @@ private:
     bool advanceVelocities(float dt);
     void moveTarget(float dt);
     void limitVelocity();
+    void limitSpeed();
     void checkSleep(float dt);
-    bool walksPlainly(float dt) const;
-    void settleWalkerMotion(float dt);
+    void fallAsleep();
+    Vector3 dampedLinear(const Vector3& sum, float dt) const;
     void wakeOnInput();
-    static bool hasCorrection(const Vector3& v) { return v.x != 0 || v.y != 0 || v.z != 0; }
+    // Whether a correction is not 0 (a NaN is not), by the bits of its six floats at once: a float
+    // equals 0 exactly when its bits but the sign are 0.
+    bool hasCorrection() const {
+        const auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+        const Vector3& l = linearCorrection;
+        const Vector3& a = angularCorrection;
+        return ((bits(l.x) | bits(l.y) | bits(l.z) | bits(a.x) | bits(a.y) | bits(a.z)) & 0x7fffffffu) != 0;
+    }
     void applyNonZeroCorrections();
     void updateWorldInertia();
     bool worldInertiaCurrent(const Matrix4x4& matrix) const;

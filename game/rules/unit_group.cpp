@@ -145,12 +145,8 @@ void UnitGroup::refreshParents() {
     });
 }
 
-// A walking unit's step does less work for the same writes; any other takes the general step.
 void UnitGroup::integrateVelocities(float dt) {
-    forEachActor([dt](const Entry& entry, tq::PhysicsActor& actor, tq::KeptSweptBox&) {
-        if (!entry.unit || !actor.integrateWalkerVelocities(dt))
-            actor.integrateVelocities(dt);
-    });
+    forEachActor([dt](const Entry&, tq::PhysicsActor& actor, tq::KeptSweptBox&) { actor.integrateVelocities(dt); });
 }
 
 void UnitGroup::integratePositions(float dt) {

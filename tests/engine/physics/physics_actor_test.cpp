@@ -325,15 +325,78 @@ std::vector<uint32_t> stepBits(PhysicsActor& actor) {
     return bits;
 }
 
-// The walker's step against the general one, from the same actor, over a few steps: the same
-// bits where it takes the step, nothing written where it refuses it. The turned target and the
-// damped turning make the world inverse inertia and the angular terms real work.
-TEST(PhysicsActorTest, WalkerStepWritesWhatTheGeneralStepWrites) {
+bool anyNonZero(const Vector3& v) { return v.x != 0 || v.y != 0 || v.z != 0; }
+
+// The first pass as its formula reads, every product, power and call made, against which the
+// step's shortcuts are checked. Only the speed limit along gravity is left out: no state below
+// sets one, and its own tests above cover it.
+void formulaVelocityStep(PhysicsActor& a, float dt) {
+    a.age += dt;
+    if (!(a.inverseMass > 0) || a.age >= a.lifetime)
+        return;
+    tq::Transform& target = *a.transform();
+    if (anyNonZero(a.linearCorrection) || anyNonZero(a.angularCorrection)) {
+        target.moveTo(target.position + a.linearCorrection);
+        const Vector3 half = a.angularCorrection * 0.5f;
+        target.rotation = target.rotation + Quaternion{0, half.x, half.y, half.z} * target.rotation;
+        ++target.version;
+        a.linearCorrection = {};
+        a.angularCorrection = {};
+    }
+    if (a.asleep && (anyNonZero(a.force) || anyNonZero(a.torque) || anyNonZero(a.velocityImpulse) ||
+                     anyNonZero(a.linearVelocity) || anyNonZero(a.angularVelocity))) {
+        a.asleep = false;
+        a.motionAverage = a.sleepThreshold * 1000;
+    }
+    if (a.asleep || a.frozen)
+        return;
+    const tq::Matrix3x3 r = target.world().currentMatrix().toMatrix3x3();
+    a.worldInverseInertia = tq::transposed(r) * a.localInverseInertia * r;
+    const tq::Matrix3x3& w = a.worldInverseInertia;
+    a.linearAcceleration = a.force * a.inverseMass + a.gravity;
+    a.angularAcceleration = w.row(0) * a.torque.x + w.row(1) * a.torque.y + w.row(2) * a.torque.z;
+    a.linearVelocity =
+        (a.linearVelocity + a.velocityImpulse + a.linearAcceleration * dt) * std::pow(a.linearDamping, dt);
+    a.angularVelocity = (a.angularVelocity + a.angularAcceleration * dt) * std::pow(a.angularDamping, dt);
+    const float speed = length(a.linearVelocity);
+    if (a.maxSpeed < 0) {
+        if (a.restSpeed >= 0 && speed <= a.restSpeed)
+            a.linearVelocity = {};
+    } else if (speed > a.maxSpeed) {
+        a.linearVelocity = a.linearVelocity * (a.maxSpeed / speed);
+    } else if (speed <= a.restSpeed) {
+        a.linearVelocity = {};
+    }
+    a.insomniaTimer -= dt;
+    if (!(a.insomniaTimer > 0)) {
+        a.insomniaTimer = 0;
+        const Vector3 drift = a.linearVelocity - a.gravity * dt;
+        const float motion = std::max(0.0f, 10 * dot(a.angularVelocity, a.angularVelocity) + dot(drift, drift));
+        if (motion < a.sleepThreshold)
+            a.motionAverage += (motion - a.motionAverage) * a.motionBias;
+        else if (motion > a.motionAverage)
+            a.motionAverage = motion;
+        if (!a.asleep && a.sleepThreshold > a.motionAverage) {
+            a.motionAverage = a.sleepThreshold;
+            a.asleep = true;
+            a.linearVelocity = {};
+            a.angularVelocity = {};
+        }
+    }
+    a.velocityImpulse = {};
+    a.force = {};
+    a.torque = {};
+}
+
+// The velocity step against its formula, over a few steps, bit for bit: a walking unit's state
+// (undamped, an inverse mass of 1, no limit, a sleep threshold of 0, no insomnia, no corrections)
+// takes every shortcut, and each state after "damped" is on the other side of one. The turned
+// target and the damped turning make the world inverse inertia and the angular terms real work.
+TEST(PhysicsActorTest, VelocityStepWritesWhatItsFormulaWrites) {
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
     struct Case {
         std::string name;
         std::function<void(PhysicsActor&)> set;
-        bool walks = true;
         float dt = 1.0f / 60;
     };
     const std::vector<Case> cases = {
@@ -349,53 +412,49 @@ TEST(PhysicsActorTest, WalkerStepWritesWhatTheGeneralStepWrites) {
         {"past its lifetime", [](PhysicsActor& a) { a.lifetime = 0.01f; }},
         {"motion average below 0", [](PhysicsActor& a) { a.motionAverage = -1; }},
         {"motion average not a number", [](PhysicsActor& a) { a.motionAverage = nan; }},
-        {"a step of 0", [](PhysicsActor&) {}, true, 0},
-        {"an endless step", [](PhysicsActor&) {}, true, std::numeric_limits<float>::infinity()},
-        {"a step of -0", [](PhysicsActor&) {}, true, -0.0f},
-        // The general step's product with a damping of 1 leaves a NaN's bits as the sum made them.
+        {"a step of 0", [](PhysicsActor&) {}, 0},
+        {"an endless step", [](PhysicsActor&) {}, std::numeric_limits<float>::infinity()},
+        {"a step of -0", [](PhysicsActor&) {}, -0.0f},
+        // The product with a damping of 1 leaves a NaN's bits as the sum made them.
         {"a signalling NaN velocity",
          [](PhysicsActor& a) { a.linearVelocity = {std::numeric_limits<float>::signaling_NaN(), 0, 0}; }},
         {"corrections of -0", [](PhysicsActor& a) {
              a.linearCorrection = {-0.0f, 0, -0.0f};
              a.angularCorrection = {0, -0.0f, 0};
          }},
-        {"damped", [](PhysicsActor& a) { a.linearDamping = 0.99f; }, false},
-        {"heavy", [](PhysicsActor& a) { a.setInverseMass(0.5f); }, false},
-        {"static", [](PhysicsActor& a) { a.setInverseMass(0); }, false},
-        {"speed limited", [](PhysicsActor& a) { a.maxSpeed = 3; }, false},
-        {"asleep", [](PhysicsActor& a) { a.asleep = true; }, false},
-        {"sleepy", [](PhysicsActor& a) { a.sleepThreshold = 0.01f; }, false},
-        {"with insomnia", [](PhysicsActor& a) { a.insomniaTimer = 0.5f; }, false},
-        {"insomnia at -0", [](PhysicsActor& a) { a.insomniaTimer = -0.0f; }, false},
-        {"moved by a correction", [](PhysicsActor& a) { a.linearCorrection = {0.25f, 0, 0}; }, false},
-        {"turned by a correction", [](PhysicsActor& a) { a.angularCorrection = {0, 0.1f, 0}; }, false},
-        {"a negative step", [](PhysicsActor&) {}, false, -1.0f / 60},
-        {"a step not a number", [](PhysicsActor&) {}, false, nan},
+        {"damped", [](PhysicsActor& a) { a.linearDamping = 0.99f; }},
+        {"heavy", [](PhysicsActor& a) { a.setInverseMass(0.5f); }},
+        {"static", [](PhysicsActor& a) { a.setInverseMass(0); }},
+        {"speed limited", [](PhysicsActor& a) { a.maxSpeed = 3; }},
+        {"slowed by its limit", [](PhysicsActor& a) { a.maxSpeed = 1; }},
+        {"asleep", [](PhysicsActor& a) { a.asleep = true; }},
+        {"sleepy", [](PhysicsActor& a) { a.sleepThreshold = 0.01f; }},
+        {"falling asleep", [](PhysicsActor& a) { a.sleepThreshold = 100; }},
+        {"sleep threshold not a number", [](PhysicsActor& a) { a.sleepThreshold = nan; }},
+        {"with insomnia", [](PhysicsActor& a) { a.insomniaTimer = 0.5f; }},
+        {"insomnia at -0", [](PhysicsActor& a) { a.insomniaTimer = -0.0f; }},
+        {"moved by a correction", [](PhysicsActor& a) { a.linearCorrection = {0.25f, 0, 0}; }},
+        {"turned by a correction", [](PhysicsActor& a) { a.angularCorrection = {0, 0.1f, 0}; }},
+        {"a correction not a number", [](PhysicsActor& a) { a.angularCorrection = {0, 0, nan}; }},
+        {"a negative step", [](PhysicsActor&) {}, -1.0f / 60},
+        {"a step not a number", [](PhysicsActor&) {}, nan},
     };
     for (const Case& c : cases) {
-        PhysicsActor general = undamped();
-        general.angularDamping = 0.995f;
-        general.sleepThreshold = 0;
-        general.localInverseInertia = tq::Matrix3x3{{4, 0.5f, 0, 0.5f, 1, 0, 0, 0, -2}};
-        general.linearVelocity = {1.5f, 0, 0};
-        general.transform()->rotation = Quaternion{0, 0, 1, 0};
-        ++general.transform()->version;
-        c.set(general);
-        PhysicsActor walker(general);
+        PhysicsActor stepped = undamped();
+        stepped.angularDamping = 0.995f;
+        stepped.sleepThreshold = 0;
+        stepped.localInverseInertia = tq::Matrix3x3{{4, 0.5f, 0, 0.5f, 1, 0, 0, 0, -2}};
+        stepped.linearVelocity = {1.5f, 0, 0};
+        stepped.transform()->rotation = Quaternion{0, 0, 1, 0};
+        ++stepped.transform()->version;
+        c.set(stepped);
+        PhysicsActor formula(stepped);
         for (int step = 0; step < 3; ++step) {
-            general.integrateVelocities(c.dt);
-            const std::vector<uint32_t> before = stepBits(walker);
-            const bool walked = walker.integrateWalkerVelocities(c.dt);
-            // A refused actor may become a walker through the general step (woken, its insomnia spent).
-            if (step == 0)
-                EXPECT_EQ(walked, c.walks) << c.name;
-            if (!walked) {
-                EXPECT_EQ(stepBits(walker), before) << c.name;
-                walker.integrateVelocities(c.dt);
-            }
-            EXPECT_EQ(stepBits(walker), stepBits(general)) << c.name << ", step " << step;
-            general.integratePositions(c.dt);
-            walker.integratePositions(c.dt);
+            stepped.integrateVelocities(c.dt);
+            formulaVelocityStep(formula, c.dt);
+            EXPECT_EQ(stepBits(stepped), stepBits(formula)) << c.name << ", step " << step;
+            stepped.integratePositions(c.dt);
+            formula.integratePositions(c.dt);
         }
     }
 }
