@@ -142,8 +142,8 @@ protected:
         scene.integrator.step(1.0f / 60, tq::PhysicsIntegrator::kSecondPass);
     }
 
-    // Walkers leaving the walker's step and coming back to it between frames: a push, a hold
-    // and its end, a turn, a death, a new walker.
+    // Walkers leaving the step's shortcuts for undamped, awake actors and coming back to them
+    // between frames: a push, a hold and its end, a turn, a death, a new walker.
     void walkerEvents(int n) {
         for (auto [group, scene] : {std::pair<tq::CollisionGroup*, Scene*>{&plain, &plainScene}, {&units, &unitScene}}) {
             std::vector<std::unique_ptr<Elemental>>& made = scene->units;
