@@ -1,5 +1,6 @@
 // Match flow: frames of a busy match on five lanes at three densities, and twenty simulated
 // minutes of it.
+#include "engine/core/block_pool.h"
 #include "game/match/game_module.h"
 #include "game/rules/effect.h"
 #include "game/rules/elemental.h"
@@ -82,12 +83,20 @@ void BM_MatchBusy5Lanes(benchmark::State& state) {
 }
 BENCHMARK(BM_MatchBusy5Lanes)->Arg(25)->Arg(6)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-// Heap bytes in use, from the allocator's own count.
-double heapInUse() { return static_cast<double>(mallinfo2().uordblks); }
+// Heap bytes in use, from the allocator's own count, with the blocks the object pool hands out.
+double heapInUse() {
+    return static_cast<double>(mallinfo2().uordblks + tq::BlockPool::shared().stats().bytesInUse);
+}
+
+// Allocations made by this thread, with the pool's blocks: the pooled classes bypass operator new.
+long allocationsMade() {
+    return tq::test::allocations() + static_cast<long>(tq::BlockPool::shared().stats().blocksMade);
+}
 
 // Twenty simulated minutes of the busiest-but-one scene: the peaks of the match's lists in the
 // last ten minutes against the first ten's (bounded: 1 when none grew); the allocations made in
-// minute 2 and in minute 20 and the most heap in use in each (flat: minute 20 within 1.1x minute 2).
+// minute 2 and in minute 20 and the most heap in use in each (flat: minute 20 within 1.1x minute 2),
+// the object pool's blocks counted in both; and the pool's chunks held at the end.
 void BM_MatchBusyLongRun(benchmark::State& state) {
     constexpr int kMinute = 3600;
     for (auto _ : state) {
@@ -97,10 +106,10 @@ void BM_MatchBusyLongRun(benchmark::State& state) {
         double heap[2] = {};
         for (int f = 0; f < 20 * kMinute; ++f) {
             const int watched = f / kMinute == 1 ? 0 : (f / kMinute == 19 ? 1 : -1);
-            const long before = tq::test::allocations();
+            const long before = allocationsMade();
             scene.frame();
             if (watched >= 0) {
-                allocations[watched] += tq::test::allocations() - before;
+                allocations[watched] += allocationsMade() - before;
                 heap[watched] = std::max(heap[watched], heapInUse());
             }
             GameModule& match = scene.harness.match();
@@ -119,6 +128,8 @@ void BM_MatchBusyLongRun(benchmark::State& state) {
         state.counters["allocs_min20"] = static_cast<double>(allocations[1]);
         state.counters["heap_min2_kB"] = heap[0] / 1024;
         state.counters["heap_min20_kB"] = heap[1] / 1024;
+        const tq::BlockPoolStats pool = tq::BlockPool::shared().stats();
+        state.counters["pool_chunks_kB"] = static_cast<double>(pool.chunks * tq::BlockPool::kChunkBytes / 1024);
         state.counters["flat"] = allocations[1] <= 1.1 * static_cast<double>(allocations[0]) && heap[1] <= 1.1 * heap[0];
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/block_pool.h"
 #include "engine/core/hierarchy_transform.h"
 #include "engine/core/matrix.h"
 #include "engine/core/name_id.h"
@@ -36,7 +37,7 @@ inline constexpr uint32_t kMeshKind = makeTag("SCVP");
 // by moveTo, turnTo, attachAt or setTransform, which raise the transform's version and update;
 // whoever writes through transform() instead must do both. Colliders are embedded by value in
 // other objects, so they are copy-constructible but not assignable.
-class Collider {
+class Collider : public PooledObject {
 public:
     // Copies the kind code, the transform (with its parent), the inverse mass and the material.
     Collider(const Collider& other) = default;

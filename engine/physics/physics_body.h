@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/block_pool.h"
 #include "engine/core/linked_transform.h"
 #include "engine/core/resource.h"
 #include "engine/physics/collider.h"
@@ -18,7 +19,7 @@ namespace tq {
 //     <collider rid="sphere"><radius>0.5</radius></collider>
 //   </physics>
 // Every element is optional; "invertedMass" is read after "mass" and wins.
-class PhysicsBody : public Resource, public LinkedTransform, public CollisionableInterface {
+class PhysicsBody : public Resource, public LinkedTransform, public CollisionableInterface, public PooledObject {
     TQ_RESOURCE_CLASS(PhysicsBody)
 
 public:

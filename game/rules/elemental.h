@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/animation/tween_task.h"
+#include "engine/core/block_pool.h"
 #include "engine/core/hierarchy_transform.h"
 #include "engine/core/resource.h"
 #include "engine/physics/collisionable_interface.h"
@@ -55,7 +56,7 @@ enum class CloneMark : bool { Unmarked, Marked };
 // object of the match's world (its side's collision group holds it) and a resource read from its
 // kind's definition ("data/skills/CC_II/effect.xml", "effect+.xml" when upgraded). Live units are
 // owned by their player, dead ones by the match until their death has played. Game thread only.
-class Elemental : public tq::CollisionableInterface, public tq::Resource {
+class Elemental : public tq::CollisionableInterface, public tq::Resource, public tq::PooledObject {
 public:
     // What every frame reads of every unit (its body for the integrator's walks and the contact
     // passes; the clock, holds, look and attached visuals for its tick) is declared first, so that

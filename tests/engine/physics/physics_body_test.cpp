@@ -207,4 +207,20 @@ TEST(PhysicsBodyTest, CloneIsDetachedWithItsOwnCollider) {
     EXPECT_TRUE(isNear(body.collider()->worldTransform().position, Vector3{}));
 }
 
+// A body, its collider and their copies come from the shared object pool where pooled objects
+// are on, and from the heap the sanitizers watch where they are off.
+TEST(PhysicsBodyTest, BodiesAndCollidersComeFromTheObjectPool) {
+    tq::ResourceManager manager;
+    auto body = std::make_unique<PhysicsBody>();
+    ASSERT_EQ(read(*body, R"(<physics rid="PBDY"><collider rid="sphere"><radius>1</radius></collider></physics>)",
+                   &manager),
+              ResourceState::Loaded);
+    std::unique_ptr<PhysicsBody> copy(static_cast<PhysicsBody*>(body->clone()));
+    const bool pooled = TQ_POOLED_OBJECTS;
+    tq::BlockPool& pool = tq::BlockPool::shared();
+    for (const void* object : {static_cast<const void*>(body.get()), static_cast<const void*>(body->collider()),
+                               static_cast<const void*>(copy.get()), static_cast<const void*>(copy->collider())})
+        EXPECT_EQ(pool.owns(object), pooled);
+}
+
 } // namespace
