@@ -51,9 +51,9 @@ bool finiteRow(const Matrix4x4& m, int r) {
 HierarchyTransform::HierarchyTransform(const HierarchyTransform& other)
     : Transform(other),
       parent_(other.parent_),
-      world_(other.world_),
       parentVersionSeen_(other.parentVersionSeen_),
-      localVersionSeen_(other.localVersionSeen_ == other.version ? version : 0) {}
+      localVersionSeen_(other.localVersionSeen_ == other.version ? version : 0),
+      world_(other.world_) {}
 
 HierarchyTransform& HierarchyTransform::operator=(const HierarchyTransform& other) {
     // The local version moves on, so the world it was built from is named by the new version.

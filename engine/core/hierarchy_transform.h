@@ -34,16 +34,18 @@ private:
     bool onlyPositionsMoved(const Matrix4x4& local, const Matrix4x4& parentMatrix) const;
     void rebuildWorld(const Matrix4x4& local, const Matrix4x4& parentMatrix);
 
+    // What every world query reads comes first, next to the start of the world's own hot fields;
+    // the local rows, compared only after a local change, last.
     Transform* parent_ = nullptr;
-    Transform world_;
     uint64_t parentVersionSeen_ = 0;
     uint64_t localVersionSeen_ = 0;
     // The parent's and the local matrix's first three rows at the last product, and whether
     // moves of either since leave the product's first three rows as they were: the local
     // matrix's last column is zero above its corner and the parent's last row was finite.
     float parentTurnSeen_[12] = {};
-    float localTurnSeen_[12] = {};
     bool parentTurnKnown_ = false;
+    Transform world_;
+    float localTurnSeen_[12] = {};
 };
 
 } // namespace tq

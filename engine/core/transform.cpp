@@ -22,10 +22,10 @@ bool sameBits(const T& a, const T& b) {
 Transform::Transform(const Matrix4x4& m) { setMatrix(m); }
 
 Transform::Transform(const Transform& other)
-    : position(other.position), scale(other.scale), rotation(other.rotation), version(2) {}
+    : version(2), position(other.position), rotation(other.rotation), scale(other.scale) {}
 
 Transform::Transform(const Vector3& position, const Vector3& scale, const Quaternion& rotation)
-    : position(position), scale(scale), rotation(rotation) {}
+    : position(position), rotation(rotation), scale(scale) {}
 
 Transform& Transform::operator=(const Transform& other) {
     position = other.position;

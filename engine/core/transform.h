@@ -15,18 +15,37 @@ namespace tq {
 // `matrixVersion == version`, the inverse while also `inverseVersion == matrixVersion`. Versions
 // only grow, so observers compare them for equality, never the matrices. Reading a stale
 // transform rebuilds its caches, so a transform that may be stale is read by one thread at a time.
+//
+// The members sit in the order a moving object's step reaches them: the versions, the position,
+// whether the turn is built and the matrix first, so that a world that only moved is read and
+// written within its first 104 bytes; then what a rebuild of the turn reads; the inverse and the
+// rotation matrix, which no step asks for, last.
 class Transform {
 public:
-    Vector3 position{0, 0, 0};
-    Vector3 scale{1, 1, 1};
-    Quaternion rotation;
-    // The rotation alone, rows being the rotated axes; all zero until the first rebuild.
-    Matrix3x3 rotationMatrix{{0, 0, 0, 0, 0, 0, 0, 0, 0}};
-    Matrix4x4 matrix;
-    Matrix4x4 inverse;
     uint64_t version = 1;
     uint64_t matrixVersion = 0;
+    Vector3 position{0, 0, 0};
+
+private:
+    // Whether the matrix's first three rows were built from rotationBuilt_ and scaleBuilt_ below
+    // and normalising that rotation left it as it was; cleared when the matrix is set from outside.
+    bool turnBuilt_ = false;
+
+public:
+    Matrix4x4 matrix;
+    Quaternion rotation;
+    Vector3 scale{1, 1, 1};
+
+private:
+    // The rotation and scale the matrix's first three rows were last built from.
+    Quaternion rotationBuilt_;
+    Vector3 scaleBuilt_{};
+
+public:
     uint64_t inverseVersion = 0;
+    // The rotation alone, rows being the rotated axes; all zero until the first rebuild.
+    Matrix3x3 rotationMatrix{{0, 0, 0, 0, 0, 0, 0, 0, 0}};
+    Matrix4x4 inverse;
 
     Transform() = default;
     // Decomposes m; the cached matrix is m itself, bit for bit.
@@ -87,12 +106,6 @@ private:
     Transform(const Vector3& position, const Vector3& scale, const Quaternion& rotation);
 
     void buildTurnAndScale();
-
-    // The rotation and scale the matrix's first three rows were last built from, and whether
-    // normalising that rotation left it as it was; cleared when the matrix is set from outside.
-    Quaternion rotationBuilt_;
-    Vector3 scaleBuilt_{};
-    bool turnBuilt_ = false;
 };
 
 } // namespace tq

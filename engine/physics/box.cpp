@@ -8,9 +8,9 @@ Box::Box(uint32_t kind) : Collider(kind) { innerSphere.attachTo(&transform()); }
 
 Box::Box(const Box& other)
     : Collider(other),
+      innerSphere(other.innerSphere),
       worldToBox(other.worldToBox),
-      halfLengths(other.halfLengths),
-      innerSphere(other.innerSphere) {
+      halfLengths(other.halfLengths) {
     for (int i = 0; i < 8; ++i)
         corners[i] = other.corners[i];
     // The copied sphere still follows the original box.

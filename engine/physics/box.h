@@ -10,13 +10,14 @@ namespace tq {
 // 1 and on z for bit 0: corner 0 is (-,-,-), corner 7 (+,+,+).
 class Box : public Collider {
 public:
+    // Follows the box's transform; its radius is the length of the half lengths. First, so that
+    // the corners and half lengths sit next to what a derived box reads with them.
+    Sphere innerSphere;
     // World data derived by update().
-    Vector3 corners[8]{};
     Matrix4x4 worldToBox;
+    Vector3 corners[8]{};
     // Written through setHalfLengths, which keeps the bounding sphere's radius.
     Vector3 halfLengths{0.5f, 0.5f, 0.5f};
-    // Follows the box's transform; its radius is the length of the half lengths.
-    Sphere innerSphere;
 
     Box();
     Box(const Box& other);

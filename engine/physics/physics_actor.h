@@ -131,7 +131,6 @@ private:
     void linkTarget(Transform* target);
     static Transform* ownOrShared(const PhysicsActor& other);
 
-    Transform own_;
     // The target as a hierarchy transform, when it is one.
     HierarchyTransform* hierarchyTarget_ = nullptr;
     // The turn and local inverse inertia the world inverse inertia was last made from, and what
@@ -140,6 +139,8 @@ private:
     Matrix3x3 inertiaLocalSeen_;
     Matrix3x3 inertiaWorldMade_;
     bool inertiaKnown_ = false;
+    // Last, past the fields every step reads: a unit's actor moves its unit's transform instead.
+    Transform own_;
 };
 
 } // namespace tq
