@@ -103,11 +103,8 @@ void SoundManager::waitForBatch(UniqueLock& streaming, uint64_t taken) {
 
 void SoundManager::update() {
     std::erase_if(attached_, [this](SoundSource* source) {
-        ALint state = 0;
-        alGetSourcei(source->source, AL_SOURCE_STATE, &state);
         // A streamed source that ran dry while its buffer waited for a refill plays on.
-        const bool stays = state == AL_PLAYING || source->awaitsRestart() ||
-                           (source->buffer && source->buffer->hasChunksLeft());
+        const bool stays = source->sounding();
         source->playing = stays;
         if (stays)
             return false;

@@ -177,6 +177,13 @@ bool SoundSource::isPlaying() {
     return playing;
 }
 
+bool SoundSource::sounding() {
+    ALint state = 0;
+    if (source != 0)
+        alGetSourcei(source, AL_SOURCE_STATE, &state);
+    return state == AL_PLAYING || restartPending_ || (buffer && buffer->hasChunksLeft() && soundManager.load());
+}
+
 int32_t SoundSource::queue(const uint32_t* ids, uint64_t count) {
     int32_t n = 0;
     while (ids && static_cast<uint64_t>(n) < count && ids[n] != 0)

@@ -66,13 +66,15 @@ public:
     void setMuted(bool muted);
     // Reads the OpenAL state into `playing`.
     bool isPlaying();
+    // Whether the sound is still to be heard: OpenAL plays it, or a streamed one that its manager
+    // feeds has more of its sequence to come (one that ran dry plays again once refilled). What
+    // keeps the source attached to its manager.
+    bool sounding();
     // Keeps a streamed buffer queued (the manager calls it every frame): the played buffers make
     // room for new ones, and a source that ran dry plays again once they are filled.
     void updateStream();
     void stop(Detach mode);
     void setLooping(bool loop);
-    // Ran dry and queued new buffers: it plays again once they are filled.
-    bool awaitsRestart() const { return restartPending_; }
 
     uint32_t source = 0;
     float pitch = 1.0f;

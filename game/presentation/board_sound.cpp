@@ -45,7 +45,7 @@ void BoardSound::setMuted(bool mute, VisualLooks& looks) {
         source->setVolume(muted ? 0.0f : looks.effectsGain());
 }
 
-bool BoardSound::playing() const { return source && (source->isPlaying() || source->awaitsRestart()); }
+bool BoardSound::playing() const { return source && source->sounding(); }
 
 void BoardSound::stop() {
     if (source)

@@ -42,7 +42,7 @@ void LookSound::setMuted(bool value) {
         source->setMuted(value);
 }
 
-bool LookSound::playing() const { return source && (source->isPlaying() || source->awaitsRestart()); }
+bool LookSound::playing() const { return source && source->sounding(); }
 
 void LookSound::stop() {
     if (!source)

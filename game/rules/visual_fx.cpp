@@ -187,7 +187,7 @@ void VisualFX::removeFromWorld() {
     context->world.addTransientFX(std::unique_ptr<VisualFX>(this));
 }
 
-bool VisualFX::soundPlaying() const { return soundSource && (soundSource->isPlaying() || soundSource->awaitsRestart()); }
+bool VisualFX::soundPlaying() const { return soundSource && soundSource->sounding(); }
 
 void VisualFX::playSound(const char* list) {
     VisualLooks* shown = looks();

@@ -63,6 +63,7 @@ TEST_F(SoundManagerTest, AWholeSoundIsForgottenAtOnceWhenItEnds) {
     EXPECT_FALSE(contains(manager_.attached(), &source));
     EXPECT_EQ(source.soundManager.load(), nullptr);
     EXPECT_FALSE(source.playing);
+    EXPECT_FALSE(source.sounding());
 }
 
 TEST_F(SoundManagerTest, AStreamedSoundJoinsTheStreamingListAtTheNextPass) {
@@ -143,12 +144,15 @@ TEST_F(SoundManagerTest, ADrySourceStaysAttached) {
     manager_.streamingPass();
     audio_.render(600);  // past the two chunks queued at the start: the source stops
     ASSERT_FALSE(source.isPlaying());
+    EXPECT_TRUE(source.sounding()) << "more of its sequence to come";
     manager_.update();
     EXPECT_TRUE(contains(manager_.attached(), &source));
     EXPECT_TRUE(source.playing);
     manager_.streamingPass();
     manager_.update();
     EXPECT_TRUE(source.isPlaying());
+    source.stop(Detach::Immediate);
+    EXPECT_FALSE(source.sounding()) << "stopped with chunks left";
 }
 
 TEST_F(SoundManagerTest, UpdatePlacesThePlayingSources) {

@@ -1,6 +1,5 @@
 // The intro and the main menu as a player meets them: the real layouts, clicks through the mouse
 // feed, the drawn frame read back and the click sound on the loopback device.
-#include "engine/sound/sound_buffer.h"
 #include "engine/sound/sound_source.h"
 #include "engine/ui/ui_button.h"
 #include "engine/ui/ui_soft_pointer.h"
@@ -41,21 +40,13 @@ protected:
         tq::SoundSource* source = lobby().menuSoundSource;
         if (!source || source->source == 0)
             return false;
-        const auto playing = [&] {
-            ALint state = 0;
-            alGetSourcei(source->source, AL_SOURCE_STATE, &state);
-            return state == AL_PLAYING;
-        };
         // A streamed sound starts once a worker has filled its first buffers: asked to play counts.
-        const bool heard = playing() || source->playing;
+        const bool heard = source->sounding() || source->playing;
         // A streamed sound is refilled by the frames from what its worker has decoded: on a busy
-        // machine the worker may lag the device by seconds, so the end is awaited, not counted.
-        // A stream that ran dry plays again once its worker has filled new buffers.
-        const auto streamGoesOn = [&] {
-            return source->awaitsRestart() || (source->buffer && source->buffer->isStreamed() && source->buffer->hasChunksLeft());
-        };
+        // machine the worker may lag the device by seconds, and a stream that ran dry plays again
+        // once refilled, so the end is awaited, not counted.
         const bool ended = tq::test::pollUntil([&] {
-            if (!playing() && !source->playing && !streamGoesOn())
+            if (!source->sounding())
                 return true;
             audio_.render(tq::test::kTestRate / 10);
             frame();
