@@ -1,6 +1,7 @@
 #include "bench/bench_compare.h"
 
 #include "bench/bench_record.h"
+#include "engine/core/log.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -58,8 +59,8 @@ private:
     benchmark::BenchmarkReporter* display_ = benchmark::CreateDefaultDisplayReporter();
 };
 
-// The summary goes beside the console table, or to the error stream when the standard output
-// carries json or csv that a program reads. Read before the library takes its flags out.
+// The summary and the engine's log lines go beside the console table, or to the error stream when
+// the standard output carries json or csv that a program reads. Read before the library takes its flags out.
 FILE* summaryStream(int argc, char** argv) {
     constexpr std::string_view flag = "--benchmark_format=";
     FILE* stream = stdout;
@@ -128,6 +129,8 @@ int registerComparison(const std::string& measured, const std::string& baseline)
 int runMain(int argc, char** argv) {
     const std::string folder = takeResultsFolder(argc, argv);
     FILE* summary = summaryStream(argc, argv);
+    if (summary != stdout)
+        tq::setLogSink([](std::string_view line) { std::fwrite(line.data(), 1, line.size(), stderr); });
     benchmark::Initialize(&argc, argv);
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
