@@ -14,7 +14,9 @@ class CollisionableInterface;
 // each with its penetration depth, a normal whose direction each producing routine states, the
 // materials' combined values and, for swept contacts, the fractions of the step at which the
 // touch begins and ends (1.0 for every other routine). The flag is the reader's own.
-struct Contact {
+// Aligned to cache lines: a contact of one point (its items and first point, then its count,
+// normal, materials and fractions) then lies on two lines rather than three or four.
+struct alignas(64) Contact {
     static constexpr uint64_t kMaxPoints = 8;
 
     CollisionableInterface* itemA = nullptr;
@@ -43,8 +45,12 @@ struct Contact {
         itemA = other.itemA;
         itemB = other.itemB;
         pointCount = other.pointCount;
-        for (uint64_t i = 0; i < pointCount; ++i)
-            points[i] = other.points[i];
+        // Most contacts hold one point: a copy of it without the call a counted copy becomes.
+        if (pointCount == 1)
+            points[0] = other.points[0];
+        else
+            for (uint64_t i = 0; i < pointCount; ++i)
+                points[i] = other.points[i];
         normal = other.normal;
         restitution = other.restitution;
         staticFriction = other.staticFriction;

@@ -7,6 +7,8 @@
 #include "engine/physics/sphere.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 // Contacts of shapes moving during the coming step: each item moves by its physics actor's
 // linear velocity times dt (an item without an actor stands still). A swept contact records the
@@ -55,8 +57,43 @@ struct SweptBox {
 };
 
 SweptBox sweptBoxOf(AlignedBox& box, const Vector3& velocity);
+
+// The swept contact's normal for a relative motion, the last one kept: the items of a list often
+// share their speed (the units of a side), so that a sweep meets one motion pair after pair and
+// takes its root and quotient once. A motion is the last one only when its bits are the same, so
+// the normal is the one computed afresh.
+class MotionNormal {
+public:
+    const Vector3& of(const Vector3& motion) {
+        if (!sameBits(motion, motion_))
+            remember(motion);
+        return normal_;
+    }
+
+private:
+    static bool sameBits(const Vector3& p, const Vector3& q) {
+        return std::bit_cast<uint32_t>(p.x) == std::bit_cast<uint32_t>(q.x) &&
+               std::bit_cast<uint32_t>(p.y) == std::bit_cast<uint32_t>(q.y) &&
+               std::bit_cast<uint32_t>(p.z) == std::bit_cast<uint32_t>(q.z);
+    }
+    void remember(const Vector3& motion) {
+        // Boxes at rest against each other (units held in a fight) skip the root, whose length
+        // of zero would give the same normal.
+        const bool still = motion.x == 0 && motion.y == 0 && motion.z == 0;
+        const float length = still ? 0.0f : tq::length(motion);
+        motion_ = motion;
+        normal_ = length > 0 ? motion * (1 / length) : Vector3{0, 1, 0};
+    }
+
+    // A zero motion's normal, which the starting state holds.
+    Vector3 motion_{};
+    Vector3 normal_{0, 1, 0};
+};
+
 // sweepAlignedBoxes on what was read of the two items: the same contact. Inline below, for the
-// sweeps that call it for every pair they find.
+// sweeps that call it for every pair they find; those keep the normal of the last motion.
+int sweepAlignedBoxes(const SweptBox& a, const SweptBox& b, float dt, ContactList& out, CollisionableInterface* itemA,
+                      CollisionableInterface* itemB, MotionNormal& normals);
 int sweepAlignedBoxes(const SweptBox& a, const SweptBox& b, float dt, ContactList& out, CollisionableInterface* itemA,
                       CollisionableInterface* itemB);
 
@@ -113,24 +150,25 @@ inline bool sweptIntervals(const BoxInterval& fixed, const BoxInterval& moving, 
 }
 
 inline int sweepAlignedBoxes(const SweptBox& a, const SweptBox& b, float dt, ContactList& out,
-                             CollisionableInterface* itemA, CollisionableInterface* itemB) {
+                             CollisionableInterface* itemA, CollisionableInterface* itemB, MotionNormal& normals) {
     const Vector3 v = (b.velocity - a.velocity) * dt;
     float first = 0;
     float last = 1;
     if (!sweptIntervals(a.extent, b.extent, v, first, last))
         return 0;
-    // Boxes at rest against each other (units held in a fight) skip the root, whose length of
-    // zero would give the same normal.
-    const bool still = v.x == 0 && v.y == 0 && v.z == 0;
-    const float motion = still ? 0.0f : length(v);
-    const Vector3 normal = motion > 0 ? v * (1 / motion) : Vector3{0, 1, 0};
     const Vector3 midpoint = (a.centre + b.centre) * 0.5f;
     // The contact is made with its normal and its one point rather than made empty and filled.
-    Contact& contact = out.emplace_back(itemA, itemB, normal, midpoint, 0.0f);
+    Contact& contact = out.emplace_back(itemA, itemB, normals.of(v), midpoint, 0.0f);
     contact.firstTime = first;
     contact.lastTime = last;
     combineMaterials(contact, a.material, b.material);
     return 1;
+}
+
+inline int sweepAlignedBoxes(const SweptBox& a, const SweptBox& b, float dt, ContactList& out,
+                             CollisionableInterface* itemA, CollisionableInterface* itemB) {
+    MotionNormal normals;
+    return sweepAlignedBoxes(a, b, dt, out, itemA, itemB, normals);
 }
 
 } // namespace tq

@@ -250,12 +250,14 @@ void SweptPairFinder::meetHits(uint32_t i, const std::vector<CollisionableInterf
                                const SweptExtents& bExtents, float dt, ContactList& out) {
     CollisionableInterface* itemA = a[i];
     const SweptBox* boxA = aExtents.box(i);
+    // Item i meets the items of b at their shared speeds: the normal of each motion is kept.
+    MotionNormal normals;
     for (size_t w = lowWord_; w <= highWord_; ++w) {
         for (uint64_t bits = hits_[w]; bits != 0; bits &= bits - 1) {
             const auto j = static_cast<uint32_t>(w * 64 + static_cast<size_t>(std::countr_zero(bits)));
             const SweptBox* boxB = bExtents.box(j);
             if (boxA && boxB && itemA != b[j])
-                sweepAlignedBoxes(*boxA, *boxB, dt, out, itemA, b[j]);
+                sweepAlignedBoxes(*boxA, *boxB, dt, out, itemA, b[j], normals);
             else
                 generateItemSweptContacts(itemA, b[j], dt, out);
         }

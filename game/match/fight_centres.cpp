@@ -2,36 +2,43 @@
 
 #include "engine/physics/collider.h"
 #include "engine/physics/collisionable_interface.h"
+#include "game/rules/elemental.h"
 
-const tq::Vector3* FightCentres::centreOf(tq::CollisionableInterface* item) {
-    tq::Collider* collider = item ? item->collider() : nullptr;
-    return collider ? &collider->worldPosition() : nullptr;
+FightItem FightCentres::read(tq::CollisionableInterface* item) {
+    FightItem read;
+    if (!item)
+        return read;
+    read.unit = item->asElemental();
+    if (tq::Collider* collider = item->collider()) {
+        read.centre = collider->worldPosition();
+        read.hasCentre = true;
+    }
+    return read;
 }
 
 void FightCentres::beginSort() {
     ++stamp_;
     taken_ = 0;
     lastFirst_ = nullptr;
-    lastFirstCentre_ = nullptr;
+    lastFirstItem_ = {};
     if (slots_.empty())
         resize(kFirstBits);
 }
 
-const tq::Vector3* FightCentres::newFirst(tq::CollisionableInterface* item) {
+void FightCentres::newFirst(tq::CollisionableInterface* item) {
     lastFirst_ = item;
-    lastFirstCentre_ = centreOf(item);
-    return lastFirstCentre_;
+    lastFirstItem_ = read(item);
 }
 
-const tq::Vector3* FightCentres::newSecond(tq::CollisionableInterface* item) {
+const FightItem& FightCentres::newSecond(tq::CollisionableInterface* item) {
     Slot* slot = slotFor(item);
     if (2 * (taken_ + 1) > slots_.size()) {
         resize(bits_ + 1);
         slot = slotFor(item);
     }
-    *slot = {item, centreOf(item), stamp_};
+    *slot = {item, read(item), stamp_};
     ++taken_;
-    return slot->centre;
+    return slot->read;
 }
 
 void FightCentres::resize(unsigned bits) {

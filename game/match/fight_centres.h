@@ -9,39 +9,52 @@
 namespace tq {
 class CollisionableInterface;
 }
+class Elemental;
 
-// The centres of the two items of one sort's fights, each found once. The first item's is read
-// once for the run of its contacts (the walks hand over each item of the first list with all of
-// its pairs in turn); the second's through a table by item, since an item of the second list
-// meets many of the first. Open addressing; every entry is stamped with its sort, so that no sort
-// clears the table, which doubles while more than half of it is taken. Kept between sorts for its
-// room only: what it holds is never read by a later sort.
+// What one sort of the fights reads of an item: the centre of its collider (none for a null item
+// or one without a collider) and the unit it is (null for anything else).
+struct FightItem {
+    tq::Vector3 centre{};
+    bool hasCentre = false;
+    Elemental* unit = nullptr;
+};
+
+// The items of one sort's fights, each read once. The first item is read once for the run of its
+// contacts (the walks hand over each item of the first list with all of its pairs in turn); the
+// second through a table by item, since an item of the second list meets many of the first. Open
+// addressing; every entry is stamped with its sort, so that no sort clears the table, which
+// doubles while more than half of it is taken. A slot holds what was read, not where the item
+// keeps it: the fights reach their second items in no order, and a read of the item's objects
+// for each would be a read at random. Kept between sorts for its room only: what it holds is
+// never read by a later sort.
 class FightCentres {
 public:
     void beginSort();
-    // The lookups of an item met before are inline: they are nearly all of them.
-    const tq::Vector3* ofFirst(tq::CollisionableInterface* item) {
-        return item == lastFirst_ ? lastFirstCentre_ : newFirst(item);
+    // The lookups of an item met before are inline: they are nearly all of them. A reference
+    // holds until the next lookup of the same kind.
+    const FightItem& ofFirst(tq::CollisionableInterface* item) {
+        if (item != lastFirst_)
+            newFirst(item);
+        return lastFirstItem_;
     }
-    const tq::Vector3* ofSecond(tq::CollisionableInterface* item) {
+    const FightItem& ofSecond(tq::CollisionableInterface* item) {
         const Slot* slot = slotFor(item);
-        return slot->stamp == stamp_ ? slot->centre : newSecond(item);
+        return slot->stamp == stamp_ ? slot->read : newSecond(item);
     }
 
 private:
     static constexpr unsigned kFirstBits = 8;
 
-    // The centre of the item's collider; null for a null item or one without a collider.
-    static const tq::Vector3* centreOf(tq::CollisionableInterface* item);
+    static FightItem read(tq::CollisionableInterface* item);
 
     struct Slot {
         tq::CollisionableInterface* item = nullptr;
-        const tq::Vector3* centre = nullptr;
+        FightItem read;
         uint64_t stamp = 0;
     };
 
-    const tq::Vector3* newFirst(tq::CollisionableInterface* item);
-    const tq::Vector3* newSecond(tq::CollisionableInterface* item);
+    void newFirst(tq::CollisionableInterface* item);
+    const FightItem& newSecond(tq::CollisionableInterface* item);
     // The item's slot, or the free one where it would go.
     Slot* slotFor(tq::CollisionableInterface* item) {
         const uint64_t hash = reinterpret_cast<uintptr_t>(item) * 0x9E3779B97F4A7C15ull;
@@ -58,7 +71,7 @@ private:
     unsigned bits_ = 0;
     size_t taken_ = 0;
     uint64_t stamp_ = 0;
+    // A null item reads as nothing, as the starting state says.
     tq::CollisionableInterface* lastFirst_ = nullptr;
-    // A null item has no centre, as the starting state says.
-    const tq::Vector3* lastFirstCentre_ = nullptr;
+    FightItem lastFirstItem_;
 };

@@ -807,12 +807,10 @@ void GameModule::clearSkillEffectMark(SkillKey key) {
 
 namespace {
 
-float centreDistance(const tq::Contact& contact, FightCentres& centres) {
-    const tq::Vector3* a = centres.ofFirst(contact.itemA);
-    const tq::Vector3* b = a ? centres.ofSecond(contact.itemB) : nullptr;
-    if (!a || !b)
+float centreDistance(const FightItem& a, const FightItem& b) {
+    if (!a.hasCentre || !b.hasCentre)
         return 0;
-    const tq::Vector3 d = *a - *b;
+    const tq::Vector3 d = a.centre - b.centre;
     return std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
 }
 
@@ -828,24 +826,34 @@ void copyContact(tq::Contact& to, const tq::Contact& from) {
 
 } // namespace
 
+// The fights' units are kept in the fights' order for their resolution, which then reads neither
+// the contacts again nor the items' casts: 16 bytes a fight where a contact is 192.
 void GameModule::sortFights() {
     tq::ContactList& fights = contacts.contacts(0);
     fightDistances_.clear();
+    fightUnits_.clear();
     fightCentres_.beginSort();
-    for (const tq::Contact& contact : fights)
-        fightDistances_.push_back(centreDistance(contact, fightCentres_));
+    for (const tq::Contact& contact : fights) {
+        const FightItem& a = fightCentres_.ofFirst(contact.itemA);
+        const FightItem& b = fightCentres_.ofSecond(contact.itemB);
+        fightDistances_.push_back(centreDistance(a, b));
+        fightUnits_.push_back({a.unit, b.unit});
+    }
     const std::vector<uint32_t>& order = fightOrder_.sort(fightDistances_);
     sortedFights_.resize(fights.size());
-    for (size_t k = 0; k < order.size(); ++k)
+    sortedFightUnits_.resize(fights.size());
+    for (size_t k = 0; k < order.size(); ++k) {
         copyContact(sortedFights_[k], fights[order[k]]);
+        sortedFightUnits_[k] = fightUnits_[order[k]];
+    }
     fights.swap(sortedFights_);
 }
 
 // The group walks may hand a contact's items over in either order: side 1's unit fights first.
+// The units are those of the fights just sorted, in their order.
 void GameModule::resolveFights() {
-    for (const tq::Contact& contact : contacts.contacts(0)) {
-        Elemental* a = contact.itemA ? contact.itemA->asElemental() : nullptr;
-        Elemental* b = contact.itemB ? contact.itemB->asElemental() : nullptr;
+    TQ_ASSERT(sortedFightUnits_.size() == contacts.contacts(0).size());
+    for (auto [a, b] : sortedFightUnits_) {
         if (!a || !b)
             continue;
         // Held units touch the units they fought at every frame: a pair that has fought can

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tinyxml2 {
@@ -332,11 +333,13 @@ private:
     bool startDone_ TQ_GUARDED_BY(readyLock_) = false;
     bool areaLoaded_ TQ_GUARDED_BY(readyLock_) = false;
     bool readyPosted_ TQ_GUARDED_BY(readyLock_) = false;
-    // The fights' distances and order.
+    // The fights' distances, units (each fight's pair as its contact names them) and order.
     std::vector<float> fightDistances_;
+    std::vector<std::pair<Elemental*, Elemental*>> fightUnits_;
     tq::StableValueOrder fightOrder_;
     FightCentres fightCentres_;
     std::vector<tq::Contact> sortedFights_;
+    std::vector<std::pair<Elemental*, Elemental*>> sortedFightUnits_;
     void pushInputContexts();
     void removeInputContexts();
     // The feed's rectangle and flags for the cursor area.

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -77,6 +79,21 @@ TEST(SweptContactsTest, AlignedBoxes) {
         MovingItem ia(&a, c.velocityA), ib(&b, c.velocityB);
         ContactList list;
         expectSwept(c.name, tq::sweepAlignedBoxes(a, b, 1, list, &ia, &ib), list, &ia, &ib, c.expected);
+    }
+}
+
+// A kept normal is the one computed afresh, bit for bit, whatever motion came before: motions
+// equal as numbers but of other bits (a zero's sign) are not the last one.
+TEST(SweptContactsTest, KeptMotionNormalIsTheFreshOne) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Vector3 motions[] = {{3, 4, 0},  {3, 4, 0},     {-0.0f, 1, 0}, {0, 1, 0},   {0, 1, 0},    {0, 0, 0},
+                               {-0.0f, 0, 0}, {1e-30f, 0, 0}, {0, 0, 2},    {nan, 0, 0}, {nan, 0, 0}, {3, 4, 0}};
+    tq::MotionNormal kept;
+    for (const Vector3& motion : motions) {
+        const Vector3 fromKept = kept.of(motion);
+        const Vector3 fresh = tq::MotionNormal().of(motion);
+        EXPECT_EQ(std::memcmp(&fromKept, &fresh, sizeof fresh), 0)
+            << motion.x << ", " << motion.y << ", " << motion.z << ": " << fromKept.x << " against " << fresh.x;
     }
 }
 
