@@ -81,6 +81,10 @@ void RendezvousClient::pump(double seconds) {
     }
     if (link_ == Link::Offline && seconds >= attemptAt_)
         startConnecting(seconds);
+    // An answer that came while the game was held up (a long load, a busy machine) is read before
+    // the wait is judged: thrown away, it would leave the service a half-made connection whose
+    // late answers spoil the next attempt.
+    serviceHost(seconds);
     if (link_ == Link::Connecting && seconds >= attemptAt_) {
         // Not answered in time: the service is away. ENet's own time-out is far longer.
         enet_peer_reset(peer_);
@@ -88,7 +92,6 @@ void RendezvousClient::pump(double seconds) {
         link_ = Link::Offline;
         attemptAt_ = seconds + kRetrySeconds;
     }
-    serviceHost(seconds);
     sendWaiting(seconds);
 }
 

@@ -285,6 +285,26 @@ TEST_F(RendezvousCallbackNetTest, DeliveredOnlyInTheCallbackRun) {
     EXPECT_EQ(answered, 0);
 }
 
+// A game held past the connect time-out (a long first load) while the service's answer waited
+// takes that answer: one connection, online without a second attempt.
+TEST(RendezvousConnectNetTest, AnAnswerWaitingPastTheConnectTimeOutIsTaken) {
+    tq::test::RendezvousRig rig;
+    ASSERT_TRUE(rig.started);
+    tq::RendezvousClient client(rig.settingsFor(11, "Ann"));
+    client.pump(0);
+    // Loopback delivers at once: the request is in the service's socket, then its answer in ours.
+    rig.server.pump(0);
+    const double held = tq::RendezvousClient::kConnectSeconds + 1;
+    ASSERT_TRUE(tq::test::pollUntil([&] {
+        client.pump(held);
+        rig.server.pump(0);
+        return client.online();
+    }));
+    EXPECT_NE(rig.server.service().user(11), nullptr);
+    EXPECT_EQ(rig.server.service().connectionCount(), 1u);
+    client.disconnect();
+}
+
 // Without the service every call fails at once, its answer at the next callback run; a
 // service started later is reached within a bound.
 TEST(RendezvousOfflineNetTest, CallsFailAtOnceUntilTheServiceComes) {
