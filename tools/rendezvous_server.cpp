@@ -1,11 +1,13 @@
 #include "tools/rendezvous_server.h"
 
+#include "engine/core/assert.h"
 #include "engine/core/log.h"
 #include "engine/platform/quit_signal.h"
 
 #include <arpa/inet.h>
 #include <enet/enet.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -20,6 +22,13 @@ constexpr size_t kMaxClientMessageBytes = 4096;
 // Events handled in one pump at most, so that a flood cannot hold the loop.
 constexpr int kEventsPerPump = 4096;
 constexpr uint32_t kLoopWaitMilliseconds = 100;
+// ENet gives up on a peer that acknowledges nothing for five seconds, and a game acknowledges only
+// between its frames: one long frame (a load on a busy machine) would cost its player the service.
+// The service's own time-out, which hears the games' heartbeats and logs its drops, decides
+// instead; ENet's waits past it by this much.
+constexpr double kLinkTimeoutMarginSeconds = 5.0;
+// ENet counts its time-out in 32-bit milliseconds.
+constexpr double kLongestLinkTimeoutSeconds = 24.0 * 60 * 60;
 
 ConnectionId connectionOf(const ENetPeer* peer) {
     return static_cast<ConnectionId>(reinterpret_cast<uintptr_t>(peer->data));
@@ -30,6 +39,12 @@ ENetPeer* findPeer(ENetHost* host, ConnectionId connection) {
         if (host->peers[i].data && connectionOf(&host->peers[i]) == connection)
             return &host->peers[i];
     return nullptr;
+}
+
+uint32_t linkTimeoutMilliseconds(double serviceTimeoutSeconds) {
+    TQ_ASSERT(std::isfinite(serviceTimeoutSeconds) && serviceTimeoutSeconds > 0);
+    const double seconds = std::min(serviceTimeoutSeconds + kLinkTimeoutMarginSeconds, kLongestLinkTimeoutSeconds);
+    return static_cast<uint32_t>(seconds * 1000);
 }
 
 bool parseSeconds(const char* text, double& seconds) {
@@ -66,6 +81,7 @@ bool RendezvousServer::start(const ServerDefinition& definition) {
     host_->maximumPacketSize = kMaxClientMessageBytes;
     ServiceOutbox& outbox = *this;
     service_ = std::make_unique<RendezvousService>(outbox, ServiceDefinition{.timeoutSeconds = definition.timeoutSeconds});
+    linkTimeoutMs_ = linkTimeoutMilliseconds(definition.timeoutSeconds);
     logLine("Rendezvous: listening at %s:%u", hostText.c_str(), unsigned{port()});
     return true;
 }
@@ -85,6 +101,7 @@ bool RendezvousServer::pump(uint32_t waitMilliseconds) {
         case ENET_EVENT_TYPE_CONNECT: {
             const ConnectionId id = nextConnection_++;
             event.peer->data = reinterpret_cast<void*>(static_cast<uintptr_t>(id));
+            enet_peer_timeout(event.peer, 0, linkTimeoutMs_, linkTimeoutMs_);
             service_->connected(id, ntohl(event.peer->address.host));
             break;
         }

@@ -43,6 +43,8 @@ private:
 
     ENetHost* host_ = nullptr;
     std::unique_ptr<RendezvousService> service_;
+    // How long ENet keeps a peer that acknowledges nothing.
+    uint32_t linkTimeoutMs_ = 0;
     ConnectionId nextConnection_ = 1;
 };
 

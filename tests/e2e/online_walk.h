@@ -38,6 +38,10 @@ inline constexpr auto kOnlineTimeout = 120s;
 // The server pairs two searches within this long, however busy the machine.
 inline constexpr auto kPairingTimeout = 240s;
 inline constexpr auto kOnlinePoll = 50ms;
+// The service's time-out for a silent game: a busy test machine holds a game's start-up frames
+// for seconds (8.6 s seen with ten games and six other tests on eight cores), past the service's
+// 10 s default once the last heartbeat's 2 s are added.
+inline constexpr const char* kServiceTimeoutSeconds = "30";
 inline constexpr auto kPressAgain = 10s;
 // A click that a busy game missed (or ignored, as the matchmaker does during its check of online
 // play) is made again after this long without its answer.
@@ -196,8 +200,9 @@ protected:
         const std::filesystem::path shots =
             std::filesystem::path(TQ_WALK_SHOTS) / testing::UnitTest::GetInstance()->current_test_info()->name();
         address_ = "127.0.0.1:" + std::to_string(freeUdpPort());
-        service_ = std::make_unique<Process>(std::vector<std::string>{TQ_RENDEZVOUS_BINARY, "--listen", address_},
-                                             std::vector<std::string>{}, dir_.file("service.log"));
+        const std::vector<std::string> serviceArguments{TQ_RENDEZVOUS_BINARY, "--listen", address_, "--timeout",
+                                                        kServiceTimeoutSeconds};
+        service_ = std::make_unique<Process>(serviceArguments, std::vector<std::string>{}, dir_.file("service.log"));
         ASSERT_TRUE(pollUntil([&] { return serviceLog().find("listening") != std::string::npos; }, kOnlineTimeout,
                               kOnlinePoll));
         ann_ = std::make_unique<OnlineGame>("Ann", 101, shots);

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -134,6 +135,30 @@ TEST_F(RendezvousDropNetTest, SilentClientGoesAfterTheTimeOut) {
     ASSERT_TRUE(rig.pumpUntil([&] { return bo->store.getLobbyOwner(lobby) == 22u; }));
     EXPECT_EQ(bo->callbacksOf(StoreCallbackKind::LobbyChatUpdate).back().stateChange, rv::kMemberDisconnected);
     EXPECT_NE(rig.server.service().user(22), nullptr);
+}
+
+// A game held up for longer than ENet's own five seconds (one long frame on a busy machine)
+// acknowledges nothing meanwhile: the service keeps it, and its lobby, while the service's own
+// time-out has not passed (its clock stays at 0 here).
+TEST_F(RendezvousDropNetTest, ClientHeldPastFiveSecondsStays) {
+    ASSERT_EQ(enter(rig, *bo, lobby), kSuccess);
+    // ENet starts from a round trip of half a second and gives up sooner the shorter its
+    // measure: the link is used first, as a game's is in its first minute.
+    for (int i = 0; i < 64; ++i)
+        ASSERT_TRUE(rig.answer(*ann, ann->store.requestLobbyList()).has_value());
+    rig.stopPumping(*ann);
+    const auto heldUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(8000);
+    while (std::chrono::steady_clock::now() < heldUntil) {
+        rig.pumpOnce();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_NE(rig.server.service().user(11), nullptr);
+    rig.resumePumping(*ann);
+    const auto listed = rig.answer(*ann, ann->store.requestLobbyList());
+    ASSERT_TRUE(listed.has_value());
+    EXPECT_FALSE(listed->ioFailure);
+    EXPECT_TRUE(ann->store.onlineConnected());
+    EXPECT_EQ(rig.server.service().lobby(lobby)->owner, 11u);
 }
 
 // A game waiting in its lobby says nothing, but its heartbeat keeps it known.

@@ -91,6 +91,7 @@ public:
         return client;
     }
     void stopPumping(const OnlineClient& client) { std::erase(pumped, &client); }
+    void resumePumping(OnlineClient& client) { pumped.push_back(&client); }
 
     // One round: the service, then every pumped client's callback run.
     void pumpOnce() {
