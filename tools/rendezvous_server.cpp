@@ -25,7 +25,7 @@ constexpr uint32_t kLoopWaitMilliseconds = 100;
 // ENet gives up on a peer that acknowledges nothing for five seconds, and a game acknowledges only
 // between its frames: one long frame (a load on a busy machine) would cost its player the service.
 // The service's own time-out, which hears the games' heartbeats and logs its drops, decides
-// instead; ENet's waits past it by this much.
+// instead: ENet's limit lies this much past it.
 constexpr double kLinkTimeoutMarginSeconds = 5.0;
 // ENet counts its time-out in 32-bit milliseconds.
 constexpr double kLongestLinkTimeoutSeconds = 24.0 * 60 * 60;
