@@ -94,19 +94,27 @@ bool MatchHarness::loadAndStart() { return module.load() && module.start(profile
 
 bool MatchHarness::awaitReady(const std::function<void()>& eachPass) {
     // The world streams its area on its worker: the bus is pumped, the clock left alone, until the
-    // worker is done or a generous wall-clock bound has passed (a busy machine may be slow).
+    // worker is done or a generous wall-clock bound has passed (a busy machine may be slow). Ready
+    // comes with the area's load message, while the worker may still be waiting for the GPU with
+    // the zone hidden from searches, culling and collision; so the wait also lasts until the zone
+    // is in the world, else the frame at which the board's scenery joins would follow real time.
     const auto deadline = std::chrono::steady_clock::now() + kReadyWait;
-    while (!ready_ && std::chrono::steady_clock::now() < deadline) {
+    bool streamed = false;
+    while (!(ready_ && streamed) && std::chrono::steady_clock::now() < deadline) {
         if (eachPass)
             eachPass();
-        world.update({0, 0, 0});
+        // 0: no zone holds the origin, so nothing streams; 1: the origin's zone is loaded.
+        const int zone = world.update({0, 0, 0});
+        streamed = zone == 0 || zone == 1;
         bus.pump();
-        if (!ready_)
+        if (!(ready_ && streamed))
             std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     if (!ready_)
         logLine("Match harness: no Ready from the match's start");
-    return ready_;
+    else if (!streamed)
+        logLine("Match harness: the match is ready but its zone is not in the world");
+    return ready_ && streamed;
 }
 
 bool MatchHarness::begin() {

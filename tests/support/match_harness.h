@@ -104,8 +104,9 @@ public:
     bool prepareMatch(uint32_t seed);
     // A loader's part: load and start with `profile`.
     bool loadAndStart();
-    // The bus pumped without ticking until "GameModule_Ready" (bounded), the world updated and
-    // `eachPass` called before each pump. False when Ready does not come.
+    // The bus pumped without ticking until "GameModule_Ready" has come and the zone at the origin
+    // is in the world (bounded), the world updated and `eachPass` called before each pump. False
+    // when either does not come.
     bool awaitReady(const std::function<void()>& eachPass = {});
     // beginMatch: frame 0 of play.
     bool begin();
