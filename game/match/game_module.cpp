@@ -651,6 +651,8 @@ void GameModule::reset() {
         GamePlayer& each = *player(side);
         board.claimHomeLanes(each);
         world().addToEffectsGroup(each.tower.get());
+        if (each.tower)
+            each.tower->display().enterWorld();
         each.resetSkills();
         setUpSideForPlay(each, profile->players[static_cast<size_t>(side - 1)]);
     }

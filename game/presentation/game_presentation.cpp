@@ -132,8 +132,8 @@ float GamePresentation::effectsGain() const { return volumeAt(effectsVolume_) * 
 // ---------------------------------------------------------------------------------------------
 // The board's looks
 
-LookServices GamePresentation::lookServices(const MatchContext& match) {
-    return {.tweens = match.tweens, .looks = this, .channel = MatchContext::kMatchChannel};
+LookServices GamePresentation::lookServices(MatchContext& match) {
+    return {.tweens = match.tweens, .looks = this, .channel = MatchContext::kMatchChannel, .world = &match.world};
 }
 
 float GamePresentation::bannerPhase() {

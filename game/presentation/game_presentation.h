@@ -110,7 +110,7 @@ public:
     // ground), for the plain pass before the visuals, farthest first.
     ShownVisuals& shownBoard() { return shownBoard_; }
     // What the board's looks of the match run on.
-    LookServices lookServices(const MatchContext& match);
+    LookServices lookServices(MatchContext& match);
     // The phase every banner waves with, drawn from the looks' generator at the first banner.
     float bannerPhase();
 

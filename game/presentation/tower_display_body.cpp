@@ -5,10 +5,12 @@
 #include "engine/core/log.h"
 #include "engine/core/resource_manager.h"
 #include "engine/scene/entity.h"
+#include "engine/scene/world_area.h"
 #include "engine/sound/sound_map.h"
 #include "engine/sound/sound_source.h"
 #include "game/presentation/look_parts.h"
 #include "game/presentation/shown_visuals.h"
+#include "game/rules/match_world.h"
 #include "game/rules/tower.h"
 
 #include <tinyxml2.h>
@@ -54,6 +56,15 @@ TowerDisplayBody::~TowerDisplayBody() {
     }
     if (look_)
         shown_.remove(*look_);
+    if (area_)
+        area_->removeItem(look_);
+}
+
+void TowerDisplayBody::enterWorld() {
+    if (!look_ || !services_.world)
+        return;
+    services_.world->addToEffectsGroup(look_);
+    area_ = services_.world->area();
 }
 
 void TowerDisplayBody::readLook(Tower& tower) {

@@ -13,6 +13,7 @@
 namespace tq {
 class ClipSampler;
 class Entity;
+class WorldArea;
 } // namespace tq
 
 class ShownVisuals;
@@ -50,6 +51,7 @@ public:
     void playVictory() override;
     void playDefeat() override;
     void playHitSound(std::string_view list, uint32_t source) override;
+    void enterWorld() override;
 
     // Null when the file defines no model.
     tq::Entity* look() const { return look_; }
@@ -68,6 +70,8 @@ private:
     LookServices services_;
     ShownVisuals& shown_;
     tq::Entity* look_ = nullptr;
+    // The area whose drawn effects the model joined; null until it joins.
+    tq::WorldArea* area_ = nullptr;
     tq::ClipSampler* hitClip_ = nullptr;
     float damageWeight_ = 0;
     float hitWeight_ = 0;

@@ -64,6 +64,8 @@ class CaptureModeFlag : public NeutralObject, public CarriedFlag {
     // Appears ("enterstage") from now, with its "Entry" sound when asked.
     enum class EntrySound : bool { Silent, Played };
     void show(EntrySound sound);
+    // What the flag shows and sounds.
+    FlagLooks& looks() const { return *looks_; }
 
     // Whether the unit may take the flag, its state aside: no carrier, the unit alive, of an allowed
     // key and carrying no flag.
@@ -105,6 +107,8 @@ class CaptureModeGoal : public NeutralObject {
 
     // Stands at its tower from now ("enterstage").
     void show();
+    // What the goal shows.
+    FlagLooks& looks() const { return *looks_; }
 
 private:
     void showHitAt(const tq::Vector3& at);

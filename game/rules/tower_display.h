@@ -37,6 +37,9 @@ public:
     virtual void playHitSound(std::string_view list, uint32_t source) = 0;
     // The model takes the scenery's hue, saturation and lightness ("HueSatLight").
     virtual void tint(const tq::Vector3& /*hueSatLight*/) {}
+    // The model joins the match world's drawn effects, as the tower joins them at every reset
+    // (which empties them first).
+    virtual void enterWorld() {}
 };
 
 // A tower that shows and plays nothing.

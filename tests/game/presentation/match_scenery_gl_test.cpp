@@ -1,16 +1,22 @@
 #include "game/presentation/hud_skill_bar_body.h"
 #include "game/presentation/hud_target.h"
 #include "game/presentation/match_view_window.h"
+#include "game/presentation/neutral_looks_body.h"
 #include "game/presentation/scenery_seed.h"
 #include "game/presentation/tiled_strip.h"
+#include "game/presentation/tower_display_body.h"
 #include "game/rules/board_lane.h"
 #include "game/rules/cooldown.h"
 #include "game/rules/game_area.h"
+#include "game/rules/game_capture.h"
 #include "game/rules/game_player.h"
+#include "game/rules/neutral_object.h"
 #include "game/rules/skill.h"
+#include "game/rules/tower.h"
 #include "engine/core/resource_manager.h"
 #include "engine/render/gl_material.h"
 #include "engine/render/gl_texture.h"
+#include "engine/render/render_flags.h"
 #include "engine/render/transform_state.h"
 #include "engine/scene/ortho_camera.h"
 #include "engine/scene/scene_view_manager.h"
@@ -22,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -95,6 +102,12 @@ protected:
 
     tq::TransformState* transforms() {
         return tq::resourceCast<tq::TransformState>(harness().resources.get("data/shaderstates/transforms.txstate"));
+    }
+    // The window's pixel column of a board x, through the match's camera.
+    int columnOf(float x) {
+        const tq::OrthoCamera& camera = context().camera;
+        const float across = ((x - camera.position.x) / camera.zoom() - camera.left()) / (camera.right() - camera.left());
+        return static_cast<int>(across * kWidth);
     }
     GameArea* area() {
         for (tq::WorldZone* zone : harness().world.zones)
@@ -175,6 +188,80 @@ TEST_F(MatchSceneryGlTest, TheDuelPlaysInTheWindowAsHeadless) {
     EXPECT_EQ(playHeadless(kFrames), before);
 }
 
+// Each side's tower is drawn at its end of the board once the opening move has ended: hiding
+// the two models changes the picture in the towers' columns and nowhere else.
+TEST_F(MatchSceneryGlTest, BothTowersAreDrawnAtTheBoardsEnds) {
+    show();
+    frames(static_cast<int>(MatchViewWindow::kOpeningSeconds * 60) + 10);
+    render();
+    const std::vector<uint32_t> drawn = target.image();
+    std::array<std::pair<int, int>, 2> columns{};
+    for (int side = 1; side <= 2; ++side) {
+        Tower& tower = *match().player(side)->tower;
+        auto* display = dynamic_cast<TowerDisplayBody*>(&tower.display());
+        ASSERT_TRUE(display && display->look()) << "side " << side;
+        display->look()->renderFlags &= ~tq::RenderFlag::kVisible;
+        const float x = tower.transform().position.x;
+        columns[side - 1] = {std::max(columnOf(x - 1.5f), 0), std::min(columnOf(x + 1.5f), int{kWidth} - 1)};
+    }
+    render();
+    const std::vector<uint32_t> hidden = target.image();
+    std::array<int, 2> changed{};
+    int elsewhere = 0;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        if (drawn[i] == hidden[i])
+            continue;
+        const int column = static_cast<int>(i % kWidth);
+        bool atTower = false;
+        for (size_t side = 0; side < 2; ++side) {
+            if (column >= columns[side].first && column <= columns[side].second) {
+                ++changed[side];
+                atTower = true;
+            }
+        }
+        elsewhere += atTower ? 0 : 1;
+    }
+    EXPECT_GT(changed[0], 200) << "side 1's tower, columns " << columns[0].first << " to " << columns[0].second;
+    EXPECT_GT(changed[1], 200) << "side 2's tower, columns " << columns[1].first << " to " << columns[1].second;
+    EXPECT_EQ(elsewhere, 0);
+}
+
+// A capture-mode match on the same map: the flag over the middle lane and the goals at the towers.
+class CaptureSceneryGlTest : public MatchSceneryGlTest {
+protected:
+    std::string profilePath() const override { return "data/bralls/test/capture.xml"; }
+};
+
+// The flag and both goals are drawn with the match: hiding their models changes the picture in
+// their columns.
+TEST_F(CaptureSceneryGlTest, TheFlagAndTheGoalsAreDrawn) {
+    auto& mode = dynamic_cast<GameCapture&>(*match().gameMode);
+    ASSERT_EQ(mode.flags.size(), 1u);
+    show();
+    frames(static_cast<int>(MatchViewWindow::kOpeningSeconds * 60) + 10);
+    render();
+    const std::vector<uint32_t> drawn = target.image();
+    const std::array<NeutralObject*, 3> objects{mode.flags.front().get(), mode.goal1.get(), mode.goal2.get()};
+    const std::array<FlagLooks*, 3> looksOf{&mode.flags.front()->looks(), &mode.goal1->looks(), &mode.goal2->looks()};
+    for (FlagLooks* looks : looksOf) {
+        auto* body = dynamic_cast<NeutralLooksBody*>(looks);
+        ASSERT_TRUE(body && body->look());
+        body->look()->renderFlags &= ~tq::RenderFlag::kVisible;
+    }
+    render();
+    const std::vector<uint32_t> hidden = target.image();
+    for (NeutralObject* object : objects) {
+        const float x = object->transform().world().position.x;
+        const int first = std::max(columnOf(x - 1.0f), 0), last = std::min(columnOf(x + 1.0f), int{kWidth} - 1);
+        int changed = 0;
+        for (size_t i = 0; i < drawn.size(); ++i) {
+            const int column = static_cast<int>(i % kWidth);
+            changed += drawn[i] != hidden[i] && column >= first && column <= last;
+        }
+        EXPECT_GT(changed, 20) << "at x " << x;
+    }
+}
+
 // The test duel with a fifth skill for side 1: Swiftness, a spell cast on a lane the side holds.
 class TargetMarkerGlTest : public MatchSceneryGlTest {
 protected:
@@ -195,12 +282,6 @@ protected:
         return duelWithSkill(R"(<skill tier="4" number="10"/>)", "lane_spell_duel.xml");
     }
 
-    // The window's pixel column of a board x, through the match's camera.
-    int columnOf(float x) {
-        const tq::OrthoCamera& camera = context().camera;
-        const float across = ((x - camera.position.x) / camera.zoom() - camera.left()) / (camera.right() - camera.left());
-        return static_cast<int>(across * kWidth);
-    }
 };
 
 // While side 1 selects the lane its spell takes, the overlay draws the side's marker over the
