@@ -159,6 +159,9 @@ void DraftMenu::showOnlineSidePopup() {
     if (tq::UIComponent* red = part("DraftMenu_OverlayRed"))
         red->setActive(!firstRemote);
     publish("TextVersusSkills", firstRemote ? "@TextVersusSkillsR@" : "@TextVersusSkillsB@");
+    // The popup's text reads its token again only when refreshed.
+    if (tq::UIComponent* popup = part("DraftMenu_SkillsPvPPopup"))
+        popup->refresh();
     showPopup("DraftMenu_SkillsPvPPopup", kOnlineFade);
     popupTimer.restart(kSidePopupSeconds, kInterfaceChannel);
 }

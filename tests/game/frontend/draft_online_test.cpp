@@ -216,6 +216,34 @@ TEST_F(DraftOnlineGlTest, TheWaitingPlayerSeesTheModesShortName) {
     EXPECT_EQ(match.matchFile, "data/bralls/online/king.xml");
 }
 
+// Once the skills phase begins, the side popup names the side that drafts, on the chooser's
+// machine and on the waiting player's.
+TEST_F(DraftOnlineGlTest, TheSidePopupNamesTheDraftingSide) {
+    const auto sideText = [&] {
+        return part("DraftMenu_SkillsPvPPopup")->findByName<tq::UITextComponent>("DraftMenu_SidesText")->text();
+    };
+    link();
+    enterOnline();
+    ASSERT_NO_FATAL_FAILURE(beginSkills());
+    rig_->advance(0.3);
+    EXPECT_TRUE(shown("DraftMenu_SkillsPvPPopup"));
+    EXPECT_EQ(sideText(), "Blue drafts its skills");
+
+    freshLink();
+    link();
+    match.players[0].remote = true;
+    match.players[1].remote = false;
+    ASSERT_TRUE(draft->load(match));
+    draft->enterOnline();
+    frame();
+    deliver("ServerDraftBegin", {0, 0, 0});
+    deliver("ServerDraftGameMode", {0, 0});
+    deliver("ServerDraftBeginSkills", {0, 1, 3});
+    rig_->advance(0.3);
+    EXPECT_TRUE(shown("DraftMenu_SkillsPvPPopup"));
+    EXPECT_EQ(sideText(), "Red drafts its skills");
+}
+
 // After a match the chooser may play the same game again: the mode with keep 1, the previous
 // effect, and the stored skills drafted again.
 TEST_F(DraftOnlineGlTest, TheSameGameAgainKeepsTheGameAndTheSkills) {
