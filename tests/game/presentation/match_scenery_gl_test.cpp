@@ -281,7 +281,6 @@ protected:
     std::string profilePath() const override {
         return duelWithSkill(R"(<skill tier="4" number="10"/>)", "lane_spell_duel.xml");
     }
-
 };
 
 // While side 1 selects the lane its spell takes, the overlay draws the side's marker over the
