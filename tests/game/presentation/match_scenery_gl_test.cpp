@@ -31,6 +31,7 @@
 #include <array>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -260,6 +261,30 @@ TEST_F(CaptureSceneryGlTest, TheFlagAndTheGoalsAreDrawn) {
         }
         EXPECT_GT(changed, 20) << "at x " << x;
     }
+}
+
+// The game draws only the match's scene: whatever the looks' own passes show (the towers, the
+// lanes' pieces, the flag and the goals, the units and visuals of a few frames of play) the scene
+// draws too.
+TEST_F(CaptureSceneryGlTest, TheSceneDrawsWhatTheLooksShow) {
+    show();
+    harness().run(static_cast<int>(MatchViewWindow::kOpeningSeconds * 60) + 10, tq::test::duelScript());
+    render();
+    const tq::VisibleView& view = *sceneViews_.views().front();
+    std::set<const tq::EntityInterface*> drawn(view.opaque.begin(), view.opaque.end());
+    drawn.insert(view.translucent.begin(), view.translucent.end());
+    GamePresentation& presentation = looks->presentation;
+    size_t shown = 0;
+    for (const ShownVisuals* pass : {&presentation.shownBoard(), &presentation.shownUnits(), &presentation.shownVisuals()}) {
+        for (tq::Entity* entity : pass->entities()) {
+            if (!(entity->renderFlags & tq::RenderFlag::kVisible))
+                continue;
+            ++shown;
+            EXPECT_TRUE(drawn.contains(entity)) << entity->getPath() << " at x " << entity->transform().world().position.x;
+        }
+    }
+    EXPECT_FALSE(presentation.shownUnits().entities().empty()) << "the script's units walk";
+    EXPECT_GT(shown, 10u);
 }
 
 // The test duel with a fifth skill for side 1: Swiftness, a spell cast on a lane the side holds.
