@@ -194,6 +194,8 @@ public:
     void startGame();
     void commitAndSwitchSide();
     void beginSideTurn();
+    // The popup naming the drafting side ("TextVersusSkills" := the token's text), for 3 s.
+    void showSidePopup(const char* sideToken);
     void setFightHighlight(bool on);
 
     // Tutorials, the local game choice and the hot-key hints (draft_guides.cpp).

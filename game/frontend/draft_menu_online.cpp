@@ -43,8 +43,6 @@ constexpr const char* kShortModeNames[] = {"@CombatName@", "@KingShortName@", "@
 constexpr int32_t kOnlineModes = 3;
 // "PeerDisconected" with this value: the link failed, rather than the peer leaving.
 constexpr int32_t kLinkError = 1;
-// Seconds the side popup stays.
-constexpr double kSidePopupSeconds = 3.0;
 
 void appear(tq::UIComponent* c, float seconds) {
     if (!c)
@@ -158,12 +156,7 @@ void DraftMenu::showOnlineSidePopup() {
         blue->setActive(firstRemote);
     if (tq::UIComponent* red = part("DraftMenu_OverlayRed"))
         red->setActive(!firstRemote);
-    publish("TextVersusSkills", firstRemote ? "@TextVersusSkillsR@" : "@TextVersusSkillsB@");
-    // The popup's text reads its token again only when refreshed.
-    if (tq::UIComponent* popup = part("DraftMenu_SkillsPvPPopup"))
-        popup->refresh();
-    showPopup("DraftMenu_SkillsPvPPopup", kOnlineFade);
-    popupTimer.restart(kSidePopupSeconds, kInterfaceChannel);
+    showSidePopup(firstRemote ? "@TextVersusSkillsR@" : "@TextVersusSkillsB@");
 }
 
 // ---------------------------------------------------------------------------------------------

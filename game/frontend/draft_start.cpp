@@ -50,12 +50,7 @@ void DraftMenu::beginSideTurn() {
         blue->setActive(side == 0);
     if (tq::UIComponent* red = part("DraftMenu_OverlayRed"))
         red->setActive(side == 1);
-    publish("TextVersusSkills", side == 0 ? "@TextVersusSkillsB@" : "@TextVersusSkillsR@");
-    if (tq::UIComponent* popup = part("DraftMenu_SkillsPvPPopup")) {
-        popup->refresh();
-        showPopup("DraftMenu_SkillsPvPPopup", popup->alphaFadeTime);
-        popupTimer.restart(kSidePopupTime, kInterfaceChannel);
-    }
+    showSidePopup(side == 0 ? "@TextVersusSkillsB@" : "@TextVersusSkillsR@");
     clearSlots();
     prepareSideDraft(side + 1);
     refreshTexts("DraftMenu_TowerHealthResultText");
@@ -65,6 +60,16 @@ void DraftMenu::beginSideTurn() {
     updateFightButton(versusPhase == 0);
     followDraftingSide();
     setFightHighlight(false);
+}
+
+// The popup's text reads its token again only when refreshed.
+void DraftMenu::showSidePopup(const char* sideToken) {
+    publish("TextVersusSkills", sideToken);
+    if (tq::UIComponent* popup = part("DraftMenu_SkillsPvPPopup")) {
+        popup->refresh();
+        showPopup("DraftMenu_SkillsPvPPopup", popup->alphaFadeTime);
+        popupTimer.restart(kSidePopupTime, kInterfaceChannel);
+    }
 }
 
 void DraftMenu::setFightHighlight(bool on) {

@@ -1,7 +1,10 @@
 #include "tools/lookbook/board_match_scenes.h"
 
 #include "engine/render/transform_state.h"
+#include "engine/scene/scene_view_manager.h"
 #include "game/presentation/lane_looks_body.h"
+#include "game/presentation/match_view.h"
+#include "game/presentation/match_view_window.h"
 #include "game/presentation/scenery_seed.h"
 #include "game/presentation/stone_path.h"
 #include "game/rules/board_lane.h"
@@ -13,6 +16,8 @@
 #include "tests/support/temp_dir.h"
 #include "tools/lookbook/board_framing.h"
 #include "tools/lookbook/scene.h"
+
+#include <epoxy/gl.h>
 
 #include <array>
 #include <fstream>
@@ -279,6 +284,88 @@ Probe row(std::string name, float x, float y, Colour colour) {
     return regionColour(std::move(name), onBoard(x, y, 0.1f, 0.03f), colour, 45);
 }
 
+// A test match as the game draws it: through the match's own window, its view and its scene of
+// the map's zone (the day's scenery, the sun's post-effect), the camera where the board puts it
+// once the opening move has ended, both sides' units walking out. The match and the scenery draw
+// from fixed seeds, so the picture repeats.
+class DrawnMatchScene : public Scene {
+public:
+    explicit DrawnMatchScene(const char* profile) : profile_(profile) {}
+
+    bool setUp(Stage& stage, std::string& why) override {
+        fixScenerySeed(kScenerySeed);
+        width_ = stage.width;
+        height_ = stage.height;
+        looks_ = std::make_unique<test::LooksHarness>(ParticleGpu::Skip, [this] { return viewDefinition(); }, &sceneViews_);
+        sceneViews_.setWorldManager(&looks_->harness.world);
+        if (!looks_->harness.load(profile_, kMatchSeed) || !looks_->harness.begin() || !looks_->presentation.matchWindow()) {
+            why = std::string("the match did not begin in its window: ") + profile_;
+            return false;
+        }
+        for (int f = 0; f < kOpeningFrames; ++f)
+            frame(stage);
+        return true;
+    }
+
+    void frame(Stage&) override {
+        looks_->harness.cast(kWalkOut);
+        looks_->harness.frame();
+    }
+
+    void draw(Stage& stage) override {
+        GLint picture = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &picture);
+        MatchView& view = looks_->presentation.matchWindow()->view();
+        view.windowFramebuffer = static_cast<uint32_t>(picture);
+        sceneViews_.update();
+        view.render(sceneViews_.views());
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(picture));
+        stage.transforms.bindAt(0);
+    }
+
+    // The match goes with the GL context current, its views before it.
+    ~DrawnMatchScene() override {
+        sceneViews_.clearViews();
+        looks_.reset();
+        fixScenerySeed(std::nullopt);
+    }
+
+private:
+    // Frames until the opening camera move has ended.
+    static constexpr int kOpeningFrames = static_cast<int>(MatchViewWindow::kOpeningSeconds * 60) + 10;
+    inline static const std::vector<test::ScriptedCast> kWalkOut{
+        {.frame = 0, .side = 1, .key = 103}, {.frame = 40, .side = 2, .key = 104}, {.frame = 80, .side = 1, .key = 103}};
+
+    MatchViewDef viewDefinition() {
+        return {.resources = &looks_->harness.resources,
+                .transformState = resourceCast<TransformState>(looks_->harness.resources.get(kTransformStatePath)),
+                .world = &looks_->harness.world,
+                .windowWidth = width_,
+                .windowHeight = height_};
+    }
+
+    const char* profile_;
+    uint32_t width_ = 0;
+    uint32_t height_ = 0;
+    SceneViewManager sceneViews_;
+    std::unique_ptr<test::LooksHarness> looks_;
+};
+
+class DrawnDuel : public DrawnMatchScene {
+public:
+    DrawnDuel() : DrawnMatchScene(kDuelPath) {}
+};
+class DrawnCapture : public DrawnMatchScene {
+public:
+    DrawnCapture() : DrawnMatchScene("data/bralls/test/capture.xml") {}
+};
+
+// The match's camera on board b3 shows x from -9.6 to 9.6 and y from -2.9 to 7.9.
+constexpr Framing kGameCamera{.x = 0, .y = 2.5f, .high = 10.8f};
+
+// The picture's region around a board point, through the match's camera.
+Region inGameView(float x, float y, float halfX, float halfY) { return around(x, y, halfX, halfY, kGameCamera); }
+
 } // namespace
 
 void addBoardMatchScenes(SceneRegistry& registry) {
@@ -316,6 +403,23 @@ void addBoardMatchScenes(SceneRegistry& registry) {
         kSettled,
         towersStand(kTowerX, {ground("the ground left of the middle", -2.17f, 0.6f, 1),
                               ground("nothing right of the middle", 2.17f, 0, 0.1f)})));
+    registry.add(sceneEntry<DrawnDuel>(
+        "board/drawn-duel",
+        "The duel on b3 as the game draws it, through the match's view after the opening move: both towers at the "
+        "board's ends over the day's scenery, units walking out.",
+        {"the first frame", 1},
+        {regionColour("side 1's tower shows its blue banner", inGameView(-9.02f, 3.15f, 0.38f, 0.43f),
+                      {102, 115, 229, 255}, 35),
+         regionColour("side 2's tower shows its red banner, tinted", inGameView(8.93f, 3.15f, 0.38f, 0.43f),
+                      {220, 134, 101, 255}, 35)}));
+    registry.add(sceneEntry<DrawnCapture>(
+        "board/drawn-capture",
+        "A capture match drawn the same way: the flag over the middle lane, a gold goal in front of each tower.",
+        {"the first frame", 1},
+        {regionColour("side 1's goal shows its gold ring", inGameView(-9.06f, 1.78f, 0.23f, 0.12f),
+                      {212, 173, 40, 255}, 35),
+         regionColour("side 2's goal shows its gold ring, in front of its tower", inGameView(9.06f, 1.78f, 0.23f, 0.12f),
+                      {212, 173, 40, 255}, 35)}));
     registry.add(sceneEntry<SpellScene>("board/spell",
                                         "Side 1's Lightning striking a unit of side 2 in the middle of board b3.",
                                         {"a second and a sixth in", 10},

@@ -104,6 +104,18 @@ protected:
     tq::TransformState* transforms() {
         return tq::resourceCast<tq::TransformState>(harness().resources.get("data/shaderstates/transforms.txstate"));
     }
+    // Frames until the opening camera move has ended.
+    static constexpr int kAfterOpening = static_cast<int>(MatchViewWindow::kOpeningSeconds * 60) + 10;
+
+    // The pixels of the columns [first, last] that differ between two pictures of the window.
+    static int changedIn(const std::vector<uint32_t>& one, const std::vector<uint32_t>& other, int first, int last) {
+        int changed = 0;
+        for (size_t i = 0; i < one.size(); ++i) {
+            const int column = static_cast<int>(i % kWidth);
+            changed += one[i] != other[i] && column >= first && column <= last;
+        }
+        return changed;
+    }
     // The window's pixel column of a board x, through the match's camera.
     int columnOf(float x) {
         const tq::OrthoCamera& camera = context().camera;
@@ -193,7 +205,7 @@ TEST_F(MatchSceneryGlTest, TheDuelPlaysInTheWindowAsHeadless) {
 // the two models changes the picture in the towers' columns and nowhere else.
 TEST_F(MatchSceneryGlTest, BothTowersAreDrawnAtTheBoardsEnds) {
     show();
-    frames(static_cast<int>(MatchViewWindow::kOpeningSeconds * 60) + 10);
+    frames(kAfterOpening);
     render();
     const std::vector<uint32_t> drawn = target.image();
     std::array<std::pair<int, int>, 2> columns{};
@@ -208,20 +220,9 @@ TEST_F(MatchSceneryGlTest, BothTowersAreDrawnAtTheBoardsEnds) {
     render();
     const std::vector<uint32_t> hidden = target.image();
     std::array<int, 2> changed{};
-    int elsewhere = 0;
-    for (size_t i = 0; i < drawn.size(); ++i) {
-        if (drawn[i] == hidden[i])
-            continue;
-        const int column = static_cast<int>(i % kWidth);
-        bool atTower = false;
-        for (size_t side = 0; side < 2; ++side) {
-            if (column >= columns[side].first && column <= columns[side].second) {
-                ++changed[side];
-                atTower = true;
-            }
-        }
-        elsewhere += atTower ? 0 : 1;
-    }
+    for (size_t side = 0; side < 2; ++side)
+        changed[side] = changedIn(drawn, hidden, columns[side].first, columns[side].second);
+    const int elsewhere = changedIn(drawn, hidden, 0, int{kWidth} - 1) - changed[0] - changed[1];
     EXPECT_GT(changed[0], 200) << "side 1's tower, columns " << columns[0].first << " to " << columns[0].second;
     EXPECT_GT(changed[1], 200) << "side 2's tower, columns " << columns[1].first << " to " << columns[1].second;
     EXPECT_EQ(elsewhere, 0);
@@ -239,7 +240,7 @@ TEST_F(CaptureSceneryGlTest, TheFlagAndTheGoalsAreDrawn) {
     auto& mode = dynamic_cast<GameCapture&>(*match().gameMode);
     ASSERT_EQ(mode.flags.size(), 1u);
     show();
-    frames(static_cast<int>(MatchViewWindow::kOpeningSeconds * 60) + 10);
+    frames(kAfterOpening);
     render();
     const std::vector<uint32_t> drawn = target.image();
     const std::array<NeutralObject*, 3> objects{mode.flags.front().get(), mode.goal1.get(), mode.goal2.get()};
@@ -254,12 +255,7 @@ TEST_F(CaptureSceneryGlTest, TheFlagAndTheGoalsAreDrawn) {
     for (NeutralObject* object : objects) {
         const float x = object->transform().world().position.x;
         const int first = std::max(columnOf(x - 1.0f), 0), last = std::min(columnOf(x + 1.0f), int{kWidth} - 1);
-        int changed = 0;
-        for (size_t i = 0; i < drawn.size(); ++i) {
-            const int column = static_cast<int>(i % kWidth);
-            changed += drawn[i] != hidden[i] && column >= first && column <= last;
-        }
-        EXPECT_GT(changed, 20) << "at x " << x;
+        EXPECT_GT(changedIn(drawn, hidden, first, last), 20) << "at x " << x;
     }
 }
 
@@ -268,7 +264,7 @@ TEST_F(CaptureSceneryGlTest, TheFlagAndTheGoalsAreDrawn) {
 // draws too.
 TEST_F(CaptureSceneryGlTest, TheSceneDrawsWhatTheLooksShow) {
     show();
-    harness().run(static_cast<int>(MatchViewWindow::kOpeningSeconds * 60) + 10, tq::test::duelScript());
+    harness().run(kAfterOpening, tq::test::duelScript());
     render();
     const tq::VisibleView& view = *sceneViews_.views().front();
     std::set<const tq::EntityInterface*> drawn(view.opaque.begin(), view.opaque.end());
@@ -331,15 +327,9 @@ TEST_F(TargetMarkerGlTest, TheSelectedLaneShowsTheMarkerOverTheDrawnMatch) {
     const BoardLane& lane = *one.targetLane;
     render();
     const std::vector<uint32_t> marked = target.image();
-    int changed = 0, outside = 0;
     const int first = columnOf(lane.xStart) - 2, last = columnOf(lane.xEnd) + 2;
-    for (size_t i = 0; i < plain.size(); ++i) {
-        if (plain[i] == marked[i])
-            continue;
-        ++changed;
-        const int column = static_cast<int>(i % kWidth);
-        outside += column < first || column > last;
-    }
+    const int changed = changedIn(plain, marked, 0, int{kWidth} - 1);
+    const int outside = changed - changedIn(plain, marked, first, last);
     EXPECT_GT(changed, 100) << "the marker shows over the lane";
     EXPECT_EQ(outside, 0) << "and nowhere beside it (columns " << first << " to " << last << ")";
 
