@@ -363,8 +363,14 @@ public:
 // The match's camera on board b3 shows x from -9.6 to 9.6 and y from -2.9 to 7.9.
 constexpr Framing kGameCamera{.x = 0, .y = 2.5f, .high = 10.8f};
 
-// The picture's region around a board point, through the match's camera.
-Region inGameView(float x, float y, float halfX, float halfY) { return around(x, y, halfX, halfY, kGameCamera); }
+// A banner high on a tower and a goal's ring low in front of it, through the match's camera:
+// their mean colour.
+Probe banner(std::string name, float x, Colour colour) {
+    return regionColour(std::move(name), around(x, 3.15f, 0.38f, 0.43f, kGameCamera), colour, 35);
+}
+Probe goalRing(std::string name, float x) {
+    return regionColour(std::move(name), around(x, 1.78f, 0.23f, 0.12f, kGameCamera), {212, 173, 40, 255}, 35);
+}
 
 } // namespace
 
@@ -408,18 +414,14 @@ void addBoardMatchScenes(SceneRegistry& registry) {
         "The duel on b3 as the game draws it, through the match's view after the opening move: both towers at the "
         "board's ends over the day's scenery, units walking out.",
         {"the first frame", 1},
-        {regionColour("side 1's tower shows its blue banner", inGameView(-9.02f, 3.15f, 0.38f, 0.43f),
-                      {102, 115, 229, 255}, 35),
-         regionColour("side 2's tower shows its red banner, tinted", inGameView(8.93f, 3.15f, 0.38f, 0.43f),
-                      {220, 134, 101, 255}, 35)}));
+        {banner("side 1's tower shows its blue banner", -9.02f, {102, 115, 229, 255}),
+         banner("side 2's tower shows its red banner, tinted", 8.93f, {220, 134, 101, 255})}));
     registry.add(sceneEntry<DrawnCapture>(
         "board/drawn-capture",
         "A capture match drawn the same way: the flag over the middle lane, a gold goal in front of each tower.",
         {"the first frame", 1},
-        {regionColour("side 1's goal shows its gold ring", inGameView(-9.06f, 1.78f, 0.23f, 0.12f),
-                      {212, 173, 40, 255}, 35),
-         regionColour("side 2's goal shows its gold ring, in front of its tower", inGameView(9.06f, 1.78f, 0.23f, 0.12f),
-                      {212, 173, 40, 255}, 35)}));
+        {goalRing("side 1's goal shows its gold ring", -9.06f),
+         goalRing("side 2's goal shows its gold ring, in front of its tower", 9.06f)}));
     registry.add(sceneEntry<SpellScene>("board/spell",
                                         "Side 1's Lightning striking a unit of side 2 in the middle of board b3.",
                                         {"a second and a sixth in", 10},
