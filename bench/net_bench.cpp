@@ -8,6 +8,7 @@
 #include "engine/core/game_clock.h"
 #include "engine/core/message_bus.h"
 #include "engine/core/random.h"
+#include "engine/platform/enet_clock.h"
 #include "game/match/game_module.h"
 #include "game/online/net_system.h"
 #include "tests/support/match_harness.h"
@@ -125,7 +126,7 @@ struct BareRelay {
     }
     void service(ENetHost* host) {
         ENetEvent event{};
-        while (enet_host_service(host, &event, 0) > 0) {
+        while (tq::serviceEnetHost(host, &event, 0) > 0) {
             if (event.type != ENET_EVENT_TYPE_RECEIVE)
                 continue;
             if (host == server) {
@@ -180,8 +181,8 @@ void BM_IdleBareServiceBaseline(benchmark::State& state) {
     BareRelay relay;
     ENetEvent event{};
     for (auto _ : state) {
-        benchmark::DoNotOptimize(enet_host_service(relay.sender, &event, 0));
-        benchmark::DoNotOptimize(enet_host_service(relay.server, &event, 0));
+        benchmark::DoNotOptimize(tq::serviceEnetHost(relay.sender, &event, 0));
+        benchmark::DoNotOptimize(tq::serviceEnetHost(relay.server, &event, 0));
     }
 }
 BENCHMARK(BM_IdleBareServiceBaseline)->Unit(benchmark::kMicrosecond);

@@ -2,6 +2,7 @@
 
 #include "engine/core/assert.h"
 #include "engine/core/log.h"
+#include "engine/platform/enet_clock.h"
 #include "engine/platform/quit_signal.h"
 
 #include <arpa/inet.h>
@@ -95,7 +96,7 @@ uint16_t RendezvousServer::port() const {
 
 bool RendezvousServer::pump(uint32_t waitMilliseconds) {
     ENetEvent event;
-    int result = enet_host_service(host_, &event, waitMilliseconds);
+    int result = tq::serviceEnetHost(host_, &event, waitMilliseconds);
     for (int handled = 0; result > 0 && handled < kEventsPerPump; ++handled) {
         switch (event.type) {
         case ENET_EVENT_TYPE_CONNECT: {
@@ -118,9 +119,9 @@ bool RendezvousServer::pump(uint32_t waitMilliseconds) {
         case ENET_EVENT_TYPE_NONE:
             break;
         }
-        result = enet_host_service(host_, &event, 0);
+        result = tq::serviceEnetHost(host_, &event, 0);
     }
-    enet_host_flush(host_);
+    tq::flushEnetHost(host_);
     if (result < 0)
         logLine("Rendezvous: the network host failed");
     return result >= 0;

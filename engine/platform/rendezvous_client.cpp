@@ -1,6 +1,7 @@
 #include "engine/platform/rendezvous_client.h"
 
 #include "engine/core/log.h"
+#include "engine/platform/enet_clock.h"
 
 #include <arpa/inet.h>
 #include <enet/enet.h>
@@ -116,7 +117,7 @@ void RendezvousClient::startConnecting(double seconds) {
 
 void RendezvousClient::serviceHost(double seconds) {
     ENetEvent event;
-    for (int handled = 0; handled < kEventsPerPump && enet_host_service(host_, &event, 0) > 0; ++handled) {
+    for (int handled = 0; handled < kEventsPerPump && serviceEnetHost(host_, &event, 0) > 0; ++handled) {
         switch (event.type) {
         case ENET_EVENT_TYPE_CONNECT:
             if (event.peer == peer_) {
@@ -152,7 +153,7 @@ void RendezvousClient::sendWaiting(double seconds) {
             enet_packet_destroy(packet);
     }
     lastSent_ = seconds;
-    enet_host_flush(host_);
+    flushEnetHost(host_);
 }
 
 void RendezvousClient::dropLink(double seconds) {

@@ -404,8 +404,12 @@ void DraftMenu::onDraftCountdown() {
 }
 
 // The network system's notice has no value, the lobby's one byte: the value is read within the
-// message's length.
+// message's length. A host hears the link's end from each of its peers (the guest's and its own
+// client's at the server, the server's at its client): the first ends the series, the others
+// have nothing left to end.
 void DraftMenu::onOnlinePeerLost(const tq::Message& message) {
+    if (seriesOver_)
+        return;
     int32_t value = 0;
     if (message.size >= sizeof value)
         std::memcpy(&value, message.payload, sizeof value);

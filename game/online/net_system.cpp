@@ -3,6 +3,7 @@
 #include "engine/core/assert.h"
 #include "engine/core/game_clock.h"
 #include "engine/core/log.h"
+#include "engine/platform/enet_clock.h"
 #include "engine/core/resource_manager.h"
 #include "game/match/game_module.h"
 #include "game/match/game_profile_copy.h"
@@ -315,7 +316,7 @@ bool NetSystem::nextEvent(ENetHost* host, ENetEvent& event) {
     tq::LockGuard lock(hostsMutex_);
     const auto kept = std::ranges::find(kept_, host, &KeptEvent::host);
     if (kept == kept_.end())
-        return enet_host_service(host, &event, 0) > 0;
+        return tq::serviceEnetHost(host, &event, 0) > 0;
     event = kept->event;
     kept_.erase(kept);
     return true;
@@ -325,7 +326,7 @@ void NetSystem::keepLinkServiced() {
     tq::LockGuard lock(hostsMutex_);
     for (ENetHost* host : {clientHost_, serverHost_}) {
         ENetEvent event{};
-        while (host && enet_host_service(host, &event, 0) > 0)
+        while (host && tq::serviceEnetHost(host, &event, 0) > 0)
             kept_.push_back({.host = host, .event = event});
     }
 }

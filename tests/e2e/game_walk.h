@@ -13,6 +13,7 @@
 #include "tests/support/private_x_server.h"
 #include "tests/support/source_dir.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text_count.h"
 #include "tests/support/working_directory.h"
 
 #include <gtest/gtest.h>
@@ -106,14 +107,6 @@ constexpr int kExit[2] = {640, 601};
 // The end screen's Menu; the three lanes of a match.
 constexpr int kEndMenu[2] = {448, 504};
 constexpr int kLanes[3][2] = {{640, 250}, {640, 400}, {640, 550}};
-
-// How often the line occurs in the text.
-inline size_t countOf(const std::string& text, const std::string& line) {
-    size_t n = 0;
-    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size()))
-        ++n;
-    return n;
-}
 
 // How the last match ended, from its result line: "side 1 won" (1), "side 2 won" (2) or "tie" (0).
 struct Ending {

@@ -7,6 +7,8 @@
 #include "game/online/net_system.h"
 #include "tests/game/frontend/draft_fixture.h"
 #include "tests/game/online/net_rig.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/text_count.h"
 
 #include <gtest/gtest.h>
 
@@ -331,6 +333,24 @@ TEST_F(DraftOnlineGlTest, ALateDraftBeginningAfterTheSeriesEndStartsNoClock) {
     EXPECT_FALSE(shown("DraftMenu_TimerBig"));
     EXPECT_EQ(count("OnlineLobby_Closed"), 0u);
     EXPECT_EQ(draft->draftingSide, 0);
+}
+
+// A host hears the link's end once from each of its three peers; the first notice ends the series
+// and the others change nothing, not even to the error's popup.
+TEST_F(DraftOnlineGlTest, TheSeriesEndsOnceWhateverTheNoticesThatFollow) {
+    link();
+    enterOnline();
+    deliver("ServerDraftBegin", {0, 0, 0});
+    tq::test::LogCapture log;
+    deliver("PeerDisconected", {});
+    advance(0.3);
+    deliver("PeerDisconected", {1});
+    deliver("PeerDisconected", {});
+    EXPECT_EQ(tq::test::countOf(log.text(), "the series is over"), 1u);
+    EXPECT_TRUE(shown("DraftMenu_EndPvP"));
+    EXPECT_FALSE(part("DraftMenu_EndPvPError")->isActive());
+    click(part("DraftMenu_EndPvP"));
+    EXPECT_EQ(count("DraftMenu_Back"), 1u);
 }
 
 // "PeerDisconected" read within its length: the network system's has no value, the lobby's one

@@ -4,6 +4,7 @@
 #include "engine/core/message_bus.h"
 #include "engine/core/random.h"
 #include "engine/core/resource_manager.h"
+#include "engine/platform/enet_clock.h"
 #include "game/online/net_system.h"
 #include "game/player/quorvy_data.h"
 #include "tests/support/poll_until.h"
@@ -104,7 +105,7 @@ struct BareHost {
     }
     void service() {
         ENetEvent event{};
-        while (enet_host_service(host, &event, 0) > 0) {
+        while (tq::serviceEnetHost(host, &event, 0) > 0) {
             if (event.type == ENET_EVENT_TYPE_CONNECT)
                 peer = event.peer;
             if (event.type == ENET_EVENT_TYPE_DISCONNECT)
