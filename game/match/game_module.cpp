@@ -585,6 +585,9 @@ bool GameModule::beginMatch() {
     for (size_t i = 0; i < localSides.size(); ++i)
         localSides[i] = !profile->players[i].ai && !profile->players[i].remote;
     context.presentation().window().begin(context, localSides);
+    // An online match's authority comes from the link, which the lobby reads into the profile
+    // when the server reports the game ready: after the start, just before this.
+    context.role = {.authoritative = profile->authoritative, .online = profile->online};
     // Before the reset: the start effects it casts take their times from the match clock.
     restartMatchClock();
     reset();

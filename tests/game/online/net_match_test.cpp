@@ -1,6 +1,7 @@
 #include "tests/game/online/net_rig.h"
 
 #include "game/match/game_module.h"
+#include "game/rules/elemental.h"
 #include "game/rules/game_player.h"
 #include "game/rules/skill.h"
 #include "game/rules/tower.h"
@@ -47,20 +48,27 @@ struct OnlineMachine {
         message.size = static_cast<uint32_t>(payload.size());
         harness.bus.send(message);
     }
-    // Loads the server's copy as this machine's online match and starts it.
+    // Loads the server's copy as this machine's online match and starts it. The profile's
+    // authority is still a fresh profile's, as the lobby's is until the server reports the game
+    // ready.
     bool startFromCopy() {
         if (!harness.profile.loadClientCopy(harness.resources, copy))
             return false;
         const bool host = net.isHost();
         harness.profile.online = true;
-        harness.profile.authoritative = host;
         harness.profile.players[0].remote = !host;
         harness.profile.players[1].remote = host;
         return harness.startMatch(seed);
     }
-    void castOwn(size_t slot) {
+    // What the lobby does at "ServerGameReady": the profile takes the link's authority, and the
+    // match begins.
+    bool begin() {
+        harness.profile.authoritative = net.isHost();
+        return harness.begin();
+    }
+    CastResult castOwn(size_t slot) {
         GamePlayer& side = *harness.match().player(net.isHost() ? 1 : 2);
-        side.skills[slot]->castNow(side);
+        return side.skills[slot]->castNow(side);
     }
 
     const uint32_t seed;
@@ -137,8 +145,8 @@ protected:
         host.post("ClientGameReady");
         guest.post("ClientGameReady");
         pumpUntil([&] { return host.ready && guest.ready; });
-        ASSERT_TRUE(host.harness.begin());
-        ASSERT_TRUE(guest.harness.begin());
+        ASSERT_TRUE(host.begin());
+        ASSERT_TRUE(guest.begin());
     }
     void frame() {
         host.harness.frame();
@@ -184,6 +192,30 @@ TEST_F(OnlineMatchNetTest, ASeededMatchOverENetEndsAlikeAndCountsTheWinner) {
     pumpUntil([&] { return host.paired == 2 && guest.paired == 2; });
     const int winnerSlot = *out.host == MatchResult::Side1Won ? 0 : 1;
     EXPECT_EQ(host.net.matchState().peers[static_cast<size_t>(winnerSlot)].victories, *out.host == MatchResult::Tie ? 0 : 1);
+}
+
+// The guest's profile takes its authority only at "ServerGameReady", after its match started: the
+// guest's cast still waits for the host's echo, and the unit it makes is the host's.
+TEST_F(OnlineMatchNetTest, TheGuestsCastRunsWhenTheHostEchoesIt) {
+    LogCapture log;
+    startMatch();
+    const GamePlayer& onGuest = *guest.harness.match().player(2);
+    const GamePlayer& onHost = *host.harness.match().player(2);
+    const size_t before = onGuest.units().size();
+    ASSERT_EQ(onHost.units().size(), before);
+    bool cast = false;
+    for (int f = 0; f < 600 && !cast; ++f) {
+        frame();
+        cast = guest.castOwn(0) == CastResult::Cast;
+    }
+    ASSERT_TRUE(cast);
+    EXPECT_EQ(onGuest.units().size(), before) << "the guest decided its own cast";
+    for (int f = 0; f < 10; ++f)
+        frame();
+    ASSERT_EQ(onHost.units().size(), before + 1);
+    ASSERT_EQ(onGuest.units().size(), before + 1);
+    EXPECT_EQ(onGuest.units().back()->peerNetId, onHost.units().back()->netId);
+    EXPECT_EQ(log.text().find("refused"), std::string::npos) << log.text();
 }
 
 TEST_F(OnlineMatchNetTest, SnapshotsFlowOnlyFromTheHostOnceTheGameIsReady) {
