@@ -178,6 +178,8 @@ TEST_F(OnlineMatchWalkGlTest, BothGamesPlayAMatchAndComeBackToTheDraftWithTheOth
     ASSERT_TRUE(ending.result == 1 || ending.result == 2) << ending.line;
     EXPECT_TRUE(ending.result == 1 ? ending.line.ends_with(" and 0") : ending.line.find("towers 0 and") != std::string::npos)
         << "the loser's tower stands: " << ending.line;
+    // Only the deciding machine judges a relayed cast, and says so when it refuses one.
+    EXPECT_EQ(guest().log().find("Relayed cast"), std::string::npos) << "the guest decided: " << guest().log();
     for (OnlineGame* game : {ann_.get(), bo_.get()}) {
         ASSERT_TRUE(game->until([] {}, showsResults)) << game->name() << " shows no results";
         game->keep("results");
