@@ -43,14 +43,6 @@ private:
 
 class LinkClockTest : public NetRig {
 protected:
-    void pair() {
-        startHost(host);
-        guest.net.startClient("127.0.0.1", host.net.serverPort(), 0);
-        ASSERT_TRUE(serviceUntil({&host, &guest}, {}, [&] {
-            return host.count("SeverPlayersPaired") == 1 && guest.count("SeverPlayersPaired") == 1;
-        }));
-    }
-
     NetMachine host;
     NetMachine guest;
 };
@@ -65,7 +57,7 @@ TEST_F(LinkClockTest, ENetReadsTheSteppedWallClock) {
 // By the wall clock the packet in flight goes ten seconds unanswered, and ENet by itself drops
 // the link at its next service; the links are timed by the monotonic clock instead.
 TEST_F(LinkClockTest, AWallClockStepWithAPacketInFlightKeepsTheLink) {
-    ASSERT_NO_FATAL_FAILURE(pair());
+    ASSERT_NO_FATAL_FAILURE(pairMachines(host, guest));
     host.bus.send(Message("ClientGameReady"));
     guest.bus.send(Message("ClientGameReady"));
     // Sent, and not yet acknowledged: the host has not read it.

@@ -164,6 +164,14 @@ protected:
         host.net.startLoopbackClient(host.net.serverPort());
         ASSERT_TRUE(serviceUntil({&host}, {}, [&] { return host.count("ServerPlayerAck") == 1; }));
     }
+    // The host started and the guest's client connected, both paired (the guest in slot 1).
+    void pairMachines(NetMachine& host, NetMachine& guest) {
+        startHost(host);
+        guest.net.startClient("127.0.0.1", host.net.serverPort(), 0);
+        ASSERT_TRUE(serviceUntil({&host, &guest}, {}, [&] {
+            return host.count("SeverPlayersPaired") == 1 && guest.count("SeverPlayersPaired") == 1;
+        }));
+    }
 
     WorkingDirectory cwd{sourceDir()};
     ResourceManager resources;

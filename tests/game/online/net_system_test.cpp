@@ -50,13 +50,7 @@ protected:
         return keys;
     }
     // Host and guest connected and paired (the host's client slot 0, the guest slot 1).
-    void pair() {
-        startHost(host);
-        guest.net.startClient("127.0.0.1", host.net.serverPort(), 0);
-        ASSERT_TRUE(serviceUntil({&host, &guest}, {}, [&] {
-            return host.count("SeverPlayersPaired") == 1 && guest.count("SeverPlayersPaired") == 1;
-        }));
-    }
+    void pair() { pairMachines(host, guest); }
     template <class Done>
     bool both(Done done) {
         return serviceUntil({&host, &guest}, {}, done);
