@@ -30,6 +30,8 @@ constexpr const char* kLockingMatch = "data/bralls/test/locked_skills.xml";
 constexpr int32_t kLastKnownKey = 599;
 constexpr int32_t kAlsoKnown[] = {151, 181, 413, 515};
 constexpr int32_t kDrafted[] = {101, 203, 305, 402, 501};
+// A button that takes no click: saturation gone, a little darker.
+constexpr Colour kGreyButton{54, 54, 54, 255};
 
 // Interfaces that show the game's recipes and tiles: the recipes registered under "QuorvyData"
 // and a tween manager on the stage's clock, so that fades run as the scene's frames go.
@@ -287,10 +289,14 @@ void addDraftFlowScenes(SceneRegistry& registry) {
     registry.add(entry<DraftScene>("lobby/draft-tutorial-skills",
                                    "A new player's first draft: the hint on picking skills, with its OK button.", 30,
                                    popup, DraftMenu::Ordering::Tier, Arrangement{showSkillsHint}));
+    // Before a first match there is nothing to play again nor to close: both buttons are grey.
+    std::vector<Probe> choice = popup;
+    choice.push_back(regionColour("the same game button, grey", {0.328f, 0.455f, 0.345f, 0.48f}, kGreyButton, 12));
+    choice.push_back(regionColour("the close button, grey", {0.453f, 0.555f, 0.47f, 0.58f}, kGreyButton, 12));
     registry.add(entry<DraftScene>("lobby/draft-game-choice",
                                    "Two players at one machine choose their game: combat, king, capture, the same "
-                                   "game again, controls, finish, close.",
-                                   30, popup, DraftMenu::Ordering::Tier, Arrangement{}, Entry::Versus));
+                                   "game again and close (grey before a first match), controls, finish.",
+                                   30, choice, DraftMenu::Ordering::Tier, Arrangement{}, Entry::Versus));
     registry.add(entry<DraftScene>("lobby/draft-versus-blue",
                                    "Two players in king: blue drafts under its tint, the popup naming its turn, five "
                                    "skills in its slots and Next on the fight button.",
@@ -315,10 +321,11 @@ void addOnlineDraftScenes(SceneRegistry& registry) {
     const tq::Message chooserThere = serverMessage("ServerDraftBegin", {1, 0, 0});
     registry.add(entry<DraftScene>(
         "lobby/draft-online-chooser",
-        "Online, this player chooses: combat, king, capture, the same game again (inert before a first match), "
+        "Online, this player chooses: combat, king, capture, the same game again (grey before a first match), "
         "under the 45-second clock.",
         30,
-        {bigClock, regionColour("the combat button", {0.328f, 0.385f, 0.345f, 0.43f}, {60, 90, 140, 255}, 40)},
+        {bigClock, regionColour("the combat button", {0.328f, 0.385f, 0.345f, 0.43f}, {60, 90, 140, 255}, 40),
+         regionColour("the same game button, grey", {0.453f, 0.455f, 0.47f, 0.49f}, kGreyButton, 12)},
         DraftMenu::Ordering::Tier, Arrangement{}, Entry::Online, std::vector{chooserHere}));
     registry.add(entry<DraftScene>(
         "lobby/draft-online-wait",

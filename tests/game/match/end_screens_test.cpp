@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -107,6 +109,20 @@ protected:
     }
     UIComponent* endPart(const char* name) { return part(menu->layout, name); }
     UIComponent* pausePart(const char* name) { return part(menu->pauseLayout, name); }
+    // The mean saturation (largest channel less smallest) over the middle of the component, its
+    // face and its label, as last drawn.
+    int saturation(UIComponent* c) {
+        const std::array<int, 2> at = rig().pixelOf(c);
+        int sum = 0, count = 0;
+        for (int dy = -3; dy <= 3; ++dy) {
+            for (int dx = -20; dx <= 20; ++dx, ++count) {
+                const uint32_t p = rig().pixel(at[0] + dx, at[1] + dy);
+                const int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+                sum += std::max({r, g, b}) - std::min({r, g, b});
+            }
+        }
+        return sum / count;
+    }
 
     // A click on the component, then the frame that delivers what it posted.
     void click(UIComponent* c) {
@@ -491,6 +507,37 @@ TEST_F(EndScreensGlTest, ALostMatchShowsTheOldStars) {
     }
     EXPECT_FALSE(part(end.layout, "EndGame_NewStarMsg")->isActive());
     EXPECT_FALSE(part(end.layout, "EndGame_LevelUpMsg")->isActive());
+}
+
+// A match without a difficulty to show (the tutorials) cannot restart: its restart button is drawn
+// grey beside the coloured menu button and a click on it does nothing; another match's restart
+// keeps its colour.
+TEST_F(EndScreensGlTest, ARestartThatCannotBeUsedIsDrawnGrey) {
+    AchievementsRig achievements(&rig().bus, &rig().resources);
+    profile.players[1].ai = true;
+    profile.eliteMatch = false;
+    for (const int show : {0, 2}) {
+        SCOPED_TRACE(show);
+        profile.difficultyShow = show;
+        GameEndMenu& end = load({});
+        end.showPvEResults(achievements.profile(), 2, false);
+        end.showEnd();
+        advance(3.0);
+        UIComponent* restart = endPart("EndGamePvE_RestartBtn");
+        EXPECT_GT(saturation(endPart("EndGamePvE_MenuBtn")), 40);
+        if (show == 0)
+            EXPECT_LT(saturation(restart), 10);
+        else
+            EXPECT_GT(saturation(restart), 40);
+        if (show != 0)
+            continue;
+        posted.clear();
+        click(restart);
+        advance(0.3);
+        EXPECT_TRUE(posted.empty());
+        for (UIComponent* warning : {end.retryWarning, end.retryWarningCampaign, end.retryWarningCampaignEasy})
+            EXPECT_EQ(warning->parent, nullptr);
+    }
 }
 
 // A fourth reward entry records four stars; the screen draws and grows three, and a layout short of
