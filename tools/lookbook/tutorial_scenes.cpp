@@ -57,6 +57,9 @@ constexpr Region kBlueHint{0.1f, 0.32f, 0.3f, 0.42f};
 constexpr Region kRedHint{0.7f, 0.32f, 0.9f, 0.42f};
 constexpr Region kSkillsHint{0.36f, 0.65f, 0.64f, 0.74f};
 constexpr Region kWheel{0.89f, 0.12f, 0.95f, 0.22f};
+// Within the wheel: water at the top of the ring, air apart in its middle.
+constexpr Region kWheelTop{0.915f, 0.11f, 0.925f, 0.125f};
+constexpr Region kWheelMiddle{0.917f, 0.168f, 0.923f, 0.18f};
 constexpr Region kHealthHint{0.32f, 0.09f, 0.68f, 0.15f};
 constexpr Region kPage{0.3f, 0.3f, 0.7f, 0.58f};
 constexpr Region kFarCorner{0.0f, 0.9f, 0.1f, 1.0f};
@@ -73,7 +76,9 @@ void addTutorialScenes(SceneRegistry& registry) {
         {litPixels("the wheel", kWheel, 0.3f, 1.0f), litPixels("the health hint", kHealthHint, 0.9f, 1.0f)}));
     registry.add(firstFrameEntry<PageAScene>(
         "tutorial/stage2-page-a", "The second tutorial's first page on the combat wheel, with its OK button; the match stands.",
-        {litPixels("the page", kPage, 0.95f, 1.0f), litPixels("the wheel", kWheel, 0.3f, 1.0f)}));
+        {litPixels("the page", kPage, 0.95f, 1.0f), litPixels("the wheel", kWheel, 0.3f, 1.0f),
+         regionColour("water at the wheel's top", kWheelTop, {60, 120, 230, 255}, 24),
+         regionColour("air apart in the wheel's middle", kWheelMiddle, {242, 230, 140, 255}, 24)}));
     registry.add(firstFrameEntry<CostScene>(
         "tutorial/stage3-cost", "The third tutorial's page on a skill's cost, with its OK button.",
         {litPixels("the page", kPage, 0.95f, 1.0f)}));

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -198,6 +199,36 @@ TEST_F(SpellbookLabGlTest, ANewSkill) {
         ui->click(part("SpellBook_SuccessOK"));
         ui->advance(1.0);
         EXPECT_FALSE(part("SpellBook_CombineSuccessPopup")->isActive());
+    }
+}
+
+// The list scrolls a new skill's tile into sight, whole and clear of the page arrow, wherever the
+// tile lies in the list.
+TEST_F(SpellbookLabGlTest, ANewSkillsTileIsScrolledIntoSight) {
+    const auto pixelSpan = [this](tq::UIComponent* c) {
+        c->refreshHitBox();
+        const tq::Transform& box = c->hitBox.worldTransform();
+        const float perUnit = static_cast<float>(tq::test::InterfaceRig::kWidth) / ui->ui.viewAspect;
+        return std::array<float, 2>{(box.position.x - box.scale.x / 2) * perUnit,
+                                    (box.position.x + box.scale.x / 2) * perUnit};
+    };
+    useRecipes(chain(60));
+    player().reagents = 1000;
+    for (const int32_t made : {202, 250}) {
+        SCOPED_TRACE(made);
+        knowOnly({});
+        for (int32_t key = 200; key < made; ++key)
+            player().setKnownSkill(key, SkillNews::Seen, SkillLook::Plain);
+        reopen();
+        // The far pair's tiles are out of sight: put in the lab as a click on them would.
+        book->placeInLab(made - 2);
+        book->placeInLab(made - 1);
+        ui->click(part("SpellBook_CombineBtn"));
+        ui->advance(1.0);
+        ASSERT_EQ(player().skills.back().key, made);
+        const std::array<float, 2> tileSpan = pixelSpan(tile(made));
+        EXPECT_GE(tileSpan[0], pixelSpan(part("SpellBook_PrevBtn"))[1]);
+        EXPECT_LE(tileSpan[1], static_cast<float>(tq::test::InterfaceRig::kWidth));
     }
 }
 

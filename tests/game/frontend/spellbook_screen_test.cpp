@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -246,6 +248,15 @@ protected:
         return shownHints;
     }
     bool backEnabled() { return part("SpellBook_BackBtn")->interaction & tq::ui_interaction::kPointer; }
+    // Whether main hint i's words, shown as they are, name the combine button by its label's words.
+    bool hintNamesCombine(size_t i) {
+        const std::string name = "TutorialCombine0" + std::to_string(i + 1) + "Text";
+        std::string words = shownText(book->tutorialHints[i]->findByName<tq::UITextComponent>(name));
+        std::string button = shownText(part("SpellBook_CombineBtn")->findByName<tq::UITextComponent>("LabelCombine"));
+        for (std::string* each : {&words, &button})
+            std::transform(each->begin(), each->end(), each->begin(), [](unsigned char c) { return std::tolower(c); });
+        return !button.empty() && words.find(button) != std::string::npos;
+    }
 };
 
 // A new player walks through the hints: entering, selecting, filling the lab, closing a failure
@@ -269,6 +280,41 @@ TEST_F(SpellbookTutorialGlTest, ANewPlayersWay) {
     book->combine();
     ui->advance(1.0);
     ui->click(part("SpellBook_CombineFailedPopup"));
+    EXPECT_EQ(player().spellbookPhase, 6);
+    EXPECT_TRUE(backEnabled());
+    ui->advance(1.5);
+    ui->advance(1.0);
+    EXPECT_EQ(hintsShown(), (std::vector<size_t>{4, 5}));
+}
+
+// The way of two new skills: once the lab is full, and again after the first new skill (the back
+// button still off), the hint asks for the combine button; the second new skill turns the back
+// button on and brings hints 4 and 5.
+TEST_F(SpellbookTutorialGlTest, ANewPlayersWayThroughTwoNewSkills) {
+    // The game's English words, not the achievements rig's few.
+    const tq::test::ScopedStringTable english(ui->strings);
+    player().spellbookPhase = 0;
+    open();
+    ui->click(tile(101)->icon);
+    book->placeInLab(101);
+    book->placeInLab(102);
+    ui->advance(1.5);
+    ui->advance(1.0);
+    EXPECT_EQ(hintsShown(), (std::vector<size_t>{2}));
+    EXPECT_TRUE(hintNamesCombine(2));
+    book->combine();
+    ui->advance(1.0);
+    ui->click(part("SpellBook_SuccessOK"));
+    ui->advance(1.0);
+    EXPECT_EQ(player().spellbookPhase, 4);
+    EXPECT_EQ(hintsShown(), (std::vector<size_t>{3}));
+    EXPECT_TRUE(hintNamesCombine(3));
+    EXPECT_FALSE(backEnabled());
+    book->placeInLab(101);
+    book->placeInLab(101);
+    book->combine();
+    ui->advance(1.0);
+    ui->click(part("SpellBook_SuccessOK"));
     EXPECT_EQ(player().spellbookPhase, 6);
     EXPECT_TRUE(backEnabled());
     ui->advance(1.5);
