@@ -3,17 +3,21 @@
 #include "engine/core/log.h"
 #include "engine/core/resource_type_registry.h"
 
+#include <utility>
+#include <vector>
+
 namespace tq {
 
 TQ_REGISTER_RESOURCE(StringTable);
 
 ResourceState StringTable::readXml(const tinyxml2::XMLElement* root, ResourceManager*) {
+    LockGuard lock(mutex_);
     for (const tinyxml2::XMLElement* child = root->FirstChildElement("string"); child;
          child = child->NextSiblingElement("string")) {
         const char* token = child->Attribute("token");
         const tinyxml2::XMLText* text = child->FirstChild() ? child->FirstChild()->ToText() : nullptr;
         if (token && *token && text)
-            setValue(token, text->Value());
+            entries_[hashString(token)] = text->Value();
     }
     return ResourceState::Loaded;
 }
@@ -22,12 +26,33 @@ void StringTable::clear() {
     LockGuard lock(mutex_);
     entries_.clear();
     missingLogged_.clear();
+    stored_.clear();
 }
 
 void StringTable::set(std::string_view token, std::string text) {
     const NameId id = hashString(token);
     LockGuard lock(mutex_);
     entries_[id] = std::move(text);
+    stored_.insert(id);
+}
+
+// Read under this table's lock, then written under the other's: the two locks are never held
+// together, so two tables copying into each other cannot wait on one another.
+void StringTable::copyStoredValuesTo(StringTable& other) const {
+    if (&other == this)
+        return;
+    std::vector<std::pair<NameId, std::string>> values;
+    {
+        LockGuard lock(mutex_);
+        values.reserve(stored_.size());
+        for (const NameId id : stored_)
+            values.emplace_back(id, entries_.at(id));
+    }
+    LockGuard lock(other.mutex_);
+    for (auto& [id, text] : values) {
+        other.entries_[id] = std::move(text);
+        other.stored_.insert(id);
+    }
 }
 
 bool StringTable::contains(std::string_view token) const {
@@ -104,6 +129,7 @@ void StringTable::formatAndSet(std::string_view token, const T& value) {
     formatter_.str(std::string());
     formatter_ << value;
     entries_[id] = formatter_.str();
+    stored_.insert(id);
 }
 
 void StringTable::setValue(std::string_view token, const char* value) { formatAndSet(token, value ? value : ""); }

@@ -56,6 +56,11 @@ class StringTable : public Resource {
     void setValue(std::string_view token, uint64_t value);
     void setValue(std::string_view token, float value);
 
+    // Copies into the other table every entry stored by set or setValue since this one loaded
+    // (the game's live values: results, names, counts), so that the values shown survive a
+    // change of language; the other table's own texts stay for every token not stored here.
+    void copyStoredValuesTo(StringTable& other) const TQ_EXCLUDES(mutex_);
+
     static constexpr int kMaxExpandDepth = 8;
     static constexpr int kMaxExpandedTokens = 4096;
 
@@ -69,6 +74,8 @@ private:
     mutable Mutex mutex_;
     std::unordered_map<NameId, std::string> entries_ TQ_GUARDED_BY(mutex_);
     mutable std::unordered_set<NameId> missingLogged_ TQ_GUARDED_BY(mutex_);
+    // The entries stored since the file was read.
+    std::unordered_set<NameId> stored_ TQ_GUARDED_BY(mutex_);
     std::ostringstream formatter_ TQ_GUARDED_BY(mutex_);
 };
 

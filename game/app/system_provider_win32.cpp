@@ -379,11 +379,16 @@ void SystemProviderWin32::detectLanguage() {
     applyLanguage();
 }
 
+// The values the game wrote into the table of the language left (a match's results, the profile's
+// counts) go on into the new one: the screens showing them refresh their texts, not the values.
 void SystemProviderWin32::applyLanguage() {
     const auto entry = languages.find(options.languageId);
     const LanguageEntry language = entry == languages.end() ? LanguageEntry{} : entry->second;
     const std::string path = pathOfReference(language.rid);
+    tq::StringTable* left = stringTable;
     stringTable = path.empty() ? nullptr : tq::resourceCast<tq::StringTable>(resourceManager.get(path));
+    if (left && stringTable)
+        left->copyStoredValuesTo(*stringTable);
     if (!stringTable)
         tq::logLine("Language %s: string table \"%s\" is missing or no string table", options.languageId.c_str(),
                     path.c_str());

@@ -145,6 +145,30 @@ TEST(StringTableTest, LanguageSwitchKeepsStoredValues) {
     EXPECT_EQ(english->expand("@Hello@"), "Hello, Ann");
 }
 
+// What the game stored in one table goes on into another; what a table read from its file stays
+// its own, and a copy into the table itself changes nothing.
+TEST(StringTableTest, StoredValuesGoOnIntoAnotherTable) {
+    tq::test::TempDir dir;
+    StringTable english;
+    StringTable french;
+    ASSERT_EQ(english.loadFromFile(dir.write("en.xml", kEnglish), nullptr), ResourceState::Loaded);
+    ASSERT_EQ(french.loadFromFile(dir.write("fr.xml", kFrench), nullptr), ResourceState::Loaded);
+    english.set("UserName", "Ann");
+    english.setValue("MatchTime", "0:29");
+    english.setValue("Towers", 3);
+    english.copyStoredValuesTo(english);
+    english.copyStoredValuesTo(french);
+    EXPECT_EQ(french.expand("@Hello@"), "Bonjour, Ann");
+    EXPECT_EQ(french.lookup("MatchTime"), "0:29");
+    EXPECT_EQ(french.lookup("Towers"), "3");
+    EXPECT_FALSE(french.contains("Amp")) << "a text of the English file";
+    // What came over is the French table's too: it goes on into a third.
+    StringTable third;
+    french.copyStoredValuesTo(third);
+    EXPECT_EQ(third.lookup("Towers"), "3");
+    EXPECT_FALSE(third.contains("Hello"));
+}
+
 // A loader task stores values while the game thread looks texts up and expands them: every text
 // read is one that was stored whole.
 TEST(StringTableThreadsTest, ValuesSetFromAnotherThreadWhileTheGameThreadReads) {

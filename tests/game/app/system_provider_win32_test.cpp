@@ -321,6 +321,28 @@ TEST(SystemProviderWin32Test, LanguageFollowsTheLocaleWhenTheOptionsNameNone) {
     }
 }
 
+// A match's results written into the current table stay when the player changes the language at
+// the end screen: the new language's texts, the values the game wrote.
+TEST(SystemProviderWin32Test, AChangeOfLanguageKeepsTheValuesTheGameWrote) {
+    WorkingDirectory cwd(tq::test::sourceDir());
+    Locale locale("en_GB.UTF-8");
+    const tq::test::PlayerDataFolder playerData;
+    SystemProviderWin32 provider;
+    provider.startUp(nullptr);
+    ASSERT_NE(provider.stringTable, nullptr);
+    provider.stringTable->set("EndGameOrangeText", "@TextEndgameOrangeDefeat@");
+    provider.stringTable->setValue("RedTowerHP", 3);
+    provider.stringTable->setValue("MatchTime", "0:29");
+    provider.setLanguage("pc_es");
+    tq::StringTable* spanish = tq::StringTable::current.load();
+    ASSERT_NE(spanish, nullptr);
+    EXPECT_EQ(spanish->lookup("LanguageName"), "Español");
+    EXPECT_EQ(spanish->expand("@EndGameOrangeText@"), "Derrota");
+    EXPECT_EQ(spanish->lookup("RedTowerHP"), "3");
+    EXPECT_EQ(spanish->lookup("MatchTime"), "0:29");
+    provider.shutDown();
+}
+
 TEST(SystemProviderWin32Test, ConfigurationFaults) {
     Locale locale("de_DE.UTF-8");
     {
