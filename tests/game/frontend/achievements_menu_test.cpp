@@ -113,9 +113,12 @@ TEST_F(AchievementsMenuGlTest, TheLatestUnlockedComeFirstMarkedNewOnce) {
     EXPECT_FALSE(shows(*achievements().entries[0], "SkillButton_New")) << "seen";
 }
 
-// The tips go round the numbers the language defines; each shows for 5 s.
+// No tip shows before the button asks for one; the tips go round the numbers the language defines;
+// each shows for 5 s.
 TEST_F(AchievementsMenuGlTest, TipsGoRoundAndHide) {
     open();
+    tq::UIComponent* tip = find("TooltipTip");
+    EXPECT_FALSE(tip->isActive() && tip->alpha > 0.0f) << "a tip over the list as the screen opens";
     std::vector<std::string> seen;
     for (int tip = 0; tip < 9; ++tip) {
         advance(0.6);
@@ -127,7 +130,6 @@ TEST_F(AchievementsMenuGlTest, TipsGoRoundAndHide) {
     EXPECT_EQ(seen[7], "@Tip08@");
     EXPECT_EQ(seen[8], "@Tip01@") << "the table defines eight";
     EXPECT_EQ(profile().lastTip, 1);
-    tq::UIComponent* tip = find("TooltipTip");
     advance(0.3);
     EXPECT_TRUE(tip->isActive());
     EXPECT_EQ(shown("TooltipTipText"), strings().expand("@Tip01@"));
