@@ -160,6 +160,8 @@ constexpr Region kMiddle{0.3f, 0.3f, 0.7f, 0.7f};
 constexpr Region kBuffRow{0.2f, 0.81f, 0.36f, 0.89f};
 constexpr Region kPopupPlate{0.25f, 0.1f, 0.75f, 0.19f};
 constexpr Region kTooltip{0.25f, 0.7f, 0.75f, 0.78f};
+// Inside the tooltip, right of its short second line: a popup's dark slate panel.
+constexpr Region kTooltipPanel{0.62f, 0.762f, 0.70f, 0.775f};
 
 } // namespace
 
@@ -181,7 +183,8 @@ void addHudScenes(SceneRegistry& registry) {
     registry.add(firstFrameEntry<HudResourceTooltipScene>(
         "hud-resource-tooltip",
         "Side 1's skill bar with the tooltip of its resource row: what the four income rates are, in English.",
-        {litPixels("the buttons", kBlueButtons, 0.15f, 1.0f), litPixels("the tooltip", kTooltip, 0.9f, 1.0f)}));
+        {litPixels("the buttons", kBlueButtons, 0.15f, 1.0f), litPixels("the tooltip", kTooltip, 0.85f, 1.0f),
+         regionColour("the tooltip's panel, beside its words", kTooltipPanel, {26, 36, 61, 255}, 8)}));
     registry.add(firstFrameEntry<AchievementPopupScene>(
         "achievement-popup", "An achievement unlocked over the main menu: its violet popup with name and description.",
         {litPixels("the popup", kPopupPlate, 0.9f, 1.0f)}));

@@ -143,10 +143,11 @@ void addLobbyScenes(SceneRegistry& registry) {
     registry.add(firstFrameEntry<CursorsScene>(
         "lobby/cursors",
         "Every pointer face, a row each for the menus', side 1's and side 2's: arrow, hand, closed hand, "
-        "refusal, then the three with the Xbox-style and the PlayStation-style confirm button.",
-        {litPixels("the menus' faces", {0, 0.1f, 1, 0.3f}, 0.02f, 1),
-         litPixels("side 1's faces", {0, 0.4f, 1, 0.6f}, 0.02f, 1),
-         litPixels("side 2's faces", {0, 0.7f, 1, 0.9f}, 0.02f, 1),
+        "refusal, then the three with the Xbox-style and the PlayStation-style confirm button, each at its picture's "
+        "proportions.",
+        {litPixels("the menus' faces", {0, 0.1f, 1, 0.3f}, 0.01f, 1),
+         litPixels("side 1's faces", {0, 0.4f, 1, 0.6f}, 0.01f, 1),
+         litPixels("side 2's faces", {0, 0.7f, 1, 0.9f}, 0.01f, 1),
          regionColour("nothing between the rows", {0, 0.32f, 1, 0.38f}, Stage::kBackground, 1)}));
     registry.add(firstFrameEntry<HotKeyFacesScene>(
         "lobby/hotkey-faces", "Hot keys 0 to 3 (south, east, west, north): Xbox-style glyphs above, PlayStation-style below.",

@@ -11,7 +11,6 @@
 
 #include <cmath>
 #include <functional>
-#include <string>
 
 namespace {
 
@@ -38,8 +37,7 @@ TEST_F(TextProportionsGlTest, EveryScreensLettersKeepTheirProportions) {
         layout->release();
         rig().ui.root.addChild(layout);
         std::function<void(tq::UIComponent&)> check = [&](tq::UIComponent& c) {
-            // The pads' button glyphs are faces the hot-key code copies where a button shows them.
-            if (dynamic_cast<tq::UITextComponent*>(&c) && c.getPath().find("/Glyphs/") == std::string::npos) {
+            if (dynamic_cast<tq::UITextComponent*>(&c)) {
                 const tq::Vector3 scale = c.localTransform.world().scale;
                 EXPECT_NEAR(scale.x / scale.y, 1.0f, 0.02f) << c.getPath();
             }
