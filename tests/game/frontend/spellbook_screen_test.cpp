@@ -248,6 +248,18 @@ protected:
         return shownHints;
     }
     bool backEnabled() { return part("SpellBook_BackBtn")->interaction & tq::ui_interaction::kPointer; }
+    // The lab's pair combined and its popup closed by the component: the new player's way ends at
+    // phase 6 with the back button on and hints 4 and 5.
+    void combineAndCloseToTheWaysEnd(const char* closer) {
+        book->combine();
+        ui->advance(1.0);
+        ui->click(part(closer));
+        EXPECT_EQ(player().spellbookPhase, 6);
+        EXPECT_TRUE(backEnabled());
+        ui->advance(1.5);
+        ui->advance(1.0);
+        EXPECT_EQ(hintsShown(), (std::vector<size_t>{4, 5}));
+    }
     // Whether main hint i's words, shown as they are, name the combine button by its label's words.
     bool hintNamesCombine(size_t i) {
         const std::string name = "TutorialCombine0" + std::to_string(i + 1) + "Text";
@@ -277,14 +289,7 @@ TEST_F(SpellbookTutorialGlTest, ANewPlayersWay) {
     book->placeInLab(102);
     EXPECT_EQ(player().spellbookPhase, 3);
     // 102 + 102 makes nothing.
-    book->combine();
-    ui->advance(1.0);
-    ui->click(part("SpellBook_CombineFailedPopup"));
-    EXPECT_EQ(player().spellbookPhase, 6);
-    EXPECT_TRUE(backEnabled());
-    ui->advance(1.5);
-    ui->advance(1.0);
-    EXPECT_EQ(hintsShown(), (std::vector<size_t>{4, 5}));
+    combineAndCloseToTheWaysEnd("SpellBook_CombineFailedPopup");
 }
 
 // The way of two new skills: once the lab is full, and again after the first new skill (the back
@@ -312,14 +317,7 @@ TEST_F(SpellbookTutorialGlTest, ANewPlayersWayThroughTwoNewSkills) {
     EXPECT_FALSE(backEnabled());
     book->placeInLab(101);
     book->placeInLab(101);
-    book->combine();
-    ui->advance(1.0);
-    ui->click(part("SpellBook_SuccessOK"));
-    EXPECT_EQ(player().spellbookPhase, 6);
-    EXPECT_TRUE(backEnabled());
-    ui->advance(1.5);
-    ui->advance(1.0);
-    EXPECT_EQ(hintsShown(), (std::vector<size_t>{4, 5}));
+    combineAndCloseToTheWaysEnd("SpellBook_SuccessOK");
 }
 
 // Entering at phase 3 starts over at hint 0 with the back button off; entering at phase 6 with
