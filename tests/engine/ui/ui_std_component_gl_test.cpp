@@ -115,9 +115,10 @@ TEST_F(UIStdComponentGlTest, CheckboxBarAndFaintPicture) {
 }
 
 // The cursor faces are small: a larger target shows them over enough pixels. Their images are
-// filtered down, so colours are compared within a margin.
+// filtered down, so colours are compared within a margin. Their boxes keep their square pictures
+// square on a 16:9 screen, so on this square target they are 0.0225 wide and 0.04 high.
 TEST_F(UIStdComponentGlTest, SoftPointerDrawsOverTheComponents) {
-    side = 256;
+    side = 512;
     useTarget(side, side);
     auto* cursor = load<tq::UISoftPointer>("/data/ui/cursors/LobbyCursor/LobbyCursor.xml");
     ASSERT_NE(cursor, nullptr);
@@ -127,7 +128,7 @@ TEST_F(UIStdComponentGlTest, SoftPointerDrawsOverTheComponents) {
     ui->setPointerPosition(cursor, 0.22f, 0.78f);
     frame();
     EXPECT_EQ(cursor->currentFace->nameId, tq::hashString("LobbyCursorArrow"));
-    const uint32_t arrow = at(0.232f, 0.764f);
+    const uint32_t arrow = at(0.2245f, 0.764f);
     EXPECT_GT(red(arrow), 200) << std::hex << arrow;
     EXPECT_GT(blue(arrow), 200) << std::hex << arrow;
     EXPECT_EQ(at(0.30f, 0.70f), kGreen);
@@ -135,7 +136,7 @@ TEST_F(UIStdComponentGlTest, SoftPointerDrawsOverTheComponents) {
     ui->setPointerPosition(cursor, 0.72f, 0.78f);
     frame();
     EXPECT_EQ(cursor->currentFace->nameId, tq::hashString("LobbyCursorHand"));
-    const uint32_t hand = at(0.74f, 0.7525f);
+    const uint32_t hand = at(0.7313f, 0.7525f);
     EXPECT_GT(red(hand), 230) << std::hex << hand;
     EXPECT_NEAR(green(hand), 224, 16) << std::hex << hand;
     EXPECT_NEAR(blue(hand), 192, 16) << std::hex << hand;
