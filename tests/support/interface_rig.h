@@ -138,8 +138,13 @@ public:
     std::array<int, 2> pixelOf(UIComponent* c) {
         c->refreshHitBox();
         const Vector3 p = c->hitBox.worldTransform().position;
-        return {static_cast<int>(p.x / ui.viewAspect * static_cast<float>(width_)),
-                static_cast<int>(p.y * static_cast<float>(height_))};
+        return {static_cast<int>(pixelX(p.x)), static_cast<int>(p.y * static_cast<float>(height_))};
+    }
+    // Where the component's hit box begins and ends across the target, in pixels.
+    std::array<float, 2> pixelSpanOf(UIComponent* c) {
+        c->refreshHitBox();
+        const Transform& box = c->hitBox.worldTransform();
+        return {pixelX(box.position.x - box.scale.x / 2), pixelX(box.position.x + box.scale.x / 2)};
     }
 
     ResourceManager resources;
@@ -152,6 +157,8 @@ public:
     ColourTarget target;
 
 private:
+    // The interface's x (0 to the view's aspect) on the target.
+    float pixelX(float x) const { return x / ui.viewAspect * static_cast<float>(width_); }
     void makeTarget() {
         target.make(width_, height_);
         SamplerSettings settings;

@@ -205,13 +205,6 @@ TEST_F(SpellbookLabGlTest, ANewSkill) {
 // The list scrolls a new skill's tile into sight, whole and clear of the page arrow, wherever the
 // tile lies in the list.
 TEST_F(SpellbookLabGlTest, ANewSkillsTileIsScrolledIntoSight) {
-    const auto pixelSpan = [this](tq::UIComponent* c) {
-        c->refreshHitBox();
-        const tq::Transform& box = c->hitBox.worldTransform();
-        const float perUnit = static_cast<float>(tq::test::InterfaceRig::kWidth) / ui->ui.viewAspect;
-        return std::array<float, 2>{(box.position.x - box.scale.x / 2) * perUnit,
-                                    (box.position.x + box.scale.x / 2) * perUnit};
-    };
     useRecipes(chain(60));
     player().reagents = 1000;
     for (const int32_t made : {202, 250}) {
@@ -226,8 +219,8 @@ TEST_F(SpellbookLabGlTest, ANewSkillsTileIsScrolledIntoSight) {
         ui->click(part("SpellBook_CombineBtn"));
         ui->advance(1.0);
         ASSERT_EQ(player().skills.back().key, made);
-        const std::array<float, 2> tileSpan = pixelSpan(tile(made));
-        EXPECT_GE(tileSpan[0], pixelSpan(part("SpellBook_PrevBtn"))[1]);
+        const std::array<float, 2> tileSpan = ui->pixelSpanOf(tile(made));
+        EXPECT_GE(tileSpan[0], ui->pixelSpanOf(part("SpellBook_PrevBtn"))[1]);
         EXPECT_LE(tileSpan[1], static_cast<float>(tq::test::InterfaceRig::kWidth));
     }
 }

@@ -525,12 +525,11 @@ TEST_F(EndScreensGlTest, ARestartThatCannotBeUsedIsDrawnGrey) {
         advance(3.0);
         UIComponent* restart = endPart("EndGamePvE_RestartBtn");
         EXPECT_GT(saturation(endPart("EndGamePvE_MenuBtn")), 40);
-        if (show == 0)
-            EXPECT_LT(saturation(restart), 10);
-        else
+        if (show != 0) {
             EXPECT_GT(saturation(restart), 40);
-        if (show != 0)
             continue;
+        }
+        EXPECT_LT(saturation(restart), 10);
         posted.clear();
         click(restart);
         advance(0.3);
