@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -125,6 +126,29 @@ TEST_F(SpellbookScreenGlTest, OrdersAndHeaders) {
     // The chosen order's button no longer takes the pointer.
     EXPECT_FALSE(part("SpellBook_ElementBtn")->interaction & tq::ui_interaction::kPointer);
     EXPECT_TRUE(part("SpellBook_TierBtn")->interaction & tq::ui_interaction::kPointer);
+}
+
+// Paging forward to the list's end and back again brings the list to where it opened, its first
+// header in sight, however far the pages went.
+TEST_F(SpellbookScreenGlTest, PagingBackReturnsToTheFirstHeader) {
+    useRecipes(chain(60));
+    knowOnly({200, 201});
+    open();
+    tq::UIComponent* first = book->groupHeaders[0];
+    const std::array<float, 2> opened = ui->pixelSpanOf(first);
+    ASSERT_GE(opened[0], 0.0f);
+    for (int page = 0; page < 5; ++page) {
+        ui->click(part("SpellBook_NextBtn"));
+        ui->advance(1.0);
+    }
+    ASSERT_LT(ui->pixelSpanOf(first)[1], 0.0f) << "the pages went past the first header";
+    for (int page = 0; page < 6; ++page) {
+        ui->click(part("SpellBook_PrevBtn"));
+        ui->advance(1.0);
+    }
+    const std::array<float, 2> back = ui->pixelSpanOf(first);
+    EXPECT_NEAR(back[0], opened[0], 1.0f);
+    EXPECT_NEAR(back[1], opened[1], 1.0f);
 }
 
 // The layout's offsets place the header and the columns of three.
