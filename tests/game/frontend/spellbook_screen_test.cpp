@@ -172,7 +172,7 @@ TEST_F(SpellbookScreenGlTest, PlacesFromTheFormat) {
 }
 
 // A click on a known tile shows its details: the passive panel for passives, its ingredients
-// (none for a base skill, whose parent slots then do nothing), the disguise button once the skin
+// (none for a base skill, whose parent slots then name and do nothing), the disguise button once the skin
 // it dresses is known. An unknown tile's click does nothing.
 TEST_F(SpellbookScreenGlTest, TheSelectedSkill) {
     useRecipes({{.result = 101},
@@ -184,15 +184,20 @@ TEST_F(SpellbookScreenGlTest, TheSelectedSkill) {
     open();
     ui->click(tile(201)->icon);
     EXPECT_EQ(book->selectedButton, tile(201));
-    EXPECT_TRUE(part("SpellBook_TooltipPassive")->active);
+    ui->advance(0.6);
+    EXPECT_TRUE(shown("SpellBook_TooltipPassive"));
     EXPECT_FALSE(part("SpellBook_Tooltip")->active);
     EXPECT_EQ(book->parentSlot1->skillKey, 101);
     EXPECT_EQ(book->parentSlot2->skillKey, 102);
-    ui->advance(0.6);
+    const auto named = [](const UISkillButton* slot) { return UISkillButton::partActive(slot->nameLabel); };
+    EXPECT_TRUE(named(book->parentSlot1) && named(book->parentSlot2));
     ui->click(book->parentSlot1);
     EXPECT_EQ(book->selectedButton, tile(101));
-    EXPECT_TRUE(part("SpellBook_Tooltip")->active);
+    ui->advance(0.6);
+    EXPECT_TRUE(shown("SpellBook_Tooltip")) << "the details are drawn, not only active";
+    EXPECT_TRUE(shown("SpellBook_Lab"));
     EXPECT_FALSE(book->parentSlot1->icon->isActive());
+    EXPECT_FALSE(named(book->parentSlot1) || named(book->parentSlot2)) << "a base skill's parents name nothing";
     EXPECT_FALSE(book->disguiseButton->active);
     ui->advance(0.6);
     ui->click(book->parentSlot1);
