@@ -215,6 +215,13 @@ void UIContainer::smoothScrollBy(float delta, float duration) { smoothScroll(tru
 
 void UIContainer::smoothScrollByY(float delta, float duration) { smoothScroll(false, delta, duration); }
 
+void UIContainer::pageBy(float delta) {
+    const float landing = scrollTransform.position.x + (horizontalTween.to - horizontalTween.value);
+    if (delta < 0.0f)
+        delta = std::max(delta, landing);
+    smoothScroll(true, delta, timeX);
+}
+
 // One notch of the axis. An axis without a step does not scroll: a smooth scroll of 0 would
 // still clamp its offset into the content's limits.
 void UIContainer::wheel(bool horizontal, float amount) {

@@ -98,6 +98,11 @@ class UIContainer : public UIComponent {
     // running carries its remaining distance into the new one.
     void smoothScrollBy(float delta, float duration);
     void smoothScrollByY(float delta, float duration);
+    // A horizontal page of a paged list over its time: forward by a positive delta, back by a
+    // negative one, going back no further than the rest offset 0 where the content starts, so that
+    // the pages lead back to the first view as it opened, not into the margin or a page short of it
+    // after the far end's limit.
+    void pageBy(float delta);
 
     // Keeps the offsets within the content's limits (0 on an axis without a step).
     void relayout();

@@ -177,5 +177,5 @@ void DraftMenu::hideTip() {
 
 void DraftMenu::page(float delta) {
     if (spellList)
-        spellList->smoothScrollBy(delta, spellList->timeX);
+        spellList->pageBy(delta);
 }

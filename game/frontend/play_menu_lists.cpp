@@ -348,6 +348,7 @@ void PlayMenu::showRewards(tq::UIComponent* panel, const MatchListEntry& entry) 
         const RewardSum sum = gameProfile->sumRewards(won, d);
         setText("RewardXP", std::to_string(sum.experience));
         setText("RewardClues", std::to_string(sum.clues));
+        setText("RewardCluesText", sum.clues == 1 ? "@PlayMenuRewardClue@" : "@PlayMenuRewardClues@");
         setText("RewardReagents", std::to_string(sum.reagents));
         std::vector<tq::UIComponent*> parts;
         panel->findAllById(tq::hashString(kRewardParts[d]), parts);

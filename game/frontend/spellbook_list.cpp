@@ -68,7 +68,7 @@ void Spellbook::wireList() {
 
 void Spellbook::scrollList(float delta) {
     if (spellList)
-        spellList->smoothScrollBy(delta, spellList->timeX);
+        spellList->pageBy(delta);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -157,6 +157,9 @@ SceneEntry entry(std::string name, std::string line, Shown moment, std::vector<P
             [moment] { return std::make_unique<SpellbookScene>(moment); }};
 }
 
+// Dark violet, under the lab's lock, slots and combine button.
+constexpr Colour kLabPlate{40, 25, 59, 255};
+
 // The popups are dark panels: their texts and icons light a part of the middle.
 Probe popup(const char* what) { return litPixels(what, {0.4f, 0.42f, 0.6f, 0.58f}, 0.02f, 1); }
 
@@ -166,7 +169,9 @@ void addSpellbookScenes(SceneRegistry& registry) {
     registry.add(entry("lobby/spellbook",
                        "The spellbook of a player who knows every skill up to tier 3, ordered by tier, the fire "
                        "enchant of tier 3 selected, two attempts in the log.",
-                       Shown::Browsing));
+                       Shown::Browsing,
+                       {litPixels("the selected skill's details", {0.2f, 0.66f, 0.55f, 0.9f}, 0.02f, 1),
+                        regionColour("the lab's plate", {0.594f, 0.528f, 0.617f, 0.549f}, kLabPlate, 12)}));
     registry.add(entry("lobby/spellbook-success", "Two known skills have made a new one: the success popup.",
                        Shown::Success, {popup("the popup")}));
     registry.add(entry("lobby/spellbook-failed", "Two known skills make nothing: a failure message.", Shown::Failed,

@@ -128,6 +128,36 @@ TEST_F(UIContainerTest, WheelNotchesAddUp) {
     EXPECT_NEAR(offset().x, -5, 1e-3f);
 }
 
+// Pages forward stop at the far limit; pages back lead to the rest offset where the content
+// started, not into the left margin, however the far limit cut the pages short.
+TEST_F(UIContainerTest, PagesBackEndWhereTheContentStarted) {
+    list.stepX = 10;
+    list.timeX = 0.2f;
+    list.leftMargin = 3;
+    // Content to the right of the view: offsets from -25 to 0, then the margin up to 3.
+    entry(&list, 12.5f, 0, 25, 0.1f);
+    for (int i = 0; i < 4; ++i)
+        list.pageBy(10);
+    runFor(1.0);
+    EXPECT_NEAR(offset().x, -25, 1e-3f);
+    list.pageBy(-10);
+    runFor(1.0);
+    EXPECT_NEAR(offset().x, -15, 1e-3f);
+    // Two pages back given before the first has ended stop at 0, as one more would.
+    list.pageBy(-10);
+    runFor(0.1);
+    list.pageBy(-10);
+    runFor(1.0);
+    EXPECT_NEAR(offset().x, 0, 1e-3f);
+    list.pageBy(-10);
+    runFor(1.0);
+    EXPECT_NEAR(offset().x, 0, 1e-3f);
+    // The wheel still reaches the margin.
+    list.onHScroll(nullptr, -1);
+    runFor(1.0);
+    EXPECT_NEAR(offset().x, 3, 1e-3f);
+}
+
 TEST_F(UIContainerTest, ChildrenOutOfViewTurnInvisible) {
     list.stepY = 0.5f;
     UIComponent* top = entry(&list, 0, 0.2f);

@@ -174,6 +174,10 @@ TEST_F(PlayMenuGlTest, AClickedMatchFillsTheGameProfileAndItsPanel) {
     EXPECT_EQ(words(easy[0]), "160 XP");
     EXPECT_FALSE(easy[1]->isActive()) << "no clues on easy";
     EXPECT_EQ(words(easy[2]), "5 reagents");
+    std::vector<UIComponent*> normal;
+    panels[2]->findAllById(tq::hashString("PlayMenu_RewardNormal"), normal);
+    ASSERT_EQ(normal.size(), 3u);
+    EXPECT_EQ(words(normal[1]), "1 clue") << "one clue is named in the singular";
     EXPECT_EQ(words(part("PlayMenu_TooltipTitleText")), "Endless Night");
     EXPECT_EQ(entry("GameModeName"), "@EndlessName@");
     // A tutorial offers normal only.

@@ -47,6 +47,14 @@ protected:
         open();
     }
     UISkillButton* slot(const char* name) { return book->root->findByName<UISkillButton>(name); }
+    // The edges of a component's box on the screen, in interface units.
+    static float topOf(tq::UIComponent* c) { return edgeOf(c, 1.0f); }
+    static float bottomOf(tq::UIComponent* c) { return edgeOf(c, -1.0f); }
+    static float edgeOf(tq::UIComponent* c, float side) {
+        c->refreshHitBox();
+        const tq::Transform& box = c->hitBox.worldTransform();
+        return box.position.y + side * box.scale.y / 2;
+    }
 };
 
 // A combination costs the base price and both skills' prices, the same skill counted twice; only
@@ -174,6 +182,7 @@ TEST_F(SpellbookLabGlTest, ANewSkill) {
         player().reagents = 10;
         player().lastClueSkill = 201;
         player().lastClueLevel = 1;
+        player().firstSpell = player().firstPassive = 0;
         reopen();
         ui->click(book->groupHeaders[1]);
         ASSERT_EQ(book->groupHeaders[1]->checkValue, 1);
@@ -189,6 +198,10 @@ TEST_F(SpellbookLabGlTest, ANewSkill) {
         EXPECT_EQ(book->groupHeaders[1]->checkValue, 0) << "headers open again";
         EXPECT_TRUE(shown("SpellBook_CombineSuccessPopup"));
         const bool passive = category[0] == 'P';
+        // The first skill of its category brings its hint, above the popup that covers the middle.
+        tq::UIComponent* hint = part(passive ? "TutorialSpellbookPassives" : "TutorialSpellbookSpells");
+        EXPECT_TRUE(shown(passive ? "TutorialSpellbookPassives" : "TutorialSpellbookSpells"));
+        EXPECT_GE(bottomOf(hint), topOf(part("SpellBook_CombineSuccessPopup")));
         EXPECT_EQ(part("SpellBook_SuccessTooltipPassive")->active, passive);
         EXPECT_EQ(part("SpellBook_SuccessTooltip")->active, !passive);
         EXPECT_EQ(player().lastClueSkill, 0);

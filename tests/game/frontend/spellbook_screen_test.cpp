@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -127,6 +128,29 @@ TEST_F(SpellbookScreenGlTest, OrdersAndHeaders) {
     EXPECT_TRUE(part("SpellBook_TierBtn")->interaction & tq::ui_interaction::kPointer);
 }
 
+// Paging forward to the list's end and back again brings the list to where it opened, its first
+// header in sight, however far the pages went.
+TEST_F(SpellbookScreenGlTest, PagingBackReturnsToTheFirstHeader) {
+    useRecipes(chain(60));
+    knowOnly({200, 201});
+    open();
+    tq::UIComponent* first = book->groupHeaders[0];
+    const std::array<float, 2> opened = ui->pixelSpanOf(first);
+    ASSERT_GE(opened[0], 0.0f);
+    for (int page = 0; page < 5; ++page) {
+        ui->click(part("SpellBook_NextBtn"));
+        ui->advance(1.0);
+    }
+    ASSERT_LT(ui->pixelSpanOf(first)[1], 0.0f) << "the pages went past the first header";
+    for (int page = 0; page < 6; ++page) {
+        ui->click(part("SpellBook_PrevBtn"));
+        ui->advance(1.0);
+    }
+    const std::array<float, 2> back = ui->pixelSpanOf(first);
+    EXPECT_NEAR(back[0], opened[0], 1.0f);
+    EXPECT_NEAR(back[1], opened[1], 1.0f);
+}
+
 // The layout's offsets place the header and the columns of three.
 TEST_F(SpellbookScreenGlTest, PlacesFromTheFormat) {
     std::string text = gameLayout();
@@ -148,7 +172,7 @@ TEST_F(SpellbookScreenGlTest, PlacesFromTheFormat) {
 }
 
 // A click on a known tile shows its details: the passive panel for passives, its ingredients
-// (none for a base skill, whose parent slots then do nothing), the disguise button once the skin
+// (none for a base skill, whose parent slots then name and do nothing), the disguise button once the skin
 // it dresses is known. An unknown tile's click does nothing.
 TEST_F(SpellbookScreenGlTest, TheSelectedSkill) {
     useRecipes({{.result = 101},
@@ -160,15 +184,20 @@ TEST_F(SpellbookScreenGlTest, TheSelectedSkill) {
     open();
     ui->click(tile(201)->icon);
     EXPECT_EQ(book->selectedButton, tile(201));
-    EXPECT_TRUE(part("SpellBook_TooltipPassive")->active);
+    ui->advance(0.6);
+    EXPECT_TRUE(shown("SpellBook_TooltipPassive"));
     EXPECT_FALSE(part("SpellBook_Tooltip")->active);
     EXPECT_EQ(book->parentSlot1->skillKey, 101);
     EXPECT_EQ(book->parentSlot2->skillKey, 102);
-    ui->advance(0.6);
+    const auto named = [](const UISkillButton* slot) { return UISkillButton::partActive(slot->nameLabel); };
+    EXPECT_TRUE(named(book->parentSlot1) && named(book->parentSlot2));
     ui->click(book->parentSlot1);
     EXPECT_EQ(book->selectedButton, tile(101));
-    EXPECT_TRUE(part("SpellBook_Tooltip")->active);
+    ui->advance(0.6);
+    EXPECT_TRUE(shown("SpellBook_Tooltip")) << "the details are drawn, not only active";
+    EXPECT_TRUE(shown("SpellBook_Lab"));
     EXPECT_FALSE(book->parentSlot1->icon->isActive());
+    EXPECT_FALSE(named(book->parentSlot1) || named(book->parentSlot2)) << "a base skill's parents name nothing";
     EXPECT_FALSE(book->disguiseButton->active);
     ui->advance(0.6);
     ui->click(book->parentSlot1);
