@@ -215,6 +215,18 @@ void UIManager::updatePointerHover(UIPointer* p) {
         bubble(c, flags::kHooverIndirect, p->index, -1, [p](UIComponent* x) { return x->onPointerOver(p); });
 }
 
+void UIManager::leaveHover(UIPointer* p) {
+    if (!p || !p->hoverTarget)
+        return;
+    // A pointer out of its slot is not validated: what it hovered may have been deleted since,
+    // and then, as validation does, the pointer shows its default face.
+    if (UIComponent* old = root.findInTreeLocked(p->hoverTarget))
+        bubble(old, flags::kMovementIndirect, p->index, -1, [p](UIComponent* x) { return x->onPointerOut(p); });
+    else
+        p->setCursor(ui_cursor::kDefault, false);
+    p->hoverTarget = nullptr;
+}
+
 Vector3 UIManager::viewPosition(float nx, float ny) const {
     if (viewAspect >= designAspect)
         return {viewAspect * nx, ny, 0};

@@ -120,6 +120,11 @@ public:
     // Sends out and in (bubbling to "movementIndirect" ancestors) when the component under the
     // pointer changes, and over to a "hoover" component under it.
     void updatePointerHover(UIPointer* pointer);
+    // The pointer leaves what it hovers, as a move off it would: the component, when still in the
+    // tree, hears out (bubbling as above); one that has left it leaves the pointer its default
+    // face. The pointer forgets it. For game code about to take a pointer out of its slot, which
+    // forgets its targets without a word.
+    void leaveHover(UIPointer* pointer);
     void setPointerPosition(UIPointer* pointer, float nx, float ny);
     // Moves by a normalised delta, kept within the view.
     void movePointerBy(UIPointer* pointer, float dx, float dy);

@@ -47,6 +47,8 @@ void LobbyModule::useLobbyCursor() {
         services_.mouse.setCursorNormalized(at.x, at.y);
     }
     ui.anyCursor = ui.anyFocus = ui.anyHotKey = kAllPointerBits;
+    // The slot forgets what the pointer hovers: the button it left would keep its lit look.
+    ui.leaveHover(lobbyCursor);
     // Detaches the pointer, binds it to slot 0 with the masks of index 0 and lets the previous
     // occupant go; slot 1 is emptied.
     ui.setPointer(lobbyCursor, 0, true);

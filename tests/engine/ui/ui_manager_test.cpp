@@ -201,6 +201,34 @@ TEST_F(UIManagerTest, HoverMovesOutThenIn) {
     EXPECT_EQ(p.hoverTarget->parent, panelB);
 }
 
+// Leaving the hover tells the hovered component and its indirect ancestors, as a move off it
+// would; a pointer out of its slot whose hover target has since been deleted forgets it and
+// shows its default face.
+TEST_F(UIManagerTest, LeavingTheHoverSendsOut) {
+    std::vector<std::string> log;
+    auto* panel = new Logged(log, "panel");
+    panel->interaction = flags::kMovementIndirect;
+    ui.root.addChild(panel);
+    place(panel, 0.25f, 0.5f, 0.2f, 1, flags::kMovement, new Logged(log, "A"));
+    UIComponent* gone = place(&ui.root, 0.75f, 0.5f, 0.2f, 1, flags::kMovement, new Logged(log, "gone"));
+    UIPointer p;
+    ui.setPointer(&p, 0, true);
+    ui.setPointerPosition(&p, 0.25f, 0.5f);
+    ui.leaveHover(&p);
+    EXPECT_EQ(log, (std::vector<std::string>{"in A", "in panel", "out A", "out panel"}));
+    EXPECT_EQ(p.hoverTarget, nullptr);
+    ui.setPointerPosition(&p, 0.75f, 0.5f);
+    ui.setPointer(nullptr, 0, false);
+    delete gone;
+    log.clear();
+    p.cursorId = tq::ui_cursor::kPointer;
+    ui.leaveHover(&p);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(p.hoverTarget, nullptr);
+    EXPECT_EQ(p.cursorId, tq::ui_cursor::kDefault);
+    ui.leaveHover(nullptr);
+}
+
 TEST_F(UIManagerTest, SetPointerFillsSlots) {
     UIPointer first, second;
     // Index -1 does nothing.

@@ -3,6 +3,8 @@
 #include "engine/sound/sound_source.h"
 #include "engine/ui/ui_button.h"
 #include "engine/ui/ui_soft_pointer.h"
+#include "engine/ui/ui_states.h"
+#include "engine/ui/ui_std_component.h"
 #include "game/match/game_module.h"
 #include "tests/game/frontend/menus_fixture.h"
 #include "tests/support/loopback_audio.h"
@@ -115,6 +117,29 @@ TEST_F(MainMenuGlTest, VersusOpensOnceASlotHasUnlockedIt) {
     clickOn("MainMenu_VersusBtn");
     advance(0.3);
     EXPECT_TRUE(lobby().controlSelection.isOpen());
+}
+
+// The button clicked to leave the main menu looks plain when the menu shows again, like the
+// others, and the pointer shows its arrow: the pointer left the button as it was bound again.
+TEST_F(MainMenuGlTest, TheButtonThatLeftTheMenuLooksPlainOnTheReturn) {
+    reachMainMenu();
+    // A player with experience: the play menu opens, not the first match.
+    profile().pve = 270;
+    clickOn("MainMenu_PlayBtn");
+    ASSERT_TRUE(tq::test::pollUntil([&] {
+        advance(0.05);
+        return lobby().state == State::PlayMenuShown && !lobby().curtain->isActive();
+    }));
+    clickOn("PlayMenu_BackBtn");
+    ASSERT_TRUE(tq::test::pollUntil([&] {
+        advance(0.05);
+        return lobby().state == State::MainMenuShown && !lobby().curtain->isActive();
+    }));
+    auto* play = static_cast<tq::UIStdComponent*>(find("MainMenu_PlayBtn"));
+    EXPECT_FALSE(play->hovered);
+    EXPECT_EQ(play->currentImage, play->stateImages.find(tq::ui_state::kIdle));
+    mouseAt(0.9f, 0.1f);
+    EXPECT_EQ(lobby().lobbyCursor->cursor(), tq::ui_cursor::kDefault) << "no hand off the buttons";
 }
 
 // Every button's release clicks, a double click's second release too, though it does nothing;
