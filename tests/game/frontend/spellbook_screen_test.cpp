@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,35 @@ TEST_F(SpellbookScreenGlTest, PagingBackReturnsToTheFirstHeader) {
     const std::array<float, 2> back = ui->pixelSpanOf(first);
     EXPECT_NEAR(back[0], opened[0], 1.0f);
     EXPECT_NEAR(back[1], opened[1], 1.0f);
+}
+
+// The longest short names (two lines, or a wide line wrapped) stay inside their tile's border.
+TEST_F(SpellbookScreenGlTest, NamesStayInsideTheirTiles) {
+    const tq::test::ScopedStringTable english(ui->strings);
+    const std::vector<int32_t> keys{101, 102, 103, 104, 151, 152, 153, 154, 181, 182, 183, 184};
+    std::vector<SpellbookRecipe> recipes;
+    for (const int32_t key : keys)
+        recipes.push_back({.result = key});
+    useRecipes(recipes);
+    player().skills.clear();
+    player().skillIndex.clear();
+    for (const int32_t key : keys)
+        know({key});
+    open();
+    // The tile's picture draws its border over the outer thirtieth of each side; a text's box
+    // holds its lines' spacing, a little more than the letters.
+    constexpr float kBorder = 0.03f;
+    for (const int32_t key : keys) {
+        SCOPED_TRACE(key);
+        UISkillButton* button = tile(key);
+        button->refreshHitBox();
+        button->nameLabel->refreshHitBox();
+        const tq::Transform& box = button->hitBox.worldTransform();
+        const tq::Transform& name = button->nameLabel->hitBox.worldTransform();
+        const float inner = 0.5f - kBorder;
+        EXPECT_GE(name.position.y - name.scale.y / 2, box.position.y - inner * box.scale.y);
+        EXPECT_LE(std::abs(name.position.x - box.position.x) + name.scale.x / 2, inner * box.scale.x);
+    }
 }
 
 // The layout's offsets place the header and the columns of three.
