@@ -307,6 +307,14 @@ protected:
         return shownHints;
     }
     bool backEnabled() { return part("SpellBook_BackBtn")->interaction & tq::ui_interaction::kPointer; }
+    // The arrows come and go with the hints that point with them.
+    size_t arrowsShown() {
+        std::vector<tq::UIComponent*> arrows;
+        book->root->findAllById(tq::hashString("Arrow"), arrows);
+        return static_cast<size_t>(std::count_if(arrows.begin(), arrows.end(), [](tq::UIComponent* arrow) {
+            return arrow->isActive() && arrow->alpha > 0.01f;
+        }));
+    }
     // The lab's pair combined and its popup closed by the component: the new player's way ends at
     // phase 6 with the back button on and hints 4 and 5.
     void combineAndCloseToTheWaysEnd(const char* closer) {
@@ -366,6 +374,7 @@ TEST_F(SpellbookTutorialGlTest, ANewPlayersWayThroughTwoNewSkills) {
     ui->advance(1.0);
     EXPECT_EQ(hintsShown(), (std::vector<size_t>{2}));
     EXPECT_TRUE(hintNamesCombine(2));
+    EXPECT_EQ(arrowsShown(), 1u);
     book->combine();
     ui->advance(1.0);
     ui->click(part("SpellBook_SuccessOK"));
@@ -396,6 +405,7 @@ TEST_F(SpellbookTutorialGlTest, Entering) {
     ui->advance(1.0);
     EXPECT_EQ(player().spellbookPhase, 6);
     EXPECT_EQ(hintsShown(), (std::vector<size_t>{Spellbook::kMainHints}));
+    EXPECT_EQ(arrowsShown(), 0u) << "no arrow over the lab without its hint";
 }
 
 // The end popup comes with a success popup closed at step 99 once every result is known; a
