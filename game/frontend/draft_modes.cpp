@@ -50,6 +50,9 @@ void activate(tq::UIComponent* c, bool on) {
         c->setActive(on);
 }
 
+// No campfire to name: the label would show the tile's placeholder word.
+void hideName(UISkillButton& campfire) { campfire.showName(false, false); }
+
 std::string plusAmount(float amount) {
     std::ostringstream text;
     text << '+' << amount;
@@ -139,6 +142,7 @@ void DraftMenu::enterVersus() {
     if (auto* campfire = part("DraftMenu_PlayerStatsBackground_Campfire"); auto* button = tq::componentCast<UISkillButton>(campfire)) {
         button->clearLook();
         button->showUnknown();
+        hideName(*button);
     }
     const bool played = std::any_of(match.players.begin(), match.players.end(), [](const PlayerSetup& side) {
         return side.victories > 0 || !side.skills.empty();
@@ -168,6 +172,7 @@ void DraftMenu::showCampfire(int32_t side) {
     if (!matchProfile->players[static_cast<size_t>(side)].campfire || !combinationData) {
         button->showUnknown();
         button->setIconVisible(false);
+        hideName(*button);
         return;
     }
     button->setIconVisible(true);

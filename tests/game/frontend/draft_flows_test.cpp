@@ -242,6 +242,7 @@ TEST_F(DraftFlowsGlTest, TheSoloEntrysValues) {
         auto* campfire = tq::componentCast<UISkillButton>(part("DraftMenu_PlayerStatsBackground_Campfire"));
         EXPECT_FALSE(campfire->icon->isActive());
         EXPECT_TRUE(UISkillButton::partActive(campfire->emptyPlaceholder));
+        EXPECT_FALSE(UISkillButton::partActive(campfire->nameLabel)) << "no placeholder word";
     }
 }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,35 @@ TEST_F(SpellbookScreenGlTest, PagingBackReturnsToTheFirstHeader) {
     EXPECT_NEAR(back[1], opened[1], 1.0f);
 }
 
+// The longest short names (two lines, or a wide line wrapped) stay inside their tile's border.
+TEST_F(SpellbookScreenGlTest, NamesStayInsideTheirTiles) {
+    const tq::test::ScopedStringTable english(ui->strings);
+    const std::vector<int32_t> keys{101, 102, 103, 104, 151, 152, 153, 154, 181, 182, 183, 184};
+    std::vector<SpellbookRecipe> recipes;
+    for (const int32_t key : keys)
+        recipes.push_back({.result = key});
+    useRecipes(recipes);
+    player().skills.clear();
+    player().skillIndex.clear();
+    for (const int32_t key : keys)
+        know({key});
+    open();
+    // The tile's picture draws its border over the outer thirtieth of each side; a text's box
+    // holds its lines' spacing, a little more than the letters.
+    constexpr float kBorder = 0.03f;
+    for (const int32_t key : keys) {
+        SCOPED_TRACE(key);
+        UISkillButton* button = tile(key);
+        button->refreshHitBox();
+        button->nameLabel->refreshHitBox();
+        const tq::Transform& box = button->hitBox.worldTransform();
+        const tq::Transform& name = button->nameLabel->hitBox.worldTransform();
+        const float inner = 0.5f - kBorder;
+        EXPECT_GE(name.position.y - name.scale.y / 2, box.position.y - inner * box.scale.y);
+        EXPECT_LE(std::abs(name.position.x - box.position.x) + name.scale.x / 2, inner * box.scale.x);
+    }
+}
+
 // The layout's offsets place the header and the columns of three.
 TEST_F(SpellbookScreenGlTest, PlacesFromTheFormat) {
     std::string text = gameLayout();
@@ -277,6 +307,14 @@ protected:
         return shownHints;
     }
     bool backEnabled() { return part("SpellBook_BackBtn")->interaction & tq::ui_interaction::kPointer; }
+    // The arrows come and go with the hints that point with them.
+    size_t arrowsShown() {
+        std::vector<tq::UIComponent*> arrows;
+        book->root->findAllById(tq::hashString("Arrow"), arrows);
+        return static_cast<size_t>(std::count_if(arrows.begin(), arrows.end(), [](tq::UIComponent* arrow) {
+            return arrow->isActive() && arrow->alpha > 0.01f;
+        }));
+    }
     // The lab's pair combined and its popup closed by the component: the new player's way ends at
     // phase 6 with the back button on and hints 4 and 5.
     void combineAndCloseToTheWaysEnd(const char* closer) {
@@ -336,6 +374,7 @@ TEST_F(SpellbookTutorialGlTest, ANewPlayersWayThroughTwoNewSkills) {
     ui->advance(1.0);
     EXPECT_EQ(hintsShown(), (std::vector<size_t>{2}));
     EXPECT_TRUE(hintNamesCombine(2));
+    EXPECT_EQ(arrowsShown(), 1u);
     book->combine();
     ui->advance(1.0);
     ui->click(part("SpellBook_SuccessOK"));
@@ -366,6 +405,7 @@ TEST_F(SpellbookTutorialGlTest, Entering) {
     ui->advance(1.0);
     EXPECT_EQ(player().spellbookPhase, 6);
     EXPECT_EQ(hintsShown(), (std::vector<size_t>{Spellbook::kMainHints}));
+    EXPECT_EQ(arrowsShown(), 0u) << "no arrow over the lab without its hint";
 }
 
 // The end popup comes with a success popup closed at step 99 once every result is known; a
