@@ -199,9 +199,9 @@ TEST_F(SpellbookLabGlTest, ANewSkill) {
         EXPECT_TRUE(shown("SpellBook_CombineSuccessPopup"));
         const bool passive = category[0] == 'P';
         // The first skill of its category brings its hint, above the popup that covers the middle.
-        tq::UIComponent* hint = part(passive ? "TutorialSpellbookPassives" : "TutorialSpellbookSpells");
-        EXPECT_TRUE(shown(passive ? "TutorialSpellbookPassives" : "TutorialSpellbookSpells"));
-        EXPECT_GE(bottomOf(hint), topOf(part("SpellBook_CombineSuccessPopup")));
+        const char* hint = passive ? "TutorialSpellbookPassives" : "TutorialSpellbookSpells";
+        EXPECT_TRUE(shown(hint));
+        EXPECT_GE(bottomOf(part(hint)), topOf(part("SpellBook_CombineSuccessPopup")));
         EXPECT_EQ(part("SpellBook_SuccessTooltipPassive")->active, passive);
         EXPECT_EQ(part("SpellBook_SuccessTooltip")->active, !passive);
         EXPECT_EQ(player().lastClueSkill, 0);
