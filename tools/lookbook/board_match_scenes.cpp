@@ -280,8 +280,10 @@ Probe stone(std::string name, float x, Colour colour) {
 Probe ground(std::string name, float x, float minShare, float maxShare) {
     return litPixels(std::move(name), onBoard(x, 0.32f, 0.3f, 0.06f), minShare, maxShare);
 }
+// A thin band along the row's bright middle: a wider one takes in the row's fading lower edge,
+// more of it the larger the picture.
 Probe row(std::string name, float x, float y, Colour colour) {
-    return regionColour(std::move(name), onBoard(x, y, 0.1f, 0.03f), colour, 45);
+    return regionColour(std::move(name), onBoard(x, y, 0.1f, 0.012f), colour, 45);
 }
 
 // A test match as the game draws it: through the match's own window, its view and its scene of
@@ -397,7 +399,7 @@ void addBoardMatchScenes(SceneRegistry& registry) {
     registry.add(sceneEntry<BuffRows>(
         "board/buff-rows", "Side 1's lane buffs on board b3's lanes: air, water and fire rows.", kSettled,
         towersStand(kTowerX, {row("a pale air row over the first lane", -4.33f, 0.57f, {211, 225, 240, 255}),
-                              row("a blue water row over the middle lane", 0.36f, 0.75f, {83, 149, 209, 255}),
+                              row("a blue water row over the middle lane", 0.36f, 0.7f, {83, 149, 209, 255}),
                               row("an orange fire row over the last lane", 5.78f, 0.75f, {239, 120, 61, 255})})));
     registry.add(sceneEntry<GroundSide1>(
         "board/ground-side1", "Side 1's Gust on b3's middle lane: its ground reaching right, towards side 2.",
