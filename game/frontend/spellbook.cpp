@@ -328,15 +328,16 @@ void Spellbook::showTooltip(UISkillButton* button) {
     const RecipeRecord& record = combinationData->record(key);
     showBigIcon(key);
     skillImage->setActive(true);
-    for (UISkillButton* parent : {parentSlot1, parentSlot2}) {
-        const int32_t ingredient = parent == parentSlot1 ? record.a : record.b;
-        if (record.a < 1)
-            parent->showUnknown();
-        else
-            showInSlot(*parent, ingredient);
-        // A base skill has no ingredient to name: the label would keep the last one's name.
-        parent->showName(record.a >= 1, false);
+    if (record.a < 1) {
+        parentSlot1->showUnknown();
+        parentSlot2->showUnknown();
+    } else {
+        showInSlot(*parentSlot1, record.a);
+        showInSlot(*parentSlot2, record.b);
     }
+    // A base skill has no ingredient to name: the labels would keep the last ones' names.
+    parentSlot1->showName(record.a >= 1, false);
+    parentSlot2->showName(record.a >= 1, false);
     disguiseButton->setActive(record.skinOf != 0 && knows(record.skinOf));
     if (button->newMarker)
         button->newMarker->setActive(false);

@@ -12,6 +12,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -155,15 +156,12 @@ TEST_F(SpellbookScreenGlTest, PagingBackReturnsToTheFirstHeader) {
 // The longest short names (two lines, or a wide line wrapped) stay inside their tile's border.
 TEST_F(SpellbookScreenGlTest, NamesStayInsideTheirTiles) {
     const tq::test::ScopedStringTable english(ui->strings);
-    const std::vector<int32_t> keys{101, 102, 103, 104, 151, 152, 153, 154, 181, 182, 183, 184};
+    const std::initializer_list<int32_t> keys{101, 102, 103, 104, 151, 152, 153, 154, 181, 182, 183, 184};
     std::vector<SpellbookRecipe> recipes;
     for (const int32_t key : keys)
         recipes.push_back({.result = key});
     useRecipes(recipes);
-    player().skills.clear();
-    player().skillIndex.clear();
-    for (const int32_t key : keys)
-        know({key});
+    knowOnly(keys);
     open();
     // The tile's picture draws its border over the outer thirtieth of each side; a text's box
     // holds its lines' spacing, a little more than the letters.
