@@ -13,6 +13,7 @@
 #include "engine/ui/ui_messages.h"
 #include "engine/ui/ui_soft_pointer.h"
 #include "engine/ui/ui_std_component.h"
+#include "game/frontend/context_help_layer.h"
 #include "game/frontend/front_end_affinity.h"
 #include "game/match/game_module.h"
 #include "game/match/peer_link.h"
@@ -145,6 +146,7 @@ void LobbyModule::load() {
         externalLayer->release();
         services_.ui.root.addChild(externalLayer);
     }
+    addContextHelpLayer(resources, services_.ui.root);
     tq::setThreadAffinity(frontEndProcessors(services_.startProcessors));
     startupTask.start([this] { runStartupLoader(); });
     splashScreen = tq::resourceCast<tq::UIComponent>(resources.get(kSplashScreenPath));

@@ -2,6 +2,7 @@
 
 #include "engine/core/resource_manager.h"
 #include "engine/core/string_table.h"
+#include "game/frontend/context_help_layer.h"
 #include "game/frontend/draft_menu.h"
 #include "game/match/game_profile.h"
 #include "game/player/player_profile.h"
@@ -45,6 +46,7 @@ protected:
         if (HasFatalFailure() || IsSkipped())
             return;
         rig_ = &rig();
+        contextHelp_.reset(addContextHelpLayer(rig_->resources, rig_->ui.root));
         draft = std::make_unique<DraftMenu>(MenuServices{.resources = rig_->resources,
                                                          .ui = rig_->ui,
                                                          .actions = rig_->actions,
@@ -56,6 +58,7 @@ protected:
     }
     void TearDown() override {
         draft.reset();
+        contextHelp_.reset();
         useRecipes(nullptr);
         rig_ = nullptr;
     }
@@ -160,6 +163,8 @@ protected:
     GameProfile match;
     std::unique_ptr<DraftMenu> draft;
     InterfaceRig* rig_ = nullptr;
+    // The game's layer of the context help over the screens, as the lobby adds it.
+    std::unique_ptr<tq::UIComponent> contextHelp_;
 
 private:
     static void linkAllBut(const std::filesystem::path& from, const std::filesystem::path& to,

@@ -14,6 +14,7 @@
 
 #include <tinyxml2.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -312,6 +313,33 @@ TEST_F(DraftScreenGlTest, DraftingByPointerAndFocus) {
     player.skillIndex.erase(291);
     rig_->doubleClick(tile(291)->icon);
     EXPECT_EQ(slots(), std::vector<int32_t>(8, 0));
+}
+
+// A tile's help shows beside the pointer over every screen, and a tile at the screen's right edge
+// has it pushed back inside the screen.
+TEST_F(DraftScreenGlTest, TheHelpOfATileAtTheRightEdgeStaysOnTheScreen) {
+    openTier(2, 30);
+    constexpr int kWidth = static_cast<int>(tq::test::InterfaceRig::kWidth);
+    UISkillButton* rightmost = nullptr;
+    int rightmostX = -1;
+    for (UISkillButton* button : draft->listButtons) {
+        const int x = rig_->pixelOf(button->icon)[0];
+        if (x < kWidth && x > rightmostX)
+            rightmost = button, rightmostX = x;
+    }
+    // Far enough right for the help, a quarter of the screen wide, to reach past the edge.
+    ASSERT_GT(rightmostX, kWidth * 3 / 4);
+    rig_->pointAt(rightmost->icon);
+    rig_->advance(0.5);
+    rig_->advance(0.2);
+    auto* help = rig_->ui.root.findByName<tq::UIComponent>("TooltipMouseOver");
+    ASSERT_NE(help, nullptr);
+    EXPECT_FLOAT_EQ(help->alpha, 1.0f);
+    EXPECT_EQ(shownText(help->findByName<tq::UITextComponent>("TooltipMouseOverText")),
+              rig_->strings->expand("@TextDraftMMOver01@"));
+    const std::array<float, 2> span = rig_->pixelSpanOf(help);
+    EXPECT_GT(span[0], 0.0f);
+    EXPECT_NEAR(span[1], static_cast<float>(kWidth), 0.5f);
 }
 
 // The page arrows and the page actions scroll the list by 1000 over its own time.

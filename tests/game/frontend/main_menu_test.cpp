@@ -17,6 +17,7 @@
 #include <array>
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -140,6 +141,25 @@ TEST_F(MainMenuGlTest, TheButtonThatLeftTheMenuLooksPlainOnTheReturn) {
     EXPECT_EQ(play->currentImage, play->stateImages.find(tq::ui_state::kIdle));
     mouseAt(0.9f, 0.1f);
     EXPECT_EQ(lobby().lobbyCursor->cursor(), tq::ui_cursor::kDefault) << "no hand off the buttons";
+}
+
+// The play menu's panels take no pointer, and neither do the front end's layers over every screen
+// that lie there too: over the panels the pointer hovers nothing and shows its arrow.
+TEST_F(MainMenuGlTest, NothingOverThePlayMenusPanelsTakesThePointer) {
+    reachMainMenu();
+    profile().pve = 270;
+    clickOn("MainMenu_PlayBtn");
+    ASSERT_TRUE(tq::test::pollUntil([&] {
+        advance(0.05);
+        return lobby().state == State::PlayMenuShown && !lobby().curtain->isActive();
+    }));
+    // The selected match's description, the gap between the two panels, the rewards.
+    const std::pair<float, float> panels[] = {{0.25f, 0.3f}, {0.5f, 0.17f}, {0.75f, 0.2f}};
+    for (const auto& [x, y] : panels) {
+        mouseAt(x, y);
+        EXPECT_EQ(provider_.uiManager.pointers[0]->hoverTarget, nullptr) << x << ", " << y;
+        EXPECT_EQ(lobby().lobbyCursor->cursor(), tq::ui_cursor::kDefault) << x << ", " << y;
+    }
 }
 
 // Every button's release clicks, a double click's second release too, though it does nothing;

@@ -5,6 +5,7 @@
 #include "engine/core/string_table.h"
 #include "engine/ui/ui_checkbox.h"
 #include "engine/ui/ui_container.h"
+#include "game/frontend/context_help_layer.h"
 #include "game/frontend/spellbook.h"
 #include "game/player/player_profile.h"
 #include "game/player/quorvy_data.h"
@@ -48,6 +49,7 @@ protected:
         if (HasFatalFailure() || IsSkipped())
             return;
         ui = &rig();
+        contextHelp_.reset(addContextHelpLayer(ui->resources, ui->ui.root));
         achievements = std::make_unique<AchievementsRig>(&ui->bus, &ui->resources);
         AchievementsControl::global = &achievements->control;
         book = std::make_unique<Spellbook>(MenuServices{.resources = ui->resources, .ui = ui->ui, .actions = ui->actions, .bus = ui->bus, .strings = tq::StringTable::current, .currentProfile = achievements->current, .system = kNoFrontEndSystem, .match = kNoMatchModule},
@@ -56,6 +58,7 @@ protected:
     }
     void TearDown() override {
         book.reset();
+        contextHelp_.reset();
         useRecipes(nullptr);
         if (achievements)
             player().waitForSave();
@@ -108,12 +111,12 @@ protected:
         }
         return recipes;
     }
-    void know(std::initializer_list<int32_t> keys) {
+    void know(const std::vector<int32_t>& keys) {
         for (const int32_t key : keys)
             player().setKnownSkill(key, SkillNews::Seen, SkillLook::Plain);
     }
     // The profile knows these and nothing else.
-    void knowOnly(std::initializer_list<int32_t> keys) {
+    void knowOnly(const std::vector<int32_t>& keys) {
         player().skills.clear();
         player().skillIndex.clear();
         know(keys);
@@ -168,6 +171,8 @@ protected:
     InterfaceRig* ui = nullptr;
     std::unique_ptr<AchievementsRig> achievements;
     std::unique_ptr<Spellbook> book;
+    // The game's layer of the context help over the screens, as the lobby adds it.
+    std::unique_ptr<tq::UIComponent> contextHelp_;
     float gain = 1.0f;
 
 private:

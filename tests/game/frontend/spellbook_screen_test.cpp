@@ -179,6 +179,42 @@ TEST_F(SpellbookScreenGlTest, NamesStayInsideTheirTiles) {
     }
 }
 
+// A known tile's help shows beside the pointer, and a tile at the screen's right edge has it pushed
+// back inside the screen.
+TEST_F(SpellbookScreenGlTest, AKnownTileSaysHowToUseIt) {
+    const tq::test::ScopedStringTable english(ui->strings);
+    std::vector<SpellbookRecipe> recipes;
+    std::vector<int32_t> keys;
+    for (int32_t key = 201; key <= 230; ++key) {
+        recipes.push_back({.result = key});
+        keys.push_back(key);
+    }
+    useRecipes(recipes);
+    knowOnly(keys);
+    open();
+    constexpr int kWidth = static_cast<int>(tq::test::InterfaceRig::kWidth);
+    UISkillButton* rightmost = nullptr;
+    int rightmostX = -1;
+    for (const int32_t key : keys) {
+        const int x = ui->pixelOf(tile(key)->icon)[0];
+        if (x < kWidth && x > rightmostX)
+            rightmost = tile(key), rightmostX = x;
+    }
+    // Far enough right for the help, a quarter of the screen wide, to reach past the edge.
+    ASSERT_GT(rightmostX, kWidth * 3 / 4);
+    ui->pointAt(rightmost->icon);
+    ui->advance(0.5);
+    ui->advance(0.2);
+    auto* help = ui->ui.root.findByName<tq::UIComponent>("TooltipMouseOver");
+    ASSERT_NE(help, nullptr);
+    EXPECT_FLOAT_EQ(help->alpha, 1.0f);
+    EXPECT_EQ(shownText(help->findByName<tq::UITextComponent>("TooltipMouseOverText")),
+              ui->strings->expand("@TextSpellBookMOver23@"));
+    const std::array<float, 2> span = ui->pixelSpanOf(help);
+    EXPECT_GT(span[0], 0.0f);
+    EXPECT_NEAR(span[1], static_cast<float>(kWidth), 0.5f);
+}
+
 // The layout's offsets place the header and the columns of three.
 TEST_F(SpellbookScreenGlTest, PlacesFromTheFormat) {
     std::string text = gameLayout();

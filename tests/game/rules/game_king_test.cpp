@@ -19,7 +19,7 @@ constexpr SkillKey kShield = 9999;
 constexpr SkillKey kMarker = 9917;
 constexpr SkillKey kZoneCapacity = 10096;
 
-// The shipped king match: evaluation 1 s, scoremult 10, scorefeed 2, attenuation 1; the home lanes
+// The shipped king match: evaluation 1 s, scoremult 10, scorefeed 0.02, attenuation 1; the home lanes
 // hold -10 and 10, so the middle lane's capture value is the board's balance.
 class GameKingTest : public tq::test::GameModeFixture {
 protected:
@@ -70,7 +70,7 @@ TEST_F(GameKingTest, TheZoneCapacityIsCastOncePerStartBeforeTheMatchsGlobalEffec
 }
 
 TEST_F(GameKingTest, AScoringStepDrainsTheSideHoldingLessByTheGatheredTime) {
-    balance(-0.5f);
+    balance(-50.0f);
     frameOf(1.02);
     EXPECT_NEAR(king().score2, 50 - 1.02, 1e-9);
     EXPECT_EQ(king().score1, 50.0);
@@ -194,8 +194,8 @@ TEST_F(GameKingTest, AGuestTakesTheScoresFromTheHostsTowers) {
     EXPECT_EQ(listed(2, kMarker), 1);
     // Once the host has left, the guest drains on its own.
     match().context.role.peerLeft = true;
-    step(-5);
-    EXPECT_NEAR(king().score2, 40 - 5 * 2.0 * 1.0, 1e-9);
+    step(-500);
+    EXPECT_NEAR(king().score2, 40 - 500 * 0.02 * 1.0, 1e-9);
 }
 
 TEST_F(GameKingTest, TheMusicFollowsTheSumOfTheScores) {
