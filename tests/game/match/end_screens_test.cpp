@@ -672,6 +672,15 @@ TEST_F(EndScreensGlTest, TheModeChoosesTheScoreLabels) {
         for (size_t i = 0; i < 4; ++i)
             EXPECT_EQ(labels[i]->isActive(), c.shown[i]) << i;
     }
+    // The attack match ends when its clock has run out, so its label gives the score that won
+    // the medal, not the time.
+    StringTable* table = StringTable::current.load();
+    table->set("BlueTowerHP", "7");
+    table->set("MatchTime", "00:00");
+    auto* attack = componentCast<UITextComponent>(part(load({}).layout, "EndGame_AttackScore"));
+    ASSERT_NE(attack, nullptr);
+    attack->refresh();
+    EXPECT_EQ(attack->text(), "Score: 7");
 }
 
 TEST_F(EndScreensGlTest, TheVersusWinnersScorePops) {
