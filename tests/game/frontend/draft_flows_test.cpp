@@ -244,6 +244,10 @@ TEST_F(DraftFlowsGlTest, TheSoloEntrysValues) {
         EXPECT_TRUE(UISkillButton::partActive(campfire->emptyPlaceholder));
         EXPECT_FALSE(UISkillButton::partActive(campfire->nameLabel)) << "no placeholder word";
     }
+    // Alone against the computer there is no game to change: the change button leaves with its
+    // plate; back stays.
+    EXPECT_FALSE(part("DraftMenu_ModifyBtn")->isActive());
+    EXPECT_TRUE(part("DraftMenu_Backbtn")->isActive());
 }
 
 // Fight with empty slots asks: No hides the warning, Yes goes on as a complete draft would; the
@@ -340,6 +344,9 @@ TEST_F(DraftFlowsGlTest, TwoPlayersChooseAndDraftInTurn) {
     match.players[1].ai = true;
     enterVersus();
     EXPECT_TRUE(shown("DraftMenu_ChoosePvPGame"));
+    // Two players leave through the game choice: the back button leaves with its plate.
+    EXPECT_FALSE(part("DraftMenu_Backbtn")->isActive());
+    EXPECT_TRUE(part("DraftMenu_ModifyBtn")->isActive());
     EXPECT_EQ(entry("MapZones"), "-");
     EXPECT_EQ(draft->versusPhase, -1);
     EXPECT_TRUE(draft->pointer1->enabled && draft->pointer2->enabled);

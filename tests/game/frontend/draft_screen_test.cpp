@@ -7,6 +7,7 @@
 #include "engine/ui/ui_messages.h"
 #include "engine/ui/ui_std_component.h"
 #include "engine/ui/ui_text_component.h"
+#include "tests/game/frontend/context_help_check.h"
 #include "tests/game/frontend/draft_fixture.h"
 #include "tests/support/log_capture.h"
 
@@ -14,7 +15,6 @@
 
 #include <tinyxml2.h>
 
-#include <array>
 #include <string>
 #include <vector>
 
@@ -319,27 +319,10 @@ TEST_F(DraftScreenGlTest, DraftingByPointerAndFocus) {
 // has it pushed back inside the screen.
 TEST_F(DraftScreenGlTest, TheHelpOfATileAtTheRightEdgeStaysOnTheScreen) {
     openTier(2, 30);
-    constexpr int kWidth = static_cast<int>(tq::test::InterfaceRig::kWidth);
-    UISkillButton* rightmost = nullptr;
-    int rightmostX = -1;
-    for (UISkillButton* button : draft->listButtons) {
-        const int x = rig_->pixelOf(button->icon)[0];
-        if (x < kWidth && x > rightmostX)
-            rightmost = button, rightmostX = x;
-    }
-    // Far enough right for the help, a quarter of the screen wide, to reach past the edge.
-    ASSERT_GT(rightmostX, kWidth * 3 / 4);
-    rig_->pointAt(rightmost->icon);
-    rig_->advance(0.5);
-    rig_->advance(0.2);
-    auto* help = rig_->ui.root.findByName<tq::UIComponent>("TooltipMouseOver");
-    ASSERT_NE(help, nullptr);
-    EXPECT_FLOAT_EQ(help->alpha, 1.0f);
-    EXPECT_EQ(shownText(help->findByName<tq::UITextComponent>("TooltipMouseOverText")),
-              rig_->strings->expand("@TextDraftMMOver01@"));
-    const std::array<float, 2> span = rig_->pixelSpanOf(help);
-    EXPECT_GT(span[0], 0.0f);
-    EXPECT_NEAR(span[1], static_cast<float>(kWidth), 0.5f);
+    std::vector<tq::UIComponent*> icons;
+    for (UISkillButton* button : draft->listButtons)
+        icons.push_back(button->icon);
+    tq::test::expectHelpKeptInsideTheRightEdge(*rig_, icons, rig_->strings->expand("@TextDraftMMOver01@"));
 }
 
 // The page arrows and the page actions scroll the list by 1000 over its own time.

@@ -136,7 +136,10 @@ TEST_F(LobbyThreadsTest, TheMatchmakerOpensOnceItHasLoaded) {
     for (int i = 0; i < 10; ++i)
         advance(0.05);
     EXPECT_EQ(lobby().matchmaker.opened, 1u);
-    // Once loaded, a click opens it at once.
+    // Closed (the open popup takes the pointer from the menu below it), then, loaded, a click
+    // opens it at once.
+    lobby().matchmaker.showPopup(false);
+    advance(0.5);
     click(0.5f, 0.5f);
     EXPECT_EQ(lobby().matchmaker.opened, 2u);
 }

@@ -58,6 +58,17 @@ protected:
         EXPECT_TRUE(ended) << "the click still plays";
         return heard;
     }
+    // The play menu through the main menu's button, as a player with experience opens it (not the
+    // first match).
+    void reachPlayMenu() {
+        reachMainMenu();
+        profile().pve = 270;
+        clickOn("MainMenu_PlayBtn");
+        ASSERT_TRUE(tq::test::pollUntil([&] {
+            advance(0.05);
+            return lobby().state == State::PlayMenuShown && !lobby().curtain->isActive();
+        }));
+    }
     // Back to the main menu, as the play menu's back button goes.
     void backToMainMenu() {
         lobby().beginTransition(State::ToMainMenu);
@@ -123,14 +134,7 @@ TEST_F(MainMenuGlTest, VersusOpensOnceASlotHasUnlockedIt) {
 // The button clicked to leave the main menu looks plain when the menu shows again, like the
 // others, and the pointer shows its arrow: the pointer left the button as it was bound again.
 TEST_F(MainMenuGlTest, TheButtonThatLeftTheMenuLooksPlainOnTheReturn) {
-    reachMainMenu();
-    // A player with experience: the play menu opens, not the first match.
-    profile().pve = 270;
-    clickOn("MainMenu_PlayBtn");
-    ASSERT_TRUE(tq::test::pollUntil([&] {
-        advance(0.05);
-        return lobby().state == State::PlayMenuShown && !lobby().curtain->isActive();
-    }));
+    reachPlayMenu();
     clickOn("PlayMenu_BackBtn");
     ASSERT_TRUE(tq::test::pollUntil([&] {
         advance(0.05);
@@ -146,13 +150,7 @@ TEST_F(MainMenuGlTest, TheButtonThatLeftTheMenuLooksPlainOnTheReturn) {
 // The play menu's panels take no pointer, and neither do the front end's layers over every screen
 // that lie there too: over the panels the pointer hovers nothing and shows its arrow.
 TEST_F(MainMenuGlTest, NothingOverThePlayMenusPanelsTakesThePointer) {
-    reachMainMenu();
-    profile().pve = 270;
-    clickOn("MainMenu_PlayBtn");
-    ASSERT_TRUE(tq::test::pollUntil([&] {
-        advance(0.05);
-        return lobby().state == State::PlayMenuShown && !lobby().curtain->isActive();
-    }));
+    reachPlayMenu();
     // The selected match's description, the gap between the two panels, the rewards.
     const std::pair<float, float> panels[] = {{0.25f, 0.3f}, {0.5f, 0.17f}, {0.75f, 0.2f}};
     for (const auto& [x, y] : panels) {

@@ -418,6 +418,13 @@ TEST_F(PlayMenuGlTest, TheEndOfTheCampaignShowsOnce) {
         EXPECT_EQ(shownStars(elite), 0);
     }
     advance(1.0);
+    // Its panel takes the pointer from the strip of matches behind it.
+    popup->refreshHitBox();
+    const tq::UIComponent* picked =
+        provider_.uiManager.pick(popup->hitBox.worldTransform().position, tq::ui_interaction::kMovement, 0, -1);
+    while (picked && picked != popup)
+        picked = picked->parent;
+    EXPECT_EQ(picked, popup);
     clickOn(part("PlayMenu_CampaignOK"));
     advance(0.4);
     EXPECT_FALSE(popup->isActive());

@@ -3,6 +3,7 @@
 // hints of its tutorial.
 #include "engine/core/string_table.h"
 #include "engine/ui/ui_text_component.h"
+#include "tests/game/frontend/context_help_check.h"
 #include "tests/game/frontend/spellbook_fixture.h"
 #include "tests/support/log_capture.h"
 
@@ -192,27 +193,10 @@ TEST_F(SpellbookScreenGlTest, AKnownTileSaysHowToUseIt) {
     useRecipes(recipes);
     knowOnly(keys);
     open();
-    constexpr int kWidth = static_cast<int>(tq::test::InterfaceRig::kWidth);
-    UISkillButton* rightmost = nullptr;
-    int rightmostX = -1;
-    for (const int32_t key : keys) {
-        const int x = ui->pixelOf(tile(key)->icon)[0];
-        if (x < kWidth && x > rightmostX)
-            rightmost = tile(key), rightmostX = x;
-    }
-    // Far enough right for the help, a quarter of the screen wide, to reach past the edge.
-    ASSERT_GT(rightmostX, kWidth * 3 / 4);
-    ui->pointAt(rightmost->icon);
-    ui->advance(0.5);
-    ui->advance(0.2);
-    auto* help = ui->ui.root.findByName<tq::UIComponent>("TooltipMouseOver");
-    ASSERT_NE(help, nullptr);
-    EXPECT_FLOAT_EQ(help->alpha, 1.0f);
-    EXPECT_EQ(shownText(help->findByName<tq::UITextComponent>("TooltipMouseOverText")),
-              ui->strings->expand("@TextSpellBookMOver23@"));
-    const std::array<float, 2> span = ui->pixelSpanOf(help);
-    EXPECT_GT(span[0], 0.0f);
-    EXPECT_NEAR(span[1], static_cast<float>(kWidth), 0.5f);
+    std::vector<tq::UIComponent*> icons;
+    for (const int32_t key : keys)
+        icons.push_back(tile(key)->icon);
+    tq::test::expectHelpKeptInsideTheRightEdge(*ui, icons, ui->strings->expand("@TextSpellBookMOver23@"));
 }
 
 // The layout's offsets place the header and the columns of three.

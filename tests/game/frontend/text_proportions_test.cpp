@@ -21,7 +21,7 @@ TEST_F(TextProportionsGlTest, EveryScreensLettersKeepTheirProportions) {
         "data/ui/AchievementsMenu/Achievements.xml", "data/ui/AchievementsMenu/Achievements_Popup.xml",
         "data/ui/CreditsMenu/CreditsMenu.xml", "data/ui/DraftMenu/DraftMenu.xml", "data/ui/EndGamePvE/EndGamePvE.xml",
         "data/ui/EndGamePvP/EndGamePvP.xml", "data/ui/EndGamePvPOnline/EndGamePvPOnline.xml",
-        "data/ui/External/External.xml", "data/ui/InGame/SkillBar/SkillBarP1.xml",
+        "data/ui/External/ContextHelp.xml", "data/ui/External/External.xml", "data/ui/InGame/SkillBar/SkillBarP1.xml",
         "data/ui/InGame/SkillBar/SkillBarP2.xml", "data/ui/MainMenu/MainMenu.xml",
         "data/ui/MainMenu/MainMenu_ChooseControlPopup.xml", "data/ui/MainMenu/MainMenu_ChooseUserPopup.xml",
         "data/ui/MainPSIntro/MainPSIntro.xml", "data/ui/OptionsPC/Options.xml", "data/ui/OstrevScreen/OstrevScreen.xml",

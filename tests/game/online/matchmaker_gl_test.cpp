@@ -602,6 +602,18 @@ TEST_F(MatchmakerGlTest, CancelMenuAndDisconnectEndTheSearch) {
     (void)bo;
 }
 
+// While shown, the screen takes the pointer over the whole view, beside its popup too, so that the
+// play menu below it hears neither hover nor click nor wheel; closed, it takes nothing.
+TEST_F(MatchmakerGlTest, TheShownScreenTakesThePointerFromTheMenuBelow) {
+    openReady();
+    const tq::Vector3 beside{0.1f, 0.1f, 0};
+    for (const uint64_t kind : {tq::ui_interaction::kMovement, tq::ui_interaction::kPointer, tq::ui_interaction::kScroll})
+        EXPECT_EQ(rig().ui.pick(beside, kind, 0, 0), matchmaker->screen) << kind;
+    click("PvPLobby_MenuBtn");
+    advance(0.5);
+    EXPECT_EQ(rig().ui.pick(beside, tq::ui_interaction::kPointer, 0, 0), nullptr);
+}
+
 // A game draft before the server assigned a slot marks no side local: refused with one line.
 TEST_F(MatchmakerGlTest, GameDraftWithoutASlotIsRefused) {
     openReady();

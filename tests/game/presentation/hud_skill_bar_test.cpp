@@ -236,6 +236,26 @@ TEST_F(HudSkillBarGlTest, OnlyTheSideCursorRestingHalfASecondShowsTheRatesToolti
     rig->frame();
 }
 
+// The pointer resting half a second on a skill's icon shows the skill's tooltip; over the icon
+// the pointer takes the face of a skill that can or cannot be cast yet.
+TEST_F(HudSkillBarGlTest, RestingOnASkillShowsItsTooltip) {
+    UISkillBar& blue = bar("SkillBarP1.xml", {.side = 1, .skills = skills({101})});
+    UIGameSkillButton* button = blue.buttons[0];
+    ASSERT_NE(blue.tooltipFrame, nullptr);
+    ASSERT_FALSE(button->tooltipToken.empty());
+    rig->strings->set("TooltipFrameMessage", "none");
+    hover(rig->pointer, button->foreground);
+    EXPECT_EQ(rig->pointer.cursor(), tq::hashString(button->castable ? "clickable" : "clickablewait"));
+    rig->advance(0.3);
+    EXPECT_EQ(rig->strings->lookup("TooltipFrameMessage"), "none");
+    rig->advance(0.3);
+    EXPECT_EQ(rig->strings->lookup("TooltipFrameMessage"), button->tooltipToken);
+    EXPECT_TRUE(blue.tooltipFrame->isActive());
+    leave(rig->pointer);
+    rig->advance(0.2);
+    EXPECT_FALSE(blue.tooltipFrame->isActive());
+}
+
 TEST_F(HudSkillBarGlTest, HighlightShowsTheNamedSelectorOfOneButton) {
     UISkillBar& b = bar("SkillBarP1.xml", {.side = 1, .skills = skills({101, 102, 103, 104})});
     b.highlightSelection(2, true, false, true);
