@@ -12,6 +12,5 @@ tq::UIComponent* addContextHelpLayer(tq::ResourceManager& resources, tq::UICompo
     }
     layer->release();
     root.addChild(layer);
-    layer->setActive(true);
     return layer;
 }
