@@ -164,7 +164,7 @@ TEST_F(MainMenuGlTest, NothingOverThePlayMenusPanelsTakesThePointer) {
 
 // Without a mouse: the arrow keys move the focus down the menu's buttons and Enter presses the
 // focused one as a click would. The options popup opens, and there the focus reaches the popup's
-// own buttons, never the menu's buttons it covers; OK closes it.
+// own buttons and arrows, never the menu's buttons it covers; OK closes it.
 TEST_F(MainMenuGlTest, TheKeyboardMovesTheFocusAndPressesTheButtons) {
     reachMainMenu();
     advance(0.3);
@@ -190,6 +190,11 @@ TEST_F(MainMenuGlTest, TheKeyboardMovesTheFocusAndPressesTheButtons) {
         }
     for (const char* covered : {"MainMenu_PlayBtn", "MainMenu_OptionsBtn", "MainMenu_ExitBtn"})
         EXPECT_EQ(std::count(reached.begin(), reached.end(), tq::hashString(covered)), 0) << covered;
+    // The volume's arrows take the focus and step as clicks do.
+    provider_.masterVolume = 0.75f;
+    ASSERT_TRUE(provider_.uiManager.tryFocus(find("OptionsPS_MasterLeft"), pointer));
+    fire("Cursor0_FocusKey0");
+    EXPECT_EQ(shown("OptionsPS_NumberMaster"), "70");
     ASSERT_TRUE(focusOn("Cursor0_FocusNextY", "OptionsPS_OK"));
     fire("Cursor0_FocusKey0");
     advance(1.0);
