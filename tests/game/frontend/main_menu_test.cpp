@@ -2,6 +2,7 @@
 // feed, the drawn frame read back and the click sound on the loopback device.
 #include "engine/sound/sound_source.h"
 #include "engine/ui/ui_button.h"
+#include "engine/ui/ui_pointer.h"
 #include "engine/ui/ui_soft_pointer.h"
 #include "engine/ui/ui_states.h"
 #include "engine/ui/ui_std_component.h"
@@ -17,6 +18,7 @@
 #include <array>
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -158,6 +160,45 @@ TEST_F(MainMenuGlTest, NothingOverThePlayMenusPanelsTakesThePointer) {
         EXPECT_EQ(provider_.uiManager.pointers[0]->hoverTarget, nullptr) << x << ", " << y;
         EXPECT_EQ(lobby().lobbyCursor->cursor(), tq::ui_cursor::kDefault) << x << ", " << y;
     }
+}
+
+// Without a mouse: the arrow keys move the focus down the menu's buttons and Enter presses the
+// focused one as a click would. The options popup opens, and there the focus reaches the popup's
+// own buttons and arrows, never the menu's buttons it covers; OK closes it.
+TEST_F(MainMenuGlTest, TheKeyboardMovesTheFocusAndPressesTheButtons) {
+    reachMainMenu();
+    advance(0.3);
+    tq::UIPointer* pointer = provider_.uiManager.pointers[0];
+    const auto focused = [&] { return pointer->focusTarget ? pointer->focusTarget->nameId : tq::NameId{}; };
+    const auto focusOn = [&](const char* move, std::string_view name) {
+        for (int step = 0; step < 8 && focused() != tq::hashString(name); ++step)
+            fire(move);
+        return focused() == tq::hashString(name);
+    };
+    ASSERT_TRUE(focusOn("Cursor0_FocusNextY", "MainMenu_OptionsBtn"));
+    fire("Cursor0_FocusKey0");
+    advance(0.5);
+    tq::UIComponent* popup = lobby().options.root;
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(popup->isActive()) << "Enter opened the options";
+
+    std::vector<tq::NameId> reached;
+    for (const char* move : {"Cursor0_FocusPrevY", "Cursor0_FocusNextY", "Cursor0_FocusPrevX", "Cursor0_FocusNextX"})
+        for (int step = 0; step < 4; ++step) {
+            fire(move);
+            reached.push_back(focused());
+        }
+    for (const char* covered : {"MainMenu_PlayBtn", "MainMenu_OptionsBtn", "MainMenu_ExitBtn"})
+        EXPECT_EQ(std::count(reached.begin(), reached.end(), tq::hashString(covered)), 0) << covered;
+    // The volume's arrows take the focus and step as clicks do.
+    provider_.masterVolume = 0.75f;
+    ASSERT_TRUE(provider_.uiManager.tryFocus(find("OptionsPS_MasterLeft"), pointer));
+    fire("Cursor0_FocusKey0");
+    EXPECT_EQ(shown("OptionsPS_NumberMaster"), "70");
+    ASSERT_TRUE(focusOn("Cursor0_FocusNextY", "OptionsPS_OK"));
+    fire("Cursor0_FocusKey0");
+    advance(1.0);
+    EXPECT_FALSE(popup->isActive()) << "Enter on OK closed the options";
 }
 
 // Every button's release clicks, a double click's second release too, though it does nothing;

@@ -218,4 +218,23 @@ TEST_F(GameModuleInputGlTest, EachPlayersDevicesReachOnlyTheirSide) {
     EXPECT_TRUE(side(1).keySelection);
 }
 
+// A pad's north button is hot key 3 of its cursor (the two players' draft opens its choice of game
+// with it), beside the skill the match binds to it.
+TEST_F(GameModuleInputGlTest, APadsNorthButtonIsItsCursorsHotKeyThree) {
+    int heard = 0;
+    tq::InputSubscription hotKey = harness.actions.subscribe(
+        "Cursor1_HotKey3",
+        [&](const tq::InputEvent&) {
+            ++heard;
+            return true;
+        },
+        1000);
+    const int32_t north = tq::keyFromName("Key_Button3");
+    padReport(kGamepad1, {.buttons = 1u << 3});
+    awaitThenFrame(kGamepad1, north, tq::kStateDown);
+    padReport(kGamepad1, {});
+    awaitThenFrame(kGamepad1, north, tq::kStateUp);
+    EXPECT_EQ(heard, 1);
+}
+
 } // namespace
