@@ -153,9 +153,10 @@ protected:
         <player id="2" towerhp="5"><resources air="0" water="0" fire="0" earth="0"/>
           <skill tier="1" number="1"/><skill tier="1" number="2"/><skill tier="1" number="3"/></player>
         </gameprofile>)";
-    // The rows that the context files name "Keyboard", "Mouse1" and "Gamepad1".
+    // The rows that the context files name "Keyboard", "Mouse1", "Gamepad0" and "Gamepad1".
     const uint16_t kKeyboard = tq::deviceFromName("Device_Keyboard");
     const uint16_t kMouse1 = tq::deviceFromName("Device_Mouse1");
+    const uint16_t kGamepad0 = tq::deviceFromName("Device_Gamepad0");
     const uint16_t kGamepad1 = tq::deviceFromName("Device_Gamepad1");
 
     tq::test::WorkingDirectory cwd_{tq::test::sourceDir()};
@@ -218,23 +219,31 @@ TEST_F(GameModuleInputGlTest, EachPlayersDevicesReachOnlyTheirSide) {
     EXPECT_TRUE(side(1).keySelection);
 }
 
-// A pad's north button is hot key 3 of its cursor (the two players' draft opens its choice of game
-// with it), beside the skill the match binds to it.
-TEST_F(GameModuleInputGlTest, APadsNorthButtonIsItsCursorsHotKeyThree) {
-    int heard = 0;
-    tq::InputSubscription hotKey = harness.actions.subscribe(
-        "Cursor1_HotKey3",
-        [&](const tq::InputEvent&) {
-            ++heard;
-            return true;
-        },
-        1000);
-    const int32_t north = tq::keyFromName("Key_Button3");
-    padReport(kGamepad1, {.buttons = 1u << 3});
-    awaitThenFrame(kGamepad1, north, tq::kStateDown);
-    padReport(kGamepad1, {});
-    awaitThenFrame(kGamepad1, north, tq::kStateUp);
-    EXPECT_EQ(heard, 1);
+// The pads' buttons that drive the menus beyond the focus: a pad's north button is hot key 3 of
+// its cursor (the two players' draft opens its choice of game with it), beside the skill the match
+// binds to it; the first pad's triggers page the achievements.
+TEST_F(GameModuleInputGlTest, PadButtonsReachTheMenusActions) {
+    const struct {
+        uint16_t pad;
+        int button;
+        const char* action;
+    } cases[] = {{kGamepad1, 3, "Cursor1_HotKey3"}, {kGamepad0, 6, "L2"}, {kGamepad0, 7, "R2"}};
+    for (const auto& [pad, button, action] : cases) {
+        int heard = 0;
+        tq::InputSubscription subscription = harness.actions.subscribe(
+            action,
+            [&](const tq::InputEvent&) {
+                ++heard;
+                return true;
+            },
+            1000);
+        const int32_t key = tq::keyFromName(("Key_Button" + std::to_string(button)).c_str());
+        padReport(pad, {.buttons = static_cast<uint16_t>(1u << button)});
+        awaitThenFrame(pad, key, tq::kStateDown);
+        padReport(pad, {});
+        awaitThenFrame(pad, key, tq::kStateUp);
+        EXPECT_EQ(heard, 1) << action;
+    }
 }
 
 } // namespace
