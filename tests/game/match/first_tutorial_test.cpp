@@ -1,7 +1,10 @@
 // The campaign's first match, "01 - Tutorial.xml", played through the harness: side 1 sends a unit
 // of each of its four skills in turn every two seconds against the file's computer side, and wins
-// in under three minutes of match time whatever the seed, ending alike when played twice.
+// in under three minutes of match time whatever the seed, ending alike when played twice; a player
+// who waits sees no unit come before the stage's start panels have all been shown.
+#include "game/rules/game_player.h"
 #include "game/rules/game_tutorial.h"
+#include "game/rules/skill.h"
 #include "game/rules/tutorial_stages.h"
 #include "tests/support/match_harness.h"
 #include "tests/support/source_dir.h"
@@ -43,6 +46,31 @@ TEST(FirstTutorialTest, SideOneWinsInUnderThreeMinutesForEverySeed) {
         ASSERT_TRUE(report.ended) << "seed " << seed;
         EXPECT_EQ(report.result, MatchResult::Side1Won) << "seed " << seed;
         EXPECT_LT(report.endFrame, kThreeMinutes) << "seed " << seed;
+    }
+}
+
+// The stage's panels on the towers and the skills show at 3, 4 and 5 s unless a unit of either side
+// comes first, which hides them for good; the player's skills fill only after the last of them.
+TEST(FirstTutorialTest, NoUnitComesBeforeTheStartPanelsHaveShown) {
+    constexpr int kLastPanel = 5 * 60;
+    constexpr int kSkillsReadBy = 9 * 60;
+    const WorkingDirectory cwd(sourceDir());
+    for (uint32_t seed = 0; seed < 3; ++seed) {
+        MatchHarness harness;
+        ASSERT_TRUE(harness.load(kFirstTutorial, seed) && harness.begin());
+        GamePlayer& player = *harness.match().player(1);
+        int firstUnit = -1, firstReady = -1;
+        for (int frame = 0; frame < kSkillsReadBy && firstUnit < 0; ++frame) {
+            harness.frame();
+            if (!player.units().empty() || !harness.match().player(2)->units().empty())
+                firstUnit = frame;
+            if (firstReady < 0 && player.skills[0]->charge >= 1.0f)
+                firstReady = frame;
+        }
+        EXPECT_TRUE(firstUnit < 0 || firstUnit > kLastPanel) << "seed " << seed << ": a unit at frame " << firstUnit;
+        EXPECT_GT(firstReady, kLastPanel) << "seed " << seed;
+        EXPECT_GE(firstReady, 0) << "seed " << seed << ": the first skill fills within nine seconds";
+        harness.unload();
     }
 }
 
