@@ -161,7 +161,7 @@ constexpr Region kBuffRow{0.2f, 0.81f, 0.36f, 0.89f};
 constexpr Region kPopupPlate{0.25f, 0.1f, 0.75f, 0.19f};
 constexpr Region kTooltip{0.25f, 0.7f, 0.75f, 0.78f};
 // Inside the tooltip, right of its short second line: a popup's dark slate panel.
-constexpr Region kTooltipPanel{0.62f, 0.762f, 0.70f, 0.775f};
+constexpr Region kTooltipPanel{0.68f, 0.762f, 0.71f, 0.775f};
 
 } // namespace
 
