@@ -1,9 +1,6 @@
 #pragma once
 
-namespace tq {
-class ResourceManager;
-class UIComponent;
-} // namespace tq
+#include "game/frontend/root_layer.h"
 
 // The bubble every screen's context help shows ("TooltipMouseOver") lives in a layer of its own
 // over the screens, whose area starts at the screen's lower left corner: the help places the
@@ -12,6 +9,6 @@ class UIComponent;
 // another, hidden screen.
 inline constexpr const char* kContextHelpLayerPath = "data/ui/External/ContextHelp.xml";
 
-// Loads the layer and gives it to the root, which owns it from then on; null (logged) when the
-// layout does not load.
-tq::UIComponent* addContextHelpLayer(tq::ResourceManager& resources, tq::UIComponent& root);
+inline tq::UIComponent* addContextHelpLayer(tq::ResourceManager& resources, tq::UIComponent& root) {
+    return addRootLayer(resources, root, kContextHelpLayerPath);
+}

@@ -140,20 +140,11 @@ void LobbyModule::load() {
         wireMainMenu();
         return true;
     });
-    externalLayer = tq::resourceCast<tq::UIComponent>(resources.get(kExternalLayerPath));
-    if (externalLayer) {
-        // The root owns the layer from now on.
-        externalLayer->release();
-        services_.ui.root.addChild(externalLayer);
-    }
+    externalLayer = addRootLayer(resources, services_.ui.root, kExternalLayerPath);
     addContextHelpLayer(resources, services_.ui.root);
     tq::setThreadAffinity(frontEndProcessors(services_.startProcessors));
     startupTask.start([this] { runStartupLoader(); });
-    splashScreen = tq::resourceCast<tq::UIComponent>(resources.get(kSplashScreenPath));
-    if (splashScreen) {
-        splashScreen->release();
-        services_.ui.root.addChild(splashScreen);
-    }
+    splashScreen = addRootLayer(resources, services_.ui.root, kSplashScreenPath);
     findExternalParts();
     messageSubscriptions.push_back(services_.bus.subscribe(
         tq::ui_message::kFadeAlphaFinished, tq::hashString(kCurtainName), [this](const tq::Message&) {
