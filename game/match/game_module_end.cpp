@@ -97,8 +97,12 @@ MatchOutcome GameModule::endMatch(MatchResult result) {
         progress->addMatchRecord(record);
         progress->save();
     }
-    for (int side = 1; side <= 2; ++side)
+    // A selection still running would keep its pointer face, marker and listeners over the end
+    // screen.
+    for (int side = 1; side <= 2; ++side) {
+        player(side)->endSelection();
         screens_->showSkillBar(side, false);
+    }
     endUnits();
     unlockEndAchievements(result, record.difficulty);
     return outcome;

@@ -119,6 +119,11 @@ void GamePlayer::bindControls() {
                                           [this](const tq::Message& message) { return onSkillClicked(message); });
 }
 
+void GamePlayer::endSelection() {
+    if (Skill* running = skillAt(activeSlot))
+        running->endInteraction(*this);
+}
+
 bool GamePlayer::useSkill(int slot) {
     if (!context_.isPlaying())
         return true;
@@ -127,8 +132,7 @@ bool GamePlayer::useSkill(int slot) {
     Skill* skill = skillAt(slot);
     if (!skill)
         return false;
-    if (Skill* running = skillAt(activeSlot))
-        running->endInteraction(*this);
+    endSelection();
     activeSlot = -1;
     const CastResult result = skill->castNow(*this);
     if (result == CastResult::SelectionStarted)

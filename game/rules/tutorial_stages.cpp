@@ -221,9 +221,11 @@ void TutorialPagedStage::startPaged() {
     inputs.suspend();
 }
 
+// A match that ended before the page was due keeps it shut: it would cover the results and stop
+// the clocks behind the end screen.
 void TutorialPagedStage::armPage(double seconds, std::string_view page) {
     arm(timer, seconds, [this, page] {
-        if (!show(page))
+        if (!context.play.inProgress || !show(page))
             return;
         setPaused(true);
         inputs.resume();

@@ -93,7 +93,8 @@ protected:
     // Stage start, every child of the panel made inactive, the wheel shown, both signals heard
     // (the skill key's listener suspended until a page shows).
     void startPaged();
-    // Arms the timer to show the page, pausing the match and hearing the skill key when found.
+    // Arms the timer to show the page, pausing the match and hearing the skill key, when the page
+    // is found and the match still in play.
     void armPage(double seconds, std::string_view page);
     void resumeMatch();
 };

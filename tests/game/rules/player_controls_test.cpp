@@ -573,6 +573,28 @@ TEST_F(PlayerControlsTest, TheMarkerAndTheFaceFollowTheTarget) {
     }
 }
 
+// The match ends while a side is choosing a target: the selection ends with it, so the end
+// screen shows the plain pointer and no marker.
+TEST_F(PlayerControlsTest, TheEndOfTheMatchEndsARunningSelection) {
+    start();
+    GamePlayer& one = side(1);
+    EffectSkill& selecting = selectingSkill(1, 2, EffectTargetKind::Elemental);
+    ASSERT_TRUE(one.useSkill(2));
+    pointAt(1, 0);
+    one.updateTargetMarker();
+    ASSERT_EQ(pointers[0].cursor(), tq::hashString("castno"));
+    log.clear();
+    match().endMatch(MatchResult::Side2Won);
+    EXPECT_EQ(one.activeSlot, -1);
+    EXPECT_EQ(pointers[0].cursor(), tq::hashString("idle"));
+    EXPECT_TRUE(logged("bar held all"));
+    const int draws = markers[0].draws;
+    one.updateTargetMarker();
+    EXPECT_EQ(pointers[0].cursor(), tq::hashString("idle"));
+    EXPECT_EQ(markers[0].draws, draws);
+    EXPECT_EQ(selecting.charge, 1) << "a cancelled selection spends nothing";
+}
+
 TEST_F(PlayerControlsTest, APadDrivenPointerStartsInKeySelection) {
     pointers[1].cursorMask = 0;
     pointers[1].hotKeyMask = 2;

@@ -374,6 +374,33 @@ TEST_F(TutorialStagesTest, StageThreeAUnitFirstCancelsTheCostPage) {
     EXPECT_TRUE(harness.context().play.paused);
 }
 
+// A page comes seconds after what calls for it: when the match has ended in between, the page
+// stays shut and the match is not stopped behind its end screen.
+TEST_F(TutorialStagesTest, APageDueAfterTheMatchEndedStaysShut) {
+    GETutorial2& wheel = cast<GETutorial2>(10101);
+    runTo(1.0);
+    spawn(kWater, 1);
+    frame();
+    EXPECT_EQ(wheel.step, 1);
+    harness.match().endMatch(MatchResult::Side2Won);
+    runTo(8.0);
+    EXPECT_FALSE(everOn("TutorialStage2a"));
+    EXPECT_FALSE(harness.context().play.paused);
+    pressSkillKey();
+    EXPECT_EQ(wheel.step, 1) << "no page waits for a turn";
+
+    ASSERT_TRUE(harness.begin());
+    cast<GETutorial3>(10102);
+    runTo(1.0);
+    spawn(kWater, 1);
+    frame();
+    harness.match().endMatch(MatchResult::Side1Won);
+    runTo(8.0);
+    EXPECT_FALSE(everOn("TutorialStage3Cost"));
+    EXPECT_FALSE(everOn("TutorialStage3CD"));
+    EXPECT_FALSE(harness.context().play.paused);
+}
+
 TEST_F(TutorialStagesTest, StageFourShowsTheWheel) {
     cast<GETutorial4>(10103);
     runTo(1.0);
