@@ -230,6 +230,29 @@ TEST_F(PlayMenuGlTest, ArrowsAndPageKeysScrollTheStrip) {
     EXPECT_FLOAT_EQ(strip->scrollTransform.position.x, start);
 }
 
+// However often the arrows are pressed, the strip stops with matches in view at either end: the
+// elite matches in the view's left half, the first campaign match at its left edge.
+TEST_F(PlayMenuGlTest, TheStripStopsWithMatchesInViewAtEitherEnd) {
+    profile().endGameUnlocked = true;
+    show();
+    auto* strip = tq::componentCast<tq::UIContainer>(part("PlayMenu_CampaignList"));
+    const float start = strip->scrollTransform.position.x;
+    const auto page = [&](const char* arrow, int times) {
+        for (int i = 0; i < times; ++i) {
+            clickOn(part(arrow));
+            for (int f = 0; f < 8; ++f)
+                advance(0.05);
+        }
+    };
+    page("SpellBook_NextBtn", 8);
+    const UIComponent* lastElite = menu().eliteList.back().button;
+    EXPECT_TRUE(lastElite->visible) << "offset " << strip->scrollTransform.position.x;
+    EXPECT_TRUE(menu().eliteList.front().button->visible);
+    page("SpellBook_PrevBtn", 8);
+    EXPECT_FLOAT_EQ(strip->scrollTransform.position.x, start);
+    EXPECT_TRUE(campaign(0).button->visible);
+}
+
 // A match's help shows a quarter of a second after the pointer comes to rest on it.
 TEST_F(PlayMenuGlTest, AMatchSaysWhatItIsWhenThePointerRests) {
     show();
