@@ -426,6 +426,18 @@ TEST_F(SpellbookTutorialGlTest, Entering) {
     EXPECT_EQ(arrowsShown(), 0u) << "no arrow over the lab without its hint";
 }
 
+// Every hint of the book's tutorial, the clue hints by the clue button among them, lies whole on
+// the screen.
+TEST_F(SpellbookTutorialGlTest, EveryHintLiesOnTheScreen) {
+    open();
+    ASSERT_FALSE(book->tutorialHints.empty());
+    for (size_t i = 0; i < book->tutorialHints.size(); ++i) {
+        const std::array<float, 2> span = ui->pixelSpanOf(book->tutorialHints[i]);
+        EXPECT_GE(span[0], 0.0f) << "hint " << i;
+        EXPECT_LE(span[1], tq::test::InterfaceRig::kWidth) << "hint " << i;
+    }
+}
+
 // The end popup comes with a success popup closed at step 99 once every result is known; a
 // passive's hint shows for the first passive only.
 TEST_F(SpellbookTutorialGlTest, EndPopupAndCategoryHints) {
