@@ -79,7 +79,8 @@ public:
     // a refused press is remembered for retryWindow when the skill is nearly ready. False only
     // for an empty slot; true, doing nothing, while the match is not playing or past the bar.
     bool useSkill(int slot);
-    // Ends a running target selection as a cancel does (the face idle again); nothing without one.
+    // Ends a running target selection as a cancel does (the face idle again); afterwards no slot
+    // is selecting, whether or not one was.
     void endSelection();
     // Steps the bar's key selection by step (wrapping once round the bar) to the next slot the
     // filter takes, stopping where it started; turns key selection on. Nothing while a target

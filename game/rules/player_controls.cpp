@@ -122,6 +122,7 @@ void GamePlayer::bindControls() {
 void GamePlayer::endSelection() {
     if (Skill* running = skillAt(activeSlot))
         running->endInteraction(*this);
+    activeSlot = -1;
 }
 
 bool GamePlayer::useSkill(int slot) {
@@ -133,7 +134,6 @@ bool GamePlayer::useSkill(int slot) {
     if (!skill)
         return false;
     endSelection();
-    activeSlot = -1;
     const CastResult result = skill->castNow(*this);
     if (result == CastResult::SelectionStarted)
         startedSelection(slot, *skill);
