@@ -232,8 +232,12 @@ public:
     // The 45-second countdown (re)started on the interface's channel; stopped with its big clock.
     void startCountdown();
     void stopCountdown();
-    // Modes 0 to 2 load their online definition; 3 and above keep the game as it is.
+    // Modes 0 to 2 load their online definition, the local side's values made anew from it; 3 and
+    // above keep the game as it is.
     void chooseOnlineGame(int32_t mode, bool keep);
+    // The local side's campfire, tower health and starting resources from the definition the match
+    // holds and the passives the player knows, shown.
+    void prepareOnlineSide();
     // The local side written and encoded, then sent a second later unless the draft has left.
     void sendDraft();
     void requestGameMode(int32_t mode, bool keep);

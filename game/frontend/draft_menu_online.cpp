@@ -79,10 +79,7 @@ void DraftMenu::enterOnline() {
     appear(part("DraftMenu_OnlineOpponentText"), 0.0f);
     GameProfile& match = *matchProfile;
     match.online = true;
-    const int32_t slot = localSlot();
-    prepareSideDraft(slot + 1);
-    showCampfire(slot);
-    showResources(slot);
+    prepareOnlineSide();
     if (tq::UIComponent* close = part("DraftMenu_ClosePvPBtn")) {
         close->setInteraction(flags::kPointer, false);
         close->fadeHSL(close->hslFadeTime, false);
@@ -231,6 +228,9 @@ void DraftMenu::chooseOnlineGame(int32_t mode, bool keep) {
     GameProfile& match = *matchProfile;
     if (mode >= 0 && mode < kOnlineModes) {
         loadChosenGame(kOnlineGames[mode], keep ? KeepSkills::Yes : KeepSkills::No);
+        // The values shown on entry came from whatever match the profile held before.
+        prepareOnlineSide();
+        refreshTexts("DraftMenu_TowerHealthResultText");
     } else {
         match.fixedGlobalEffect = match.redrafted = true;
     }
@@ -246,6 +246,13 @@ void DraftMenu::chooseOnlineGame(int32_t mode, bool keep) {
             addSkill(skill.key);
     updateFightButton(false);
     match.onlineMode = mode;
+}
+
+void DraftMenu::prepareOnlineSide() {
+    const int32_t slot = localSlot();
+    prepareSideDraft(slot + 1);
+    showCampfire(slot);
+    showResources(slot);
 }
 
 void DraftMenu::requestGameMode(int32_t mode, bool keep) {

@@ -295,7 +295,8 @@ const char* laneFault(const Incoming& in) {
     for (size_t i = 0; i < NetSnapshot::kLanes; ++i) {
         if (in.owner[i] > 2)
             return "a lane owner outside 0 to 2";
-        if (!finite(in.value[i]))
+        // A lane held for good (its maximum raised to infinity) carries an infinite value.
+        if (std::isnan(in.value[i]))
             return "a capture value that is no number";
         if (in.effect[i] != 0 && !NetSnapshot::isLaneEffectKey(in.effect[i]))
             return "a lane effect key that is no lane buff or enchant";

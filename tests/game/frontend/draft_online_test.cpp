@@ -14,6 +14,7 @@
 
 #include <enet/enet.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -264,6 +265,35 @@ TEST_F(DraftOnlineGlTest, TheSameGameAgainKeepsTheGameAndTheSkills) {
     EXPECT_EQ(draft->slotSkill(0), 191);
     EXPECT_EQ(draft->slotSkill(1), 193);
     EXPECT_EQ(match.matchFile, "data/bralls/online/king.xml");
+}
+
+// The profile still holds the match played before (a campaign match of 3 hit points and rates of
+// 2.5): the game chosen gives the local side its own tower and rates, with the passives the player
+// knows (one more hit point in combat, one more water), shown and sent.
+TEST_F(DraftOnlineGlTest, TheChosenGameGivesTheLocalSideItsTowerAndRates) {
+    know({304, 415});
+    link();
+    for (PlayerSetup& side : match.players) {
+        side.towerHp = 3;
+        side.resources = {2.5f, 2.5f, 2.5f, 2.5f};
+    }
+    enterOnline();
+    beginSkills();
+    EXPECT_EQ(entry("TowerHP"), "6");
+    std::vector<tq::UITextComponent*> rates;
+    part("DraftMenu_ResourceBar")->collectByType(rates);
+    std::vector<std::string> words;
+    for (const tq::UITextComponent* rate : rates)
+        words.push_back(rate->text());
+    EXPECT_EQ(words, (std::vector<std::string>{"+10", "+11", "+10", "+10"}));
+    draft->addSkill(192);
+    draft->sendDraft();
+    advance(1.0);
+    ASSERT_EQ(count("ClientPlayerDraft"), 1u);
+    PlayerSetup sent;
+    ASSERT_TRUE(GameProfile::decodePlayerDraft(last("ClientPlayerDraft")->payload, sent));
+    EXPECT_EQ(sent.towerHp, 6);
+    EXPECT_EQ(sent.resources, (std::array<float, 4>{10, 11, 10, 10}));
 }
 
 // The skills countdown's end: a draft with a skill goes out, shorter than the slots, a second

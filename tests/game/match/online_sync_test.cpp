@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -517,6 +518,23 @@ TEST_F(OnlineLinkTest, AGuestsCastRunsThereOnlyAfterTheHostsEchoAndTheNextSnapsh
     EXPECT_EQ(onGuest.peerNetId, onHost.netId);
     EXPECT_EQ(link->sentOfType[7], 2);
     EXPECT_EQ(onHost.peerNetId, 0u);
+}
+
+// The fixed fronts hold every lane for good: its maximum and its owner's value are infinite.
+TEST_F(OnlineLinkTest, LanesHeldForGoodTravelInTheHostsSnapshots) {
+    const std::string profile = files.write(
+        "fixed.xml", std::string("<gameprofile><gamemode>data/gamemodes/combat.xml</gamemode>"
+                                 "<board>data/boards/b5.xml</board><map>data/maps/combat.xml</map><network/>"
+                                 "<geffect id=\"23\"/>") +
+                         kPlayers + "</gameprofile>");
+    startBoth(1, profile);
+    for (int f = 0; f < 90; ++f)
+        link->frame();
+    const std::vector<BoardLane>& lanes = host.match().board.lanes;
+    ASSERT_TRUE(std::ranges::any_of(lanes, [](const BoardLane& lane) { return std::isinf(lane.captureValue); }));
+    EXPECT_GT(guest.snapshot.sequence, 0);
+    EXPECT_EQ(guest.snapshot.checkpointValue, host.snapshot.checkpointValue);
+    EXPECT_EQ(log.text().find("Snapshot refused"), std::string::npos) << log.text();
 }
 
 TEST_F(OnlineLinkTest, ACastTakesItsSideFromTheSenderAndComesBackWithTargetsExchanged) {
