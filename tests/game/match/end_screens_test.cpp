@@ -259,6 +259,7 @@ TEST_F(EndScreensGlTest, OnlineThePauseButtonTogglesThePanelAndRestartIsGrey) {
     auto* title = componentCast<UITextComponent>(pausePart("PauseMenuPvE_Title"));
     ASSERT_NE(title, nullptr);
     EXPECT_EQ(title->text(), "The match goes on");
+    EXPECT_EQ(pausePart("PauseMenuPvE_Mark"), nullptr) << "no pause sign";
     UIComponent* restart = pausePart("EndGamePvE_RestartBtn");
     EXPECT_LT(restart->hsl.y, -0.9f);
     click(restart);
