@@ -255,6 +255,11 @@ TEST_F(EndScreensGlTest, OnlineThePauseButtonTogglesThePanelAndRestartIsGrey) {
     screens.setPausePanelVisible(true);
     advance(0.3);
     ASSERT_TRUE(screens.pauseLayout->isActive());
+    // Nothing pauses online: the panel does not say so.
+    auto* title = componentCast<UITextComponent>(pausePart("PauseMenuPvE_Title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), "The match goes on");
+    EXPECT_EQ(pausePart("PauseMenuPvE_Mark"), nullptr) << "no pause sign";
     UIComponent* restart = pausePart("EndGamePvE_RestartBtn");
     EXPECT_LT(restart->hsl.y, -0.9f);
     click(restart);
