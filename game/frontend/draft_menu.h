@@ -238,6 +238,9 @@ public:
     // The local side's campfire, tower health and starting resources from the definition the match
     // holds and the passives the player knows, shown.
     void prepareOnlineSide();
+    // Until the game is chosen the local side's tower and rates are unknown: dashes, beside its
+    // campfire.
+    void showUnchosenSide();
     // The local side written and encoded, then sent a second later unless the draft has left.
     void sendDraft();
     void requestGameMode(int32_t mode, bool keep);
@@ -331,6 +334,7 @@ private:
     // The side's campfire button, its tower health, resources and the match's values.
     void showCampfire(int32_t side);
     void showResources(int32_t side);
+    void showResourceWords(const std::array<std::string, 4>& words);
     void showMatchValues();
     void showVersusDashes();
     void showSkillEffect(UISkillButton& icon, int32_t effect, const char* help);

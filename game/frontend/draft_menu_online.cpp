@@ -79,7 +79,7 @@ void DraftMenu::enterOnline() {
     appear(part("DraftMenu_OnlineOpponentText"), 0.0f);
     GameProfile& match = *matchProfile;
     match.online = true;
-    prepareOnlineSide();
+    showUnchosenSide();
     if (tq::UIComponent* close = part("DraftMenu_ClosePvPBtn")) {
         close->setInteraction(flags::kPointer, false);
         close->fadeHSL(close->hslFadeTime, false);
@@ -228,7 +228,6 @@ void DraftMenu::chooseOnlineGame(int32_t mode, bool keep) {
     GameProfile& match = *matchProfile;
     if (mode >= 0 && mode < kOnlineModes) {
         loadChosenGame(kOnlineGames[mode], keep ? KeepSkills::Yes : KeepSkills::No);
-        // The values shown on entry came from whatever match the profile held before.
         prepareOnlineSide();
         refreshTexts("DraftMenu_TowerHealthResultText");
     } else {

@@ -20,6 +20,7 @@
 #include "game/player/quorvy_data.h"
 #include "game/presentation/ui_skill_button.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace {
@@ -180,16 +181,34 @@ void DraftMenu::showCampfire(int32_t side) {
     button->setContextHelp("@TextDraftMMOver07@", combinationData->record(kCampfireSkill).categoryIndex);
 }
 
-// The four texts under the bar, depth first: air, water, fire, earth.
+// The profile holds the match played before, a campaign match or the last online one with the
+// passives already added: neither says what the game to be chosen gives.
+void DraftMenu::showUnchosenSide() {
+    const int32_t slot = localSlot();
+    matchProfile->players[static_cast<size_t>(slot)].campfire = knows(kCampfireSkill);
+    showCampfire(slot);
+    publish("TowerHP", "-");
+    showResourceWords({"-", "-", "-", "-"});
+}
+
 void DraftMenu::showResources(int32_t side) {
+    if (!matchProfile)
+        return;
+    const std::array<float, 4>& amounts = matchProfile->players[static_cast<size_t>(side)].resources;
+    std::array<std::string, 4> words;
+    std::ranges::transform(amounts, words.begin(), plusAmount);
+    showResourceWords(words);
+}
+
+// The four texts under the bar, depth first: air, water, fire, earth.
+void DraftMenu::showResourceWords(const std::array<std::string, 4>& words) {
     tq::UIComponent* bar = part("DraftMenu_ResourceBar");
-    if (!bar || !matchProfile)
+    if (!bar)
         return;
     std::vector<tq::UITextComponent*> texts;
     bar->collectByType(texts);
-    const std::array<float, 4>& amounts = matchProfile->players[static_cast<size_t>(side)].resources;
-    for (size_t i = 0; i < texts.size() && i < amounts.size(); ++i)
-        texts[i]->setText(plusAmount(amounts[i]));
+    for (size_t i = 0; i < texts.size() && i < words.size(); ++i)
+        texts[i]->setText(words[i]);
 }
 
 void DraftMenu::showMatchValues() {

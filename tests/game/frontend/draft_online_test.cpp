@@ -267,33 +267,48 @@ TEST_F(DraftOnlineGlTest, TheSameGameAgainKeepsTheGameAndTheSkills) {
     EXPECT_EQ(match.matchFile, "data/bralls/online/king.xml");
 }
 
-// The profile still holds the match played before (a campaign match of 3 hit points and rates of
-// 2.5): the game chosen gives the local side its own tower and rates, with the passives the player
-// knows (one more hit point in combat, one more water), shown and sent.
+// The profile still holds the match played before: a campaign match of 3 hit points and rates
+// of 2.5, or the last online match with the passives already added. Until the game is chosen the
+// local side's tower and rates show dashes; the chosen game then gives them, with the passives the
+// player knows (one more hit point in combat, one more water), shown and sent.
 TEST_F(DraftOnlineGlTest, TheChosenGameGivesTheLocalSideItsTowerAndRates) {
     know({304, 415});
-    link();
-    for (PlayerSetup& side : match.players) {
-        side.towerHp = 3;
-        side.resources = {2.5f, 2.5f, 2.5f, 2.5f};
+    const struct {
+        const char* name;
+        int32_t towerHp;
+        std::array<float, 4> rates;
+    } before[] = {{"a campaign match", 3, {2.5f, 2.5f, 2.5f, 2.5f}}, {"the last online match", 6, {10, 11, 10, 10}}};
+    const auto rateWords = [&] {
+        std::vector<tq::UITextComponent*> rates;
+        part("DraftMenu_ResourceBar")->collectByType(rates);
+        std::vector<std::string> words;
+        for (const tq::UITextComponent* rate : rates)
+            words.push_back(rate->text());
+        return words;
+    };
+    for (const auto& c : before) {
+        SCOPED_TRACE(c.name);
+        freshLink();
+        link();
+        for (PlayerSetup& side : match.players) {
+            side.towerHp = c.towerHp;
+            side.resources = c.rates;
+        }
+        enterOnline();
+        EXPECT_EQ(entry("TowerHP"), "-");
+        EXPECT_EQ(rateWords(), (std::vector<std::string>{"-", "-", "-", "-"}));
+        beginSkills();
+        EXPECT_EQ(entry("TowerHP"), "6");
+        EXPECT_EQ(rateWords(), (std::vector<std::string>{"+10", "+11", "+10", "+10"}));
+        draft->addSkill(192);
+        draft->sendDraft();
+        advance(1.0);
+        ASSERT_EQ(count("ClientPlayerDraft"), 1u);
+        PlayerSetup sent;
+        ASSERT_TRUE(GameProfile::decodePlayerDraft(last("ClientPlayerDraft")->payload, sent));
+        EXPECT_EQ(sent.towerHp, 6);
+        EXPECT_EQ(sent.resources, (std::array<float, 4>{10, 11, 10, 10}));
     }
-    enterOnline();
-    beginSkills();
-    EXPECT_EQ(entry("TowerHP"), "6");
-    std::vector<tq::UITextComponent*> rates;
-    part("DraftMenu_ResourceBar")->collectByType(rates);
-    std::vector<std::string> words;
-    for (const tq::UITextComponent* rate : rates)
-        words.push_back(rate->text());
-    EXPECT_EQ(words, (std::vector<std::string>{"+10", "+11", "+10", "+10"}));
-    draft->addSkill(192);
-    draft->sendDraft();
-    advance(1.0);
-    ASSERT_EQ(count("ClientPlayerDraft"), 1u);
-    PlayerSetup sent;
-    ASSERT_TRUE(GameProfile::decodePlayerDraft(last("ClientPlayerDraft")->payload, sent));
-    EXPECT_EQ(sent.towerHp, 6);
-    EXPECT_EQ(sent.resources, (std::array<float, 4>{10, 11, 10, 10}));
 }
 
 // The skills countdown's end: a draft with a skill goes out, shorter than the slots, a second
