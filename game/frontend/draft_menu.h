@@ -245,7 +245,7 @@ public:
     void sendDraft();
     void requestGameMode(int32_t mode, bool keep);
     void requestGlobalEffect(int32_t effect);
-    // The overlay of the remote side and the side popup, for 3 s.
+    // The local side's overlay and the side popup naming it, for 3 s.
     void showOnlineSidePopup();
     // The slot of this machine's side: 1 when side 1 is remote, else 0.
     int32_t localSlot() const;

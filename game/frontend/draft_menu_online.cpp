@@ -148,11 +148,12 @@ void DraftMenu::hideOnlinePhasePopups() {
 void DraftMenu::showOnlineSidePopup() {
     if (!linkUp() || !matchProfile)
         return;
+    // The local side drafts: its own colour tints the screen, as the popup names it.
     const bool firstRemote = matchProfile->players[0].remote;
     if (tq::UIComponent* blue = part("DraftMenu_OverlayBlue"))
-        blue->setActive(firstRemote);
+        blue->setActive(!firstRemote);
     if (tq::UIComponent* red = part("DraftMenu_OverlayRed"))
-        red->setActive(!firstRemote);
+        red->setActive(firstRemote);
     showSidePopup(firstRemote ? "@TextVersusSkillsR@" : "@TextVersusSkillsB@");
 }
 

@@ -236,10 +236,11 @@ void GameModule::unlockEliteWins(AchievementsControl& achievements) const {
     }
 }
 
+// A win by the peer's departure was not played out: none of these is earned by it.
 void GameModule::unlockEndAchievements(MatchResult result, int32_t difficulty) {
     const int winner = winnerOf(result);
     const bool humanWon = winner != 0 && isLoneHuman(winner);
-    if (!humanWon || !context.achievements)
+    if (!humanWon || context.role.peerLeft || !context.achievements)
         return;
     AchievementsControl& achievements = *context.achievements;
     if (profile->gameMode == kCombatMode && allWeakStrikes)

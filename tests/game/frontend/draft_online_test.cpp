@@ -221,7 +221,7 @@ TEST_F(DraftOnlineGlTest, TheWaitingPlayerSeesTheModesShortName) {
 
 // Once the skills phase begins, the side popup names the side that drafts, on the chooser's
 // machine and on the waiting player's.
-TEST_F(DraftOnlineGlTest, TheSidePopupNamesTheDraftingSide) {
+TEST_F(DraftOnlineGlTest, TheSidePopupAndTheTintNameTheDraftingSide) {
     const auto sideText = [&] {
         return part("DraftMenu_SkillsPvPPopup")->findByName<tq::UITextComponent>("DraftMenu_SidesText")->text();
     };
@@ -231,6 +231,8 @@ TEST_F(DraftOnlineGlTest, TheSidePopupNamesTheDraftingSide) {
     rig_->advance(0.3);
     EXPECT_TRUE(shown("DraftMenu_SkillsPvPPopup"));
     EXPECT_EQ(sideText(), "Blue drafts its skills");
+    EXPECT_TRUE(part("DraftMenu_OverlayBlue")->isActive());
+    EXPECT_FALSE(part("DraftMenu_OverlayRed")->isActive());
 
     freshLink();
     link();
@@ -245,6 +247,8 @@ TEST_F(DraftOnlineGlTest, TheSidePopupNamesTheDraftingSide) {
     rig_->advance(0.3);
     EXPECT_TRUE(shown("DraftMenu_SkillsPvPPopup"));
     EXPECT_EQ(sideText(), "Red drafts its skills");
+    EXPECT_TRUE(part("DraftMenu_OverlayRed")->isActive());
+    EXPECT_FALSE(part("DraftMenu_OverlayBlue")->isActive());
 }
 
 // After a match the chooser may play the same game again: the mode with keep 1, the previous

@@ -7,6 +7,7 @@
 #include "game/rules/elemental.h"
 #include "game/rules/game_capture.h"
 #include "game/rules/tower.h"
+#include "tests/game/match/harness_fixture.h"
 #include "tests/game/match/online_fixture.h"
 #include "tests/game/match/recording_screens.h"
 
@@ -26,6 +27,7 @@
 
 namespace {
 
+using tq::test::MatchAchievements;
 using tq::test::OnlineFixture;
 using tq::test::SimulatedMachine;
 
@@ -701,6 +703,18 @@ TEST_F(OnlineDepartureTest, WhoStaysWinsWhenThePeerLeaves) {
     EXPECT_EQ(host.match().lastResult, MatchResult::Side1Won);
     EXPECT_FALSE(host.match().context.role.peerError);
     EXPECT_EQ(guest.match().lastResult, std::nullopt);
+}
+
+// A win by the peer's departure was not played: it unlocks none of the achievements of a match's
+// end, though every tower strike of the match (there was none) was a giant's and a weak unit's.
+TEST_F(OnlineDepartureTest, AWinByTheDepartureUnlocksNoAchievementOfTheMatchsEnd) {
+    MatchAchievements achievements(host.harness);
+    depart(Departure::GuestLeaves);
+    ASSERT_EQ(host.match().lastResult, MatchResult::Side1Won);
+    ASSERT_TRUE(host.match().allGiantStrikes && host.match().allWeakStrikes);
+    const AchievementsControl& unlocked = achievements.rig.control;
+    EXPECT_FALSE(unlocked.isUnlocked(15));
+    EXPECT_FALSE(unlocked.isUnlocked(17));
 }
 
 TEST_F(OnlineDepartureTest, AGuestLeftByTheHostWinsToo) {
