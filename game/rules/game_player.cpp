@@ -29,6 +29,13 @@ namespace {
 // Bit 31 of a wire word: side 2 on a key, "a unit" on a target id.
 constexpr uint32_t kBit31 = 1u << 31;
 constexpr uint32_t kLow31 = kBit31 - 1;
+// How long a peer's cast that is not ready here yet is held: more than a link's delay.
+constexpr double kRelayedCastWait = 1.0;
+
+// A cooldown or charge of this machine that lags the peer's.
+bool waitsForReadiness(CastResult result) {
+    return result == CastResult::NotReady || result == CastResult::GlobalCooldown;
+}
 
 } // namespace
 
@@ -296,6 +303,17 @@ bool GamePlayer::onSkillExecute(const tq::Message& message) {
 
 // The deciding machine tests the peer's cast as any other; a guest replays what was decided.
 void GamePlayer::replayCast(int slot, uint32_t a, uint32_t b) {
+    const CastResult result = castRelayed(slot, a, b);
+    if (!context_.role.authoritative || result == CastResult::Cast)
+        return;
+    if (waitsForReadiness(result))
+        holdRelayedCast(slot, a, b);
+    else
+        tq::logLine("Relayed cast of slot %d of side %d refused: %s", slot, side, castResultName(result));
+}
+
+// The targets are found again at each try: a unit named may have gone meanwhile.
+CastResult GamePlayer::castRelayed(int slot, uint32_t a, uint32_t b) {
     Elemental* unit = nullptr;
     BoardLane* lane = nullptr;
     if (a & kBit31) {
@@ -303,11 +321,34 @@ void GamePlayer::replayCast(int slot, uint32_t a, uint32_t b) {
     } else if ((b & kLow31) < context_.board.lanes.size()) {
         lane = &context_.board.lanes[b & kLow31];
     }
-    const bool deciding = context_.role.authoritative;
-    const CastResult result =
-        castSkill(slot, nullptr, lane, unit, deciding ? CastForce::Normal : CastForce::Forced, CastOrigin::Relayed);
-    if (deciding && result != CastResult::Cast)
-        tq::logLine("Relayed cast of slot %d of side %d refused: %s", slot, side, castResultName(result));
+    const CastForce force = context_.role.authoritative ? CastForce::Normal : CastForce::Forced;
+    return castSkill(slot, nullptr, lane, unit, force, CastOrigin::Relayed);
+}
+
+// The peer cast when its own cooldowns and charge allowed, and those of its side here started a
+// link's delay after its own: a cast refused only for readiness comes ready here a little later.
+// Held, it is not lost; a newer one of the slot replaces it.
+void GamePlayer::holdRelayedCast(int slot, uint32_t a, uint32_t b) {
+    const HeldCast held{.slot = slot, .a = a, .b = b, .until = context_.matchTime() + kRelayedCastWait};
+    const auto same = std::ranges::find(heldCasts, slot, &HeldCast::slot);
+    if (same != heldCasts.end())
+        *same = held;
+    else
+        heldCasts.push_back(held);
+}
+
+void GamePlayer::retryHeldCasts() {
+    for (size_t i = 0; i < heldCasts.size();) {
+        const HeldCast held = heldCasts[i];
+        const CastResult result = castRelayed(held.slot, held.a, held.b);
+        if (waitsForReadiness(result) && context_.matchTime() < held.until) {
+            ++i;
+            continue;
+        }
+        if (result != CastResult::Cast)
+            tq::logLine("Relayed cast of slot %d of side %d refused: %s", held.slot, side, castResultName(result));
+        heldCasts.erase(heldCasts.begin() + static_cast<std::ptrdiff_t>(i));
+    }
 }
 
 Elemental* GamePlayer::findUnitByNetIds(uint32_t peerId, uint32_t ownId) const {

@@ -89,7 +89,8 @@ public:
     // No global cooldown, a charge of at least 1, no own cooldown; false for an empty or missing
     // slot.
     bool isReady(int slot) const;
-    // Once a frame: a remembered press fires when its skill is ready, until its deadline.
+    // Once a frame: a remembered press fires when its skill is ready, until its deadline; so does
+    // a held cast of the peer's.
     void update();
     // Side 1's hint for target selection: shown (0), faded out (1), done for good (2).
     void stepTargetHint(int step);
@@ -223,6 +224,15 @@ public:
     int activeSlot = -1;
     float retryWindow = 0.5f;
     double retryDeadline = 0;
+    // The peer's casts that the deciding machine found not ready yet, each tried again every frame
+    // until its time (match time) is up; at most one a slot.
+    struct HeldCast {
+        int slot;
+        uint32_t a;
+        uint32_t b;
+        double until;
+    };
+    std::vector<HeldCast> heldCasts;
     // Side 1: the target-selection hint is still to be shown.
     bool showTargetHint = false;
     // The controls' listeners; "SkillInteractionEnd" of the selecting skill; the bar's clicks.
@@ -248,6 +258,9 @@ private:
     void unlockResources85(const ElementAmounts& rates);
     bool onSkillExecute(const tq::Message& message);
     void replayCast(int slot, uint32_t a, uint32_t b);
+    CastResult castRelayed(int slot, uint32_t a, uint32_t b);
+    void holdRelayedCast(int slot, uint32_t a, uint32_t b);
+    void retryHeldCasts();
     // The live unit whose peer id is peerId, else whose own id is ownId; ids of 0 name nobody.
     Elemental* findUnitByNetIds(uint32_t peerId, uint32_t ownId) const;
     void hearCast(Skill& skill);

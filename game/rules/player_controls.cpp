@@ -81,6 +81,7 @@ void GamePlayer::beginControls() {
     targetMarker_->setGamepad(keySelection);
     selectedSlot = keySelection ? 0 : -1;
     pendingSlot = activeSlot = -1;
+    heldCasts.clear();
     interactionEnd.reset();
     bindControls();
     skillBar_->refreshHotkeyTexts(keySelection, online);
@@ -281,6 +282,7 @@ bool GamePlayer::onInteractionEnd(const tq::Message& message) {
 }
 
 void GamePlayer::update() {
+    retryHeldCasts();
     if (context_.matchTime() >= retryDeadline)
         pendingSlot = -1;
     if (pendingSlot < 0 || !isReady(pendingSlot))

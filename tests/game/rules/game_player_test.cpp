@@ -236,12 +236,31 @@ TEST_F(GamePlayerTest, TheDecidingMachineReplaysThePeersCastsOnly) {
                                    "cast 412 lane none unit none"}));
     }
     {
-        // Uncharged: tested as any cast, refused, logged.
+        // Not ready: tested as any cast and held, tried again every frame, refused and logged once
+        // a second has passed without it coming ready.
         peer.makeReady(side(2));
-        peer.charge = 0;
+        peer.cooldown->start(5);
         relay({2, 412, none, none});
         EXPECT_EQ(take(), HookLog{"cast 412 lane none unit none"});
+        EXPECT_EQ(captured.take().find("refused"), std::string::npos);
+        const auto tries = [&] {
+            const HookLog entries = take();
+            return std::ranges::count(entries, std::string("cast 412 lane none unit none"));
+        };
+        waitUntil(match().matchTime + 1.1);
+        EXPECT_GT(tries(), 30);
         EXPECT_NE(captured.take().find("refused: not ready"), std::string::npos);
+        // Ready within the second, as when this machine started the side's cooldowns a link's delay
+        // after the peer did: cast then, and tried no more.
+        peer.makeReady(side(2));
+        side(2).globalCooldown->start(0.3);
+        relay({2, 412, none, none});
+        waitUntil(match().matchTime + 0.6);
+        EXPECT_TRUE(peer.cooldown->active);
+        EXPECT_GT(tries(), 1);
+        waitUntil(match().matchTime + 0.2);
+        EXPECT_EQ(tries(), 0);
+        EXPECT_EQ(captured.take().find("refused"), std::string::npos);
     }
     {
         // Too short, or naming no side: dropped.
