@@ -317,6 +317,8 @@ void addOnlineDraftScenes(SceneRegistry& registry) {
     using Arrangement = std::function<void(DraftMenu&, GameProfile&)>;
     const Probe bigClock = litPixels("the big clock", {0.47f, 0.23f, 0.53f, 0.29f}, 0.05f, 1);
     const Probe waitClock = litPixels("the wait's clock", {0.485f, 0.51f, 0.515f, 0.54f}, 0.05f, 1);
+    // The local side's tower and four rates in the stats beside the list.
+    constexpr Region kSideValues{0.12f, 0.15f, 0.235f, 0.175f};
     const tq::Message chooserHere = serverMessage("ServerDraftBegin", {0, 0, 0});
     const tq::Message chooserThere = serverMessage("ServerDraftBegin", {1, 0, 0});
     registry.add(entry<DraftScene>(
@@ -328,9 +330,18 @@ void addOnlineDraftScenes(SceneRegistry& registry) {
          regionColour("the same game button, grey", {0.453f, 0.455f, 0.47f, 0.49f}, kGreyButton, 12)},
         DraftMenu::Ordering::Tier, Arrangement{}, Entry::Online, std::vector{chooserHere}));
     registry.add(entry<DraftScene>(
+        "lobby/draft-online-unchosen",
+        "Online, the other player is still choosing the game: this one's tower and rates show dashes, not the "
+        "last match's.",
+        30, {waitClock, regionColour("the tower and rates as dashes", kSideValues, {21, 27, 40, 255}, 6)},
+        DraftMenu::Ordering::Tier, Arrangement{}, Entry::Online, std::vector{chooserThere}));
+    registry.add(entry<DraftScene>(
         "lobby/draft-online-wait",
-        "Online, the other player chooses: this one waits under the clock and reads the mode chosen, King.", 30,
-        {waitClock, litPixels("the mode's name", {0.565f, 0.465f, 0.59f, 0.495f}, 0.05f, 1)},
+        "Online, the other player chooses: this one waits under the clock and reads the mode chosen, King, "
+        "with the king game's tower and rates.",
+        30,
+        {waitClock, litPixels("the mode's name", {0.565f, 0.465f, 0.59f, 0.495f}, 0.05f, 1),
+         regionColour("the game's tower and rates", kSideValues, {41, 47, 58, 255}, 8)},
         DraftMenu::Ordering::Tier, Arrangement{}, Entry::Online,
         std::vector{chooserThere, serverMessage("ServerDraftGameMode", {1, 0})}));
     registry.add(entry<DraftScene>(

@@ -219,6 +219,8 @@ constexpr Region kCount{0.42f, 0.38f, 0.58f, 0.6f};
 constexpr Region kFightWord{0.25f, 0.38f, 0.75f, 0.6f};
 constexpr Region kReady{0.35f, 0.29f, 0.65f, 0.39f};
 constexpr Region kPanel{0.36f, 0.27f, 0.64f, 0.73f};
+constexpr Region kPauseTitle{0.40f, 0.25f, 0.60f, 0.31f};
+constexpr Region kPauseSign{0.485f, 0.33f, 0.515f, 0.39f};
 constexpr Region kEndPanel{0.22f, 0.22f, 0.78f, 0.78f};
 constexpr Region kEndButtons{0.3f, 0.66f, 0.7f, 0.74f};
 constexpr Region kWarningMiddle{0.3f, 0.4f, 0.7f, 0.6f};
@@ -239,8 +241,11 @@ void addMatchScreenScenes(SceneRegistry& registry) {
         "screens/pause-pve", "The pause panel over a dimmed board: resume, restart, menu and options.",
         {litPixels("the panel", kPanel, 0.95f, 1.0f)}));
     registry.add(firstFrameEntry<PauseScene<true>>(
-        "screens/pause-online", "The online pause panel: the same buttons, restart grey (an online match cannot restart), finish.",
-        {litPixels("the panel", kPanel, 0.95f, 1.0f)}));
+        "screens/pause-online",
+        "The online pause panel over a match that goes on, as its title says, with no pause sign: the same buttons, "
+        "restart grey (an online match cannot restart), finish.",
+        {litPixels("the panel", kPanel, 0.95f, 1.0f), regionColour("the title's words", kPauseTitle, {61, 69, 91, 255}, 8),
+         regionColour("no pause sign", kPauseSign, {26, 36, 61, 255}, 6)}));
     registry.add(firstFrameEntry<EndScene<false>>(
         "screens/end-buttons",
         "A won match's end screen: the result lines over their gold light, towers and time, a tip, and menu, restart and options.",

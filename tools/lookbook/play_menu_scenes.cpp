@@ -7,6 +7,7 @@
 #include "engine/input/input_manager.h"
 #include "engine/input/raw_input_gamepad.h"
 #include "engine/input/raw_input_mouse_feed.h"
+#include "engine/ui/ui_container.h"
 #include "game/frontend/lobby_module.h"
 #include "game/frontend/play_menu.h"
 #include "game/match/game_profile.h"
@@ -21,7 +22,7 @@
 namespace tq::lookbook {
 namespace {
 
-enum class Progress : uint8_t { Partway, EliteOpen, CampaignJustWon };
+enum class Progress : uint8_t { Partway, EliteOpen, StripEnd, CampaignJustWon };
 
 constexpr const char* kCampaign = "data/bralls/campaign/";
 constexpr int32_t kHardStars = 3;
@@ -58,7 +59,7 @@ void fillProfile(PlayerProfile& profile, Progress progress, ResourceManager& res
     }
     profile.pve = 24000;
     winWholeCampaign(profile, resources);
-    profile.endGameUnlocked = progress == Progress::EliteOpen;
+    profile.endGameUnlocked = progress == Progress::EliteOpen || progress == Progress::StripEnd;
 }
 
 // The play menu as the lobby shows it, on a bus, tweens and input dispatcher of the scene's own
@@ -106,6 +107,10 @@ private:
             return false;
         }
         menu_.enter();
+        // As far as the arrows go: the strip stops with the last matches in view.
+        if (progress_ == Progress::StripEnd)
+            if (auto* strip = menu_.root->findByName<UIContainer>("PlayMenu_CampaignList"))
+                strip->scrollBy(100 * PlayMenu::kScrollStep);
         return true;
     }
 
@@ -148,6 +153,12 @@ void addPlayMenuScenes(SceneRegistry& registry) {
                        "after the campaign's last match, which is selected.",
                        Progress::EliteOpen,
                        {regionColour("the elite combat match open", {0.62f, 0.22f, 0.68f, 0.25f}, {180, 70, 60, 255}, 14)}));
+    registry.add(entry("menus/play-strip-end",
+                       "The same strip scrolled as far as it goes: it stops with the elite matches in the view's "
+                       "left half, never on an empty strip.",
+                       Progress::StripEnd,
+                       {regionColour("the elite combat match in the left half", {0.22f, 0.19f, 0.28f, 0.24f},
+                                     {186, 78, 68, 255}, 14)}));
     registry.add(entry("menus/play-end-campaign",
                        "The first showing after the campaign's last victory: the popup saying that the elite "
                        "matches are open.",

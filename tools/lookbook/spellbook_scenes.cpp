@@ -25,7 +25,7 @@ namespace {
 constexpr uint32_t kSettled = 60;
 constexpr int32_t kLastKnownKey = 399;
 
-enum class Shown : uint8_t { Browsing, Success, Failed, Known, Clue0, Clue1, Clue2, FirstHint, End };
+enum class Shown : uint8_t { Browsing, Success, Failed, Known, Clue0, Clue1, Clue2, FirstHint, ClueHint, End };
 
 // The spellbook over the game's recipes and layout, on the scene's own bus and tweens, for a
 // player who knows the skills up to tier 3 (or all but one for the end) and has reagents and
@@ -93,7 +93,7 @@ private:
         player_.reagents = 200;
         player_.clues = 3;
         player_.spellbookPhase = moment_ == Shown::FirstHint ? 0 : 99;
-        player_.spellbookCluesPhase = 2;
+        player_.spellbookCluesPhase = moment_ == Shown::ClueHint ? 0 : 2;
         player_.attempts = {{.a = 101, .b = 102, .skills = 4}, {.a = 101, .b = 101, .skills = 5}};
     }
     // The first pair of known skills whose result is, or is not, known; none: {0, 0}.
@@ -122,7 +122,8 @@ private:
         case Shown::Clue2: book_->useClue(Spellbook::ClueSource::Button); [[fallthrough]];
         case Shown::Clue1: book_->useClue(Spellbook::ClueSource::Button); [[fallthrough]];
         case Shown::Clue0: book_->useClue(Spellbook::ClueSource::Button); return;
-        case Shown::FirstHint: return;
+        case Shown::FirstHint:
+        case Shown::ClueHint: return;
         case Shown::End: {
             const RecipeRecord& last = recipes_->record(recipes_->results().back());
             combine({last.a, last.b});
@@ -186,6 +187,11 @@ void addSpellbookScenes(SceneRegistry& registry) {
                        {popup("the clue popup")}));
     registry.add(entry("lobby/spellbook-hint-0", "A new player's first hint: choose a skill of the list.",
                        Shown::FirstHint));
+    registry.add(entry("lobby/spellbook-clue-hint",
+                       "A player with clues past the first lessons enters: the first clue hint above the clue "
+                       "button, whole on the screen.",
+                       Shown::ClueHint,
+                       {regionColour("the hint's panel over the list", {0.67f, 0.36f, 0.98f, 0.41f}, {34, 39, 50, 255}, 5)}));
     registry.add(entry("lobby/spellbook-end", "The last skill discovered: the end popup.", Shown::End,
                        {popup("the end popup")}));
 }
