@@ -167,6 +167,8 @@ void Matchmaker::open() {
     applyUnfinishedMatchPenalty();
     publishStanding();
     publish("PvPOnlineCountdown", "0:00");
+    // The last series' opponent is nobody's opponent in a new search.
+    publish("OnlineOpponentName", "-");
     if (!screen)
         return;
     // Joined on the game thread, last, so that it lies over the screen it opens from.

@@ -4,6 +4,7 @@
 #include "engine/core/resource_manager.h"
 #include "engine/core/string_table.h"
 #include "engine/render/gl_texture.h"
+#include "engine/render/gl_texture_2d.h"
 #include "engine/render/transform_state.h"
 #include "engine/scene/ortho_camera.h"
 #include "engine/scene/scene_view_manager.h"
@@ -87,10 +88,15 @@ private:
 // as the match's zone, the camera where board b5 puts it, the scene through the area's sun.
 class MatchSceneryScene : public Scene {
 public:
-    // The strips' layouts repeat from picture to picture.
-    explicit MatchSceneryScene(const char* areaPath) : areaPath_(areaPath) { fixScenerySeed(kScenerySeed); }
+    // The strips' layouts repeat from picture to picture. The low texture quality builds the
+    // strips with a quarter of their tiles.
+    explicit MatchSceneryScene(const char* areaPath, bool lowQuality = false)
+        : areaPath_(areaPath), lowQuality_(lowQuality), qualityBefore_(GLTexture2D::prefersDdsTwins()) {
+        fixScenerySeed(kScenerySeed);
+    }
 
     bool setUp(Stage& stage, std::string& why) override {
+        GLTexture2D::setPreferDdsTwins(lowQuality_);
         // The entities draw through the shared transform block, where the view sets its camera:
         // the area's items find it among the entries they import, as a map's area does.
         auto* transforms = resourceCast<TransformState>(stage.resources.get(kTransformsPath));
@@ -138,10 +144,13 @@ public:
         sceneViews_.clearViews();
         world_.currentZone = nullptr;
         fixScenerySeed(std::nullopt);
+        GLTexture2D::setPreferDdsTwins(qualityBefore_);
     }
 
 private:
     const char* areaPath_;
+    bool lowQuality_;
+    bool qualityBefore_;
     GameArea* area_ = nullptr;
     GLContextPool contexts_;
     WorldManager world_{contexts_};
@@ -153,6 +162,11 @@ private:
 class MatchDayScene : public MatchSceneryScene {
 public:
     MatchDayScene() : MatchSceneryScene("data/world/main.area") {}
+};
+
+class MatchDayLowScene : public MatchSceneryScene {
+public:
+    MatchDayLowScene() : MatchSceneryScene("data/world/main.area", true) {}
 };
 
 class MatchNightScene : public MatchSceneryScene {
@@ -176,6 +190,12 @@ void addMatchViewScenes(SceneRegistry& registry) {
         {regionColour("blue sky at the top", {0.3f, 0, 0.5f, 0.08f}, {70, 135, 210, 255}, 60),
          litPixels("the sky reaches the top corner", {0.9f, 0, 1, 0.1f}, 0.9f, 1),
          regionColour("earth at the bottom", {0, 0.9f, 1, 1}, {115, 80, 48, 255}, 50)}));
+    registry.add(sceneEntry<MatchDayLowScene>(
+        "match-day-low", "The same by day at the low texture quality: the grass strips still run the board's width.",
+        {"the first frame", 1},
+        {regionColour("blue sky at the top", {0.3f, 0, 0.5f, 0.08f}, {70, 135, 210, 255}, 60),
+         regionColour("grass at the board's left edge", {0, 0.69f, 0.05f, 0.74f}, {78, 116, 46, 255}, 25),
+         regionColour("grass at the board's right edge", {0.95f, 0.69f, 1, 0.74f}, {78, 116, 46, 255}, 25)}));
     registry.add(sceneEntry<MatchNightScene>(
         "match-night", "The same by night: a dark sky, the moon in the sun's place, props among lanterns, cold dark grass.",
         {"the first frame", 1},

@@ -341,7 +341,7 @@ TEST_F(MatchmakerGlTest, AnOwnerPairsWithAGuestWhoEnteredAndLeftInOneRound) {
 }
 
 // The negotiation's lines in order, and the ports: the host binds the port the guest saw it on, and
-// the guest connects to exactly that port from its own.
+// the guest connects to exactly that port from its own; the opponent named until a new search.
 TEST_F(MatchmakerGlTest, NegotiationTradesPortsAndOpensTheLink) {
     ScriptedPeer& bo = peerWithLobby("public");
     openReady();
@@ -377,6 +377,10 @@ TEST_F(MatchmakerGlTest, NegotiationTradesPortsAndOpensTheLink) {
     }
     EXPECT_EQ(token("OnlineOpponentName"), "Bo");
     ASSERT_TRUE(framesUntil([&] { return net->isConnected() && bo.machine.net.isConnected(); }));
+
+    // Online play opened again searches afresh: no opponent is named until one is found.
+    matchmaker->open();
+    EXPECT_EQ(token("OnlineOpponentName"), "-");
 }
 
 // A peer that never greets: 200 empty reads, 20 s of the clock, then the error state and no host.

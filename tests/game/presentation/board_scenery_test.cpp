@@ -1,12 +1,16 @@
 #include "game/presentation/stone_layout.h"
 #include "game/presentation/strip_mesh.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/source_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <array>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -280,6 +284,59 @@ TEST(StripMeshTest, SecondCoordinateRestartsEveryFewTiles) {
     EXPECT_GT(mesh.uvs[(4 * perTile - 1) * 4 + 2], 0.9f);
     // The strip is centred on x 0.
     EXPECT_FLOAT_EQ(mesh.positions.front(), -4.0f);
+}
+
+// The match's camera shows the board 19.2 units wide about x 0; a unit more each side for its
+// shake.
+constexpr float kShownHalfWidth = 9.6f + 1.0f;
+
+// The attributes a strip is read from; any other name is a typo that the reader passes over.
+const std::set<std::string> kStripAttributes = {
+    "freq",  "amplitude",      "phase",           "flat",        "ceiling", "noiseamplitude", "noisefreq", "noisephase",
+    "width", "height",         "widthVariation",  "heightVariation", "tesselation", "tiles",  "textures",  "uv2tiles"};
+
+// The "strip" elements of the area's tiled strips.
+std::vector<const tinyxml2::XMLElement*> areaStrips(const tinyxml2::XMLDocument& area) {
+    std::vector<const tinyxml2::XMLElement*> strips;
+    std::function<void(const tinyxml2::XMLElement&)> visit = [&](const tinyxml2::XMLElement& element) {
+        for (const tinyxml2::XMLElement* child = element.FirstChildElement(); child; child = child->NextSiblingElement()) {
+            if (std::string_view(child->Name()) == "strip" && element.Attribute("rid", "TiledStrip"))
+                strips.push_back(child);
+            visit(*child);
+        }
+    };
+    visit(*area.RootElement());
+    return strips;
+}
+
+// The low quality keeps a quarter of a strip's tiles: the match areas' grass is long enough that
+// even that quarter covers the shown board, so that the weaker machines, which choose the low
+// quality, do not see the grass end in the board's middle. Every attribute is one the reader knows.
+TEST(StripMeshTest, TheAreasGrassSpansTheShownBoardAtEitherQuality) {
+    for (const char* path : {"data/world/main.area", "data/world/night.area"}) {
+        SCOPED_TRACE(path);
+        tinyxml2::XMLDocument area;
+        ASSERT_EQ(area.LoadFile((tq::test::sourceDir() + "/" + path).c_str()), tinyxml2::XML_SUCCESS);
+        const std::vector<const tinyxml2::XMLElement*> strips = areaStrips(area);
+        EXPECT_EQ(strips.size(), 2u);
+        for (const tinyxml2::XMLElement* strip : strips) {
+            for (const tinyxml2::XMLAttribute* a = strip->FirstAttribute(); a; a = a->Next())
+                EXPECT_TRUE(kStripAttributes.contains(a->Name())) << a->Name();
+            for (bool low : {false, true}) {
+                SCOPED_TRACE(low ? "low quality" : "full quality");
+                StripSettings settings;
+                ASSERT_TRUE(readStripSettings(strip, path, settings));
+                const StripMesh mesh = buildStripMesh(settings, low, 7);
+                float left = 0, right = 0;
+                for (size_t v = 0; v < mesh.vertexCount(); ++v) {
+                    left = std::min(left, mesh.positions[v * 2]);
+                    right = std::max(right, mesh.positions[v * 2]);
+                }
+                EXPECT_LE(left, -kShownHalfWidth);
+                EXPECT_GE(right, kShownHalfWidth);
+            }
+        }
+    }
 }
 
 } // namespace
