@@ -3,6 +3,7 @@
 #include "engine/animation/tween_manager.h"
 #include "engine/core/message_bus.h"
 #include "engine/core/random.h"
+#include "engine/core/string_table.h"
 #include "engine/input/input_action_dispatcher.h"
 #include "engine/ui/ui_checkbox.h"
 #include "engine/ui/ui_text_component.h"
@@ -165,9 +166,13 @@ protected:
         if (entry_ == Entry::Solo)
             match_.globalEffects = {0};
         draft_->random = &random_;
-        // The online draft hears the server on the global bus.
-        if (entry_ == Entry::Online)
+        // The online draft hears the server on the global bus; the matchmaker has named the
+        // opponent before the draft loads.
+        if (entry_ == Entry::Online) {
             previousBus_ = MessageBus::global.exchange(&bus_);
+            if (StringTable* table = StringTable::current.load())
+                table->set("OnlineOpponentName", "Birch");
+        }
         if (!draft_->load(match_)) {
             why = "the draft did not load";
             return false;
@@ -338,10 +343,11 @@ void addOnlineDraftScenes(SceneRegistry& registry) {
     registry.add(entry<DraftScene>(
         "lobby/draft-online-wait",
         "Online, the other player chooses: this one waits under the clock and reads the mode chosen, King, "
-        "with the king game's tower and rates.",
+        "with the king game's tower and rates; the opponent is named over the fight button.",
         30,
         {waitClock, litPixels("the mode's name", {0.565f, 0.465f, 0.59f, 0.495f}, 0.05f, 1),
-         regionColour("the game's tower and rates", kSideValues, {41, 47, 58, 255}, 8)},
+         regionColour("the game's tower and rates", kSideValues, {41, 47, 58, 255}, 8),
+         litPixels("the opponent's name after \"Opponent:\"", {0.83f, 0.70f, 0.85f, 0.72f}, 0.05f, 1)},
         DraftMenu::Ordering::Tier, Arrangement{}, Entry::Online,
         std::vector{chooserThere, serverMessage("ServerDraftGameMode", {1, 0})}));
     registry.add(entry<DraftScene>(

@@ -129,6 +129,23 @@ class HudResourceTooltipScene : public HudBarScene<1> {
     }
 };
 
+// The blue bar of an online match: the opponent's name beside it, as the matchmaker found it.
+class HudOnlineScene : public HudBarScene<1> {
+    bool build(Stage& stage, std::string& why) override {
+        if (!HudBarScene<1>::build(stage, why))
+            return false;
+        if (!bar_->onlineOpponentText) {
+            why = "no opponent text";
+            return false;
+        }
+        if (StringTable* table = StringTable::current.load())
+            table->set("OnlineOpponentName", "Birch");
+        bar_->onlineOpponentText->setActive(true);
+        bar_->onlineOpponentText->refresh();
+        return true;
+    }
+};
+
 // An achievement just unlocked over the main menu: the popup wholly shown with its name and
 // description.
 class AchievementPopupScene : public InterfaceScene {
@@ -157,6 +174,8 @@ constexpr Region kBlueButtons{0.2f, 0.9f, 0.75f, 0.98f};
 constexpr Region kRedButtons{0.2f, 0.02f, 0.75f, 0.1f};
 constexpr Region kBlueRates{0.81f, 0.89f, 0.89f, 0.98f};
 constexpr Region kMiddle{0.3f, 0.3f, 0.7f, 0.7f};
+// Left of the opponent's name over the blue bar, where the word naming it stands.
+constexpr Region kOpponentWord{0.112f, 0.845f, 0.135f, 0.862f};
 constexpr Region kBuffRow{0.2f, 0.81f, 0.36f, 0.89f};
 constexpr Region kPopupPlate{0.25f, 0.1f, 0.75f, 0.19f};
 constexpr Region kTooltip{0.25f, 0.7f, 0.75f, 0.78f};
@@ -185,6 +204,9 @@ void addHudScenes(SceneRegistry& registry) {
         "Side 1's skill bar with the tooltip of its resource row: what the four income rates are, in English.",
         {litPixels("the buttons", kBlueButtons, 0.15f, 1.0f), litPixels("the tooltip", kTooltip, 0.85f, 1.0f),
          regionColour("the tooltip's panel, beside its words", kTooltipPanel, {26, 36, 61, 255}, 8)}));
+    registry.add(firstFrameEntry<HudOnlineScene>(
+        "hud-online", "Side 1's skill bar in an online match, the opponent named beside it: \"Opponent: Birch\".",
+        {litPixels("the buttons", kBlueButtons, 0.15f, 1.0f), litPixels("\"Opponent:\" before the name", kOpponentWord, 0.05f, 1.0f)}));
     registry.add(firstFrameEntry<AchievementPopupScene>(
         "achievement-popup", "An achievement unlocked over the main menu: its violet popup with name and description.",
         {litPixels("the popup", kPopupPlate, 0.9f, 1.0f)}));
