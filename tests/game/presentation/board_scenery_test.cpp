@@ -292,8 +292,8 @@ constexpr float kShownHalfWidth = 9.6f + 1.0f;
 
 // The attributes a strip is read from; any other name is a typo that the reader passes over.
 const std::set<std::string> kStripAttributes = {
-    "freq",  "amplitude",      "phase",           "flat",        "ceiling", "noiseamplitude", "noisefreq", "noisephase",
-    "width", "height",         "widthVariation",  "heightVariation", "tesselation", "tiles",  "textures",  "uv2tiles"};
+    "freq",  "amplitude", "phase",          "flat",            "ceiling",     "noiseamplitude", "noisefreq", "noisephase",
+    "width", "height",    "widthVariation", "heightVariation", "tesselation", "tiles",          "textures",  "uv2tiles"};
 
 // The "strip" elements of the area's tiled strips.
 std::vector<const tinyxml2::XMLElement*> areaStrips(const tinyxml2::XMLDocument& area) {
