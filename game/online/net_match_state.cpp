@@ -48,6 +48,7 @@ void NetMatchState::reset() {
 void NetMatchState::clearDraft() {
     for (NetPeerRecord& peer : peers)
         peer.clearFlags();
+    draftChooser = -1;
     mode = 0;
     globalEffect = 0;
     zones = kDefaultZones;

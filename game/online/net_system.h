@@ -162,6 +162,7 @@ private:
     void checkServerPacket(ServerSender sender, std::span<const uint8_t> packet);
     void handleServerPacket(ServerSender sender, std::span<const uint8_t> packet);
     void onDraft(ServerSender sender, std::span<const uint8_t> packet);
+    bool fromDraftChooser(const NetPeerRecord& sender, uint8_t type) const;
     void disconnectSlot(int slot);
     bool bothPeersKnown() const;
     void onGameEnd(std::span<const uint8_t> packet);

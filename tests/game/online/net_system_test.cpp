@@ -165,6 +165,11 @@ protected:
         startHost(host);
         guest.connect(host.net.serverPort());
         ASSERT_TRUE(serviceUntil({&host}, {&guest}, [&] { return host.count("SeverPlayersPaired") == 1 && guest.received.size() >= 2; }));
+        // The draft begins with the host choosing.
+        postMessage(host, "ClientDraftBegin");
+        guest.send({2});
+        ASSERT_TRUE(serviceUntil({&host}, {&guest}, [&] { return host.count("ServerDraftBegin") == 1; }));
+        ASSERT_EQ(host.net.matchState().draftChooser, 0);
         postMessage(host, "ClientDraftGameMode", {0, 0});
         postMessage(host, "ClientDraftGE", {0});
         ASSERT_TRUE(serviceUntil({&host}, {&guest}, [&] { return host.count("ServerDraftBeginSkills") == 1; }));
@@ -205,6 +210,8 @@ TEST_F(HostileGuestNetTest, RefusesWhatTheGuestMayNotSend) {
     for (uint32_t word : {1u, 1u, 1u})
         putWord(towerHit, word);
     const std::vector<Case> cases{
+        {"the waiting player's game mode", {3, 1, 0}, false},
+        {"the waiting player's global effect", {4, 0}, false},
         {"a mode packet cut short", {3, 1}, false},
         {"a mode beyond capture", {3, 3, 0}, false},
         {"a keep flag of 2", {3, 0, 2}, false},
