@@ -83,8 +83,10 @@ void GamePlayer::setSkill(int32_t category, int32_t index, Variant variant, int3
     skills[static_cast<size_t>(slot)] = std::move(skill);
 }
 
+// A restart lowers the buttons too: the ticks raise a button only when a charge arrives.
 void GamePlayer::resetSkills() {
-    for (const std::unique_ptr<Skill>& skill : skills) {
+    for (size_t slot = 0; slot < skills.size(); ++slot) {
+        Skill* skill = skills[slot].get();
         if (!skill)
             continue;
         skill->endInteraction(*this);
@@ -92,6 +94,8 @@ void GamePlayer::resetSkills() {
         skill->cooldown->reset();
         skill->previousCharge = skill->charge;
         skill->charge = 0;
+        if (slot < skillBar_->buttonCount())
+            skillBar_->showNotReady(slot);
     }
     if (globalCooldown)
         globalCooldown->reset();

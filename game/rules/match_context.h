@@ -11,6 +11,8 @@
 #include "game/rules/unit_definitions.h"
 #include "game/rules/visual_classes.h"
 
+#include <optional>
+
 #include <array>
 #include <cstdint>
 #include <map>
@@ -72,6 +74,10 @@ struct MatchEnvironment {
     // The interface's root, which panels of the rules join (the tutorial's hints); null for a
     // match without an interface.
     tq::UIComponent* uiRoot = nullptr;
+    // Where the matches' random draws (boards, maps, markers, the rules' chances) start. None
+    // leaves the generators at their fixed start, so that a test's seeded match repeats; the game
+    // gives every process a seed of its own, so that its matches differ from the last run's.
+    std::optional<uint32_t> seed;
 };
 
 // The game configuration values the rules read ("GameConfig" of the game configuration).
