@@ -649,6 +649,26 @@ TEST_F(OnlineLinkTest, TheHostsEndSendsAnUrgentSnapshotThatEndsTheGuestAlike) {
     EXPECT_NE(text.find(line, first + 1), std::string::npos) << text;
 }
 
+// A unit the host's global effect made reaches the guest by an urgent snapshot before the host's
+// word about it (queued for the next frame): the word makes no twin.
+TEST_F(OnlineLinkTest, AnAnnouncedUnitIsMadeOnceOnTheGuest) {
+    startBoth(0);
+    Elemental& made = unitAt(host.match(), 101, 1, -6);
+    host.harness.bus.enqueue(messageOf<2>("HostCreateElemental", {101u, made.netId}));
+    host.net.sendSnapshot(1);
+    const auto twins = [&] {
+        return std::ranges::count_if(guest.match().player(1)->units(),
+                                     [&](const auto& unit) { return unit->peerNetId == made.netId; });
+    };
+    for (int f = 0; f < 4; ++f)
+        link->frame();
+    EXPECT_EQ(twins(), 1);
+    for (int f = 0; f < 120; ++f)
+        link->frame();
+    EXPECT_EQ(twins(), 1);
+    EXPECT_EQ(guest.match().player(1)->units().size(), host.match().player(1)->units().size());
+}
+
 TEST_F(OnlineLinkTest, TheGlobalEffectsMessagesCrossTheLink) {
     startBoth(0);
     std::vector<std::pair<std::string, uint32_t>> heard;
