@@ -271,6 +271,8 @@ ENetSocket NetSystem::serverSocket() const {
 
 void NetSystem::update() {
     serviceHosts();
+    if (isHost_)
+        echoDecidedCasts();
     periodicSnapshot();
 }
 
@@ -679,14 +681,26 @@ void NetSystem::deliver(std::span<const uint8_t> packet) {
 }
 
 void NetSystem::deliverCast(std::span<const uint8_t> packet) {
-    const NetCast cast = *NetCast::read(packet.subspan(1));
-    if (isHost_) {
+    deliver(packet);
+    if (isHost_)
+        echoDecidedCasts();
+}
+
+// The guest's casts the host's match ran, at once or held until ready, go back to the guest to
+// run there, each after a snapshot; one the host refused is never echoed, so that the guest runs
+// only what the host did.
+void NetSystem::echoDecidedCasts() {
+    GameModule* match = services_.match ? services_.match() : nullptr;
+    if (!match)
+        return;
+    for (const DecidedRelayedCast& decided : std::exchange(match->context.castsToEcho, {})) {
+        const uint32_t sideBit = decided.side == 2 ? NetCast::kSideTwoBit : 0;
+        const NetCast cast{static_cast<uint32_t>(decided.key) | sideBit, decided.a, decided.b};
         sendSnapshot(1);
         std::vector<uint8_t> echo{typeByte(SkillUsed)};
         cast.echo().write(echo);
         sendFromClient(echo);
     }
-    deliver(packet);
 }
 
 void NetSystem::applySnapshot(std::span<const uint8_t> packet) {

@@ -168,6 +168,7 @@ private:
     void onGameEnd(std::span<const uint8_t> packet);
     void deliver(std::span<const uint8_t> packet);
     void deliverCast(std::span<const uint8_t> packet);
+    void echoDecidedCasts();
     void applySnapshot(std::span<const uint8_t> packet);
     void periodicSnapshot();
     void sendToPeer(ENetPeer* peer, std::span<const uint8_t> bytes) TQ_REQUIRES(hostsMutex_);

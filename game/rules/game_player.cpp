@@ -308,12 +308,18 @@ bool GamePlayer::onSkillExecute(const tq::Message& message) {
 // The deciding machine tests the peer's cast as any other; a guest replays what was decided.
 void GamePlayer::replayCast(int slot, uint32_t a, uint32_t b) {
     const CastResult result = castRelayed(slot, a, b);
-    if (!context_.role.authoritative || result == CastResult::Cast)
+    if (!context_.role.authoritative)
         return;
-    if (waitsForReadiness(result))
+    if (result == CastResult::Cast)
+        echoRelayedCast(slot, a, b);
+    else if (waitsForReadiness(result))
         holdRelayedCast(slot, a, b);
     else
         tq::logLine("Relayed cast of slot %d of side %d refused: %s", slot, side, castResultName(result));
+}
+
+void GamePlayer::echoRelayedCast(int slot, uint32_t a, uint32_t b) {
+    context_.castsToEcho.push_back({.side = side, .key = skills[static_cast<size_t>(slot)]->key(), .a = a, .b = b});
 }
 
 // The targets are found again at each try: a unit named may have gone meanwhile.
@@ -349,7 +355,9 @@ void GamePlayer::retryHeldCasts() {
             ++i;
             continue;
         }
-        if (result != CastResult::Cast)
+        if (result == CastResult::Cast)
+            echoRelayedCast(held.slot, held.a, held.b);
+        else
             tq::logLine("Relayed cast of slot %d of side %d refused: %s", held.slot, side, castResultName(result));
         heldCasts.erase(heldCasts.begin() + static_cast<std::ptrdiff_t>(i));
     }
