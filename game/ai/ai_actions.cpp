@@ -376,7 +376,10 @@ bool AIBrain::answerHomeWalker(const AIEvent& walker) {
 
 bool AIBrain::actSupport() {
     for (const AIEvent& encounter : report.encounters) {
-        if (supportEncounter(encounter) || cast204(encounter))
+        const AIStep step = supportEncounter(encounter);
+        if (step == AIStep::Stop)
+            return false;
+        if (step == AIStep::Acted || cast204(encounter))
             return true;
     }
     if (cast910())
@@ -390,30 +393,30 @@ bool AIBrain::actSupport() {
     return false;
 }
 
-bool AIBrain::supportEncounter(const AIEvent& encounter) {
+AIBrain::AIStep AIBrain::supportEncounter(const AIEvent& encounter) {
     Elemental* enemyUnit = encounter.enemyUnit;
     if (encounter.kind == kEnemyDies || !enemyUnit || enemyUnit->isClone)
-        return false;
+        return AIStep::Next;
     BoardLane* lane = encounter.enemyLane;
     const uint32_t elements = unitElementBits(*enemyUnit);
     if (encounter.ownUnit && encounter.ownUnit->state == ElementalState::Frozen && cast1001OnFrozen(encounter))
-        return true;
+        return AIStep::Acted;
     if (cast503OnGroundUnit(encounter))
-        return true;
+        return AIStep::Acted;
     int32_t slot = skills.pick(AIKind::Spell, 1, kSupportSpellMask, lane, enemyUnit);
     if ((slot >= 0 && castAt(slot, enemyUnit, lane)) || cast512OnRunner(encounter))
-        return true;
+        return AIStep::Acted;
     if (encounter.distance < strikeDistance && !enemyUnit->skillinmune) {
         slot = skills.pick(AIKind::Spell | AIKind::UnitDebuff, 1, elements | AIScore::Defense, lane, enemyUnit);
         if (slot >= 0 && castAt(slot, enemyUnit, lane))
-            return true;
+            return AIStep::Acted;
     }
     const GamePlayer* other = enemy();
     if (encounter.kind == 4 && encounter.ownUnit && encounter.ownUnit->category > 1 && enemyUnit->category <= 1 &&
         other && other->units().size() == 1) {
         slot = bestPureElemental(towerAttackOf);
         if (slot >= 0 && castPlain(slot))
-            return true;
+            return AIStep::Acted;
     }
     if (encounter.enemyLaneAllies != 0 && encounter.enemyLaneAllies != encounter.enemyLaneKin) {
         slot = skills.pick(AIKind::Spell, 2, kAllElementsDefense, lane);
@@ -425,13 +428,17 @@ bool AIBrain::supportEncounter(const AIEvent& encounter) {
         if (slot >= 0)
             return areaCast(encounter, slot);
     }
-    return castSpellAtUnit(encounter) || cast1001OnLoser(encounter) || cast204or410Paired(encounter) ||
-           cast310Duel(encounter) || cast613NearEnemyTower(encounter);
+    const bool acted = castSpellAtUnit(encounter) || cast1001OnLoser(encounter) || cast204or410Paired(encounter) ||
+                       cast310Duel(encounter) || cast613NearEnemyTower(encounter);
+    return acted ? AIStep::Acted : AIStep::Next;
 }
 
-// Held back while kin follow the enemy unit: they would walk in after the spell.
-bool AIBrain::areaCast(const AIEvent& encounter, int32_t slot) {
-    return encounter.enemyFollowersKin == 0 && castAt(slot, encounter.enemyUnit, encounter.enemyLane);
+// Held back while kin follow the enemy unit: they would walk in after the spell, and the support
+// waits for them rather than spend the decision on something else.
+AIBrain::AIStep AIBrain::areaCast(const AIEvent& encounter, int32_t slot) {
+    if (encounter.enemyFollowersKin != 0)
+        return AIStep::Stop;
+    return castAt(slot, encounter.enemyUnit, encounter.enemyLane) ? AIStep::Acted : AIStep::Next;
 }
 
 bool AIBrain::supportAttack(const AIEvent& attack) {

@@ -295,8 +295,8 @@ private:
     bool escort(const AIEvent& threat, uint32_t mask);
     bool answerAtThreat(const AIEvent& threat, uint32_t mask);
     bool answerHomeWalker(const AIEvent& walker);
-    bool supportEncounter(const AIEvent& encounter);
-    bool areaCast(const AIEvent& encounter, int32_t slot);
+    AIStep supportEncounter(const AIEvent& encounter);
+    AIStep areaCast(const AIEvent& encounter, int32_t slot);
     bool supportAttack(const AIEvent& attack);
     bool baseEnchant(Elemental& unit, BoardLane* lane, uint32_t extra);
     bool isBaseLane(const BoardLane* lane) const;

@@ -126,9 +126,11 @@ bool AIBrain::cast1001OnFrozen(const AIEvent& event) {
     return castAt(slot, event.ownUnit, event.ownLane);
 }
 
+// A threat has no own unit or lane: it asks only whether a haste or lane buff is ready, then
+// hurries the own unit that will meet its enemy unit further on.
 bool AIBrain::cast204or410Paired(const AIEvent& event) {
-    if (!event.ownUnit || (skills.pickByKey(skill_keys::kHaste, event.ownLane, event.ownUnit) < 0 &&
-                           skills.pickByKey(410, event.ownLane, event.ownUnit) < 0))
+    if (skills.pickByKey(skill_keys::kHaste, event.ownLane, event.ownUnit) < 0 &&
+        skills.pickByKey(410, event.ownLane, event.ownUnit) < 0)
         return false;
     const bool ownDies = event.kind == outcome(CombatOutcome::FirstDies);
     for (const AIEvent& pair : report.encounters) {

@@ -4,8 +4,10 @@
 #include "engine/core/gl_context_pool.h"
 #include "engine/core/log.h"
 #include "engine/core/message_bus.h"
+#include "engine/core/random.h"
 #include "engine/core/string_table.h"
 #include "engine/input/input_action_dispatcher.h"
+#include "engine/input/input_names.h"
 #include "engine/platform/crash_handler.h"
 #include "engine/platform/display_mode.h"
 #include "engine/platform/known_folders.h"
@@ -61,7 +63,9 @@ MatchViewDef matchViewOf(SystemProviderWin32& provider) {
 // interface and particle systems and at its live effects and master volumes; its screens are drawn
 // by the provider's interface. The provider is named rather than its published services: the
 // application is made before they are published, and a presentation without resources makes no
-// skill bar and no target marker. The screens show a side's skill bar through the door given.
+// skill bar and no target marker. The screens show a side's skill bar through the door given. A
+// side's glyphs follow the pad on its player's row (the first gamepad row for side 1), as the
+// draft's do.
 std::unique_ptr<GamePresentation> presentationOf(SystemProviderWin32& provider,
                                                  std::function<void(int, bool)> skillBarDoor) {
     auto screens = [&provider, skillBarDoor]() -> std::unique_ptr<MatchScreens> {
@@ -70,6 +74,7 @@ std::unique_ptr<GamePresentation> presentationOf(SystemProviderWin32& provider,
                                                                  .strings = tq::StringTable::current,
                                                                  .effectsVolume = &provider.effectsVolume,
                                                                  .masterVolume = &provider.masterVolume,
+                                                                 .seed = tq::RandomU32(),
                                                                  .currentProfile = &provider.currentProfile,
                                                                  .achievements = &provider.achievements,
                                                                  .link = provider.netSystem.get()},
@@ -78,11 +83,17 @@ std::unique_ptr<GamePresentation> presentationOf(SystemProviderWin32& provider,
     return std::make_unique<GamePresentation>(GamePresentationDef{.particles = &provider.particleSystems,
                                                                   .effectsVolume = &provider.effectsVolume,
                                                                   .masterVolume = &provider.masterVolume,
+                                                                  .seed = tq::RandomU32(),
                                                                   .screens = screens,
                                                                   .viewSettings = [&provider] { return matchViewOf(provider); },
                                                                   .sceneViews = &provider.sceneViews,
                                                                   .resources = &provider.resourceManager,
                                                                   .ui = &provider.uiManager,
+                                                                  .padLayout =
+                                                                      [&provider](int player) {
+                                                                          return provider.gamepadFeed.layoutOf(
+                                                                              static_cast<uint16_t>(tq::kDeviceGamepad + player - 1));
+                                                                      },
                                                                   .crossFadeMusic =
                                                                       [&provider](tq::SoundBuffer* music, float seconds) {
                                                                           provider.crossFadeMusic(music, seconds);
@@ -109,7 +120,8 @@ MatchEnvironment matchEnvironmentOf(SystemProviderWin32& provider, MatchPresenta
             .ui = &provider.uiManager,
             .playerProfile = &provider.currentProfile,
             .presentation = &presentation,
-            .uiRoot = &provider.uiManager.root};
+            .uiRoot = &provider.uiManager.root,
+            .seed = tq::RandomU32()};
 }
 
 } // namespace

@@ -129,6 +129,10 @@ void DraftMenu::pickGlobalEffect(int32_t effect) {
         }
         return;
     }
+    // The chosen effect's icon opens the offer again, but online the pick is made once: a second
+    // one would start the peers' skills phase over.
+    if (matchProfile->online)
+        return;
     showPopup("DraftMenu_ChooseGEPopup", kChooserFade);
     enablePointers(true);
 }

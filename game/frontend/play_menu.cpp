@@ -407,11 +407,15 @@ void PlayMenu::focusSelectedMatch() {
 
 void PlayMenu::onMessage(tq::NameId id, std::string_view sender, std::function<void(const tq::Message&)> handler) {
     messages.addFromNamedSender(id, sender, [this, handler = std::move(handler)](const tq::Message& m) {
-        if (answering_)
+        if (answers())
             handler(m);
         return true;
     });
 }
+
+// The achievements show over the menu, its root inactive, with buttons and page keys of the same
+// names (the tips, the arrows): those are theirs alone.
+bool PlayMenu::answers() const { return answering_ && root && root->isActive(); }
 
 void PlayMenu::onClick(std::string_view component, std::function<void()> handler) {
     onMessage(msg::kOnPointerUp, component, [handler = std::move(handler)](const tq::Message& m) {
@@ -432,7 +436,7 @@ void PlayMenu::subscribeHandlers() {
     subscribeMatchButtons();
     for (const float delta : {-kScrollStep, kScrollStep})
         inputs.subscribe(delta < 0 ? "Skills_PrevPage" : "Skills_NextPage", [this, delta](const tq::InputEvent&) {
-            if (answering_)
+            if (answers())
                 scrollList(delta);
             return true;
         });

@@ -139,6 +139,7 @@ private:
     void subscribeMatchButtons();
     void onClick(std::string_view component, std::function<void()> handler);
     void onClickOrDouble(std::string_view component, std::function<void()> handler);
+    bool answers() const;
     void onMessage(tq::NameId id, std::string_view sender, std::function<void(const tq::Message&)> handler);
     void goInert();
     void scrollList(float delta);

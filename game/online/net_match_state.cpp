@@ -14,6 +14,15 @@ namespace {
 constexpr std::array<const char*, kOnlineModeCount> kOnlineMatchFiles{
     "data/bralls/online/combat.xml", "data/bralls/online/king.xml", "data/bralls/online/capture.xml"};
 
+// The list keeps one entry, drawn uniformly; an empty list stays empty.
+void drawOne(std::vector<std::string>& entries, tq::Random& random) {
+    if (entries.empty())
+        return;
+    const size_t drawn = static_cast<size_t>(random.u64() % entries.size());
+    entries.front() = entries[drawn];
+    entries.resize(1);
+}
+
 } // namespace
 
 const char* onlineMatchFile(int32_t mode) {
@@ -48,6 +57,7 @@ void NetMatchState::reset() {
 void NetMatchState::clearDraft() {
     for (NetPeerRecord& peer : peers)
         peer.clearFlags();
+    draftChooser = -1;
     mode = 0;
     globalEffect = 0;
     zones = kDefaultZones;
@@ -79,13 +89,13 @@ bool NetMatchState::chooseOnlineMatch(tq::Random& random) {
         return false;
     profile.addGlobalEffect(globalEffect);
     profile.online = true;
+    // Both machines play the copy of this profile: each would draw its own board from a list.
+    drawOne(profile.boards, random);
     zones = profile.boards.empty() ? 0 : countBoardZones(profile.boards.front());
     if (profile.maps.empty()) {
         tq::logLine("Online match %s has no map to draw", file);
         return true;
     }
-    const size_t drawn = static_cast<size_t>(random.u64() % profile.maps.size());
-    profile.maps.front() = profile.maps[drawn];
-    profile.maps.resize(1);
+    drawOne(profile.maps, random);
     return true;
 }

@@ -46,6 +46,9 @@ struct NetMatchState {
     std::array<NetPeerRecord, 2> peers;
     // Flips at each draft's beginning; never reset, so the choice alternates across servers.
     int32_t chooser = 0;
+    // The slot that chooses the game of the draft under way (the one its beginning named); -1
+    // before a draft begins.
+    int32_t draftChooser = -1;
     int32_t mode = 0;
     int32_t globalEffect = 0;
     int32_t zones = kDefaultZones;

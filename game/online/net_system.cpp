@@ -271,6 +271,8 @@ ENetSocket NetSystem::serverSocket() const {
 
 void NetSystem::update() {
     serviceHosts();
+    if (isHost_)
+        echoDecidedCasts();
     periodicSnapshot();
 }
 
@@ -468,6 +470,16 @@ void NetSystem::checkServerPacket(ServerSender sender, std::span<const uint8_t> 
     handleServerPacket(sender, packet);
 }
 
+// The game and its global effect are the chooser's to pick once a draft has begun: another pick
+// (a waiting player's click, or a peer speaking out of turn) would start the skills phase over
+// under both.
+bool NetSystem::fromDraftChooser(const NetPeerRecord& sender, uint8_t type) const {
+    if (sender.index == matchState_.draftChooser)
+        return true;
+    tq::logLine("Player %d: packet of type %u dropped: not this draft's chooser", sender.index, type);
+    return false;
+}
+
 void NetSystem::handleServerPacket(ServerSender from, std::span<const uint8_t> packet) {
     NetPeerRecord& sender = from.record;
     const int other = sender.index == 0 ? 1 : 0;
@@ -477,6 +489,7 @@ void NetSystem::handleServerPacket(ServerSender from, std::span<const uint8_t> p
         tq::logLine("Player %d Ready to Draft", sender.index);
         if (!matchState_.peers[0].readyToDraft || !matchState_.peers[1].readyToDraft)
             break;
+        matchState_.draftChooser = matchState_.chooser;
         std::vector<uint8_t> begin{typeByte(DraftBegun), static_cast<uint8_t>(matchState_.chooser)};
         for (const NetPeerRecord& peer : matchState_.peers) {
             const auto* bytes = reinterpret_cast<const uint8_t*>(&peer.victories);
@@ -487,6 +500,8 @@ void NetSystem::handleServerPacket(ServerSender from, std::span<const uint8_t> p
         break;
     }
     case DraftGameMode:
+        if (!fromDraftChooser(sender, packet[0]))
+            break;
         if (packet[1] >= kOnlineModeCount || packet[2] > 1) {
             tq::logLine("Player %d: game mode %u (keep %u) dropped", sender.index, packet[1], packet[2]);
             break;
@@ -496,6 +511,8 @@ void NetSystem::handleServerPacket(ServerSender from, std::span<const uint8_t> p
         sendToSlot(other, std::array<uint8_t, 3>{typeByte(DraftGameModeChosen), packet[1], packet[2]});
         break;
     case DraftGlobalEffect:
+        if (!fromDraftChooser(sender, packet[0]))
+            break;
         if (!isGlobalEffect(packet[1])) {
             tq::logLine("Player %d: global effect %u dropped: no definition", sender.index, packet[1]);
             break;
@@ -664,14 +681,26 @@ void NetSystem::deliver(std::span<const uint8_t> packet) {
 }
 
 void NetSystem::deliverCast(std::span<const uint8_t> packet) {
-    const NetCast cast = *NetCast::read(packet.subspan(1));
-    if (isHost_) {
+    deliver(packet);
+    if (isHost_)
+        echoDecidedCasts();
+}
+
+// The guest's casts the host's match ran, at once or held until ready, go back to the guest to
+// run there, each after a snapshot; one the host refused is never echoed, so that the guest runs
+// only what the host did.
+void NetSystem::echoDecidedCasts() {
+    GameModule* match = services_.match ? services_.match() : nullptr;
+    if (!match)
+        return;
+    for (const DecidedRelayedCast& decided : std::exchange(match->context.castsToEcho, {})) {
+        const uint32_t sideBit = decided.side == 2 ? NetCast::kSideTwoBit : 0;
+        const NetCast cast{static_cast<uint32_t>(decided.key) | sideBit, decided.a, decided.b};
         sendSnapshot(1);
         std::vector<uint8_t> echo{typeByte(SkillUsed)};
         cast.echo().write(echo);
         sendFromClient(echo);
     }
-    deliver(packet);
 }
 
 void NetSystem::applySnapshot(std::span<const uint8_t> packet) {

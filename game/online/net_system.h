@@ -162,11 +162,13 @@ private:
     void checkServerPacket(ServerSender sender, std::span<const uint8_t> packet);
     void handleServerPacket(ServerSender sender, std::span<const uint8_t> packet);
     void onDraft(ServerSender sender, std::span<const uint8_t> packet);
+    bool fromDraftChooser(const NetPeerRecord& sender, uint8_t type) const;
     void disconnectSlot(int slot);
     bool bothPeersKnown() const;
     void onGameEnd(std::span<const uint8_t> packet);
     void deliver(std::span<const uint8_t> packet);
     void deliverCast(std::span<const uint8_t> packet);
+    void echoDecidedCasts();
     void applySnapshot(std::span<const uint8_t> packet);
     void periodicSnapshot();
     void sendToPeer(ENetPeer* peer, std::span<const uint8_t> bytes) TQ_REQUIRES(hostsMutex_);

@@ -218,13 +218,20 @@ void AchievementsControl::onStatsReceived(const tq::StoreCallbackData& data) {
 
 // The account's achievements are every slot's: each slot gains what the store or another slot
 // holds, none loses any, and the store is told, in one store, of what only the slots held (an
-// unlock whose popup never showed before the game closed). The slots are not saved here.
+// unlock whose popup never showed before the game closed). The one for every achievement is the
+// store's word alone: a slot holding it without the store (a damaged or edited file) drops it.
+// The slots are not saved here.
 void AchievementsControl::mergeStats() {
     std::vector<int32_t> account;
     for (uint32_t id = 0; id < kAchievementCount; ++id) {
         bool achieved = false;
         if (store_->getAchievement(apiName(id), achieved) && achieved)
             account.push_back(static_cast<int32_t>(id));
+    }
+    const int32_t all = static_cast<int32_t>(kAllAchievements);
+    if (!holds(account, all)) {
+        for (PlayerProfile& slot : owner_.slots)
+            std::erase(slot.achievements, all);
     }
     bool told = false;
     for (const PlayerProfile& slot : owner_.slots) {

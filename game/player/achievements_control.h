@@ -52,6 +52,8 @@ public:
     static inline std::atomic<AchievementsControl*> global{nullptr};
 
     static constexpr uint32_t kAchievementCount = 39;
+    // Marked by the store alone, for holding every other one.
+    static constexpr uint32_t kAllAchievements = 0;
     static constexpr uint32_t kCampaignFinished = 1;
     static constexpr uint32_t kFullEasyStars = 5;
     static constexpr uint32_t kFullNormalStars = 6;

@@ -85,6 +85,7 @@ public:
     float effectsGain() const override;
 
     tq::ParticleSystemPair* particles() const { return particles_; }
+    const PadLayoutOf& padLayout() const { return padLayout_; }
     // The visuals in the world, for the plain pass.
     ShownVisuals& shownVisuals() { return shown_; }
 

@@ -28,6 +28,8 @@ public:
     static constexpr uint32_t kMaxLanes = 100;
 
     explicit Board(MatchContext& context) : context_(context) {}
+    // The marker pictures' draws start from the seed rather than the generator's fixed start.
+    void seedMarkers(uint32_t seed) { markerDraws_.seed(seed); }
     Board(const Board&) = delete;
     Board& operator=(const Board&) = delete;
 

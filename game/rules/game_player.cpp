@@ -83,8 +83,10 @@ void GamePlayer::setSkill(int32_t category, int32_t index, Variant variant, int3
     skills[static_cast<size_t>(slot)] = std::move(skill);
 }
 
+// A restart lowers the buttons too: the ticks raise a button only when a charge arrives.
 void GamePlayer::resetSkills() {
-    for (const std::unique_ptr<Skill>& skill : skills) {
+    for (size_t slot = 0; slot < skills.size(); ++slot) {
+        Skill* skill = skills[slot].get();
         if (!skill)
             continue;
         skill->endInteraction(*this);
@@ -92,6 +94,8 @@ void GamePlayer::resetSkills() {
         skill->cooldown->reset();
         skill->previousCharge = skill->charge;
         skill->charge = 0;
+        if (slot < skillBar_->buttonCount())
+            skillBar_->showNotReady(slot);
     }
     if (globalCooldown)
         globalCooldown->reset();
@@ -304,12 +308,18 @@ bool GamePlayer::onSkillExecute(const tq::Message& message) {
 // The deciding machine tests the peer's cast as any other; a guest replays what was decided.
 void GamePlayer::replayCast(int slot, uint32_t a, uint32_t b) {
     const CastResult result = castRelayed(slot, a, b);
-    if (!context_.role.authoritative || result == CastResult::Cast)
+    if (!context_.role.authoritative)
         return;
-    if (waitsForReadiness(result))
+    if (result == CastResult::Cast)
+        echoRelayedCast(slot, a, b);
+    else if (waitsForReadiness(result))
         holdRelayedCast(slot, a, b);
     else
         tq::logLine("Relayed cast of slot %d of side %d refused: %s", slot, side, castResultName(result));
+}
+
+void GamePlayer::echoRelayedCast(int slot, uint32_t a, uint32_t b) {
+    context_.castsToEcho.push_back({.side = side, .key = skills[static_cast<size_t>(slot)]->key(), .a = a, .b = b});
 }
 
 // The targets are found again at each try: a unit named may have gone meanwhile.
@@ -345,7 +355,9 @@ void GamePlayer::retryHeldCasts() {
             ++i;
             continue;
         }
-        if (result != CastResult::Cast)
+        if (result == CastResult::Cast)
+            echoRelayedCast(held.slot, held.a, held.b);
+        else
             tq::logLine("Relayed cast of slot %d of side %d refused: %s", held.slot, side, castResultName(result));
         heldCasts.erase(heldCasts.begin() + static_cast<std::ptrdiff_t>(i));
     }

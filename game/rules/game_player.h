@@ -260,6 +260,7 @@ private:
     void replayCast(int slot, uint32_t a, uint32_t b);
     CastResult castRelayed(int slot, uint32_t a, uint32_t b);
     void holdRelayedCast(int slot, uint32_t a, uint32_t b);
+    void echoRelayedCast(int slot, uint32_t a, uint32_t b);
     void retryHeldCasts();
     // The live unit whose peer id is peerId, else whose own id is ownId; ids of 0 name nobody.
     Elemental* findUnitByNetIds(uint32_t peerId, uint32_t ownId) const;

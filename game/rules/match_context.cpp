@@ -13,7 +13,12 @@ MatchContext::MatchContext(const MatchEnvironment& environment)
       mouse(environment.mouse), ui(environment.ui), playerProfile(environment.playerProfile),
       uiRoot(environment.uiRoot),
       board(*this), players{GamePlayer(*this, 1), GamePlayer(*this, 2)}, world(*this),
-      presentation_(environment.presentation ? environment.presentation : &nullPresentation_) {}
+      presentation_(environment.presentation ? environment.presentation : &nullPresentation_) {
+    if (environment.seed) {
+        random.seed(*environment.seed);
+        board.seedMarkers(*environment.seed + 1);
+    }
+}
 
 // The players' skills go before the board and the cooldowns they point to.
 MatchContext::~MatchContext() = default;

@@ -11,6 +11,9 @@
 #include "game/rules/unit_definitions.h"
 #include "game/rules/visual_classes.h"
 
+#include <optional>
+#include <vector>
+
 #include <array>
 #include <cstdint>
 #include <map>
@@ -72,6 +75,10 @@ struct MatchEnvironment {
     // The interface's root, which panels of the rules join (the tutorial's hints); null for a
     // match without an interface.
     tq::UIComponent* uiRoot = nullptr;
+    // Where the matches' random draws (boards, maps, markers, the rules' chances) start. None
+    // leaves the generators at their fixed start, so that a test's seeded match repeats; the game
+    // gives every process a seed of its own, so that its matches differ from the last run's.
+    std::optional<uint32_t> seed;
 };
 
 // The game configuration values the rules read ("GameConfig" of the game configuration).
@@ -101,6 +108,16 @@ struct MatchRole {
     // The online peer left the match, and whether for an error: a guest then decides alone.
     bool peerLeft = false;
     bool peerError = false;
+};
+
+// A peer's cast that the deciding machine ran, which the link echoes to the peer to run there: a
+// cast refused here is never echoed, and a held one only once it ran. The side, the key and the
+// two target words as the peer sent them.
+struct DecidedRelayedCast {
+    int side = 0;
+    int32_t key = 0;
+    uint32_t a = 0;
+    uint32_t b = 0;
 };
 
 // What a match's game mode keeps and reads: the match time (channel 7's frame times of play), the
@@ -199,6 +216,8 @@ public:
     MatchIds ids;
     MatchSettings settings;
     MatchRole role;
+    // The peer's casts run here since the link last took them.
+    std::vector<DecidedRelayedCast> castsToEcho;
     MatchPlay play;
     MatchState state;
     // The match camera, placed by the board layout; x, y, z and zoom as the layout gives them,

@@ -68,17 +68,16 @@ void readFiniteText(const XMLElement* element, const char* format, T& value, con
     value = read;
 }
 
-enum class Immunity : bool { Respected, Bypassed };
-
 // The unit dies `seconds` after: a delayed death read from the dooming effect's own definition,
-// cast by its owner.
-void doom(const Effect& source, Elemental& unit, float seconds, Immunity immunity) {
+// cast by its owner. The sentence is the lifetime of a unit the effect made or raised, not a skill
+// aimed at it, so a skill-immune kind (the swarm's weak units) lives it out too.
+void doom(const Effect& source, Elemental& unit, float seconds) {
     auto death = std::make_unique<EffectDeath>(source.context, source.category, source.index, variantOf(source));
     death->loadForSkill(source.context.resources, EffectVisual::Forget);
     death->kind = EffectSlotKind::Instant;
     death->duration = seconds;
     death->delay = true;
-    death->bypassInmune = immunity == Immunity::Bypassed;
+    death->bypassInmune = true;
     castOnOneUnit(source.context, std::move(death), source.owner, unit);
 }
 
@@ -241,7 +240,7 @@ bool EffectSpawner::spawnUnit(bool nerf) {
     ++spawned;
     placeAtStart(*unit);
     if (sentence > 0)
-        doom(*this, *unit, sentence, Immunity::Respected);
+        doom(*this, *unit, sentence);
     if (nerf) {
         if (Effect* nerfing = context.world.spawnEffect(skill_keys::kCaptureNerf, variantOf(*this)))
             nerfing->cast(owner, nullptr, nullptr, unit);
@@ -471,7 +470,7 @@ void EffectGraveyard::raiseNext() {
         return;
     }
     if (sentence > 0)
-        doom(*this, *unit, sentence, Immunity::Bypassed);
+        doom(*this, *unit, sentence);
     if (!lane)
         return;
     raises = (raises + 1) % kRaisePlaces.size();

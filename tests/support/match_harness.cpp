@@ -119,6 +119,7 @@ bool MatchHarness::awaitReady(const std::function<void()>& eachPass) {
 
 bool MatchHarness::begin() {
     frame_ = 0;
+    firstRunningId_ = module.context.ids.nextRunningId;
     return module.beginMatch();
 }
 
@@ -170,7 +171,7 @@ void MatchHarness::cast(const std::vector<ScriptedCast>& script) {
         }
         std::vector<BoardLane>& lanes = module.board.lanes;
         BoardLane* lane = entry.lane >= 0 && static_cast<size_t>(entry.lane) < lanes.size() ? &lanes[entry.lane] : nullptr;
-        Elemental* unit = entry.unit != 0 ? module.world().findElementalById(entry.unit) : nullptr;
+        Elemental* unit = entry.unit != 0 ? module.world().findElementalById(firstRunningId_ + entry.unit - 1) : nullptr;
         side->castSkill(entry.slot, nullptr, lane, unit, CastForce::Normal);
     }
 }

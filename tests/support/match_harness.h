@@ -36,7 +36,8 @@ struct ScriptedCast {
     int slot = -1;
     // The target lane's index, or -1.
     int lane = -1;
-    // The target unit's running id, or 0.
+    // The target unit: the n-th unit the match made since it began (1 its first), or 0. Running
+    // ids go on from match to match in one module, so a script replays on the same harness.
     uint64_t unit = 0;
 };
 
@@ -154,6 +155,7 @@ private:
     Subscription readySubscription_;
     bool ready_ = false;
     int frame_ = 0;
+    uint64_t firstRunningId_ = 1;
 };
 
 } // namespace tq::test

@@ -332,6 +332,17 @@ TEST_F(AIActionsTest, Support) {
     brain.report.encounters[0].enemyFollowersKin = 1;
     EXPECT_FALSE(brain.actSupport());
     EXPECT_TRUE(casts.empty());
+    // Held back, the support waits for the crowd: a later encounter's answer is not cast either.
+    Elemental& frozen = unit(1, 104, {.x = 3, .speed = 1, .state = ElementalState::Frozen});
+    hold({{601, EffectTargetKind::Tile, R"(spell="1" targets="2" firedefense="5")"},
+          {1001, EffectTargetKind::Elemental, R"(spell="1" debuff="1")"}});
+    crowd.enemyFollowersKin = 1;
+    brain.report.encounters = {crowd, encounter(frozen, enemy, lane(2), 3, 2)};
+    EXPECT_FALSE(brain.actSupport());
+    EXPECT_TRUE(casts.empty());
+    brain.report.encounters.erase(brain.report.encounters.begin());
+    EXPECT_TRUE(brain.actSupport()) << "the frozen unit's revive, once nothing holds the support back";
+    EXPECT_EQ(castKeys(), (std::vector<SkillKey>{1001}));
     second.hitPoints = 0;
 }
 

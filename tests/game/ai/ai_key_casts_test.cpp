@@ -652,6 +652,45 @@ TEST_F(AISpecialCastsTest, TheHaste) {
     }
 }
 
+// A threat or a fight of an enemy unit is answered by hurrying the own unit that kills it further
+// on (a fight the enemy loses within ten units of the event), by haste on that unit or, failing
+// that, by the lane buff on its lane.
+TEST_F(AISpecialCastsTest, ThePairedHasteHurriesTheUnitThatKillsTheEnemy) {
+    Elemental& own = unit(1, 102, {.x = -2});
+    Elemental& enemy = unit(2, 103, {.x = 1});
+    const AIEvent threat{.enemyUnit = &enemy, .enemyLane = &lane(2), .distance = 3};
+    const AIEvent losing{.ownUnit = &own, .enemyUnit = &enemy, .enemyLane = &lane(2), .ownLane = &lane(1),
+                         .kind = kOwnDies, .distance = 3};
+    const struct {
+        const char* name;
+        std::vector<Held> held;
+        AIEvent event;
+        int32_t pairKind;
+        float pairDistance;
+        SkillKey cast;
+    } cases[] = {
+        {"a threat, haste", {{204}}, threat, kEnemyDies, 13, 204},
+        {"a threat, the lane buff", {{410, EffectTargetKind::Tile}}, threat, kEnemyDies, 6, 410},
+        {"a threat, the fight beyond the window", {{204}}, threat, kEnemyDies, 13.5f, 0},
+        {"a threat, the fight before it", {{204}}, threat, kEnemyDies, 2, 0},
+        {"a threat, a fight the enemy wins", {{204}}, threat, kOwnDies, 6, 0},
+        {"a lost fight, a fight both lose", {{204}}, losing, kBothDie, 6, 204},
+        {"a threat, a fight both lose", {{204}}, threat, kBothDie, 6, 0},
+        {"nothing ready", {{1001}}, threat, kEnemyDies, 6, 0},
+    };
+    for (const auto& c : cases) {
+        hold(c.held);
+        brain.report.encounters = {{.ownUnit = &own, .enemyUnit = &enemy, .enemyLane = &lane(2),
+                                    .ownLane = &lane(2), .kind = c.pairKind, .distance = c.pairDistance}};
+        EXPECT_EQ(brain.cast204or410Paired(c.event), c.cast != 0) << c.name;
+        ASSERT_EQ(casts.size(), c.cast ? 1u : 0u) << c.name;
+        if (c.cast == 204)
+            EXPECT_EQ(casts[0].cast.unit, &own) << c.name;
+        if (c.cast == 410)
+            EXPECT_EQ(casts[0].cast.lane, &lane(2)) << c.name;
+    }
+}
+
 TEST_F(AISpecialCastsTest, TheDeathOnARunner) {
     hold({{201}, {407, EffectTargetKind::None}});
     brain.report.build(scene.match.context, 1);

@@ -1,5 +1,6 @@
 #include "game/app/solum_app.h"
 
+#include "engine/core/random.h"
 #include "engine/input/input_action_dispatcher.h"
 #include "game/app/main_window.h"
 #include "game/app/system_provider_win32.h"
@@ -114,6 +115,14 @@ TEST_F(SolumAppTest, TheMatchReachesTheAchievementsAndTheCurrentProfile) {
     EXPECT_EQ(context.currentProfile(), &provider_.profiles[0]);
 }
 
+// The game's matches draw their boards, maps and chances from a seed of the process's own rather
+// than from the generators' fixed start, so that a new run does not play the last one's draws.
+TEST_F(SolumAppTest, TheMatchesDrawFromASeedOfTheProcesssOwn) {
+    tq::Random fixedStart;
+    tq::Random drawn = GameModule::instance().context.random;
+    EXPECT_NE(drawn.u64(), fixedStart.u64());
+}
+
 // The match shows itself through the game's presentation: the provider's particle systems, and
 // the visuals' sounds at the live effects and master volumes.
 TEST_F(SolumAppTest, TheMatchShowsThroughTheGamesPresentation) {
@@ -125,6 +134,9 @@ TEST_F(SolumAppTest, TheMatchShowsThroughTheGamesPresentation) {
     provider_.effectsVolume = 0.5f;
     provider_.masterVolume = 0.8f;
     EXPECT_FLOAT_EQ(looks->effectsGain(), 0.4f);
+    // The bars' glyphs ask the provider's pads.
+    ASSERT_TRUE(shown->padLayout());
+    EXPECT_EQ(shown->padLayout()(2), provider_.gamepadFeed.layoutOf(34));
 }
 
 TEST_F(SolumAppTest, SimulationRunsOnlyInAnUnpausedMatchDetectingBetweenThePassesThenStepsParticles) {

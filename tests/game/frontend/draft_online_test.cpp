@@ -3,6 +3,7 @@
 // through the link or are put on the bus as the network system delivers them.
 #include "engine/core/game_clock.h"
 #include "engine/core/random.h"
+#include "engine/ui/ui_std_component.h"
 #include "engine/ui/ui_text_component.h"
 #include "game/online/net_system.h"
 #include "tests/game/frontend/draft_fixture.h"
@@ -149,7 +150,9 @@ protected:
     // The skills phase begun by the server once this machine, the chooser, picked combat and an
     // effect.
     void beginSkills() {
-        deliver("ServerDraftBegin", {0, 0, 0});
+        ASSERT_TRUE(framesUntil([&] { return count("ClientDraftBegin") == 1; }));
+        opponent().bus.send(tq::Message("ClientDraftBegin"));
+        ASSERT_TRUE(framesUntil([&] { return opponent().count("ServerDraftBegin") == 1 && draft->draftingSide == 0; }));
         click(inChooser("DraftMenu_CombatPvPBtn"));
         draft->pickGlobalEffect(1);
         ASSERT_TRUE(framesUntil([&] { return draft->onlinePhase == 1; }));
@@ -249,6 +252,19 @@ TEST_F(DraftOnlineGlTest, TheSidePopupAndTheTintNameTheDraftingSide) {
     EXPECT_EQ(sideText(), "Red drafts its skills");
     EXPECT_TRUE(part("DraftMenu_OverlayRed")->isActive());
     EXPECT_FALSE(part("DraftMenu_OverlayBlue")->isActive());
+}
+
+// Online the effect is picked once, by the chooser: a click on the chosen effect's icon opens no
+// second offer, which would start both players' skills phase over.
+TEST_F(DraftOnlineGlTest, TheChosenEffectsIconOpensNoSecondOfferOnline) {
+    link();
+    enterOnline();
+    ASSERT_NO_FATAL_FAILURE(beginSkills());
+    rig_->advance(0.6);
+    rig_->click(part("DraftMenu_SelectedGE")->findByName<UISkillButton>("DraftMenu_GEIcon")->icon);
+    advance(0.3);
+    EXPECT_FALSE(shown("DraftMenu_ChooseGEPopup"));
+    EXPECT_EQ(count("ClientDraftGE"), 1u);
 }
 
 // After a match the chooser may play the same game again: the mode with keep 1, the previous

@@ -322,6 +322,27 @@ TEST_F(PlayMenuGlTest, ADifficultyStartsTheMatchAndTheMenuGoesInert) {
     EXPECT_EQ(profile().lastTip, 0);
 }
 
+// While the achievements show over it, the menu's root is inactive and the buttons and page keys
+// of the same names (the tips, the arrows) are theirs: the hidden menu shows no tip and keeps its
+// strip where it was.
+TEST_F(PlayMenuGlTest, AScreenOverTheMenuKeepsItsButtonsOfTheSameNames) {
+    show();
+    auto* strip = tq::componentCast<tq::UIContainer>(part("PlayMenu_CampaignList"));
+    const float offset = strip->scrollTransform.position.x;
+    const int32_t tip = profile().lastTip;
+    menu().root->setActive(false);
+    UIComponent* tips = addButton("SpellBook_TipsBtn", 0.3f, 0.5f);
+    UIComponent* next = addButton("SpellBook_NextBtn", 0.6f, 0.5f);
+    clickOn(tips);
+    advance(0.6);
+    clickOn(next);
+    press(tq::vk::kNext);
+    advance(0.05);
+    EXPECT_EQ(strip->scrollTransform.position.x, offset);
+    EXPECT_EQ(profile().lastTip, tip);
+    menu().root->setActive(true);
+}
+
 // Enter on a match takes the focus to the difficulty buttons; Backspace (code 2) brings it back to
 // the selected match; Enter on a difficulty starts the match.
 TEST_F(PlayMenuGlTest, FocusKeysMoveBetweenTheMatchAndItsDifficulties) {

@@ -84,7 +84,7 @@ TEST(GameModuleDataTest, TheSkillFilesAndTheConfiguredCooldownsLoad) {
         EXPECT_GT(player.skills[slot]->globalCooldownTime, 0) << s.key;
         ++slot;
     }
-    EXPECT_EQ(player.skills[4]->maxCharge, 2);
+    EXPECT_EQ(player.skills[4]->cost, 16) << "the upgraded form reads its own file";
     EXPECT_EQ(player.skills[5]->targetKind, EffectTargetKind::Elemental);
     EXPECT_TRUE(player.skills[5]->unitsEnemy);
 }

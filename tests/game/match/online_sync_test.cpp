@@ -3,6 +3,7 @@
 #include "game/match/game_module.h"
 
 #include "engine/core/message_bus.h"
+#include "game/rules/cooldown.h"
 #include "game/rules/effect.h"
 #include "game/rules/elemental.h"
 #include "game/rules/game_capture.h"
@@ -522,6 +523,39 @@ TEST_F(OnlineLinkTest, AGuestsCastRunsThereOnlyAfterTheHostsEchoAndTheNextSnapsh
     EXPECT_EQ(onHost.peerNetId, 0u);
 }
 
+// The host decides a guest's cast before echoing it: one it refuses (its copy of the skill still
+// cooling past the second a cast is held) is never echoed, and the guest makes nothing the host
+// did not; one held until the host's copy is ready runs on both. The link takes half a second each
+// way, in which the host's copy is made to cool.
+TEST_F(OnlineLinkTest, TheGuestRunsOnlyTheCastsTheHostRan) {
+    constexpr int kLatency = 30;
+    startBoth(kLatency);
+    GamePlayer& caster = *guest.match().player(2);
+    Cooldown& hostsCopy = *host.match().player(2)->skills[0]->cooldown;
+    const auto castOnGuest = [&] {
+        for (int f = 0; f < 900 && caster.skills[0]->castNow(caster) != CastResult::Cast; ++f)
+            link->frame();
+    };
+    const auto unitsAfter = [&](int frames) {
+        size_t most = 0;
+        for (int f = 0; f < frames; ++f) {
+            link->frame();
+            most = std::max(most, guest.match().player(2)->units().size());
+        }
+        return most;
+    };
+    castOnGuest();
+    hostsCopy.start(5);
+    EXPECT_EQ(unitsAfter(180), 0u);
+    EXPECT_TRUE(host.match().player(2)->units().empty());
+
+    castOnGuest();
+    hostsCopy.reset();
+    hostsCopy.start(1);
+    EXPECT_EQ(unitsAfter(180), 1u);
+    EXPECT_EQ(host.match().player(2)->units().size(), 1u);
+}
+
 // The fixed fronts hold every lane for good: its maximum and its owner's value are infinite.
 TEST_F(OnlineLinkTest, LanesHeldForGoodTravelInTheHostsSnapshots) {
     const std::string profile = files.write(
@@ -554,14 +588,18 @@ TEST_F(OnlineLinkTest, ACastTakesItsSideFromTheSenderAndComesBackWithTargetsExch
     const tq::Subscription a = host.harness.bus.subscribe("Player_SkillExecute", recorder(onHost));
     const tq::Subscription b = guest.harness.bus.subscribe("Player_SkillExecute", recorder(onGuest));
     const uint32_t target = 0x8000'0000u;
-    // The guest's packet claims side 1.
-    guest.harness.bus.send(messageOf<3>("ClientSkillUsed", {204u, target | 3, target | 8}));
+    // A unit skill the host's side 2 holds charged, so that the host runs the cast and echoes it;
+    // the guest's packet claims side 1.
+    Skill& hostsCopy = *host.match().player(2)->skills[0];
+    hostsCopy.charge = hostsCopy.maxCharge;
+    const auto key = static_cast<uint32_t>(hostsCopy.key());
+    guest.harness.bus.send(messageOf<3>("ClientSkillUsed", {key, target | 3, target | 8}));
     link->frame();
     link->frame();
     ASSERT_EQ(onHost.size(), 1u);
-    EXPECT_EQ(onHost[0], (std::array<uint32_t, 4>{2, 204, target | 3, target | 8}));
+    EXPECT_EQ(onHost[0], (std::array<uint32_t, 4>{2, key, target | 3, target | 8}));
     ASSERT_EQ(onGuest.size(), 1u);
-    EXPECT_EQ(onGuest[0], (std::array<uint32_t, 4>{2, 204, target | 8, target | 3}));
+    EXPECT_EQ(onGuest[0], (std::array<uint32_t, 4>{2, key, target | 8, target | 3}));
 }
 
 TEST_F(OnlineLinkTest, TheHostsEventsReachTheGuestAfterAnUrgentSnapshot) {
@@ -647,6 +685,26 @@ TEST_F(OnlineLinkTest, TheHostsEndSendsAnUrgentSnapshotThatEndsTheGuestAlike) {
     const size_t first = text.find(line);
     ASSERT_NE(first, std::string::npos) << text;
     EXPECT_NE(text.find(line, first + 1), std::string::npos) << text;
+}
+
+// A unit the host's global effect made reaches the guest by an urgent snapshot before the host's
+// word about it (queued for the next frame): the word makes no twin.
+TEST_F(OnlineLinkTest, AnAnnouncedUnitIsMadeOnceOnTheGuest) {
+    startBoth(0);
+    Elemental& made = unitAt(host.match(), 101, 1, -6);
+    host.harness.bus.enqueue(messageOf<2>("HostCreateElemental", {101u, made.netId}));
+    host.net.sendSnapshot(1);
+    const auto twins = [&] {
+        return std::ranges::count_if(guest.match().player(1)->units(),
+                                     [&](const auto& unit) { return unit->peerNetId == made.netId; });
+    };
+    for (int f = 0; f < 4; ++f)
+        link->frame();
+    EXPECT_EQ(twins(), 1);
+    for (int f = 0; f < 120; ++f)
+        link->frame();
+    EXPECT_EQ(twins(), 1);
+    EXPECT_EQ(guest.match().player(1)->units().size(), host.match().player(1)->units().size());
 }
 
 TEST_F(OnlineLinkTest, TheGlobalEffectsMessagesCrossTheLink) {

@@ -34,7 +34,7 @@ TEST_F(OnlineMatchChoiceTest, LoadsEachModesDefinitionOnlineWithBothVictoryCount
         const char* gameMode;
         std::set<int32_t> zones;
     };
-    // Combat lists two boards: the loader draws one.
+    // Combat lists two boards: one is drawn, and the copy both machines play holds it alone.
     const Case cases[] = {{0, "data/gamemodes/combat.xml", {3, 5}},
                           {1, "data/gamemodes/king.xml", {5}},
                           {2, "data/gamemodes/capture.xml", {3}}};
@@ -49,6 +49,8 @@ TEST_F(OnlineMatchChoiceTest, LoadsEachModesDefinitionOnlineWithBothVictoryCount
         EXPECT_EQ(state.profile.gameModeFile, c.gameMode);
         EXPECT_EQ(state.profile.globalEffects, std::vector<int>{1});
         EXPECT_EQ(state.profile.maps, std::vector<std::string>{"data/maps/combat.xml"});
+        ASSERT_EQ(state.profile.boards.size(), 1u);
+        EXPECT_EQ(state.zones, countBoardZones(state.profile.boards.front()));
         EXPECT_TRUE(c.zones.contains(state.zones)) << state.zones;
         EXPECT_EQ(state.profile.players[0].victories, 2);
         EXPECT_EQ(state.profile.players[1].victories, 5);
@@ -63,23 +65,28 @@ TEST_F(OnlineMatchChoiceTest, RefusesAModeBeyondTheTable) {
     EXPECT_NE(log.take().find("no mode 3"), std::string::npos);
 }
 
-TEST_F(OnlineMatchChoiceTest, DrawsEveryMapOfADefinitionAndNoneOfNone) {
+TEST_F(OnlineMatchChoiceTest, DrawsEveryBoardAndMapOfADefinitionAndNoneOfNone) {
     TempDir folder;
     const std::string head = "<gameprofile><gamemode>data/gamemodes/combat.xml</gamemode>";
     folder.write("data/bralls/online/combat.xml",
-                 head + "<map>data/maps/a.xml</map><map>data/maps/b.xml</map><map>data/maps/c.xml</map></gameprofile>");
+                 head + "<board>data/boards/a.xml</board><board>data/boards/b.xml</board>"
+                        "<map>data/maps/a.xml</map><map>data/maps/b.xml</map><map>data/maps/c.xml</map></gameprofile>");
     folder.write("data/bralls/online/king.xml", head + "</gameprofile>");
     WorkingDirectory cwd{folder.path()};
     LogCapture log;
-    std::set<std::string> drawn;
+    std::set<std::string> boards, maps;
     for (int i = 0; i < 300; ++i) {
         ASSERT_TRUE(state.chooseOnlineMatch(random));
+        ASSERT_EQ(state.profile.boards.size(), 1u);
         ASSERT_EQ(state.profile.maps.size(), 1u);
-        drawn.insert(state.profile.maps.front());
+        boards.insert(state.profile.boards.front());
+        maps.insert(state.profile.maps.front());
     }
-    EXPECT_EQ(drawn.size(), 3u);
+    EXPECT_EQ(boards.size(), 2u);
+    EXPECT_EQ(maps.size(), 3u);
     state.mode = 1;
     EXPECT_TRUE(state.chooseOnlineMatch(random));
+    EXPECT_TRUE(state.profile.boards.empty());
     EXPECT_TRUE(state.profile.maps.empty());
 }
 

@@ -37,6 +37,10 @@ struct OnlineMachine {
             ++paired;
             return true;
         }));
+        subscriptions.push_back(harness.bus.subscribe("ServerDraftBegin", [this](const Message&) {
+            ++draftsBegun;
+            return true;
+        }));
         harness.match().netLink = &net;
     }
     ~OnlineMachine() { harness.match().netLink = nullptr; }
@@ -80,6 +84,7 @@ struct OnlineMachine {
     bool ready = false;
     int acked = 0;
     int paired = 0;
+    int draftsBegun = 0;
     std::vector<Subscription> subscriptions;
 };
 
@@ -134,6 +139,7 @@ protected:
         pumpUntil([&] { return host.paired == 1 && guest.paired == 1; });
         host.post("ClientDraftBegin");
         guest.post("ClientDraftBegin");
+        pumpUntil([&] { return host.draftsBegun == 1 && guest.draftsBegun == 1; });
         host.post("ClientDraftGameMode", {0, 0});
         host.post("ClientDraftGE", {0});
         host.post("ClientPlayerDraft", draft());

@@ -1,5 +1,6 @@
 #include "tests/game/online/net_rig.h"
 
+#include "game/match/game_module.h"
 #include "game/match/net_protocol.h"
 #include "tests/support/log_capture.h"
 
@@ -165,6 +166,11 @@ protected:
         startHost(host);
         guest.connect(host.net.serverPort());
         ASSERT_TRUE(serviceUntil({&host}, {&guest}, [&] { return host.count("SeverPlayersPaired") == 1 && guest.received.size() >= 2; }));
+        // The draft begins with the host choosing.
+        postMessage(host, "ClientDraftBegin");
+        guest.send({2});
+        ASSERT_TRUE(serviceUntil({&host}, {&guest}, [&] { return host.count("ServerDraftBegin") == 1; }));
+        ASSERT_EQ(host.net.matchState().draftChooser, 0);
         postMessage(host, "ClientDraftGameMode", {0, 0});
         postMessage(host, "ClientDraftGE", {0});
         ASSERT_TRUE(serviceUntil({&host}, {&guest}, [&] { return host.count("ServerDraftBeginSkills") == 1; }));
@@ -205,6 +211,8 @@ TEST_F(HostileGuestNetTest, RefusesWhatTheGuestMayNotSend) {
     for (uint32_t word : {1u, 1u, 1u})
         putWord(towerHit, word);
     const std::vector<Case> cases{
+        {"the waiting player's game mode", {3, 1, 0}, false},
+        {"the waiting player's global effect", {4, 0}, false},
         {"a mode packet cut short", {3, 1}, false},
         {"a mode beyond capture", {3, 3, 0}, false},
         {"a keep flag of 2", {3, 0, 2}, false},
@@ -266,19 +274,28 @@ TEST_F(HostileGuestNetTest, RefusesWhatTheGuestMayNotSend) {
     EXPECT_EQ(host.net.matchState().profile.players[1].towerHp, 7);
 }
 
+// The host's match (here an empty one, the test standing in for its players) decides the cast;
+// only a cast it ran goes back to the guest.
 TEST_F(HostileGuestNetTest, AGuestsCastTakesItsSlotsSideAndComesBackEchoedWithTargetsExchanged) {
+    GameModule deciding{MatchEnvironment{.clock = host.clock, .bus = host.bus}};
+    host.match = &deciding;
     constexpr uint32_t kUnitBit = 0x8000'0000u;
     std::vector<uint8_t> cast{7};
     // Claims side 1 (no side bit); the guest is slot 1, side 2.
     for (uint32_t word : {101u, kUnitBit | 4u, kUnitBit | 9u})
         putWord(cast, word);
     guest.send(cast);
-    ASSERT_TRUE(serviceUntil({&host}, {&guest}, [&] { return host.count("Player_SkillExecute") == 1 && !guest.received.empty(); }));
+    ASSERT_TRUE(serviceUntil({&host}, {&guest}, [&] { return host.count("Player_SkillExecute") == 1; }));
     EXPECT_EQ(words(host.last("Player_SkillExecute")->payload), (std::vector<uint32_t>{2, 101, kUnitBit | 4u, kUnitBit | 9u}));
+    settle({&host}, {&guest});
+    EXPECT_TRUE(guest.received.empty()) << "echoed before the match ran it";
+    deciding.context.castsToEcho.push_back({.side = 2, .key = 101, .a = kUnitBit | 4u, .b = kUnitBit | 9u});
+    ASSERT_TRUE(serviceUntil({&host}, {&guest}, [&] { return !guest.received.empty(); }));
     std::vector<uint8_t> echo{26};
     for (uint32_t word : {NetCast::kSideTwoBit | 101u, kUnitBit | 9u, kUnitBit | 4u})
         putWord(echo, word);
-    EXPECT_EQ(guest.received.front(), echo);
+    EXPECT_EQ(guest.received.back(), echo);
+    host.match = nullptr;
 }
 
 // The guest is a network system, its server a bare ENet host.

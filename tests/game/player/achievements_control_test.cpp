@@ -239,6 +239,26 @@ TEST_F(AchievementsControlTest, ReceivedStatsMergeIntoEverySlot) {
     EXPECT_EQ(fresh.statsText(), stored);
 }
 
+// The achievement for holding every other one is the store's to mark: a slot that holds it (a
+// damaged file reads an achievement without a value as id 0) neither tells the store nor keeps it;
+// from the store every slot gains it.
+TEST_F(AchievementsControlTest, OnlyTheStoreMarksTheAchievementForAll) {
+    for (const bool storeHolds : {false, true}) {
+        AchievementsRig fresh(&bus, nullptr, RigControl::NotInitialised);
+        fresh.folder.dir.write(AchievementsRig::kStats,
+                               storeHolds ? "<stats><app id=\"1\"><achievement name=\"AllAchievements\"/></app></stats>"
+                                          : "<stats><app id=\"1\"/></stats>");
+        fresh.slots[0].achievements = {0, 5};
+        fresh.initControl();
+        fresh.store.runCallbacks();
+        const std::vector<int32_t> expected = storeHolds ? std::vector<int32_t>{0, 5} : std::vector<int32_t>{5};
+        EXPECT_EQ(fresh.slots[0].achievements, expected) << storeHolds;
+        EXPECT_EQ(fresh.slots[1].achievements, expected) << storeHolds;
+        EXPECT_EQ(fresh.statsText().find("AllAchievements") != std::string::npos, storeHolds) << storeHolds;
+        EXPECT_NE(fresh.statsText().find("FullEasyStars"), std::string::npos) << storeHolds;
+    }
+}
+
 // Counts unlock at their steps only; an id past the table is a programmer's error.
 TEST_F(AchievementsControlTest, CountStepsAndIdsPastTheTable) {
     TQ_EXPECT_ASSERT(rig.control.unlock(39), "id < kAchievementCount");

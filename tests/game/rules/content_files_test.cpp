@@ -227,7 +227,7 @@ TEST_F(ContentFilesTest, TheDraftsPassivesHoldWhatTheDraftReads) {
     }
 }
 
-// A row of the tier table: the least and greatest cost, charges and cooldown.
+// A row of the tier table: the least and greatest cost and cooldown, and the charges.
 struct TierRow {
     float costMin = 0, costMax = 0, chargesMin = 0, chargesMax = 0, cooldownMin = 0, cooldownMax = 0;
 };
@@ -252,9 +252,12 @@ std::map<int, TierRow> tierTable() {
             break;
         TierRow row;
         int tier = 0;
-        if (std::sscanf(line.c_str(), "| %d | %f-%f | %f-%f | %f-%f |", &tier, &row.costMin, &row.costMax,
-                        &row.chargesMin, &row.chargesMax, &row.cooldownMin, &row.cooldownMax) == 7)
+        float charges = 0;
+        if (std::sscanf(line.c_str(), "| %d | %f-%f | %f | %f-%f |", &tier, &row.costMin, &row.costMax, &charges,
+                        &row.cooldownMin, &row.cooldownMax) == 6) {
+            row.chargesMin = row.chargesMax = charges;
             rows[tier] = row;
+        }
     }
     return rows;
 }
@@ -305,6 +308,38 @@ TEST_F(ContentFilesTest, EverySkillFallsInItsTiersRow) {
                 time = configured.at(cooldown->Attribute("name"));
             EXPECT_TRUE(time >= row.cooldownMin && time <= row.cooldownMax) << name << ": cooldown " << time;
         }
+    }
+}
+
+// The cost element's amount of a skill file, and its target selector ("" for a skill cast at once).
+struct SkillTerms {
+    float cost = 0;
+    std::string selector;
+};
+
+SkillTerms skillTerms(const std::string& path) {
+    XMLDocument doc;
+    SkillTerms terms;
+    if (doc.LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS)
+        return terms;
+    const XMLElement* properties = doc.RootElement();
+    for (const char* element : {"air", "water", "fire", "earth"})
+        terms.cost = std::max(terms.cost, properties->FirstChildElement("cost")->FloatAttribute(element));
+    if (const XMLElement* target = properties->FirstChildElement("target"))
+        terms.selector = target->Attribute("selector") ? target->Attribute("selector") : "";
+    return terms;
+}
+
+// The draft offers the upgraded form as the better one: it costs less, and a skill the player
+// aims keeps its aim (without one it would be cast at once on every unit it may take, or on none).
+TEST_F(ContentFilesTest, EveryUpgradeCostsLessAndAimsAsItsBasicForm) {
+    for (SkillKey key : registeredIn(1, kLastPlayerCategory)) {
+        if (!fs::exists(folderOf(key) + "skill+.xml"))
+            continue;
+        const SkillTerms basic = skillTerms(folderOf(key) + "skill.xml");
+        const SkillTerms upgraded = skillTerms(folderOf(key) + "skill+.xml");
+        EXPECT_LT(upgraded.cost, basic.cost) << key;
+        EXPECT_EQ(upgraded.selector, basic.selector) << key;
     }
 }
 

@@ -200,7 +200,7 @@ TEST_F(GlobalSpawnEffectsTest, FireSkillsGiveTheirCasterAnUpgradedUnitOfTheFireK
     auto& global = loaded<GEAutoElemental>(10016);
     EXPECT_EQ(global.fireKey, 102);
     EXPECT_EQ(global.airKey, 0);
-    EXPECT_EQ(global.banned, (std::unordered_set<SkillKey>{308}));
+    EXPECT_EQ(global.banned, (std::unordered_set<SkillKey>{103}));
     castGlobal(global);
     struct Case {
         const char* name;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <limits>
 #include <string>
@@ -229,6 +231,19 @@ TEST_F(ResourceIncomeTest, ButtonsFollowChargeAndCooldowns) {
     blue().tickResources({0, 10, 0, 0}, ShareRule::Even, IncomeScale::Once);
     EXPECT_EQ(narrow.take(), (std::vector<std::string>{"radial 0 0", "progress 0 2", "castable 0 yes"}));
     EXPECT_EQ(extra.charge, 0.5f);
+}
+
+// A reset (a restart) empties the charges and lowers every button, the ready ones too: the ticks
+// raise a button only when a charge arrives.
+TEST_F(ResourceIncomeTest, AResetLowersEveryButton) {
+    RecordingBar& bar = giveBar(blue(), 2);
+    addSkill(blue(), kWater, 10, 1, 1);
+    addSkill(blue(), kWater, 10);
+    blue().tickResources({0, 0, 0, 0}, ShareRule::Even, IncomeScale::Once);
+    const std::vector<std::string> charged = bar.take();
+    ASSERT_NE(std::find(charged.begin(), charged.end(), "ready 0"), charged.end());
+    blue().resetSkills();
+    EXPECT_EQ(bar.take(), (std::vector<std::string>{"notready 0", "notready 1"}));
 }
 
 TEST_F(ResourceIncomeTest, Resources85GoesToTheLoneHumanOnly) {

@@ -229,15 +229,20 @@ TEST_F(SentenceEffectsTest, APlagueSentencesSpecialUnitsAndSlowsCaptures) {
     EXPECT_TRUE(plain.effects().empty()) << "a unit that is not special is left alone";
     EXPECT_EQ(plague.sentencedCount, 0);
 
-    // Capturing: a stat effect, whatever the unit's immunity, until the capture ends.
+    // Capturing: a stat effect halving the capture's strength, whatever the unit's immunity, until
+    // the capture ends; then it ends too.
     Elemental& immune = unitOf(2, 104);
     immune.skillinmune = true;
+    const float strength = plain.captureStrength.value;
+    ASSERT_GT(strength, 0.0f);
     for (Elemental* capturing : {&plain, &immune}) {
+        const float before = capturing->captureStrength.value;
         plague.notifyCaptureStart(capturing);
         const std::vector<Effect*> slows = effectsOf(9906);
         ASSERT_FALSE(slows.empty());
         const Effect& slow = *slows.back();
         EXPECT_EQ(capturing->countEffectsWithKey(9906), 1);
+        EXPECT_FLOAT_EQ(capturing->captureStrength.value, before / 2);
         EXPECT_EQ(slow.owner, &side(1));
         EXPECT_FALSE(slow.targets.air);
         EXPECT_TRUE(slow.targets.water && slow.targets.weak && slow.targets.friendly && slow.targets.enemy);
@@ -245,6 +250,9 @@ TEST_F(SentenceEffectsTest, APlagueSentencesSpecialUnitsAndSlowsCaptures) {
     }
     EXPECT_FALSE(plague.onCaptureEnd(&plain));
     EXPECT_EQ(plain.countEffectsWithKey(9906), 0);
+    EXPECT_FLOAT_EQ(plain.captureStrength.value, strength);
+    play(0.1);
+    EXPECT_EQ(effectsOf(9906).size(), 1u) << "the ended capture's slow is gone from the match";
 
     // A special unit entering is sentenced.
     Elemental& special = heldUnitOf(2, 103);
@@ -255,6 +263,21 @@ TEST_F(SentenceEffectsTest, APlagueSentencesSpecialUnitsAndSlowsCaptures) {
     EXPECT_EQ(plague.sentencedCount, 1);
     play(2.1);
     EXPECT_FALSE(alive(special));
+}
+
+// Every special kind entering the plague's lane is sentenced: the Tempest by its air, the Ash and
+// the Shadow, which have no element, as strong units.
+TEST_F(SentenceEffectsTest, APlagueSentencesEverySpecialKind) {
+    auto& plague = kept(spawned<EffectPlague>(1137));
+    plague.cast(&side(1), nullptr, &lane(2), nullptr);
+    for (const SkillKey key : {501, 603, 607}) {
+        Elemental& special = heldUnitOf(2, key);
+        ASSERT_TRUE(special.special) << key;
+        special.transform.moveTo({6, 0, 0});
+        match().world().placeElemental(special, nullptr);
+        EXPECT_EQ(special.countEffectsWithKey(1137), 1) << key;
+    }
+    EXPECT_EQ(plague.sentencedCount, 3);
 }
 
 // The weak unit passes despite its skill immunity, and is doomed, unless it carries the ward.

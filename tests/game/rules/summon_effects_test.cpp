@@ -118,6 +118,23 @@ TEST_F(SummonTest, AnEnchantSpawnerNerfsItsLaterUnitsAndDoomsEach) {
     EXPECT_LE(first.hitPoints, 0);
 }
 
+// The swarm's weak units are skill-immune, yet die of the sentence their spawner gave them: their
+// lifetime is no skill aimed at them.
+TEST_F(SummonTest, TheSwarmsImmuneWeakUnitsLiveTheirSentenceOnly) {
+    lane(0).setOwner(&side(1), OwnerReset::Reset);
+    spawn<EffectSpawner>(701).cast(&side(1), nullptr, &lane(0), nullptr);
+    for (int frame = 0; frame < 600 && side(1).units().empty(); ++frame)
+        harness.frame();
+    ASSERT_FALSE(side(1).units().empty());
+    Elemental& first = *side(1).units()[0];
+    EXPECT_EQ(first.key(), 208);
+    EXPECT_TRUE(first.skillinmune);
+    play(5.9);
+    EXPECT_GT(first.hitPoints, 0);
+    play(0.2);
+    EXPECT_LE(first.hitPoints, 0);
+}
+
 // Both computer players hear of a spawner that takes no lane slot, side 1's first, whoever cast it;
 // an enchant spawner tells nobody.
 TEST_F(SummonTest, TheComputerPlayersHearOfSpawnersOutsideTheEnchantSlot) {
