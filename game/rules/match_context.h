@@ -11,14 +11,13 @@
 #include "game/rules/unit_definitions.h"
 #include "game/rules/visual_classes.h"
 
-#include <optional>
-#include <vector>
-
 #include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace tq {
 class CollisionDetector;
