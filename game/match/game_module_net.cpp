@@ -183,8 +183,7 @@ bool GameModule::onServerCreateElemental(const tq::Message& message) {
         return true;
     // An urgent snapshot may have brought the unit before the host's word about it: a second one
     // would carry the same peer id, and no snapshot would ever take it away as a stray.
-    const auto& units = player(code.side)->units();
-    if (std::ranges::any_of(units, [&](const auto& held) { return held->peerNetId == p[1]; }))
+    if (world().findElementalByNetKey(p[1], code.side))
         return true;
     Elemental* unit =
         world().createElemental(code.key / 100, code.key % 100, code.upgraded, 0, player(code.side), false);
