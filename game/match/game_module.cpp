@@ -646,6 +646,8 @@ void GameModule::reset() {
     allWeakStrikes = allGiantStrikes = true;
     score = {};
     matchTime = 0;
+    lastShakeTime = 0;
+    shakeTimer_.stop();
     if (tq::WorldArea* area = worldArea())
         area->emptyGroups();
     world().reset();

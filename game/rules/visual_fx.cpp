@@ -167,6 +167,16 @@ void VisualFX::exit() {
     removeTimer.restart(removal - now, MatchContext::kMatchChannel);
 }
 
+void VisualFX::withdraw() {
+    exitTimer.stop();
+    removeTimer.stop();
+    endTime = -1;
+    for (VisualEntity* entity : entities)
+        entity->leaveWorld();
+    awaitingSilence_ = false;
+    entered = exiting = false;
+}
+
 // An instance is handed over once, and only once its sound is over: deleting it earlier would cut
 // the sound. The hand-over takes it from its manager.
 void VisualFX::removeFromWorld() {

@@ -68,6 +68,9 @@ class VisualFX : public tq::Resource {
     // Plays the exit stage and arms the removal for the latest end of the entities' exit stages
     // (now without one); the removal waits for the sound to fall silent.
     virtual void exit();
+    // Off the screen at once with nothing pending: a visual that outlives its match leaves this
+    // way when a new match begins, whose clock starts again from 0.
+    void withdraw();
 
     // The first entity's picture layer, and its picture (kept in texId as well).
     void setTextureIndex(uint32_t index);

@@ -244,6 +244,21 @@ TEST_F(GameModuleUpdateTest, CombatAndTowerKicksGrowTheShakeUntilAQuietSpell) {
     EXPECT_FLOAT_EQ(match().shakeUpper.x, 0.11f);
 }
 
+// A new match counts its time from 0: its first kick shakes from the floor however hard the
+// last match ended, and a tower's kick still pending from it never comes.
+TEST_F(GameModuleUpdateTest, ARestartedMatchShakesFromTheFloor) {
+    frames(600);
+    for (int kick = 0; kick < 5; ++kick)
+        match().shakeOnAttack();
+    match().shakeOnTowerHit(0.25);
+    ASSERT_TRUE(harness.begin());
+    frames(120);
+    match().shakeOnAttack();
+    EXPECT_FLOAT_EQ(match().shakeUpper.x, 0.06f);
+    frames(600);
+    EXPECT_FLOAT_EQ(match().shakeUpper.x, 0.06f);
+}
+
 TEST_F(GameModuleUpdateTest, PausingStopsTheMatchsClocksAndSounds) {
     Elemental& walker = unit(103, 1, -6);
     auto& look = *dynamic_cast<StubElementalFX*>(&walker.look());
