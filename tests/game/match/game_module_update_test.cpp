@@ -265,9 +265,11 @@ TEST_F(GameModuleUpdateTest, PausingStopsTheMatchsClocksAndSounds) {
     match().setPaused(true);
     EXPECT_FALSE(look.soundOn);
     const double before = now();
+    const double computerBefore = harness.clock.channelTime(MatchBrain::kClockChannel);
     frames(30);
     EXPECT_EQ(now(), before);
-    for (uint32_t channel : {7u, 16u, 0u, 1u, 2u})
+    EXPECT_EQ(harness.clock.channelTime(MatchBrain::kClockChannel), computerBefore);
+    for (uint32_t channel : {7u, 16u, 0u, 1u, 2u, MatchBrain::kClockChannel})
         EXPECT_TRUE(harness.clock.channels[channel].paused) << channel;
     EXPECT_FALSE(harness.clock.channels[5].paused);
     match().setPaused(false);
