@@ -120,6 +120,9 @@ private:
     std::vector<std::unique_ptr<VisualEntity>> bodies_;
     // The exit stage is over and the entities are out: the removal waits for silence.
     bool awaitingSilence_ = false;
+    // Held for the match by its world until handed over (MatchWorld::trackShown).
+    bool tracked_ = false;
+    friend class MatchWorld;
 };
 
 // A kill or capture prompt: a visual whose first entity a shaker can jitter.

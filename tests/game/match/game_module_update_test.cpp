@@ -2,6 +2,7 @@
 
 #include "engine/core/game_clock.h"
 #include "engine/physics/contact.h"
+#include "game/rules/combat.h"
 #include "game/rules/effect.h"
 #include "game/rules/elemental.h"
 #include "game/rules/game_controller.h"
@@ -257,6 +258,19 @@ TEST_F(GameModuleUpdateTest, ARestartedMatchShakesFromTheFloor) {
     EXPECT_FLOAT_EQ(match().shakeUpper.x, 0.06f);
     frames(600);
     EXPECT_FLOAT_EQ(match().shakeUpper.x, 0.06f);
+}
+
+// A restart takes the last match's visuals still showing off the screen and hands them over at
+// once: none waits for a time of the last match's clock.
+TEST_F(GameModuleUpdateTest, ARestartHandsOverTheVisualsStillShowing) {
+    frames(600);
+    showCombatVisual(harness.context(), 0, 1);
+    match().setPaused(true);
+    ASSERT_TRUE(harness.begin());
+    ASSERT_EQ(match().world().transientFX().size(), 1u);
+    EXPECT_FALSE(match().world().transientFX()[0]->entered);
+    frames(1);
+    EXPECT_TRUE(match().world().transientFX().empty());
 }
 
 TEST_F(GameModuleUpdateTest, PausingStopsTheMatchsClocksAndSounds) {
