@@ -132,6 +132,8 @@ public:
           filter_(filter) {}
 
     void run(SpacePartition<T>& partition) {
+        // Only a tree of static members still holds each where its last build found it.
+        treeIsCurrent_ = (partition.renderFlags & RenderFlag::kStatic) != 0;
         if (partition.isSmall()) {
             cullLinear(partition.items);
             return;
@@ -160,13 +162,14 @@ private:
 
     bool takesPart(T element) const { return (mask_ & renderFlagsOf(element)) && filter_(element); }
 
-    // Inside: the element lies in a node wholly inside the shape, so one that holds its centre
-    // is reached without its exact test.
+    // Inside: the element lay in a node wholly inside the shape at the tree's build, so when it
+    // cannot have moved since, one that holds its centre is reached without its exact test.
     void test(T element, bool inside = false) {
         if (!takesPart(element))
             return;
         Collider* collider = boundingCollider(element);
-        if (!collider || (inside && holdsItsCentre(collider->kind())) || reaches(*collider, shape_) != 0) {
+        const bool surelyInside = inside && treeIsCurrent_ && collider && holdsItsCentre(collider->kind());
+        if (!collider || surelyInside || reaches(*collider, shape_) != 0) {
             if (M != Collect::Outside)
                 inside_->push_back(element);
         } else if (kCollectsMissed) {
@@ -338,6 +341,7 @@ private:
     std::vector<T>* outside_;
     const RenderFlags mask_;
     const CullingFilter<T>& filter_;
+    bool treeIsCurrent_ = false;
 };
 
 template <class T, Collect M>

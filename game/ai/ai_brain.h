@@ -86,8 +86,6 @@ class AIBrain : public tq::Resource, public MatchBrain {
     static constexpr float towerGuardDistance = 11.0f;
     static constexpr int32_t minFreeUnits = 3;
     static constexpr int32_t rallyCount = 5;
-    // The clock channel of the brain's game time.
-    static constexpr uint32_t kClockChannel = 3;
 
     // The running flags back to a fresh match: seen1004Unready, seen807Unready and freeSpawners
     // false, readyAt 0, readySlot -1, rallyCounter 0.

@@ -511,10 +511,17 @@ void SolumApp::renderMatch() {
         return;
     }
     provider_->sceneViews.update();
+    animateMatch();
+    window->view().render(provider_->sceneViews.views());
+}
+
+// The looks begin their states at the match's time, which every match counts from 0: the
+// skeletons the views gathered are posed on that time too, or after a first match each state
+// would have ended before it was first shown.
+void SolumApp::animateMatch() {
     const std::vector<tq::SkeletalInterface*>& animated = provider_->sceneViews.animated();
     tq::SkeletalAnimationSystem& animation = provider_->skeletalAnimation;
     animation.frameList.assign(animated.begin(), animated.end());
-    const tq::ClockChannel& channel = tq::GameClock::instance().channels[SystemProviderWin32::kSimulationChannel];
+    const tq::ClockChannel& channel = gameModule_->context.matchChannel();
     animation.tick(channel.timeF, channel.deltaF);
-    window->view().render(provider_->sceneViews.views());
 }

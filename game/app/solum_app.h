@@ -69,6 +69,8 @@ public:
     // in the transform state: the front end, unless a match is in progress.
     void render();
     void renderMatch();
+    // Poses the skeletons the scene views gathered, and the registered ones, at the match's time.
+    void animateMatch();
     // Holds "data/shaderstates/transforms.txstate" when it is a transform state (the manager
     // keeps it); without one the viewport and the frame values are not stored.
     void loadTransformState();

@@ -308,8 +308,12 @@ void PlayMenu::showMatch(MatchListEntry& entry) {
             glow->setActiveQuietly(false);
     GameProfile& match = *gameProfile;
     match.clear(KeepSkills::No);
+    // Played on this machine, both sides: a tutorial starts without the draft that would also
+    // take back an online session's remote side.
     match.online = false;
     match.authoritative = true;
+    for (PlayerSetup& side : match.players)
+        side.remote = false;
     match.matchId = tq::hashTypeName(entry.path);
     match.matchFile = entry.path;
     match.load(services_->resources, entry.path);

@@ -28,7 +28,7 @@ constexpr float kTileStep = 150.0f;
 constexpr int32_t kSharedTierGroup = 10;
 constexpr const char* kOrderButtons[] = {"SpellBook_TierBtn", "SpellBook_ElementBtn", "SpellBook_CategoryBtn"};
 // The front part's hover and context-help bits: an undiscovered tile shows no help.
-constexpr tq::UIInteractionFlags kFrontHelpBits = 0x2 | flags::kContextHelp;
+constexpr tq::UIInteractionFlags kFrontHelpBits = flags::kMovement | flags::kContextHelp;
 
 void moveTo(tq::UIComponent& c, float x, float y) {
     c.localTransform.moveTo({x, y, c.localTransform.position.z});

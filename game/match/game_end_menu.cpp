@@ -151,12 +151,19 @@ void GameEndMenu::unload() {
     sounds.fill(nullptr);
     soundMap = nullptr;
     subscriptions.clear();
+    stopResults();
+    endHiddenForOptions = false;
+}
+
+// A roll cut short still unlocks the levels it was to pass: they are the player's.
+void GameEndMenu::stopResults() {
+    if (xpRollTween.getManager())
+        unlockLevelsPassed(payout.before.level, payout.after.level);
     revealTimer.stop();
     starTimer.stop();
     for (tq::TweenTask<float>* tween : {&xpRollTween, &starTweens[0], &starTweens[1], &starTweens[2], &rematchTween})
         if (tq::TweenManager* manager = tween->getManager())
             manager->remove(tween);
-    endHiddenForOptions = false;
 }
 
 std::array<tq::UIComponent*, 3> GameEndMenu::warnings() const {
@@ -206,10 +213,15 @@ void GameEndMenu::showEnd() {
     layout->setActive(true);
 }
 
+// A match begun again from its results: their roll, stars and sounds stay out of it.
 void GameEndMenu::hideEnd() {
     if (layout)
         layout->setActive(false);
     endHiddenForOptions = false;
+    stopResults();
+    for (tq::SoundSource* source : sounds)
+        if (source)
+            source->stop(tq::Detach::Immediate);
 }
 
 void GameEndMenu::closeWarnings() {

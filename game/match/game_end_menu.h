@@ -56,7 +56,8 @@ public:
     void setPausePanelVisible(bool visible);
     // Shows the panel unless it is fully shown, else hides it.
     void togglePausePanel();
-    // The end layout joins the interface and shows; hideEnd sets it inactive.
+    // The end layout joins the interface and shows; hideEnd sets it inactive and stops what the
+    // results still had to play.
     void showEnd();
     void hideEnd();
 
@@ -150,6 +151,7 @@ private:
     void showStars();
     // The full and empty stars paired, at most three pairs.
     std::vector<std::pair<tq::UIComponent*, tq::UIComponent*>> starPairs() const;
+    void stopResults();
     void unlockLevelsPassed(uint32_t from, uint32_t to);
     void keepOnlineStatistics(PlayerProfile& player, bool won);
     void showOnlineParts(bool peerLeft, bool peerError);

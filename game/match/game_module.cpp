@@ -67,8 +67,9 @@ constexpr float kCameraFar = 1000;
 // The weak unit, and the achievements of a copy's and of a grounded flier's tower strike.
 constexpr uint32_t kCloneStrikeAchievement = 16;
 constexpr uint32_t kGroundedFlierStrikeAchievement = 18;
-// The clock channels a pause stops.
-constexpr uint32_t kPausedChannels[] = {7, 16, 0, 1, 2};
+// The clock channels a pause stops; with them the computer's, whose holds and late game would
+// otherwise count the paused time.
+constexpr uint32_t kPausedChannels[] = {7, 16, 0, 1, 2, MatchBrain::kClockChannel};
 constexpr uint32_t kMatchViewChannel = 2;
 // The channel of the camera's moves and shakes.
 constexpr uint32_t kCameraChannel = 1;
@@ -646,6 +647,8 @@ void GameModule::reset() {
     allWeakStrikes = allGiantStrikes = true;
     score = {};
     matchTime = 0;
+    lastShakeTime = 0;
+    shakeTimer_.stop();
     if (tq::WorldArea* area = worldArea())
         area->emptyGroups();
     world().reset();

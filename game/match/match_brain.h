@@ -31,6 +31,8 @@ class MatchBrain {
 public:
     // The type id of the resource class a brain file makes.
     static constexpr tq::TypeId kTypeId = tq::hashTypeName("AIBrain");
+    // The clock channel of a brain's game time; a pause stops it with the match's own.
+    static constexpr uint32_t kClockChannel = 3;
 
     virtual ~MatchBrain() = default;
 

@@ -83,6 +83,11 @@ void LaneLooksBody::enterMessage(float x, double until) {
     message_->enter(until);
 }
 
+void LaneLooksBody::withdrawMessage() {
+    if (message_)
+        message_->withdraw();
+}
+
 void LaneLooksBody::setMarkerPicture(uint32_t picture) {
     picture_ = picture;
     showMarkerPicture();

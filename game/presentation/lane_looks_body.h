@@ -46,6 +46,7 @@ public:
     void muteFlag(bool muted) override;
     void showSide(int side) override;
     void enterMessage(float x, double until) override;
+    void withdrawMessage() override;
     void setMarkerPicture(uint32_t picture) override;
     void loadLooks(bool night) override;
     void tintMarker(const tq::Vector3& hueSatLight) override;

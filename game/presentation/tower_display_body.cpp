@@ -174,6 +174,11 @@ void TowerDisplayBody::flashLight(TowerLight light, float seconds) {
 void TowerDisplayBody::rest() {
     if (look_ && look_->stateMachine())
         look_->stateMachine()->goToState(kIdle, lookTime(services_));
+    // A hit's tweens still running (the last match paused and restarted) would write its
+    // damage over the new match's whole tower once the restarted clock reached their start.
+    for (tq::TweenTask<float>* tween : {&damageTween_, &hitTween_})
+        if (tq::TweenManager* manager = tween->getManager())
+            manager->remove(tween);
     damageWeight_ = 0;
     hitWeight_ = 0;
 }

@@ -71,8 +71,10 @@ void BoardLane::setOwner(GamePlayer* player, OwnerReset reset) {
         laneBuff->handOver(owner, previous);
     if (laneEnchant)
         laneEnchant->handOver(owner, previous);
-    if (reset == OwnerReset::Reset)
+    if (reset == OwnerReset::Reset) {
         captureValue = owner ? sign(*owner) * captureMax : 0.0f;
+        looks_->withdrawMessage();
+    }
     showCapture();
     looks_->muteFlag(!(capturable && reset == OwnerReset::Keep));
     looks_->showSide(owner ? owner->side : 0);

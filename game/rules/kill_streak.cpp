@@ -18,6 +18,13 @@ KillStreak::KillStreak(MatchContext& context)
 
 KillStreak::~KillStreak() = default;
 
+void KillStreak::reset() {
+    recentKills = {};
+    for (CombatPrompt* prompt : {counter.get(), message.get()})
+        if (prompt)
+            prompt->withdraw();
+}
+
 void KillStreak::count(const Elemental& unit, const BoardLane* lane) {
     const double now = context_.matchTime();
     if (now - lastKillTime > kWindow)

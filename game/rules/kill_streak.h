@@ -29,8 +29,8 @@ public:
 
     // A counted death of the unit, which stood in the lane (null: none).
     void count(const Elemental& unit, const BoardLane* lane);
-    // A new match's window.
-    void reset() { recentKills = {}; }
+    // A new match's window, with neither prompt showing.
+    void reset();
 
     // Deaths of side 1's and of side 2's units inside the current window.
     std::array<uint64_t, 2> recentKills{};

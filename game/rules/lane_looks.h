@@ -32,6 +32,8 @@ public:
     virtual void showSide(int side) = 0;
     // The change-of-hands message enters at x and stays until that match time.
     virtual void enterMessage(float x, double until) = 0;
+    // The message, if showing, leaves at once: the lane starts a match.
+    virtual void withdrawMessage() {}
     // The marker's picture, 0 to 23.
     virtual void setMarkerPicture(uint32_t picture) = 0;
     // Loads the marker (when it has none yet: the night's pictures or the day's) at the lane's

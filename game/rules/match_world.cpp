@@ -247,6 +247,27 @@ Effect* MatchWorld::findEffect(uint64_t serial) const {
 
 void MatchWorld::addTransientFX(std::unique_ptr<VisualFX> fx) { transient_.push_back(std::move(fx)); }
 
+void MatchWorld::trackShown(VisualFX& fx) {
+    fx.tracked_ = true;
+    shown_.push_back(&fx);
+}
+
+void MatchWorld::forgetShown(VisualFX& fx) {
+    fx.tracked_ = false;
+    std::erase(shown_, &fx);
+}
+
+void MatchWorld::withdrawShown() {
+    for (VisualFX* fx : std::exchange(shown_, {})) {
+        fx->tracked_ = false;
+        fx->withdraw();
+        if (!fx->isManaged())
+            continue;
+        fx->manager()->release(fx);
+        transient_.emplace_back(fx);
+    }
+}
+
 void MatchWorld::addToEffectsGroup(tq::EntityInterface* entity) {
     tq::WorldArea* world = area();
     tq::WorldArea::VisibilityGroup* group = world ? world->findVisibilityGroup(match_groups::kEffects) : nullptr;
@@ -314,6 +335,7 @@ void MatchWorld::reset() {
     cleanUp();
     deleteDead(std::exchange(dead_, {}));
     held_.clear();
+    withdrawShown();
 }
 
 // Ended effects are deleted here, after their ends ran and nothing points to them any more. An
@@ -352,6 +374,7 @@ void MatchWorld::clear() {
     }
     deleteDead(std::exchange(dead_, {}));
     held_.clear();
+    withdrawShown();
     transient_.clear();
 }
 

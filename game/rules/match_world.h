@@ -134,6 +134,13 @@ public:
     Effect* findEffect(uint64_t serial) const;
     // Deleted at the next clean-up.
     void addTransientFX(std::unique_ptr<VisualFX> fx);
+    // A visual made for the match, which its resource manager holds until its removal hands it
+    // over; forgotten once handed over or destroyed.
+    void trackShown(VisualFX& fx);
+    void forgetShown(VisualFX& fx);
+    // Every visual still held for the match leaves the screen at once and is handed over: the
+    // next match and the menus keep none, and none waits for a time of this match's clock.
+    void withdrawShown();
     // The world's "Effects" group shows the entity (once).
     void addToEffectsGroup(tq::EntityInterface* entity);
     // The "NeutralColliders" group takes the entity; Shown: "Effects" too.
@@ -204,6 +211,7 @@ private:
     std::vector<std::unique_ptr<Elemental>> held_;
     std::vector<std::unique_ptr<Effect>> effects_;
     std::vector<std::unique_ptr<VisualFX>> transient_;
+    std::vector<VisualFX*> shown_;
     // Which live or dead unit answers for each running id.
     RunningIdIndex runningIds_;
     // Added to the depth of each new unit, cycling 0.01 to 0.10.

@@ -43,6 +43,8 @@ bool namesVisualEntityClass(const tinyxml2::XMLElement& element, tq::ResourceMan
 } // namespace
 
 VisualFX::~VisualFX() {
+    if (tracked_)
+        context->world.forgetShown(*this);
     if (soundSource)
         soundSource->stop(tq::Detach::Immediate);
     dropEntities();
@@ -167,6 +169,16 @@ void VisualFX::exit() {
     removeTimer.restart(removal - now, MatchContext::kMatchChannel);
 }
 
+void VisualFX::withdraw() {
+    exitTimer.stop();
+    removeTimer.stop();
+    endTime = -1;
+    for (VisualEntity* entity : entities)
+        entity->leaveWorld();
+    awaitingSilence_ = false;
+    entered = exiting = false;
+}
+
 // An instance is handed over once, and only once its sound is over: deleting it earlier would cut
 // the sound. The hand-over takes it from its manager.
 void VisualFX::removeFromWorld() {
@@ -183,6 +195,7 @@ void VisualFX::removeFromWorld() {
     entered = exiting = false;
     if (!isManaged())
         return;
+    context->world.forgetShown(*this);
     manager()->release(this);
     context->world.addTransientFX(std::unique_ptr<VisualFX>(this));
 }
@@ -313,6 +326,7 @@ VisualFX* createVisualFX(MatchContext& match, const std::string& path) {
         return nullptr;
     }
     fx->bindMatch(match);
+    match.world.trackShown(*fx);
     readDefinition(*fx, *resources);
     if (!kept)
         keepVisualClass(match.visualClasses, *resources, path, *fx);

@@ -68,6 +68,9 @@ class VisualFX : public tq::Resource {
     // Plays the exit stage and arms the removal for the latest end of the entities' exit stages
     // (now without one); the removal waits for the sound to fall silent.
     virtual void exit();
+    // Off the screen at once with nothing pending: a visual that outlives its match leaves this
+    // way when a new match begins, whose clock starts again from 0.
+    void withdraw();
 
     // The first entity's picture layer, and its picture (kept in texId as well).
     void setTextureIndex(uint32_t index);
@@ -117,6 +120,9 @@ private:
     std::vector<std::unique_ptr<VisualEntity>> bodies_;
     // The exit stage is over and the entities are out: the removal waits for silence.
     bool awaitingSilence_ = false;
+    // Held for the match by its world until handed over (MatchWorld::trackShown).
+    bool tracked_ = false;
+    friend class MatchWorld;
 };
 
 // A kill or capture prompt: a visual whose first entity a shaker can jitter.

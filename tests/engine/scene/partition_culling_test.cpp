@@ -4,6 +4,7 @@
 #include "engine/physics/mesh_collider.h"
 #include "engine/physics/overlap_tests.h"
 #include "engine/scene/bsp.h"
+#include "engine/scene/camera.h"
 #include "engine/scene/linear_space.h"
 #include "engine/scene/point_light.h"
 #include "engine/scene/quadtree.h"
@@ -188,6 +189,30 @@ TEST(PartitionCullingTest, EveryKindShapeAndModeAgreesWithABruteForceScan) {
                 partition->build();
             }
         }
+    }
+}
+
+// A tree is as its last build left it: an element of a node wholly inside the view that has
+// moved out of it since is left out by its exact test.
+TEST(PartitionCullingTest, AnElementMovedSinceTheBuildTakesItsExactTest) {
+    tq::Camera camera(90, 1, 0.1f, 200, {0, 0, 0}, {0, 0, -1});
+    for (const char* xml : {R"(<group type="quadtree"><split depth="2" leafSize="1" type="XZ"/></group>)",
+                            R"(<group type="bvh"><split/></group>)"}) {
+        SCOPED_TRACE(xml);
+        auto partition = tq::test::configured<EntityInterface*>(xml);
+        partition->threshold = 0;
+        partition->renderFlags &= ~tq::RenderFlag::kStatic;
+        std::vector<std::unique_ptr<PlacedEntity>> entities;
+        for (const Vector3 at : {Vector3{-5, 0, -50}, Vector3{5, 0, -50}, Vector3{0, 0, -52}}) {
+            entities.push_back(std::make_unique<PlacedEntity>(tq::test::makeSphere(at, 1)));
+            partition->add(entities.back().get());
+        }
+        partition->build();
+        EntityInterface* moved = entities[0].get();
+        entities[0]->shape->moveTo({0, 0, 500});
+        const Sets both = walk(camera.frustum(), *partition, tq::kCullBoth, kVisible, kAcceptAll);
+        EXPECT_EQ(both.outside, std::vector<EntityInterface*>{moved});
+        EXPECT_EQ(both.inside.size(), 2u);
     }
 }
 

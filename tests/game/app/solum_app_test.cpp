@@ -14,6 +14,8 @@
 #include "engine/sound/sound_buffer.h"
 #include "engine/sound/sound_map.h"
 #include "engine/ui/ui_component.h"
+#include "tests/engine/animation/blend_fixtures.h"
+#include "tests/engine/animation/skeletal_parts.h"
 #include "tests/engine/simulation/collision_items.h"
 #include "tests/game/app/worker_lines.h"
 #include "tests/game/player/player_data_folder.h"
@@ -197,6 +199,43 @@ TEST_F(SolumAppTest, SimulationRunsOnlyInAnUnpausedMatchDetectingBetweenThePasse
     }
     EXPECT_EQ(watch.seen, (std::vector<std::pair<float, float>>{{0.0f, 0.5f}}));
     channel.paused = true;
+}
+
+// The looks begin their states at the match's time, which each match counts from 0, while the
+// simulation's channel runs on from the matches before: a second match's one-second spawn still
+// shows half a second in, and gives way to the walk after its second.
+TEST_F(SolumAppTest, TheMatchsSkeletonsArePosedAtTheTimeTheirStatesBeganIn) {
+    tinyxml2::XMLDocument document;
+    document.Parse(R"(<asmp rid="ASMP">
+        <state name="spawn" duration="1"><blender type="fixed" x="1"/><exit target="move"/></state>
+        <state name="move"><blender type="fixed" x="2"/></state></asmp>)");
+    tq::AnimationStateMachine machine;
+    ASSERT_EQ(machine.loadFromXml(document.RootElement(), nullptr), tq::ResourceState::Loaded);
+    tq::Skeleton skeleton = tq::test::makeSkeleton({"root"});
+    tq::test::Part part;
+    part.setSkeleton(&skeleton);
+    part.setStateMachine(&machine);
+    provider_.skeletalAnimation.registered.push_back(&part);
+    tq::GameClock& clock = tq::GameClock::instance();
+    const auto setTimes = [&clock](double simulation, double match) {
+        for (auto [channel, time] : {std::pair{SystemProviderWin32::kSimulationChannel, simulation},
+                                     std::pair{MatchContext::kMatchChannel, match}}) {
+            clock.channels[channel].time.store(time);
+            clock.channels[channel].timeF = static_cast<float>(time);
+        }
+    };
+    setTimes(300, 3);
+    ASSERT_TRUE(machine.goToState(tq::hashString("spawn"), GameModule::instance().context.matchTime()));
+    const struct {
+        double simulation, match;
+        float x;
+    } frames[] = {{300.5, 3.5, 1}, {301.5, 4.5, 2}};
+    for (const auto& frame : frames) {
+        setTimes(frame.simulation, frame.match);
+        app_.animateMatch();
+        EXPECT_EQ(part.pose()->transforms[0].position.x, frame.x) << "at match time " << frame.match;
+    }
+    provider_.skeletalAnimation.registered.clear();
 }
 
 TEST_F(SolumAppTest, SizeChangesReachTheGameThreadExceptMinimising) {

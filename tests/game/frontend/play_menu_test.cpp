@@ -180,8 +180,13 @@ TEST_F(PlayMenuGlTest, AClickedMatchFillsTheGameProfileAndItsPanel) {
     EXPECT_EQ(words(normal[1]), "1 clue") << "one clue is named in the singular";
     EXPECT_EQ(words(part("PlayMenu_TooltipTitleText")), "Endless Night");
     EXPECT_EQ(entry("GameModeName"), "@EndlessName@");
-    // A tutorial offers normal only.
+    // A tutorial offers normal only. It starts without a draft: no side stays remote from an
+    // online session before it.
+    for (PlayerSetup& side : lobby().gameProfile.players)
+        side.remote = true;
     clickOn(campaign(0).clickable);
+    for (const PlayerSetup& side : lobby().gameProfile.players)
+        EXPECT_FALSE(side.remote);
     EXPECT_TRUE(panels[0]->isActive());
     EXPECT_FALSE(panels[2]->isActive());
     EXPECT_FALSE(lobby().gameProfile.confirmRestart);

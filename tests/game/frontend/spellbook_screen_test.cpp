@@ -36,8 +36,12 @@ protected:
             n += header->active;
         return n;
     }
+    // Help needs the hover bit as well as its own: a tile has both or neither.
     bool helpOn(const UISkillButton* tile) {
-        return (tile->icon->interaction & tq::ui_interaction::kContextHelp) != 0;
+        const tq::UIInteractionFlags bits = tq::ui_interaction::kMovement | tq::ui_interaction::kContextHelp;
+        const tq::UIInteractionFlags set = tile->icon->interaction & bits;
+        EXPECT_TRUE(set == 0 || set == bits) << "interaction " << tile->icon->interaction;
+        return set == bits;
     }
 };
 

@@ -427,6 +427,34 @@ TEST_F(EndScreensGlTest, EveryResultScreenShowsTheTextsWrittenAfterItLoaded) {
 
 // A won match pays into the current profile and the screen rolls it up: 1615 of level 9's 1620
 // plus 10 crosses into level 10.
+// A match begun again half a second into its results: the roll, the stars and their sounds stop
+// there, and the level the roll was to pass keeps its achievement.
+TEST_F(EndScreensGlTest, ARestartFromTheResultsStopsThemAndKeepsTheLevelPassed) {
+    LoopbackAudio audio;
+    ASSERT_TRUE(audio.ready());
+    AchievementsRig achievements(&rig().bus, &rig().resources);
+    achievements.profile().pve = 6895;
+    profile.players[1].ai = true;
+    profile.matchId = 7;
+    profile.rewards = {RewardEntry{.experience = 10}};
+    GameScreens screens(MatchScreenServices{.resources = rig().resources,
+                                            .ui = rig().ui,
+                                            .strings = StringTable::current,
+                                            .currentProfile = &achievements.current,
+                                            .achievements = &achievements.control});
+    screens.load(profile);
+    screens.showPvEResults(MatchResult::Side1Won, true);
+    screens.showEnd();
+    advance(0.5);
+    screens.hideEnd();
+    EXPECT_TRUE(achievements.control.isUnlocked(8));
+    advance(5.0);
+    StringTable& table = *StringTable::current.load();
+    EXPECT_EQ(table.lookup("PlayerLevel"), "9");
+    for (tq::SoundSource* source : screens.end.sounds)
+        EXPECT_FALSE(source && source->isPlaying());
+}
+
 TEST_F(EndScreensGlTest, AWonMatchPaysAndRollsTheBarIntoTheNextLevel) {
     LoopbackAudio audio;
     ASSERT_TRUE(audio.ready());

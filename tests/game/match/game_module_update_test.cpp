@@ -2,6 +2,7 @@
 
 #include "engine/core/game_clock.h"
 #include "engine/physics/contact.h"
+#include "game/rules/combat.h"
 #include "game/rules/effect.h"
 #include "game/rules/elemental.h"
 #include "game/rules/game_controller.h"
@@ -244,15 +245,45 @@ TEST_F(GameModuleUpdateTest, CombatAndTowerKicksGrowTheShakeUntilAQuietSpell) {
     EXPECT_FLOAT_EQ(match().shakeUpper.x, 0.11f);
 }
 
+// A new match counts its time from 0: its first kick shakes from the floor however hard the
+// last match ended, and a tower's kick still pending from it never comes.
+TEST_F(GameModuleUpdateTest, ARestartedMatchShakesFromTheFloor) {
+    frames(600);
+    for (int kick = 0; kick < 5; ++kick)
+        match().shakeOnAttack();
+    match().shakeOnTowerHit(0.25);
+    ASSERT_TRUE(harness.begin());
+    frames(120);
+    match().shakeOnAttack();
+    EXPECT_FLOAT_EQ(match().shakeUpper.x, 0.06f);
+    frames(600);
+    EXPECT_FLOAT_EQ(match().shakeUpper.x, 0.06f);
+}
+
+// A restart takes the last match's visuals still showing off the screen and hands them over at
+// once: none waits for a time of the last match's clock.
+TEST_F(GameModuleUpdateTest, ARestartHandsOverTheVisualsStillShowing) {
+    frames(600);
+    showCombatVisual(harness.context(), 0, 1);
+    match().setPaused(true);
+    ASSERT_TRUE(harness.begin());
+    ASSERT_EQ(match().world().transientFX().size(), 1u);
+    EXPECT_FALSE(match().world().transientFX()[0]->entered);
+    frames(1);
+    EXPECT_TRUE(match().world().transientFX().empty());
+}
+
 TEST_F(GameModuleUpdateTest, PausingStopsTheMatchsClocksAndSounds) {
     Elemental& walker = unit(103, 1, -6);
     auto& look = *dynamic_cast<StubElementalFX*>(&walker.look());
     match().setPaused(true);
     EXPECT_FALSE(look.soundOn);
     const double before = now();
+    const double computerBefore = harness.clock.channelTime(MatchBrain::kClockChannel);
     frames(30);
     EXPECT_EQ(now(), before);
-    for (uint32_t channel : {7u, 16u, 0u, 1u, 2u})
+    EXPECT_EQ(harness.clock.channelTime(MatchBrain::kClockChannel), computerBefore);
+    for (uint32_t channel : {7u, 16u, 0u, 1u, 2u, MatchBrain::kClockChannel})
         EXPECT_TRUE(harness.clock.channels[channel].paused) << channel;
     EXPECT_FALSE(harness.clock.channels[5].paused);
     match().setPaused(false);

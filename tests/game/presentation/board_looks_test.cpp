@@ -2,9 +2,12 @@
 #include "game/presentation/look_parts.h"
 #include "game/presentation/scenery_seed.h"
 #include "game/presentation/stone_path.h"
+#include "game/presentation/visual_entity_body.h"
 #include "game/rules/game_area.h"
 #include "game/rules/board_lane.h"
 #include "game/rules/game_player.h"
+#include "game/rules/kill_streak.h"
+#include "game/rules/visual_fx.h"
 #include "tests/game/presentation/looks_fixture.h"
 
 #include <gtest/gtest.h>
@@ -215,6 +218,38 @@ TEST_F(BoardLooksGlTest, TheBannerShowsWhoHoldsTheLane) {
     ASSERT_EQ(other.loadFromFile(LaneLooksBody::kBannerFile, &harness().resources), tq::ResourceState::Loaded);
     ASSERT_NE(other.banner, nullptr);
     EXPECT_EQ(lookProperty(*other.banner, tq::hashString("phase")), lookProperty(cloth, tq::hashString("phase")));
+}
+
+// A restart, the last match paused with its prompts up, takes them off the screen at once: they
+// wait for no time of the last match, and the new match's first prompts show.
+TEST_F(BoardLooksGlTest, ARestartTakesTheLastMatchsPromptsAway) {
+    frames(600);
+    lane(1).loadLooks();
+    ASSERT_NE(looksOf(1).message(), nullptr);
+    CombatPrompt& captured = *looksOf(1).message();
+    CombatPrompt& counter = *match().world().kills.counter;
+    const auto shown = [this](CombatPrompt& prompt) {
+        const auto& entities = looks->presentation.shownVisuals().entities();
+        tq::Entity& entity = dynamic_cast<VisualEntityBody&>(*prompt.entities.at(0)).entity();
+        return prompt.entered && std::find(entities.begin(), entities.end(), &entity) != entities.end();
+    };
+    lane(1).setOwner(context().player(1), OwnerReset::Keep);
+    counter.enter(context().matchTime() + 2);
+    ASSERT_TRUE(shown(captured));
+    ASSERT_TRUE(shown(counter));
+    match().setPaused(true);
+    ASSERT_TRUE(harness().begin());
+    EXPECT_FALSE(shown(captured));
+    EXPECT_FALSE(shown(counter));
+    EXPECT_FALSE(captured.exiting || counter.exiting);
+    frames(60);
+    lane(1).setOwner(context().player(2), OwnerReset::Keep);
+    counter.enter(context().matchTime() + 2);
+    EXPECT_TRUE(shown(captured));
+    EXPECT_TRUE(shown(counter));
+    frames(180);
+    EXPECT_FALSE(shown(captured));
+    EXPECT_FALSE(shown(counter));
 }
 
 // Every lane but the first shows a stone marker on its start boundary, with the picture the board

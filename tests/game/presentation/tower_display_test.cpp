@@ -111,6 +111,25 @@ TEST_F(TowerDisplayGlTest, DamageFadesInAndTheHitLayerGoesOutAndBack) {
     EXPECT_FLOAT_EQ(shown.damageWeight(), 0.2f);
 }
 
+// A match paused in a hit and restarted: its clock starts again from 0, and the resting tower
+// keeps none of the hit, neither at once nor once the new clock passes the old hit's time.
+TEST_F(TowerDisplayGlTest, ARestartedMatchsTowerKeepsNothingOfAHitCutShort) {
+    TowerDisplayBody& shown = display(towerFile("1"));
+    frames(60);
+    shown.showDamage(4, 0);
+    shown.fadeInDamage(0.5f);
+    shown.playHit();
+    frames(9);
+    match().setPaused(true);
+    ASSERT_TRUE(harness().begin());
+    shown.rest();
+    for (int second = 0; second < 3; ++second) {
+        frames(60);
+        EXPECT_EQ(shown.damageWeight(), 0) << second;
+        EXPECT_EQ(shown.hitWeight(), 0) << second;
+    }
+}
+
 // A flash lights the door after the given time and puts it out after twice that, on the clock's
 // channel 1.
 TEST_F(TowerDisplayGlTest, ALightFlashesOutAndBack) {
