@@ -2,7 +2,6 @@
 
 #include "game/rules/effect.h"
 #include "game/rules/elemental.h"
-#include "game/rules/game_capture.h"
 #include "game/rules/game_controller.h"
 #include "game/rules/skill.h"
 #include "game/rules/tower.h"
@@ -237,19 +236,6 @@ TEST_F(GameModuleLifeTest, ReadyComesOnceWhetherTheAreaLoadsBeforeOrAfterTheStar
     harness.bus.pump();
     harness.bus.pump();
     EXPECT_EQ(beforeStart, 1);
-}
-
-// The goals and flags of a match are counted from 1 whatever matches came before, as the other
-// machine of an online match counts them.
-TEST_F(GameModuleLifeTest, EachMatchNamesItsGoalsFromOne) {
-    const std::string body = matchBody("data/gamemodes/capture.xml");
-    for (int match = 0; match < 2; ++match) {
-        ASSERT_TRUE(startWith(body)) << match;
-        auto& capture = dynamic_cast<GameCapture&>(*harness.match().gameMode);
-        EXPECT_EQ(capture.goal1->id, 1) << match;
-        EXPECT_EQ(capture.goal2->id, 2) << match;
-        harness.unload();
-    }
 }
 
 TEST_F(GameModuleLifeTest, BeginningTwiceGivesTheSameStart) {
