@@ -132,6 +132,9 @@ SolumApp::SolumApp(SystemProviderWin32& provider, tq::GLContextPool& contexts)
       frontEndSystem_(provider), lobby_(lobbyServicesOf(provider, contexts)) {
     gameModule_->strings = &tq::StringTable::current;
     gameModule_->netLink = provider.netSystem.get();
+    gameModule_->windowSize = [&provider] {
+        return std::array<int32_t, 2>{static_cast<int32_t>(provider.renderWidth), static_cast<int32_t>(provider.renderHeight)};
+    };
     provider.onlineMatch = gameModule_.get();
     // The interface (HUD, the match's screens) is drawn over the match by the view's overlay.
     presentation_->matchWindow()->view().setInterfacePass([this] { provider_->uiManager.update(); });

@@ -182,12 +182,22 @@ bool GameModule::prepare() {
 // Loading
 
 bool GameModule::load() {
+    // Both machines of an online match name its goals and flags alike only when each counts
+    // them from 1 for the match, whatever matches it played before.
+    context.ids.nextNeutralId = 1;
     if (context.worldManager) {
         context.worldManager->stop();
         context.worldManager->start();
         context.worldManager->area.clear();
     }
     addWorldGroups();
+    if (windowSize) {
+        const auto [width, height] = windowSize();
+        if (width > 0 && height > 0) {
+            windowWidth = width;
+            windowHeight = height;
+        }
+    }
     resizeSubscription_ = context.bus.subscribe("WindowResize", [this](const tq::Message& message) {
         if (message.size >= 2 * sizeof(int32_t)) {
             int32_t width = 0;

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -160,6 +161,9 @@ public:
     // Where the match writes the texts its screens show: the holder of the current language's
     // table; null, no texts.
     std::atomic<tq::StringTable*>* strings = nullptr;
+    // The window's size in pixels now, which a match takes as it loads: a resize while no match
+    // was loaded reached none. Without it the last size the match heard of stays.
+    std::function<std::array<int32_t, 2>()> windowSize;
     // The result the last endMatch was given; none before any.
     std::optional<MatchResult> lastResult;
     bool prepared = false;

@@ -211,8 +211,10 @@ void GameModule::sendEndSnapshot() {
 // ---------------------------------------------------------------------------------------------
 // The peer's departure
 
+// A link's late notice (a peer timing out after the series was left) says nothing of a match
+// played at this machine alone.
 bool GameModule::onPeerDisconnected(const tq::Message& message) {
-    if (!running)
+    if (!running || !context.role.online)
         return true;
     // The link posts the notice with or without a reason byte; none is a plain departure.
     const uint8_t reason = message.size > 0 ? message.payload[0] : 0;

@@ -73,6 +73,15 @@ protected:
             GameClock::instance().channels[kMatchChannel].paused = matchChannelWasPaused_;
     }
 
+    // The screens' services with the rig's profile and achievements.
+    MatchScreenServices servicesWith(AchievementsRig& achievements) {
+        return {.resources = rig().resources,
+                .ui = rig().ui,
+                .strings = StringTable::current,
+                .currentProfile = &achievements.current,
+                .achievements = &achievements.control};
+    }
+
     static void setMatchTime(double seconds) {
         ClockChannel& channel = GameClock::instance().channels[kMatchChannel];
         channel.time.store(seconds);
@@ -425,8 +434,6 @@ TEST_F(EndScreensGlTest, EveryResultScreenShowsTheTextsWrittenAfterItLoaded) {
     }
 }
 
-// A won match pays into the current profile and the screen rolls it up: 1615 of level 9's 1620
-// plus 10 crosses into level 10.
 // A match begun again half a second into its results: the roll, the stars and their sounds stop
 // there, and the level the roll was to pass keeps its achievement.
 TEST_F(EndScreensGlTest, ARestartFromTheResultsStopsThemAndKeepsTheLevelPassed) {
@@ -437,11 +444,7 @@ TEST_F(EndScreensGlTest, ARestartFromTheResultsStopsThemAndKeepsTheLevelPassed) 
     profile.players[1].ai = true;
     profile.matchId = 7;
     profile.rewards = {RewardEntry{.experience = 10}};
-    GameScreens screens(MatchScreenServices{.resources = rig().resources,
-                                            .ui = rig().ui,
-                                            .strings = StringTable::current,
-                                            .currentProfile = &achievements.current,
-                                            .achievements = &achievements.control});
+    GameScreens screens(servicesWith(achievements));
     screens.load(profile);
     screens.showPvEResults(MatchResult::Side1Won, true);
     screens.showEnd();
@@ -455,6 +458,8 @@ TEST_F(EndScreensGlTest, ARestartFromTheResultsStopsThemAndKeepsTheLevelPassed) 
         EXPECT_FALSE(source && source->isPlaying());
 }
 
+// A won match pays into the current profile and the screen rolls it up: 1615 of level 9's 1620
+// plus 10 crosses into level 10.
 TEST_F(EndScreensGlTest, AWonMatchPaysAndRollsTheBarIntoTheNextLevel) {
     LoopbackAudio audio;
     ASSERT_TRUE(audio.ready());
@@ -465,11 +470,7 @@ TEST_F(EndScreensGlTest, AWonMatchPaysAndRollsTheBarIntoTheNextLevel) {
     profile.eliteMatch = false;
     profile.matchId = 7;
     profile.rewards = {RewardEntry{.reagents = 2, .clues = 3, .experience = 10}};
-    GameScreens screens(MatchScreenServices{.resources = rig().resources,
-                                            .ui = rig().ui,
-                                            .strings = StringTable::current,
-                                            .currentProfile = &achievements.current,
-                                            .achievements = &achievements.control});
+    GameScreens screens(servicesWith(achievements));
     screens.load(profile);
     GameEndMenu& end = screens.end;
     screens.showPvEResults(MatchResult::Side1Won, true);

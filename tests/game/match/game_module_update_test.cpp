@@ -337,6 +337,30 @@ TEST_F(GameModuleUpdateTest, TheCursorAreaFollowsTheWindowAndThePlayers) {
     EXPECT_EQ(match().cursorArea, (CursorArea{5, -20, 1275, 720, true}));
 }
 
+// A link's late notice of a peer gone (an online series left a moment before) does not end a
+// match played at this machine.
+TEST_F(GameModuleUpdateTest, APeerGoneNoticeLeavesAnOfflineMatchPlaying) {
+    for (const std::vector<uint8_t>& reason : {std::vector<uint8_t>{}, std::vector<uint8_t>{2}}) {
+        tq::Message gone("PeerDisconected");
+        std::copy(reason.begin(), reason.end(), gone.payload);
+        gone.size = static_cast<uint32_t>(reason.size());
+        harness.bus.send(gone);
+        frames(1);
+        EXPECT_TRUE(match().inProgress);
+        EXPECT_EQ(match().lastResult, std::nullopt);
+        EXPECT_FALSE(match().context.role.peerLeft);
+    }
+}
+
+// The window changed while no match was loaded: the next match's cursors keep to its new size.
+TEST_F(GameModuleUpdateTest, AMatchTakesTheWindowsSizeAsItLoads) {
+    match().windowSize = [] { return std::array<int32_t, 2>{1920, 1080}; };
+    harness.unload();
+    ASSERT_TRUE(harness.load(profileFile(matchBody()), 4));
+    ASSERT_TRUE(harness.begin());
+    EXPECT_EQ(match().cursorArea, (CursorArea{910, 490, 1010, 590, false}));
+}
+
 // A water unit meets a fire unit: the fire unit dies, at the same frame every run.
 int fireDeathFrame(tq::test::MatchHarness& harness, const std::string& profile) {
     EXPECT_TRUE(harness.load(profile, 21));

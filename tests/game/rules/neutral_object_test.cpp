@@ -203,15 +203,17 @@ TEST_F(NeutralObjectTest, TheGoalCountsCarriersOnly) {
     EXPECT_EQ(match().world().effects().size(), effectsBefore);
 }
 
-TEST_F(NeutralObjectTest, IdsGoOnFromMatchToMatch) {
-    const int32_t firstGoal = goal(1).id;
-    EXPECT_EQ(goal(2).id, firstGoal + 1);
-    EXPECT_EQ(flag().id, firstGoal + 2);
-    const int32_t last = mode().createFlag(1, 0)->id;
-    harness.unload();
-    play("<groundChance>1</groundChance>");
-    EXPECT_GT(goal(1).id, last);
-    EXPECT_GT(flag().id, goal(2).id);
+// Every match counts its goals and flags from 1, whatever matches came before: the other machine
+// of an online match names them alike.
+TEST_F(NeutralObjectTest, EveryMatchCountsItsIdsFromOne) {
+    for (int match = 0; match < 2; ++match) {
+        EXPECT_EQ(goal(1).id, 1) << match;
+        EXPECT_EQ(goal(2).id, 2) << match;
+        EXPECT_EQ(flag().id, 3) << match;
+        EXPECT_EQ(mode().createFlag(1, 0)->id, 4) << match;
+        harness.unload();
+        play("<groundChance>1</groundChance>");
+    }
 }
 
 } // namespace
