@@ -132,6 +132,10 @@ void LobbyModule::load() {
     useLobbyCursor();
     loadProgress.store(0);
     state = State::Starting;
+    subscribe("WindowResize", [this](const tq::Message& message) {
+        onWindowResize(message);
+        return true;
+    });
     subscribe("MainIntroReady", [this](const tq::Message&) {
         beginTransition(State::IntroReady);
         return true;

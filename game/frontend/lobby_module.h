@@ -295,6 +295,13 @@ private:
     void onPointerMoved();
     void refreshHotKeyFaces();
 
+    // The system cursor's area for the sides' pointers in a window of that size.
+    void trapPlayerCursors(int32_t width, int32_t height);
+    // The players' area follows the window while no match lays out its own.
+    void onWindowResize(const tq::Message& message);
+    enum class CursorUse { Lobby, OnePlayer, TwoPlayers };
+    CursorUse cursorUse_ = CursorUse::Lobby;
+
     LobbyServices services_;
     // The part of the services the main menu's menus work with.
     MenuServices menuServices_;

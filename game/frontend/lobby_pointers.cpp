@@ -9,7 +9,9 @@
 #include "engine/ui/ui_manager.h"
 #include "engine/ui/ui_soft_pointer.h"
 #include "game/frontend/pointer_faces.h"
+#include "game/match/game_module.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -37,6 +39,7 @@ bool isXboxPad(const tq::RawInputGamepad& gamepads, uint16_t device) {
 
 void LobbyModule::useLobbyCursor() {
     gameThread_.check();
+    cursorUse_ = CursorUse::Lobby;
     tq::UIManager& ui = services_.ui;
     if (const tq::UIPointer* first = ui.pointers.empty() ? nullptr : ui.pointers[0]) {
         const tq::Vector2 at = first->normalizedPosition;
@@ -90,16 +93,10 @@ void LobbyModule::usePlayerCursors(LocalPlayer side1, LocalPlayer side2) {
         pointer->visible = true;
         showGamepadFaces(pointer, services_.gamepads, static_cast<uint16_t>(kGamepad0 + slot));
     }
+    cursorUse_ = two ? CursorUse::TwoPlayers : CursorUse::OnePlayer;
     const tq::Vector2 size = services_.renderSize ? services_.renderSize() : tq::Vector2{0, 0};
-    const auto width = static_cast<int32_t>(size.x), height = static_cast<int32_t>(size.y);
+    trapPlayerCursors(static_cast<int32_t>(size.x), static_cast<int32_t>(size.y));
     tq::RawInputMouseFeed& mouse = services_.mouse;
-    if (two) {
-        const int32_t left = width / 2 - kTwoPlayerBox / 2, top = height / 2 - kTwoPlayerBox / 2;
-        mouse.setClipRect({left, top, left + kTwoPlayerBox, top + kTwoPlayerBox});
-    } else {
-        mouse.setClipRect({kSideMargin, -kTopMargin, width - kSideMargin, height});
-    }
-    mouse.trapCursor = true;
     mouse.hideCursor = true;
     mouse.singleMouse = !two;
     services_.gamepads.singleGamepad = !two;
@@ -110,6 +107,29 @@ void LobbyModule::usePlayerCursors(LocalPlayer side1, LocalPlayer side2) {
             pointer->setMasks(index, index, index);
         }
     }
+}
+
+void LobbyModule::trapPlayerCursors(int32_t width, int32_t height) {
+    tq::RawInputMouseFeed& mouse = services_.mouse;
+    if (cursorUse_ == CursorUse::TwoPlayers) {
+        const int32_t left = width / 2 - kTwoPlayerBox / 2, top = height / 2 - kTwoPlayerBox / 2;
+        mouse.setClipRect({left, top, left + kTwoPlayerBox, top + kTwoPlayerBox});
+    } else {
+        mouse.setClipRect({kSideMargin, -kTopMargin, width - kSideMargin, height});
+    }
+    mouse.trapCursor = true;
+}
+
+// A box of the last size would hold the cursor outside a window grown smaller.
+void LobbyModule::onWindowResize(const tq::Message& message) {
+    if (cursorUse_ == CursorUse::Lobby || message.size < 2 * sizeof(int32_t))
+        return;
+    if (services_.match && services_.match->running)
+        return;
+    int32_t size[2] = {};
+    std::memcpy(size, message.payload, sizeof size);
+    if (size[0] > 0 && size[1] > 0)
+        trapPlayerCursors(size[0], size[1]);
 }
 
 void LobbyModule::subscribeInputActions() {

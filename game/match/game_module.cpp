@@ -191,13 +191,6 @@ bool GameModule::load() {
         context.worldManager->area.clear();
     }
     addWorldGroups();
-    if (windowSize) {
-        const auto [width, height] = windowSize();
-        if (width > 0 && height > 0) {
-            windowWidth = width;
-            windowHeight = height;
-        }
-    }
     resizeSubscription_ = context.bus.subscribe("WindowResize", [this](const tq::Message& message) {
         if (message.size >= 2 * sizeof(int32_t)) {
             int32_t width = 0;
@@ -615,6 +608,7 @@ bool GameModule::beginMatch() {
     }
     for (int side = 1; side <= 2; ++side)
         player(side)->beginControls();
+    takeWindowSize();
     layoutCursorArea();
     const bool counting = screens_->startCountdown();
     countdownSubscription_ = context.bus.subscribe("GameEntry_CountdownFinished", [this](const tq::Message&) {
@@ -956,6 +950,18 @@ void GameModule::setSoundsEnabled(bool value) {
     for (BoardLane& lane : board.lanes) {
         lane.looks().mutePath(!value);
         lane.looks().muteFlag(!value);
+    }
+}
+
+// On the game thread, which keeps the window's size: the loader task that loads the match must
+// not read it.
+void GameModule::takeWindowSize() {
+    if (!windowSize)
+        return;
+    const auto [width, height] = windowSize();
+    if (width > 0 && height > 0) {
+        windowWidth = width;
+        windowHeight = height;
     }
 }
 

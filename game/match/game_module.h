@@ -126,6 +126,7 @@ public:
     // The cursor's rectangle and pointers for the window's size: a box in the middle for two local
     // humans, nearly the whole window for one.
     void layoutCursorArea();
+    void takeWindowSize();
 
     void noteSkillEffect(SkillKey key) override;
     void clearSkillEffectMark(SkillKey key) override;
@@ -161,7 +162,7 @@ public:
     // Where the match writes the texts its screens show: the holder of the current language's
     // table; null, no texts.
     std::atomic<tq::StringTable*>* strings = nullptr;
-    // The window's size in pixels now, which a match takes as it loads: a resize while no match
+    // The window's size in pixels now, which a match takes as it begins: a resize while no match
     // was loaded reached none. Without it the last size the match heard of stays.
     std::function<std::array<int32_t, 2>()> windowSize;
     // The result the last endMatch was given; none before any.

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -756,6 +757,16 @@ TEST_F(LobbyModuleGlTest, PointerSetUpsHandThePlaceOverAndChooseTheDevices) {
         const tq::ClientRect box = mouse.bounds();
         EXPECT_EQ(std::vector<int32_t>({box.left, box.top, box.right, box.bottom}), std::vector<int32_t>({30, -5, 130, 95}));
         EXPECT_TRUE(mouse.trapCursor);
+        // The box keeps to the middle of a window that changes size.
+        for (const auto& [size, expected] : {std::pair{std::array<int32_t, 2>{320, 180}, std::vector<int32_t>{110, 40, 210, 140}},
+                                             std::pair{std::array<int32_t, 2>{160, 90}, std::vector<int32_t>{30, -5, 130, 95}}}) {
+            tq::Message resize("WindowResize");
+            std::memcpy(resize.payload, size.data(), sizeof(int32_t) * 2);
+            resize.size = sizeof(int32_t) * 2;
+            provider_.messageBus.send(resize);
+            const tq::ClientRect moved = mouse.bounds();
+            EXPECT_EQ(std::vector<int32_t>({moved.left, moved.top, moved.right, moved.bottom}), expected);
+        }
         EXPECT_FALSE(mouse.singleMouse);
         EXPECT_FALSE(provider_.gamepadFeed.singleGamepad);
     }
