@@ -47,6 +47,11 @@ struct WindowResizePayload {
     int32_t height;
 };
 
+// The window's size in pixels as the provider keeps it, for the front end and the match.
+std::function<tq::Vector2()> renderSizeOf(SystemProviderWin32& provider) {
+    return [&provider] { return tq::Vector2{provider.renderWidth, provider.renderHeight}; };
+}
+
 // The match view of the provider's window, video settings and world.
 MatchViewDef matchViewOf(SystemProviderWin32& provider) {
     return {.resources = &provider.resourceManager,
@@ -132,9 +137,7 @@ SolumApp::SolumApp(SystemProviderWin32& provider, tq::GLContextPool& contexts)
       frontEndSystem_(provider), lobby_(lobbyServicesOf(provider, contexts)) {
     gameModule_->strings = &tq::StringTable::current;
     gameModule_->netLink = provider.netSystem.get();
-    gameModule_->windowSize = [&provider] {
-        return std::array<int32_t, 2>{static_cast<int32_t>(provider.renderWidth), static_cast<int32_t>(provider.renderHeight)};
-    };
+    gameModule_->windowSize = renderSizeOf(provider);
     provider.onlineMatch = gameModule_.get();
     // The interface (HUD, the match's screens) is drawn over the match by the view's overlay.
     presentation_->matchWindow()->view().setInterfacePass([this] { provider_->uiManager.update(); });
@@ -185,7 +188,7 @@ LobbyServices SolumApp::lobbyServicesOf(SystemProviderWin32& provider, tq::GLCon
                     if (MainWindow* window = window_.load())
                         window->requestQuit();
                 },
-            .renderSize = [&provider] { return tq::Vector2{provider.renderWidth, provider.renderHeight}; },
+            .renderSize = renderSizeOf(provider),
             .system = &frontEndSystem_};
 }
 

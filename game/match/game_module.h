@@ -4,6 +4,7 @@
 #include "engine/core/message_timer.h"
 #include "engine/core/subscription.h"
 #include "engine/core/thread_annotations.h"
+#include "engine/core/vector.h"
 #include "engine/physics/collision_result.h"
 #include "game/match/fight_centres.h"
 #include "game/match/game_profile.h"
@@ -164,7 +165,7 @@ public:
     std::atomic<tq::StringTable*>* strings = nullptr;
     // The window's size in pixels now, which a match takes as it begins: a resize while no match
     // was loaded reached none. Without it the last size the match heard of stays.
-    std::function<std::array<int32_t, 2>()> windowSize;
+    std::function<tq::Vector2()> windowSize;
     // The result the last endMatch was given; none before any.
     std::optional<MatchResult> lastResult;
     bool prepared = false;

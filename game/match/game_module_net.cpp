@@ -80,6 +80,7 @@ void GameModule::resetSyncState() {
     laneOwnerStrikes = {};
     laneEffectStrikes = {};
     towerStrikes = {};
+    context.castsToEcho.clear();
     context.role.peerLeft = context.role.peerError = false;
     extraLanesLogged_ = false;
     peerUnitCapLogged_ = false;

@@ -82,7 +82,6 @@ void GamePlayer::beginControls() {
     selectedSlot = keySelection ? 0 : -1;
     pendingSlot = activeSlot = -1;
     heldCasts.clear();
-    context_.castsToEcho.clear();
     interactionEnd.reset();
     bindControls();
     skillBar_->refreshHotkeyTexts(keySelection, online);

@@ -239,6 +239,32 @@ public:
 };
 
 // Lightning cast by side 1 on a unit of side 2 in the middle of board b3, as it strikes.
+// A duel on b3 paused with the middle lane's change-of-hands pennant up, then begun again from
+// the pause panel: the new match keeps nothing of it, and the first lane's pennant, of the new
+// match, shows.
+// The gold flag of a pennant stands a little right of its lane's middle, above the towers.
+constexpr float kPennantY = 6.9f;
+constexpr float kFlagRight = 0.1f;
+
+class RestartScene : public BoardMatchScene {
+public:
+    RestartScene() : BoardMatchScene("data/boards/b3.xml") {}
+
+private:
+    bool show(std::string& why) override {
+        for (size_t i : {0, 1})
+            lane(i).loadLooks();
+        lane(1).setOwner(match().player(1), OwnerReset::Keep);
+        harness().match().setPaused(true);
+        if (!harness().begin()) {
+            why = "the duel did not begin again";
+            return false;
+        }
+        lane(0).setOwner(match().player(2), OwnerReset::Keep);
+        return true;
+    }
+};
+
 constexpr SkillKey kLightning = 303;
 constexpr float kStruckX = 0;
 
@@ -424,6 +450,14 @@ void addBoardMatchScenes(SceneRegistry& registry) {
         {"the first frame", 1},
         {goalRing("side 1's goal shows its gold ring", -9.06f),
          goalRing("side 2's goal shows its gold ring, in front of its tower", 9.06f)}));
+    registry.add(sceneEntry<RestartScene>(
+        "board/restart",
+        "The duel on b3 begun again from the pause panel while the middle lane's gold pennant was up: the new match "
+        "shows none over the middle lane, only its own over the first lane, which side 2 has just taken.",
+        {"half a second after the restart", 30},
+        towersStand(kTowerX, {litPixels("the new match's pennant over the first lane",
+                                        onBoard(-6 + kFlagRight, kPennantY, 0.4f, 0.2f), 0.3f, 1),
+                              litPixels("no pennant left over the middle lane", onBoard(kFlagRight, kPennantY, 1.5f, 0.5f), 0, 0)})));
     registry.add(sceneEntry<SpellScene>("board/spell",
                                         "Side 1's Lightning striking a unit of side 2 in the middle of board b3.",
                                         {"a second and a sixth in", 10},

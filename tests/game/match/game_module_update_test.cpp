@@ -354,7 +354,7 @@ TEST_F(GameModuleUpdateTest, APeerGoneNoticeLeavesAnOfflineMatchPlaying) {
 
 // The window changed while no match was loaded: the next match's cursors keep to its new size.
 TEST_F(GameModuleUpdateTest, AMatchTakesTheWindowsSizeAsItBegins) {
-    match().windowSize = [] { return std::array<int32_t, 2>{1920, 1080}; };
+    match().windowSize = [] { return tq::Vector2{1920, 1080}; };
     harness.unload();
     ASSERT_TRUE(harness.load(profileFile(matchBody()), 4));
     ASSERT_TRUE(harness.begin());
